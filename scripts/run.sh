@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and starts the program: the desktop window when a display is
+# available, otherwise the browser transport, which prints the address to open.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLU_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release --target orlu-psi orlu-psi-serve
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec build-release/orlu-psi "$@"
+fi
+echo "No display found: starting the browser version."
+exec build-release/orlu-psi-serve "$@"

@@ -1,0 +1,33 @@
+// Window controls and the start-up mode.
+#include <stdexcept>
+
+#include "app/bindings.h"
+
+namespace orlu {
+
+namespace {
+
+platform::WindowControls& window_of(App& app) {
+  if (app.ctx().window == nullptr) throw std::runtime_error("窗口尚未就绪");
+  return *app.ctx().window;
+}
+
+}  // namespace
+
+void register_shell_bindings(App& app, BindingTable& t) {
+  t.bind("PsiGetStartupMode", [&app] { return app.PsiGetStartupMode(); });
+  t.bind("WindowMinimise", [&app] { window_of(app).minimise(); });
+  t.bind("WindowToggleMaximise", [&app] { window_of(app).toggle_maximise(); });
+  t.bind("WindowIsMaximised", [&app] { return window_of(app).is_maximised(); });
+  t.bind("Quit", [&app] { window_of(app).quit(); });
+  t.bind("WindowStartDrag", [&app] { window_of(app).start_drag(); });
+  t.bind("WindowSetFullscreen", [&app](bool on) { window_of(app).set_fullscreen(on); });
+  t.bind("WindowSetAlwaysOnTop", [&app](bool on) { window_of(app).set_always_on_top(on); });
+  t.bind("BrowserOpenURL", [&app](std::string url) {
+    if (app.ctx().urls == nullptr) throw std::runtime_error("无法打开链接");
+    auto st = app.ctx().urls->open(url);
+    if (!st) throw std::runtime_error(st.error().message);
+  });
+}
+
+}  // namespace orlu

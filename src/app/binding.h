@@ -1,0 +1,92 @@
+#pragma once
+// The binding table: every operation the interface can call, by name.
+//
+// A call carries a JSON array of positional arguments. Typed registration
+// decodes each argument into the handler's parameter type (a missing or null
+// argument becomes the type's default value) and encodes the answer back.
+// An unknown name, an argument that cannot be decoded or an exception thrown
+// by the handler becomes a failed call with a readable text; nothing escapes.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+
+namespace orlu {
+
+struct CallOutcome {
+  bool ok = false;
+  Json value;         // the answer when ok
+  std::string error;  // the text of the failure otherwise
+};
+
+class BindingTable {
+ public:
+  using Handler = std::function<Json(const Json& args)>;
+
+  // Registers a handler that takes the raw argument array. A name can be
+  // registered once; registering it again replaces the handler.
+  void add(std::string name, Handler handler);
+
+  // Registers a callable with typed parameters, e.g.
+  //   table.bind("PsiOpenPosWindow", [&app](std::int64_t id) { return app.PsiOpenPosWindow(id); });
+  template <class F>
+  void bind(std::string name, F f) {
+    bind_impl(std::move(name), std::function(std::move(f)));
+  }
+
+  bool contains(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+  // Runs the named handler on the calling thread.
+  CallOutcome call(std::string_view name, const Json& args) const noexcept;
+
+  // Runs the named handler on a task of its own and hands the outcome to
+  // `done` on that task.
+  void call_async(std::string name, Json args, std::function<void(CallOutcome)> done) const;
+
+ private:
+  template <class R, class... A>
+  void bind_impl(std::string name, std::function<R(A...)> f);
+
+  template <class T>
+  static T decode_arg(const std::string& name, const Json& args, std::size_t index);
+
+  [[noreturn]] static void throw_bad_argument(const std::string& name, std::size_t index,
+                                              const char* what);
+
+  std::map<std::string, Handler, std::less<>> handlers_;
+};
+
+template <class T>
+T BindingTable::decode_arg(const std::string& name, const Json& args, std::size_t index) {
+  if (index >= args.size() || args[index].is_null()) return T{};
+  try {
+    return args[index].template get<T>();
+  } catch (const std::exception& e) {
+    throw_bad_argument(name, index, e.what());
+  }
+}
+
+template <class R, class... A>
+void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
+  add(name, [name, f = std::move(f)](const Json& args) -> Json {
+    auto decode = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return std::tuple<std::decay_t<A>...>{decode_arg<std::decay_t<A>>(name, args, I)...};
+    };
+    auto values = decode(std::index_sequence_for<A...>{});
+    if constexpr (std::is_void_v<R>) {
+      std::apply(f, std::move(values));
+      return Json();
+    } else {
+      return Json(std::apply(f, std::move(values)));
+    }
+  });
+}
+
+}  // namespace orlu

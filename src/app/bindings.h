@@ -1,0 +1,12 @@
+#pragma once
+// Registration of the bound operations, one function per area.
+#include "app/app.h"
+#include "app/binding.h"
+
+namespace orlu {
+
+void register_shell_bindings(App& app, BindingTable& table);
+// Diagnostic operations for tests; registered only when the test switch is set.
+void register_test_bindings(App& app, BindingTable& table);
+
+}  // namespace orlu

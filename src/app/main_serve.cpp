@@ -1,0 +1,69 @@
+// The browser transport: the same interface and operations as the desktop
+// window, served to a browser on 127.0.0.1 (used by the browser tests and
+// where no display is available).
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/command_line.h"
+#include "app/serve_transport.h"
+#include "platform/stand_ins.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int port = 0;
+  bool test_ops = orlu::test_ops_requested();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--port" && i + 1 < args.size()) {
+      port = std::atoi(args[++i].c_str());
+    } else if (args[i].starts_with("--port=")) {
+      port = std::atoi(args[i].c_str() + 7);
+    } else if (args[i] == "--test-ops") {
+      test_ops = true;
+    }
+  }
+  if (port < 0 || port > 65535) {
+    std::fprintf(stderr, "Error: 端口无效\n");
+    return 2;
+  }
+
+  // Stop on SIGINT/SIGTERM: block them here and wait for them on a thread.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  orlu::AppOptions options{orlu::parse_pos_tenant_id(args), test_ops};
+  orlu::App app(options);
+  orlu::BindingTable table;
+  app.register_bindings(table);
+
+  orlu::platform::RecordingWindow window;
+  orlu::platform::ScriptedDialogs dialogs;
+  orlu::platform::RecordingUrlOpener urls;
+  app.startup({&window, &dialogs, &urls});
+
+  orlu::ServeTransport transport(table, orlu::new_serve_token(), port);
+  auto bound = transport.bind();
+  if (!bound) {
+    std::fprintf(stderr, "Error: %s\n", bound.error().message.c_str());
+    return 1;
+  }
+  std::thread stopper([&] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    transport.stop();
+  });
+  stopper.detach();
+
+  std::printf("orlu-psi-serve: open %s\n", transport.address().c_str());
+  std::fflush(stdout);
+  transport.run();
+  app.shutdown();
+  return 0;
+}

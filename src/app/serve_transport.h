@@ -1,0 +1,40 @@
+#pragma once
+// The browser transport: serves the embedded interface and the binding table
+// over HTTP on 127.0.0.1 only. Every call must carry the per-run secret token
+// in the X-Psi-Token header; the Host and Origin headers must name this
+// server, so that no other site can reach it through the user's browser.
+#include <memory>
+#include <string>
+
+#include "app/binding.h"
+#include "base/error.h"
+
+namespace orlu {
+
+class ServeTransport {
+ public:
+  // port 0 picks a free port.
+  ServeTransport(const BindingTable& table, std::string token, int port = 0);
+  ~ServeTransport();
+  ServeTransport(const ServeTransport&) = delete;
+  ServeTransport& operator=(const ServeTransport&) = delete;
+
+  // Binds the listening socket; answers the port.
+  [[nodiscard]] Result<int> bind();
+  // Serves until stop(); call after bind().
+  void run();
+  void stop();
+  int port() const { return port_; }
+  // The address to open in a browser, token included.
+  std::string address() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int port_ = 0;
+};
+
+// A fresh random token (64 hexadecimal digits).
+std::string new_serve_token();
+
+}  // namespace orlu

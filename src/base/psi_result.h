@@ -1,0 +1,41 @@
+#pragma once
+// The answer of nearly every bound operation: {success, message, data}, with
+// `data` left out when it holds nothing.
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "base/json.h"
+
+namespace orlu {
+
+struct PsiResult {
+  bool success = false;
+  std::string message;
+  Json data;  // null: left out of the answer
+
+  static PsiResult ok(std::string message, Json data = nullptr) {
+    return {true, std::move(message), std::move(data)};
+  }
+  static PsiResult failure(std::string message) { return {false, std::move(message), nullptr}; }
+  static PsiResult failure(const Error& e) { return failure(e.message); }
+};
+
+template <typename BasicJsonType,
+          nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
+void to_json(BasicJsonType& j, const PsiResult& r) {
+  j = BasicJsonType::object();
+  j["success"] = r.success;
+  j["message"] = r.message;
+  if (!r.data.is_null()) j["data"] = r.data;
+}
+
+template <typename BasicJsonType,
+          nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
+void from_json(const BasicJsonType& j, PsiResult& r) {
+  r.success = j.value("success", false);
+  r.message = j.value("message", std::string());
+  r.data = j.contains("data") ? Json(j.at("data")) : Json();
+}
+
+}  // namespace orlu

@@ -1,0 +1,78 @@
+#include "platform/stand_ins.h"
+
+namespace orlu::platform {
+
+void ScriptedDialogs::push_answer(std::vector<std::string> paths) {
+  std::lock_guard lock(mu_);
+  answers_.push_back(std::move(paths));
+}
+
+std::vector<std::string> ScriptedDialogs::asked() const {
+  std::lock_guard lock(mu_);
+  return asked_;
+}
+
+std::vector<std::string> ScriptedDialogs::next(const char* kind) {
+  std::lock_guard lock(mu_);
+  asked_.emplace_back(kind);
+  if (answers_.empty()) return {};
+  auto out = std::move(answers_.front());
+  answers_.pop_front();
+  return out;
+}
+
+Result<std::string> ScriptedDialogs::open_file(const DialogOptions&) {
+  auto paths = next("open_file");
+  return paths.empty() ? std::string() : paths.front();
+}
+
+Result<std::vector<std::string>> ScriptedDialogs::open_files(const DialogOptions&) { return next("open_files"); }
+
+Result<std::string> ScriptedDialogs::save_file(const DialogOptions&) {
+  auto paths = next("save_file");
+  return paths.empty() ? std::string() : paths.front();
+}
+
+Result<std::string> ScriptedDialogs::choose_folder(const DialogOptions&) {
+  auto paths = next("choose_folder");
+  return paths.empty() ? std::string() : paths.front();
+}
+
+std::vector<std::string> RecordingWindow::calls() const {
+  std::lock_guard lock(mu_);
+  return calls_;
+}
+
+void RecordingWindow::record(std::string call) {
+  std::lock_guard lock(mu_);
+  calls_.push_back(std::move(call));
+}
+
+void RecordingWindow::minimise() { record("minimise"); }
+void RecordingWindow::toggle_maximise() {
+  std::lock_guard lock(mu_);
+  maximised_ = !maximised_;
+  calls_.emplace_back("toggle_maximise");
+}
+bool RecordingWindow::is_maximised() {
+  std::lock_guard lock(mu_);
+  return maximised_;
+}
+void RecordingWindow::quit() { record("quit"); }
+void RecordingWindow::start_drag() { record("start_drag"); }
+void RecordingWindow::set_fullscreen(bool on) { record(on ? "fullscreen:on" : "fullscreen:off"); }
+void RecordingWindow::set_always_on_top(bool on) { record(on ? "always_on_top:on" : "always_on_top:off"); }
+
+std::vector<std::string> RecordingUrlOpener::opened() const {
+  std::lock_guard lock(mu_);
+  return opened_;
+}
+
+Status RecordingUrlOpener::open(const std::string& url) {
+  ORLU_RETURN_IF_ERROR(check_openable_url(url));
+  std::lock_guard lock(mu_);
+  opened_.push_back(url);
+  return {};
+}
+
+}  // namespace orlu::platform

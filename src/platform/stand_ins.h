@@ -1,0 +1,61 @@
+#pragma once
+// Stand-ins for the window's services where there is no desktop window: the
+// browser transport and the tests. Dialog answers are queued by the caller;
+// window and URL requests are recorded.
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace orlu::platform {
+
+class ScriptedDialogs final : public Dialogs {
+ public:
+  // Queues the paths the next chooser answers; an empty list means "cancelled".
+  void push_answer(std::vector<std::string> paths);
+  // The kinds of chooser asked for so far: "open_file", "open_files", "save_file", "choose_folder".
+  std::vector<std::string> asked() const;
+
+  Result<std::string> open_file(const DialogOptions& opts) override;
+  Result<std::vector<std::string>> open_files(const DialogOptions& opts) override;
+  Result<std::string> save_file(const DialogOptions& opts) override;
+  Result<std::string> choose_folder(const DialogOptions& opts) override;
+
+ private:
+  std::vector<std::string> next(const char* kind);
+  mutable std::mutex mu_;
+  std::deque<std::vector<std::string>> answers_;
+  std::vector<std::string> asked_;
+};
+
+class RecordingWindow final : public WindowControls {
+ public:
+  std::vector<std::string> calls() const;
+  void minimise() override;
+  void toggle_maximise() override;
+  bool is_maximised() override;
+  void quit() override;
+  void start_drag() override;
+  void set_fullscreen(bool on) override;
+  void set_always_on_top(bool on) override;
+
+ private:
+  void record(std::string call);
+  mutable std::mutex mu_;
+  std::vector<std::string> calls_;
+  bool maximised_ = false;
+};
+
+class RecordingUrlOpener final : public UrlOpener {
+ public:
+  std::vector<std::string> opened() const;
+  Status open(const std::string& url) override;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> opened_;
+};
+
+}  // namespace orlu::platform

@@ -1,0 +1,110 @@
+#include "app/binding.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+#include "base/psi_result.h"
+
+namespace orlu {
+namespace {
+
+struct Record {
+  std::int64_t id = 0;
+  std::string name;
+  double amount = 0;
+  std::vector<std::string> tags;
+};
+ORLU_JSON_FIELDS(Record, id, name, amount, tags)
+
+BindingTable make_table() {
+  BindingTable t;
+  t.bind("Add", [](std::int64_t a, std::int64_t b) { return a + b; });
+  t.bind("Echo", [](Record r) { return r; });
+  t.bind("Greet", [](std::string who) { return PsiResult::ok("你好 " + who); });
+  t.bind("Fail", []() -> Json { throw std::runtime_error("保存失败：磁盘已满"); });
+  t.bind("Nothing", [] {});
+  return t;
+}
+
+TEST(BindingTable, DecodesArgumentsAndEncodesAnswers) {
+  auto t = make_table();
+  struct Case {
+    const char* name;
+    Json args;
+    Json want;
+  };
+  const Case cases[] = {
+      {"Add", Json::parse("[2, 40]"), 42},
+      {"Add", Json::parse("[2]"), 2},          // a missing argument takes its default
+      {"Add", Json::parse("[null, 5]"), 5},    // so does null
+      {"Add", Json(), 0},                      // no argument array at all
+      {"Echo", Json::parse(R"([{"id": 7, "name": "螺丝", "extra": 1}])"),
+       Json::parse(R"({"id": 7, "name": "螺丝", "amount": 0.0, "tags": []})")},
+      {"Echo", Json::parse(R"([{"id": 7, "name": null}])"),
+       Json::parse(R"({"id": 7, "name": "", "amount": 0.0, "tags": []})")},
+      {"Greet", Json::parse(R"(["小王"])"), Json::parse(R"({"success": true, "message": "你好 小王"})")},
+      {"Nothing", Json::array(), Json()},
+  };
+  for (const auto& c : cases) {
+    auto out = t.call(c.name, c.args);
+    ASSERT_TRUE(out.ok) << c.name << " " << c.args.dump() << ": " << out.error;
+    EXPECT_EQ(out.value, c.want) << c.name << " " << c.args.dump();
+  }
+}
+
+TEST(BindingTable, FailuresBecomeTextsNotCrashes) {
+  auto t = make_table();
+  struct Case {
+    const char* name;
+    Json args;
+    const char* contains;
+  };
+  const Case cases[] = {
+      {"Missing", Json::array(), "未知的调用: Missing"},
+      {"Add", Json::parse(R"(["two", 2])"), "调用 Add 的第 1 个参数无效"},
+      {"Echo", Json::parse(R"([{"id": "seven"}])"), "调用 Echo 的第 1 个参数无效"},
+      {"Echo", Json::parse("[[1,2]]"), "调用 Echo 的第 1 个参数无效"},
+      {"Add", Json::parse(R"({"a": 1})"), "参数必须是数组"},
+      {"Fail", Json::array(), "保存失败：磁盘已满"},
+  };
+  for (const auto& c : cases) {
+    auto out = t.call(c.name, c.args);
+    EXPECT_FALSE(out.ok) << c.name;
+    EXPECT_NE(out.error.find(c.contains), std::string::npos) << c.name << ": " << out.error;
+  }
+}
+
+TEST(BindingTable, AsyncCallsRunConcurrently) {
+  BindingTable t;
+  std::atomic<int> inside{0};
+  std::atomic<int> peak{0};
+  t.bind("Slow", [&] {
+    int now = ++inside;
+    int seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    --inside;
+  });
+  std::promise<void> a, b;
+  auto start = std::chrono::steady_clock::now();
+  t.call_async("Slow", Json::array(), [&](CallOutcome) { a.set_value(); });
+  t.call_async("Slow", Json::array(), [&](CallOutcome) { b.set_value(); });
+  a.get_future().wait();
+  b.get_future().wait();
+  EXPECT_EQ(peak.load(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(390));
+}
+
+TEST(PsiResult, DataIsLeftOutOnlyWhenNull) {
+  EXPECT_EQ(Json(PsiResult::failure("订单不存在")).dump(), R"({"success":false,"message":"订单不存在"})");
+  EXPECT_EQ(Json(PsiResult::ok("已删除", Json::array())).dump(), R"({"success":true,"message":"已删除","data":[]})");
+  EXPECT_EQ(Json(PsiResult::ok("ok", 0)).dump(), R"({"success":true,"message":"ok","data":0})");
+}
+
+}  // namespace
+}  // namespace orlu

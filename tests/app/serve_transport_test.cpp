@@ -1,0 +1,118 @@
+#include "app/serve_transport.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "app/app.h"
+#include "platform/stand_ins.h"
+
+namespace orlu {
+namespace {
+
+class ServeTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_.register_bindings(table_);
+    app_.startup({&window_, &dialogs_, &urls_});
+    ASSERT_TRUE(transport_.bind().has_value());
+    server_ = std::thread([this] { transport_.run(); });
+    for (int i = 0; i < 200; ++i) {
+      httplib::Client probe("127.0.0.1", transport_.port());
+      if (probe.Get("/")) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  void TearDown() override {
+    transport_.stop();
+    server_.join();
+  }
+
+  httplib::Result post(const std::string& name, const std::string& body, httplib::Headers headers) {
+    httplib::Client c("127.0.0.1", transport_.port());
+    c.set_read_timeout(10, 0);
+    return c.Post(("/api/call/" + name).c_str(), headers, body, "application/json");
+  }
+  httplib::Headers good() const { return {{"X-Psi-Token", token_}}; }
+
+  App app_{AppOptions{0, true}};
+  BindingTable table_;
+  platform::RecordingWindow window_;
+  platform::ScriptedDialogs dialogs_;
+  platform::RecordingUrlOpener urls_;
+  std::string token_ = new_serve_token();
+  ServeTransport transport_{table_, token_};
+  std::thread server_;
+};
+
+TEST_F(ServeTransportTest, CallsNeedTheTokenAndThisServersHostAndOrigin) {
+  const std::string self = "127.0.0.1:" + std::to_string(transport_.port());
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"token", good(), 200},
+      {"no token", {}, 401},
+      {"wrong token", {{"X-Psi-Token", token_.substr(1) + "0"}}, 401},
+      {"own origin", {{"X-Psi-Token", token_}, {"Origin", "http://" + self}}, 200},
+      {"foreign origin", {{"X-Psi-Token", token_}, {"Origin", "http://evil.example"}}, 403},
+      {"foreign host", {{"X-Psi-Token", token_}, {"Host", "evil.example"}}, 403},
+      {"rebound host", {{"X-Psi-Token", token_}, {"Host", "attacker.test:" + std::to_string(transport_.port())}}, 403},
+  };
+  for (const auto& c : cases) {
+    auto res = post("PsiGetStartupMode", "[]", c.headers);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+  }
+  auto res = post("PsiGetStartupMode", "[]", good());
+  EXPECT_EQ(Json::parse(res->body), Json::parse(R"({"is_pos_standalone":false,"tenant_id":0})"));
+}
+
+TEST_F(ServeTransportTest, FailedCallsAnswerTheirTextAndTheServerGoesOn) {
+  auto res = post("DiagThrow", R"(["出错了"])", good());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(Json::parse(res->body)["error"], "出错了");
+  res = post("PsiGetStartupMode", "{not json", good());
+  EXPECT_EQ(res->status, 400);
+  res = post("NoSuchCall", "[]", good());
+  EXPECT_EQ(res->status, 500);
+  res = post("PsiGetStartupMode", "[]", good());
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(ServeTransportTest, CallsRunConcurrently) {
+  auto start = std::chrono::steady_clock::now();
+  auto a = std::async(std::launch::async, [&] { return post("DiagSleep", "[500]", good()); });
+  auto b = std::async(std::launch::async, [&] { return post("DiagSleep", "[500]", good()); });
+  EXPECT_EQ(a.get()->status, 200);
+  EXPECT_EQ(b.get()->status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950));
+}
+
+TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
+  httplib::Client c("127.0.0.1", transport_.port());
+  auto index = c.Get("/");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->status, 200);
+  EXPECT_NE(index->get_header_value("Content-Type").find("text/html"), std::string::npos);
+  EXPECT_NE(index->body.find("Orlu进销存"), std::string::npos);
+  auto missing = c.Get("/assets/none.js");
+  EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(ServeTransportTest, WindowRequestsReachTheShell) {
+  EXPECT_EQ(post("WindowMinimise", "[]", good())->status, 200);
+  EXPECT_EQ(post("BrowserOpenURL", R"(["https://example.com/x"])", good())->status, 200);
+  EXPECT_EQ(post("BrowserOpenURL", R"(["file:///etc/passwd"])", good())->status, 500);
+  EXPECT_EQ(window_.calls(), std::vector<std::string>{"minimise"});
+  EXPECT_EQ(urls_.opened(), std::vector<std::string>{"https://example.com/x"});
+}
+
+}  // namespace
+}  // namespace orlu

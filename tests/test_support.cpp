@@ -1,0 +1,31 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+namespace orlu::testing {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "orlu-test-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ConfigFolderTest::SetUp() {
+  appdata_ = dir_.path() / "AppData" / "Roaming";
+  std::filesystem::create_directories(appdata_);
+  ::setenv("APPDATA", appdata_.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir_.path() / "data").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  ::unsetenv("USERPROFILE");
+}
+
+void ConfigFolderTest::TearDown() {}
+
+}  // namespace orlu::testing

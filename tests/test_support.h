@@ -1,0 +1,38 @@
+#pragma once
+// Shared fixtures: every test that touches the configuration folder gets a
+// fresh temporary one through APPDATA.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace orlu::testing {
+
+// A temporary folder removed when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Points APPDATA (and the XDG folders) at fresh temporary folders for one test.
+class ConfigFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  const std::filesystem::path& appdata() const { return appdata_; }
+  const std::filesystem::path& root() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::filesystem::path appdata_;
+};
+
+}  // namespace orlu::testing
