@@ -1,0 +1,172 @@
+// Helpers for the browser tests: start orlu-psi-serve, drive Debian's
+// Chromium through playwright-core, keep a screenshot when a test fails.
+import { spawn } from 'node:child_process'
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { chromium } from 'playwright-core'
+
+const here = dirname(fileURLToPath(import.meta.url))
+export const artifactsDir = join(here, 'artifacts')
+
+/** The line orlu-psi-serve prints once it listens. */
+export const OPEN_LINE = /^orlu-psi-serve: open (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/
+
+const CHROMIUM = process.env.ORLU_CHROMIUM ?? '/usr/bin/chromium'
+const START_TIMEOUT_MS = 20_000
+
+function serveExecutable(exe) {
+  const path = exe ?? process.env.ORLU_PSI_SERVE
+  if (!path) {
+    throw new Error(
+      'ORLU_PSI_SERVE is not set: point it at the built orlu-psi-serve executable, ' +
+        'e.g. ORLU_PSI_SERVE=$PWD/../build/orlu-psi-serve npm run e2e',
+    )
+  }
+  if (!existsSync(path)) {
+    throw new Error(`ORLU_PSI_SERVE names ${path}, which does not exist: build orlu-psi-serve first`)
+  }
+  return path
+}
+
+/**
+ * Start orlu-psi-serve on a free port with its own fresh data folder.
+ * Resolves once it prints its address; `stop()` ends it and removes the folder.
+ */
+export async function startServe({ exe, env = {}, args = [] } = {}) {
+  const path = serveExecutable(exe)
+  const dataDir = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-data-'))
+  const proc = spawn(path, ['--port', '0', ...args], {
+    env: {
+      ...process.env,
+      APPDATA: dataDir,
+      XDG_DATA_HOME: join(dataDir, 'xdg-data'),
+      XDG_CONFIG_HOME: join(dataDir, 'xdg-config'),
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+
+  let output = ''
+  const keep = (chunk) => {
+    output = (output + chunk).slice(-8192)
+  }
+  proc.stderr.setEncoding('utf8').on('data', keep)
+
+  let exited = false
+  const exitedPromise = new Promise((resolve) => proc.once('exit', (code, signal) => {
+    exited = true
+    resolve({ code, signal })
+  }))
+
+  const url = await new Promise((resolve, reject) => {
+    let pending = ''
+    let found = false
+    const timer = setTimeout(() => fail(`printed no address within ${START_TIMEOUT_MS} ms`), START_TIMEOUT_MS)
+    function fail(why) {
+      clearTimeout(timer)
+      proc.kill('SIGKILL')
+      reject(new Error(`orlu-psi-serve (${path}) ${why}\n--- its output ---\n${output}`))
+    }
+    proc.once('error', (error) => fail(`could not start: ${error.message}`))
+    proc.once('exit', (code, signal) => {
+      if (!found) fail(`exited (code ${code}, signal ${signal}) before printing its address`)
+    })
+    // Keep reading stdout for the whole run so the server never blocks on a full pipe.
+    proc.stdout.setEncoding('utf8').on('data', (chunk) => {
+      keep(chunk)
+      if (found) return
+      pending += chunk
+      const lines = pending.split(/\r?\n/)
+      pending = lines.pop() ?? ''
+      for (const line of lines) {
+        const match = OPEN_LINE.exec(line)
+        if (match) {
+          found = true
+          clearTimeout(timer)
+          resolve(match[1])
+          return
+        }
+      }
+    })
+  })
+
+  const parsed = new URL(url)
+  async function stop() {
+    if (!exited) {
+      proc.kill('SIGTERM')
+      const timer = setTimeout(() => proc.kill('SIGKILL'), 5000)
+      await exitedPromise
+      clearTimeout(timer)
+    }
+    rmSync(dataDir, { recursive: true, force: true })
+  }
+  return {
+    url,
+    origin: parsed.origin,
+    token: parsed.searchParams.get('token'),
+    proc,
+    dataDir,
+    output: () => output,
+    stop,
+  }
+}
+
+/** A headless Chromium with a throw-away profile; close it with `close()`. */
+export async function launchBrowser() {
+  if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium)`)
+  const profile = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-profile-'))
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    locale: 'zh-CN',
+    viewport: { width: 1280, height: 800 },
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  })
+  return {
+    context,
+    async close() {
+      await context.close().catch(() => undefined)
+      rmSync(profile, { recursive: true, force: true })
+    },
+  }
+}
+
+export function artifactPath(name) {
+  mkdirSync(artifactsDir, { recursive: true })
+  return join(artifactsDir, `${name.replace(/[^\p{L}\p{N}._-]+/gu, '_')}.png`)
+}
+
+/**
+ * Wrap a node:test body that needs a page: `test(name, withPage(async ({ page }) => ...))`.
+ * Page errors and console errors are collected in `pageErrors`; on failure a
+ * screenshot is kept in e2e/artifacts/<test name>.png.
+ */
+export function withPage(testFn) {
+  return async (t) => {
+    const browser = await launchBrowser()
+    const page = browser.context.pages()[0] ?? (await browser.context.newPage())
+    const pageErrors = []
+    page.on('pageerror', (error) => pageErrors.push(error.message))
+    page.on('console', (message) => {
+      if (message.type() === 'error') pageErrors.push(message.text())
+    })
+    try {
+      await testFn({ page, context: browser.context, pageErrors, t })
+    } catch (error) {
+      await page.screenshot({ path: artifactPath(t.name), fullPage: true }).catch(() => undefined)
+      throw error
+    } finally {
+      await browser.close()
+    }
+  }
+}

@@ -1,0 +1,71 @@
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import http from 'node:http'
+import { artifactPath, startServe, withPage } from './harness.mjs'
+
+// node:http rather than fetch: fetch silently replaces a Host header.
+function post(url, headers, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } }, (res) => {
+      let text = ''
+      res.setEncoding('utf8').on('data', (chunk) => (text += chunk))
+      res.on('end', () => resolve({ status: res.statusCode, type: res.headers['content-type'] ?? '', text }))
+    })
+    req.on('error', reject)
+    req.end(body)
+  })
+}
+
+let serve
+before(async () => {
+  serve = await startServe()
+})
+after(async () => {
+  await serve?.stop()
+})
+
+test('the root view shows the title bar and its window buttons', withPage(async ({ page, pageErrors }) => {
+  await page.goto(serve.url)
+  const bar = page.getByTestId('title-bar')
+  await bar.waitFor({ state: 'visible' })
+  assert.match(await bar.innerText(), /Orlu进销存/)
+  for (const id of ['btn-minimise', 'btn-maximise', 'btn-quit']) {
+    assert.equal(await page.getByTestId(id).count(), 1, `${id} is missing`)
+    assert.ok(await page.getByTestId(id).isVisible(), `${id} is not visible`)
+  }
+  const box = await bar.boundingBox()
+  assert.equal(Math.round(box?.height ?? 0), 40)
+
+  // A reload without the token in the address keeps calling with the tab's token.
+  await page.goto(`${serve.origin}/#/`)
+  const mode = await page.evaluate(() => window.__psiCall('PsiGetStartupMode'))
+  assert.equal(typeof mode.is_pos_standalone, 'boolean')
+
+  await page.screenshot({ path: artifactPath('root'), fullPage: true })
+  assert.deepEqual(pageErrors, [])
+}))
+
+test('calls over http need the token and this server\'s own Host and Origin', async () => {
+  const port = new URL(serve.origin).port
+  const endpoint = `${serve.origin}/api/call/PsiGetStartupMode`
+  const cases = [
+    { name: 'no token', headers: {}, refused: [401, 403] },
+    { name: 'wrong token', headers: { 'X-Psi-Token': `${serve.token}x` }, refused: [401, 403] },
+    { name: 'foreign Host', headers: { 'X-Psi-Token': serve.token, Host: `evil.example:${port}` }, refused: [403] },
+    { name: 'foreign Origin', headers: { 'X-Psi-Token': serve.token, Origin: 'http://evil.example' }, refused: [403] },
+    { name: 'Origin on another port', headers: { 'X-Psi-Token': serve.token, Origin: 'http://127.0.0.1:1' }, refused: [403] },
+  ]
+  for (const { name, headers, refused } of cases) {
+    const res = await post(endpoint, headers, '[]')
+    assert.ok(refused.includes(res.status), `${name}: expected ${refused.join(' or ')}, got ${res.status}`)
+  }
+
+  for (const origin of [undefined, serve.origin]) {
+    const res = await post(endpoint, { 'X-Psi-Token': serve.token, ...(origin ? { Origin: origin } : {}) }, '[]')
+    assert.equal(res.status, 200, `with the token (Origin ${origin ?? 'absent'}): ${res.text}`)
+    assert.match(res.type, /^application\/json/)
+    const mode = JSON.parse(res.text)
+    assert.equal(typeof mode.is_pos_standalone, 'boolean')
+    assert.equal(typeof mode.tenant_id, 'number')
+  }
+})

@@ -1,0 +1,99 @@
+// The one way the interface reaches the back end: call a bound operation by
+// name. Inside the desktop window the call goes through the WebKit script
+// message handler "psi"; in an ordinary browser (orlu-psi-serve) it is an
+// HTTP POST to /api/call/<name> carrying the session token.
+
+interface PsiMessageHandler {
+  postMessage(message: { name: string; args: unknown[] }): Promise<unknown>
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { psi?: PsiMessageHandler } }
+    __psiCall?: typeof call
+  }
+}
+
+const TOKEN_KEY = 'psi-token'
+
+/**
+ * The session token handed out by orlu-psi-serve in the address it prints
+ * (`/?token=...`). A token in the query wins and is remembered for the tab, so
+ * hash navigation and reloads without the query keep working.
+ */
+export function sessionToken(): string {
+  const fromQuery = new URLSearchParams(window.location.search).get('token')
+  try {
+    if (fromQuery) {
+      window.sessionStorage.setItem(TOKEN_KEY, fromQuery)
+      return fromQuery
+    }
+    return window.sessionStorage.getItem(TOKEN_KEY) ?? ''
+  } catch {
+    // Storage can be unavailable (privacy modes); the query is all we have.
+    return fromQuery ?? ''
+  }
+}
+
+function parseAnswer<T>(name: string, text: string): T {
+  if (text === '') return undefined as T
+  try {
+    return JSON.parse(text) as T
+  } catch {
+    throw new Error(`${name}: malformed answer`)
+  }
+}
+
+function reasonText(reason: unknown): string {
+  if (reason instanceof Error) return reason.message
+  if (typeof reason === 'string') return reason
+  if (reason && typeof reason === 'object' && 'message' in reason) {
+    return String((reason as { message: unknown }).message)
+  }
+  return String(reason)
+}
+
+async function callDesktop<T>(handler: PsiMessageHandler, name: string, args: unknown[]): Promise<T> {
+  let answer: unknown
+  try {
+    answer = await handler.postMessage({ name, args })
+  } catch (reason) {
+    throw new Error(reasonText(reason))
+  }
+  if (typeof answer !== 'string') return answer as T
+  return parseAnswer<T>(name, answer)
+}
+
+function errorText(status: number, body: string): string {
+  try {
+    const parsed: unknown = JSON.parse(body)
+    if (parsed && typeof parsed === 'object' && typeof (parsed as { error?: unknown }).error === 'string') {
+      return (parsed as { error: string }).error
+    }
+  } catch {
+    // not JSON: fall through to the raw text
+  }
+  return body.trim() !== '' ? body : `HTTP ${status}`
+}
+
+async function callHttp<T>(name: string, args: unknown[]): Promise<T> {
+  let response: Response
+  let body: string
+  try {
+    response = await fetch('/api/call/' + encodeURIComponent(name), {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Psi-Token': sessionToken() },
+      body: JSON.stringify(args),
+    })
+    body = await response.text()
+  } catch (reason) {
+    throw new Error(`${name}: ${reasonText(reason)}`)
+  }
+  if (response.status !== 200) throw new Error(errorText(response.status, body))
+  return parseAnswer<T>(name, body)
+}
+
+export function call<T = unknown>(name: string, ...args: unknown[]): Promise<T> {
+  const handler = window.webkit?.messageHandlers?.psi
+  return handler ? callDesktop<T>(handler, name, args) : callHttp<T>(name, args)
+}

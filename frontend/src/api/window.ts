@@ -1,0 +1,12 @@
+// Window and shell operations bound by the desktop host. orlu-psi-serve binds
+// the same names, so these calls are safe from a browser as well.
+import { call } from './bridge'
+
+export const windowMinimise = (): Promise<void> => call<void>('WindowMinimise')
+export const windowToggleMaximise = (): Promise<void> => call<void>('WindowToggleMaximise')
+export const windowIsMaximised = (): Promise<boolean> => call<boolean>('WindowIsMaximised')
+export const quit = (): Promise<void> => call<void>('Quit')
+export const windowStartDrag = (): Promise<void> => call<void>('WindowStartDrag')
+export const windowSetFullscreen = (on: boolean): Promise<void> => call<void>('WindowSetFullscreen', on)
+export const windowSetAlwaysOnTop = (on: boolean): Promise<void> => call<void>('WindowSetAlwaysOnTop', on)
+export const browserOpenURL = (url: string): Promise<void> => call<void>('BrowserOpenURL', url)

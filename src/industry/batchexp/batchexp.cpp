@@ -1,0 +1,5 @@
+#include "industry/batchexp/batchexp.h"
+
+namespace orlu::industry::batchexp {
+void register_module() {}
+}  // namespace orlu::industry::batchexp

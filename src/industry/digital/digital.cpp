@@ -1,0 +1,5 @@
+#include "industry/digital/digital.h"
+
+namespace orlu::industry::digital {
+void register_module() {}
+}  // namespace orlu::industry::digital

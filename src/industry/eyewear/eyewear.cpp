@@ -1,0 +1,5 @@
+#include "industry/eyewear/eyewear.h"
+
+namespace orlu::industry::eyewear {
+void register_module() {}
+}  // namespace orlu::industry::eyewear

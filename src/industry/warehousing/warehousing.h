@@ -1,0 +1,5 @@
+#pragma once
+namespace orlu::industry::warehousing {
+// Registers the module (and its add-on entries) in the registry.
+void register_module();
+}  // namespace orlu::industry::warehousing
