@@ -4,10 +4,15 @@
 #include <string_view>
 
 #include "app/bindings.h"
+#include "industry/registry.h"
 
 namespace orlu {
 
-App::App(AppOptions options) : options_(options) {}
+App::App(AppOptions options) : options_(options) {
+  // The modules register before the shell binds this object, so every bound
+  // call and background task reads a finished registry.
+  industry::register_builtin_modules();
+}
 
 void App::startup(platform::ShellContext ctx) { ctx_ = ctx; }
 

@@ -23,6 +23,7 @@ struct Registry {
   std::set<std::string> hidden;
   std::map<std::string, AddonModule> addons;
   std::vector<std::string> addon_order;
+  bool builtins_registered = false;
 };
 
 Registry& registry() {
@@ -100,15 +101,19 @@ std::optional<AddonModule> AddonForAction(const std::string& action) {
 }
 
 void register_builtin_modules() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    general::register_module();
-    batchexp::register_module();
-    commission::register_module();
-    digital::register_module();
-    eyewear::register_module();
-    warehousing::register_module();
-  });
+  // Start-up only; the lock just keeps two App objects made at once in tests
+  // from registering twice.
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  auto& r = registry();
+  if (r.builtins_registered) return;
+  r.builtins_registered = true;
+  general::register_module();
+  batchexp::register_module();
+  commission::register_module();
+  digital::register_module();
+  eyewear::register_module();
+  warehousing::register_module();
 }
 
 void reset_registry_for_tests() { registry() = Registry{}; }

@@ -35,10 +35,12 @@ std::vector<AddonModule> ListAddons();
 std::optional<AddonModule> AddonForAction(const std::string& action);
 
 // Registers the built-in modules in their fixed order: general, batchexp,
-// commission, digital, eyewear, warehousing. Runs once; later calls do nothing.
+// commission, digital, eyewear, warehousing. Runs once; later calls do nothing
+// until the registry is reset.
 void register_builtin_modules();
 
-// Empties the registry and catalogue (tests only).
+// Empties the registry and catalogue (tests only); register_builtin_modules
+// fills them again.
 void reset_registry_for_tests();
 
 }  // namespace orlu::industry

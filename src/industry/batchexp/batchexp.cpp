@@ -1,5 +1,125 @@
 #include "industry/batchexp/batchexp.h"
 
+#include <memory>
+
+#include "industry/registry.h"
+
 namespace orlu::industry::batchexp {
-void register_module() {}
+
+namespace {
+
+// Every statement carries IF NOT EXISTS: the script runs on every opening of
+// every book. Comments stand on lines of their own and hold no ";".
+constexpr const char* kSchema = R"SQL(
+-- 启用批次管理的商品
+CREATE TABLE IF NOT EXISTS batch_product (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    product_id INTEGER NOT NULL UNIQUE,
+    batch_managed INTEGER DEFAULT 1,
+    expiry_managed INTEGER DEFAULT 1,
+    shelf_life_days INTEGER DEFAULT 0,
+    status INTEGER DEFAULT 1,
+    created_at TEXT DEFAULT (datetime('now','localtime'))
+);
+
+-- 批次库存（空批次号为未分批的余量）
+CREATE TABLE IF NOT EXISTS stock_batch (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    product_id INTEGER NOT NULL,
+    warehouse_id INTEGER NOT NULL DEFAULT 0,
+    batch_no TEXT NOT NULL DEFAULT '',
+    prod_date TEXT DEFAULT '',
+    expire_date TEXT DEFAULT '',
+    quantity REAL DEFAULT 0,
+    cost_price REAL DEFAULT 0,
+    updated_at TEXT DEFAULT (datetime('now','localtime')),
+    UNIQUE(product_id, warehouse_id, batch_no)
+);
+CREATE INDEX IF NOT EXISTS idx_stock_batch_expire ON stock_batch(expire_date);
+
+-- 批次流水
+CREATE TABLE IF NOT EXISTS stock_batch_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    biz_type TEXT NOT NULL,
+    biz_id INTEGER DEFAULT 0,
+    item_id INTEGER DEFAULT 0,
+    product_id INTEGER NOT NULL,
+    warehouse_id INTEGER NOT NULL,
+    batch_no TEXT NOT NULL DEFAULT '',
+    prod_date TEXT DEFAULT '',
+    expire_date TEXT DEFAULT '',
+    direction INTEGER NOT NULL,
+    quantity REAL DEFAULT 0,
+    created_at TEXT DEFAULT (datetime('now','localtime'))
+);
+CREATE INDEX IF NOT EXISTS idx_stock_batch_log_biz ON stock_batch_log(biz_type, biz_id);
+
+-- 单据行的批次分配
+CREATE TABLE IF NOT EXISTS order_item_batch (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    biz_type TEXT NOT NULL,
+    order_id INTEGER NOT NULL,
+    item_id INTEGER NOT NULL DEFAULT 0,
+    product_id INTEGER NOT NULL,
+    batch_no TEXT NOT NULL DEFAULT '',
+    prod_date TEXT DEFAULT '',
+    expire_date TEXT DEFAULT '',
+    quantity REAL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_order_item_batch ON order_item_batch(biz_type, order_id);
+
+-- 批次设置
+CREATE TABLE IF NOT EXISTS batch_config (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+)SQL";
+
+std::vector<MenuItem> menu_items() {
+  return {
+      {"batch_stock", "批次库存", "Boxes", "批次效期", 75},
+      {"batch_alert", "保质期预警", "TriangleAlert", "批次效期", 76},
+      {"batch_setting", "批次设置", "CalendarClock", "批次效期", 77},
+  };
+}
+
+AddonModule addon() {
+  return {
+      .key = "batch_expiry",
+      .name = "批次与保质期",
+      .description = "商品按批次入库出库,支持生产/到期日期登记、FEFO 先到期先出、临期与过期多级预警、批次追溯。",
+      .icon = "CalendarClock",
+      .backing_type = "batchexp",
+      .menus = menu_items(),
+      .actions = {"GetBatchConfig", "SaveBatchConfig", "ListBatchProducts", "SaveBatchProduct",
+                  "ListStockBatches", "AdjustStockBatch", "ListBatchAlerts", "BatchAlertSummary",
+                  "ListBatchLogs", "GetOrderBatchPlan"},
+  };
+}
+
+}  // namespace
+
+std::string Plugin::Type() const { return "batchexp"; }
+std::string Plugin::Name() const { return "批次与保质期"; }
+std::string Plugin::Description() const {
+  return "商品按批次入库出库,支持 FEFO 先到期先出、临期与过期预警、批次追溯";
+}
+std::string Plugin::Icon() const { return "CalendarClock"; }
+std::string Plugin::ExtraSchema() const { return kSchema; }
+std::vector<std::string> Plugin::ExtraMigrations() const { return {}; }
+Status Plugin::ExtraSeeds(db::Database&) const { return {}; }
+std::vector<ProductAttr> Plugin::ProductAttrs() const { return {}; }
+std::string Plugin::ProductMode() const { return "flat"; }
+std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
+
+ActionResult Plugin::HandleAction(db::Database&, const std::string& action, const std::string&) const {
+  return ActionResult::failure("未知方法: " + action);
+}
+
+void register_module() {
+  Register(std::make_shared<Plugin>());
+  MarkHidden("batchexp");
+  RegisterAddon(addon());
+}
+
 }  // namespace orlu::industry::batchexp

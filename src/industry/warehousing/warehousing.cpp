@@ -1,5 +1,105 @@
 #include "industry/warehousing/warehousing.h"
 
+#include <memory>
+
+#include "industry/registry.h"
+#include "industry/warehousing/schema.h"
+
 namespace orlu::industry::warehousing {
-void register_module() {}
+
+namespace {
+
+AddonModule location_addon() {
+  return {
+      .key = "wh_location",
+      .name = "货位管理",
+      .description = "在普通仓库下细分 区域/库区/货架/货位 多级仓位,并按货位管理库存,方便取货与盘点。",
+      .icon = "Network",
+      .backing_type = "warehousing",
+      .menus =
+          {
+              {"wh_tree", "仓位结构", "Network", "仓储管理", 30},
+              {"wh_location_stock", "货位库存", "Boxes", "仓储管理", 31},
+          },
+      .actions = {"ListLocationTree", "SaveLocation", "DeleteLocation", "MoveLocationNode", "SaveLocationLayout",
+                  "SetLocationStatus", "ListLayoutDecor", "SaveLayoutDecor", "DeleteLayoutDecor",
+                  "ListLocationStock", "GenerateBoxes", "BindLocationSku", "UnbindLocationSku",
+                  "FindSkuLocations", "GetLocationSku"},
+  };
+}
+
+AddonModule pick_putaway_addon() {
+  return {
+      .key = "wh_pick_putaway",
+      .name = "拣货/上架任务",
+      .description = "销售/加工单按货位动线生成拣货单、扫码逐行确认;采购入库生成上架任务、空盒推荐一键绑定、盒位标签打印。"
+                     "建议配合「货位管理」使用。",
+      .icon = "ListChecks",
+      .backing_type = "warehousing",
+      .menus =
+          {
+              {"wh_pick", "拣货单", "ListChecks", "仓储管理", 32},
+              {"wh_putaway_task", "上架任务", "PackagePlus", "仓储管理", 33},
+          },
+      .actions = {"CreatePick", "ListPicks", "GetPick", "ConfirmPickItem", "CompletePick", "CancelPick",
+                  "CreatePutaway", "ListPutaways", "GetPutaway", "ConfirmPutawayItem", "CompletePutaway",
+                  "CancelPutaway", "RecommendBox", "GetBoxLabels"},
+  };
+}
+
+}  // namespace
+
+std::string WarehousingPlugin::Type() const { return "warehousing"; }
+std::string WarehousingPlugin::Name() const { return "仓储/冷链"; }
+std::string WarehousingPlugin::Description() const {
+  return "多级仓位树形管理、批次效期、温湿度监控、库内移库、仓库租赁";
+}
+std::string WarehousingPlugin::Icon() const { return "Warehouse"; }
+std::string WarehousingPlugin::ExtraSchema() const { return schema_script(); }
+std::vector<std::string> WarehousingPlugin::ExtraMigrations() const { return schema_migrations(); }
+Status WarehousingPlugin::ExtraSeeds(db::Database&) const { return {}; }
+
+std::vector<ProductAttr> WarehousingPlugin::ProductAttrs() const {
+  return {
+      {"storage_temp_zone", "存储温区", "select", false, R"(["normal","chilled","frozen","deep_frozen"])"},
+      {"requires_cold", "需冷藏", "boolean", false, ""},
+      {"batch_managed", "启用批次", "boolean", false, ""},
+      {"expiry_managed", "启用效期", "boolean", false, ""},
+      {"shelf_life_days", "保质期(天)", "number", false, ""},
+      {"weight_kg", "单件重量(kg)", "number", false, ""},
+      {"volume_m3", "单件体积(m³)", "number", false, ""},
+      {"pallet_qty", "每托数量", "number", false, ""},
+      {"package_spec", "包装规格", "text", false, ""},
+  };
+}
+
+std::string WarehousingPlugin::ProductMode() const { return "flat"; }
+
+std::vector<MenuItem> WarehousingPlugin::MenuItems() const {
+  return {
+      {"wh_tree", "仓位结构", "Network", "仓储管理", 30},
+      {"wh_location_stock", "货位库存", "Boxes", "仓储管理", 31},
+      {"wh_putaway", "上架/下架", "PackagePlus", "出入移库", 40},
+      {"wh_move", "库内移库", "ArrowLeftRight", "出入移库", 41},
+      {"wh_pick", "拣货单", "ListChecks", "出入移库", 42},
+      {"wh_putaway_task", "上架任务", "PackagePlus", "出入移库", 43},
+      {"wh_batch", "批次效期", "CalendarClock", "冷链监控", 50},
+      {"wh_temp", "温湿度监控", "Thermometer", "冷链监控", 51},
+      {"wh_alert", "临期/超温预警", "TriangleAlert", "冷链监控", 52},
+      {"wh_lease", "仓租租约", "FileSignature", "仓租业务", 60},
+      {"wh_lease_bill", "租金账单", "ReceiptText", "仓租业务", 61},
+      {"wh_report", "仓储报表", "BarChart3", "统计分析", 80},
+  };
+}
+
+ActionResult WarehousingPlugin::HandleAction(db::Database&, const std::string& action, const std::string&) const {
+  return ActionResult::failure("功能开发中: " + action);
+}
+
+void register_module() {
+  Register(std::make_shared<WarehousingPlugin>());
+  RegisterAddon(location_addon());
+  RegisterAddon(pick_putaway_addon());
+}
+
 }  // namespace orlu::industry::warehousing
