@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "industry/general/general.h"
+#include "industry/no_database.h"
 
 namespace orlu::industry {
 namespace {
@@ -74,7 +75,7 @@ TEST(GeneralModule, RefusesEveryAction) {
   auto* g = Get("general");
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->ProductMode(), "flat");
-  EXPECT_EQ(Json(g->HandleAction(*static_cast<db::Database*>(nullptr), "ListCommissionRules", "{}")).dump(),
+  EXPECT_EQ(Json(g->HandleAction(testing::no_database(), "ListCommissionRules", "{}")).dump(),
             R"({"success":false,"message":"通用行业不支持方法: ListCommissionRules"})");
   Json attr = ProductAttr{"k", "L", "text", false, ""};
   EXPECT_FALSE(attr.contains("options"));
