@@ -99,22 +99,18 @@ AddonModule addon() {
 
 }  // namespace
 
-std::string Plugin::Type() const { return "batchexp"; }
-std::string Plugin::Name() const { return "批次与保质期"; }
-std::string Plugin::Description() const {
-  return "商品按批次入库出库,支持 FEFO 先到期先出、临期与过期预警、批次追溯";
-}
-std::string Plugin::Icon() const { return "CalendarClock"; }
-std::string Plugin::ExtraSchema() const { return kSchema; }
-std::vector<std::string> Plugin::ExtraMigrations() const { return {}; }
-Status Plugin::ExtraSeeds(db::Database&) const { return {}; }
-std::vector<ProductAttr> Plugin::ProductAttrs() const { return {}; }
-std::string Plugin::ProductMode() const { return "flat"; }
-std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
+Plugin::Plugin()
+    : ModuleBase({
+          .type = "batchexp",
+          .name = "批次与保质期",
+          .description = "商品按批次入库出库,支持 FEFO 先到期先出、临期与过期预警、批次追溯",
+          .icon = "CalendarClock",
+          .product_mode = "flat",
+          .unknown_action_prefix = "未知方法: ",
+      }) {}
 
-ActionResult Plugin::HandleAction(db::Database&, const std::string& action, const std::string&) const {
-  return ActionResult::failure("未知方法: " + action);
-}
+std::string Plugin::ExtraSchema() const { return kSchema; }
+std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
 
 void register_module() {
   Register(std::make_shared<Plugin>());

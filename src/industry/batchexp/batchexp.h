@@ -5,24 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "industry/plugin.h"
+#include "industry/module_base.h"
 
 namespace orlu::industry::batchexp {
 
-class Plugin final : public IndustryPlugin {
+class Plugin final : public ModuleBase {
  public:
-  std::string Type() const override;
-  std::string Name() const override;
-  std::string Description() const override;
-  std::string Icon() const override;
+  Plugin();
   std::string ExtraSchema() const override;
-  std::vector<std::string> ExtraMigrations() const override;
-  Status ExtraSeeds(db::Database& db) const override;
-  std::vector<ProductAttr> ProductAttrs() const override;
-  std::string ProductMode() const override;
   std::vector<MenuItem> MenuItems() const override;
-  ActionResult HandleAction(db::Database& db, const std::string& action,
-                            const std::string& params) const override;
 };
 
 // Registers the module, hides it from the industry list and adds "batch_expiry"

@@ -118,20 +118,18 @@ AddonModule addon() {
 
 }  // namespace
 
-std::string Plugin::Type() const { return "commission"; }
-std::string Plugin::Name() const { return "员工提成"; }
-std::string Plugin::Description() const { return "按销售员自动计提销售提成,支持多基数、阶梯比例与周期结算"; }
-std::string Plugin::Icon() const { return "HandCoins"; }
-std::string Plugin::ExtraSchema() const { return kSchema; }
-std::vector<std::string> Plugin::ExtraMigrations() const { return {}; }
-Status Plugin::ExtraSeeds(db::Database&) const { return {}; }
-std::vector<ProductAttr> Plugin::ProductAttrs() const { return {}; }
-std::string Plugin::ProductMode() const { return "flat"; }
-std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
+Plugin::Plugin()
+    : ModuleBase({
+          .type = "commission",
+          .name = "员工提成",
+          .description = "按销售员自动计提销售提成,支持多基数、阶梯比例与周期结算",
+          .icon = "HandCoins",
+          .product_mode = "flat",
+          .unknown_action_prefix = "功能开发中: ",
+      }) {}
 
-ActionResult Plugin::HandleAction(db::Database&, const std::string& action, const std::string&) const {
-  return ActionResult::failure("功能开发中: " + action);
-}
+std::string Plugin::ExtraSchema() const { return kSchema; }
+std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
 
 void register_module() {
   Register(std::make_shared<Plugin>());

@@ -6,15 +6,16 @@
 
 namespace orlu::industry::digital {
 
-std::string DigitalPlugin::Type() const { return "digital"; }
-std::string DigitalPlugin::Name() const { return "3C数码"; }
-std::string DigitalPlugin::Description() const { return "电脑组装、手机IMEI、序列号追踪、同行调货、维修换货"; }
-std::string DigitalPlugin::Icon() const { return "Monitor"; }
-
 // The module's tables, migrations and first rows come with its documents.
-std::string DigitalPlugin::ExtraSchema() const { return {}; }
-std::vector<std::string> DigitalPlugin::ExtraMigrations() const { return {}; }
-Status DigitalPlugin::ExtraSeeds(db::Database&) const { return {}; }
+DigitalPlugin::DigitalPlugin()
+    : ModuleBase({
+          .type = "digital",
+          .name = "3C数码",
+          .description = "电脑组装、手机IMEI、序列号追踪、同行调货、维修换货",
+          .icon = "Monitor",
+          .product_mode = "flat",
+          .unknown_action_prefix = "未知方法: ",
+      }) {}
 
 std::vector<ProductAttr> DigitalPlugin::ProductAttrs() const {
   return {
@@ -37,8 +38,6 @@ std::vector<ProductAttr> DigitalPlugin::ProductAttrs() const {
   };
 }
 
-std::string DigitalPlugin::ProductMode() const { return "flat"; }
-
 std::vector<MenuItem> DigitalPlugin::MenuItems() const {
   return {
       {"assembly", "组装单", "Cpu", "3C行业", 30},
@@ -53,10 +52,6 @@ std::vector<MenuItem> DigitalPlugin::MenuItems() const {
       {"digital_report", "经营报表", "BarChart3", "统计分析", 80},
       {"price_trend", "价格走势", "TrendingUp", "统计分析", 81},
   };
-}
-
-ActionResult DigitalPlugin::HandleAction(db::Database&, const std::string& action, const std::string&) const {
-  return ActionResult::failure("未知方法: " + action);
 }
 
 void register_module() { Register(std::make_shared<DigitalPlugin>()); }

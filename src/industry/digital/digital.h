@@ -3,24 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "industry/plugin.h"
+#include "industry/module_base.h"
 
 namespace orlu::industry::digital {
 
-class DigitalPlugin final : public IndustryPlugin {
+class DigitalPlugin final : public ModuleBase {
  public:
-  std::string Type() const override;
-  std::string Name() const override;
-  std::string Description() const override;
-  std::string Icon() const override;
-  std::string ExtraSchema() const override;
-  std::vector<std::string> ExtraMigrations() const override;
-  Status ExtraSeeds(db::Database& db) const override;
+  DigitalPlugin();
   std::vector<ProductAttr> ProductAttrs() const override;
-  std::string ProductMode() const override;
   std::vector<MenuItem> MenuItems() const override;
-  ActionResult HandleAction(db::Database& db, const std::string& action,
-                            const std::string& params) const override;
 };
 
 // Registers the module under "digital"; it is offered as an industry.

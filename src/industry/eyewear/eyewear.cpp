@@ -6,15 +6,16 @@
 
 namespace orlu::industry::eyewear {
 
-std::string EyewearPlugin::Type() const { return "eyewear"; }
-std::string EyewearPlugin::Name() const { return "眼镜光学"; }
-std::string EyewearPlugin::Description() const { return "镜片度数矩阵、验光处方、配镜加工、GSP合规、储值卡"; }
-std::string EyewearPlugin::Icon() const { return "Glasses"; }
-
 // The module's tables, migrations and first rows come with its records.
-std::string EyewearPlugin::ExtraSchema() const { return {}; }
-std::vector<std::string> EyewearPlugin::ExtraMigrations() const { return {}; }
-Status EyewearPlugin::ExtraSeeds(db::Database&) const { return {}; }
+EyewearPlugin::EyewearPlugin()
+    : ModuleBase({
+          .type = "eyewear",
+          .name = "眼镜光学",
+          .description = "镜片度数矩阵、验光处方、配镜加工、GSP合规、储值卡",
+          .icon = "Glasses",
+          .product_mode = "matrix",
+          .unknown_action_prefix = "未知方法: ",
+      }) {}
 
 std::vector<ProductAttr> EyewearPlugin::ProductAttrs() const {
   return {
@@ -54,8 +55,6 @@ std::vector<ProductAttr> EyewearPlugin::ProductAttrs() const {
   };
 }
 
-std::string EyewearPlugin::ProductMode() const { return "matrix"; }
-
 std::vector<MenuItem> EyewearPlugin::MenuItems() const {
   return {
       {"dispense", "配镜开单", "ClipboardList", "验光配镜", 29},
@@ -78,10 +77,6 @@ std::vector<MenuItem> EyewearPlugin::MenuItems() const {
       {"udi_query", "UDI查询", "Barcode", "GSP质量管理", 66},
       {"eyewear_report", "行业报表", "PieChart", "统计分析", 70},
   };
-}
-
-ActionResult EyewearPlugin::HandleAction(db::Database&, const std::string& action, const std::string&) const {
-  return ActionResult::failure("未知方法: " + action);
 }
 
 void register_module() { Register(std::make_shared<EyewearPlugin>()); }

@@ -49,15 +49,18 @@ AddonModule pick_putaway_addon() {
 
 }  // namespace
 
-std::string WarehousingPlugin::Type() const { return "warehousing"; }
-std::string WarehousingPlugin::Name() const { return "仓储/冷链"; }
-std::string WarehousingPlugin::Description() const {
-  return "多级仓位树形管理、批次效期、温湿度监控、库内移库、仓库租赁";
-}
-std::string WarehousingPlugin::Icon() const { return "Warehouse"; }
+WarehousingPlugin::WarehousingPlugin()
+    : ModuleBase({
+          .type = "warehousing",
+          .name = "仓储/冷链",
+          .description = "多级仓位树形管理、批次效期、温湿度监控、库内移库、仓库租赁",
+          .icon = "Warehouse",
+          .product_mode = "flat",
+          .unknown_action_prefix = "功能开发中: ",
+      }) {}
+
 std::string WarehousingPlugin::ExtraSchema() const { return schema_script(); }
 std::vector<std::string> WarehousingPlugin::ExtraMigrations() const { return schema_migrations(); }
-Status WarehousingPlugin::ExtraSeeds(db::Database&) const { return {}; }
 
 std::vector<ProductAttr> WarehousingPlugin::ProductAttrs() const {
   return {
@@ -72,8 +75,6 @@ std::vector<ProductAttr> WarehousingPlugin::ProductAttrs() const {
       {"package_spec", "包装规格", "text", false, ""},
   };
 }
-
-std::string WarehousingPlugin::ProductMode() const { return "flat"; }
 
 std::vector<MenuItem> WarehousingPlugin::MenuItems() const {
   return {
@@ -90,10 +91,6 @@ std::vector<MenuItem> WarehousingPlugin::MenuItems() const {
       {"wh_lease_bill", "租金账单", "ReceiptText", "仓租业务", 61},
       {"wh_report", "仓储报表", "BarChart3", "统计分析", 80},
   };
-}
-
-ActionResult WarehousingPlugin::HandleAction(db::Database&, const std::string& action, const std::string&) const {
-  return ActionResult::failure("功能开发中: " + action);
 }
 
 void register_module() {
