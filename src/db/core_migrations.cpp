@@ -17,6 +17,18 @@ std::string add_column(std::string_view table, std::string_view column) {
 constexpr std::string_view kOperatorId = "operator_id INTEGER DEFAULT 0";
 constexpr std::string_view kOperatorName = "operator_name TEXT DEFAULT ''";
 
+// The older form of a table: its definition without the operator columns.
+std::string without_operator_columns(std::string_view create) {
+  std::string out;
+  while (!create.empty()) {
+    const auto eol = create.find('\n');
+    const std::string_view line = create.substr(0, eol == std::string_view::npos ? create.size() : eol + 1);
+    if (!line.starts_with("  operator_")) out.append(line);
+    create.remove_prefix(line.size());
+  }
+  return out;
+}
+
 // A header table, its line table and the column linking a line to its header.
 struct TouchedDocument {
   std::string_view header;
@@ -75,12 +87,12 @@ const std::vector<std::string>& coreOpeningStatements() {
     add(tables::kIdxPartnerTypeLinkType);
     // 21-28
     add(add_column("warehouse", "remark TEXT DEFAULT ''"));
-    add(tables::kPaymentRecordOld);
+    add(without_operator_columns(tables::kPaymentRecord));
     add(tables::kIdxPaymentRecordOrder);
     add(tables::kPayMethod);
-    add(tables::kStockAdjustOld);
+    add(without_operator_columns(tables::kStockAdjust));
     add(tables::kStockAdjustItem);
-    add(tables::kStockTransferOld);
+    add(without_operator_columns(tables::kStockTransfer));
     add(tables::kStockTransferItem);
     // 29-33
     add(tables::kIdxPurchaseItemOrder);

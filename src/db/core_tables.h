@@ -1,8 +1,8 @@
 #pragma once
 // Definitions of the core tables and indexes, each written once and used by
-// the base script of new books and by the opening statements. Tables that
-// older versions created with fewer columns have a second, older form; the
-// opening statements add the missing columns to them.
+// the base script of new books and by the opening statements. One column per
+// line: the opening statements create three tables in their older form by
+// leaving the operator columns out, and add those columns afterwards.
 #include <string_view>
 
 namespace orlu::db::tables {
@@ -216,17 +216,6 @@ inline constexpr std::string_view kPaymentRecord = R"(CREATE TABLE IF NOT EXISTS
   operator_name TEXT DEFAULT '',
   created_at TEXT DEFAULT (datetime('now','localtime'))
 ))";
-// The older form, without the operator columns.
-inline constexpr std::string_view kPaymentRecordOld = R"(CREATE TABLE IF NOT EXISTS payment_record (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  biz_type TEXT NOT NULL,
-  order_id INTEGER NOT NULL,
-  amount REAL DEFAULT 0,
-  pay_method TEXT DEFAULT '',
-  pay_date TEXT NOT NULL,
-  remark TEXT DEFAULT '',
-  created_at TEXT DEFAULT (datetime('now','localtime'))
-))";
 inline constexpr std::string_view kIdxPaymentRecordOrder =
     "CREATE INDEX IF NOT EXISTS idx_payment_record_order ON payment_record(biz_type, order_id)";
 
@@ -250,16 +239,6 @@ inline constexpr std::string_view kStockAdjust = R"(CREATE TABLE IF NOT EXISTS s
   status INTEGER DEFAULT 1,
   operator_id INTEGER DEFAULT 0,
   operator_name TEXT DEFAULT '',
-  created_at TEXT DEFAULT (datetime('now','localtime'))
-))";
-// The older form, without the operator columns.
-inline constexpr std::string_view kStockAdjustOld = R"(CREATE TABLE IF NOT EXISTS stock_adjust (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  order_no TEXT NOT NULL,
-  warehouse_id INTEGER NOT NULL,
-  adjust_date TEXT NOT NULL,
-  remark TEXT DEFAULT '',
-  status INTEGER DEFAULT 1,
   created_at TEXT DEFAULT (datetime('now','localtime'))
 ))";
 
@@ -287,17 +266,6 @@ inline constexpr std::string_view kStockTransfer = R"(CREATE TABLE IF NOT EXISTS
   status INTEGER DEFAULT 1,
   operator_id INTEGER DEFAULT 0,
   operator_name TEXT DEFAULT '',
-  created_at TEXT DEFAULT (datetime('now','localtime'))
-))";
-// The older form, without the operator columns.
-inline constexpr std::string_view kStockTransferOld = R"(CREATE TABLE IF NOT EXISTS stock_transfer (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  order_no TEXT NOT NULL,
-  from_warehouse_id INTEGER NOT NULL,
-  to_warehouse_id INTEGER NOT NULL,
-  transfer_date TEXT NOT NULL,
-  remark TEXT DEFAULT '',
-  status INTEGER DEFAULT 1,
   created_at TEXT DEFAULT (datetime('now','localtime'))
 ))";
 

@@ -132,6 +132,10 @@ std::vector<std::vector<std::string>> snapshot(db::Queryer& q) {
   return all;
 }
 
+void exec_all(db::Queryer& q, std::initializer_list<const char*> statements) {
+  for (const char* sql : statements) ASSERT_TRUE(q.Exec(sql)) << sql;
+}
+
 // Names the first difference of two snapshots; empty when they are equal.
 std::string first_difference(const std::vector<std::vector<std::string>>& a,
                              const std::vector<std::vector<std::string>>& b) {
@@ -327,7 +331,7 @@ TEST_F(BookSchemaTest, BookFromTheBaseScriptGainsEveryColumn) {
 TEST_F(BookSchemaTest, OlderBookGainsEveryColumnAndKeepsItsRows) {
   auto db = open(path("older"));
   // The shape of a book of an early version, with some data in it.
-  for (const char* sql : {
+  exec_all(*db, {
            "CREATE TABLE tenant_info (id INTEGER PRIMARY KEY AUTOINCREMENT, company_name TEXT NOT NULL DEFAULT '', "
            "created_at TEXT DEFAULT (datetime('now','localtime')))",
            "CREATE TABLE tenant_owner (id INTEGER PRIMARY KEY CHECK (id = 1), owner_account_id INTEGER NOT NULL "
@@ -369,9 +373,7 @@ TEST_F(BookSchemaTest, OlderBookGainsEveryColumnAndKeepsItsRows) {
            "INSERT INTO product (code, name, created_at) VALUES ('P0001', '螺丝', '2020-01-02 03:04:05')",
            "INSERT INTO pay_method (code, name, sort_order) VALUES ('cash', '现金', 1)",
            "INSERT INTO pay_method (code, name, sort_order) VALUES ('card', '刷卡', 2)",
-       }) {
-    ASSERT_TRUE(db->Exec(sql)) << sql;
-  }
+       });
   psiMigrateDB(*db, "general");
 
   for (const auto& [table, expected] : core_columns()) {
@@ -399,7 +401,7 @@ TEST_F(BookSchemaTest, OlderBookGainsEveryColumnAndKeepsItsRows) {
 
 TEST_F(BookSchemaTest, OpeningRepairsDataOfOlderVersions) {
   auto db = create_and_open();
-  for (const char* sql : {
+  exec_all(*db, {
            // The default warehouse is not the first one.
            "UPDATE warehouse SET is_default = 0",
            "INSERT INTO warehouse (name, is_default) VALUES ('二号仓', 1)",
@@ -426,9 +428,7 @@ TEST_F(BookSchemaTest, OpeningRepairsDataOfOlderVersions) {
            "INSERT INTO product (code, name, created_at, updated_at) VALUES ('A', 'a', '2021-05-06 07:08:09', '')",
            "INSERT INTO product (code, name, created_at, updated_at) VALUES ('B', 'b', NULL, NULL)",
            "INSERT INTO product (code, name, updated_at) VALUES ('C', 'c', '2022-02-02 02:02:02')",
-       }) {
-    ASSERT_TRUE(db->Exec(sql)) << sql;
-  }
+       });
   psiMigrateDB(*db, "general");
 
   EXPECT_EQ(rows_as_text(*db, "SELECT amount FROM purchase_order_item ORDER BY id"),

@@ -46,7 +46,18 @@ struct Outcomes {
 void worker(OpenBook& book, int id, const std::atomic<bool>& stop, Outcomes& out) {
   std::mt19937 rng(static_cast<unsigned>(id));
   int seq = 0;
-  auto note_error = [&out](const Error& e) { ++out.errors[e.message]; };
+  auto tally = [&out](const Status& status) {
+    if (status) {
+      ++out.successes;
+    } else {
+      ++out.errors[status.error().message];
+    }
+  };
+  // A write is remembered by its token, to be looked for in the book at the end.
+  auto tally_write = [&](const Status& status, const std::string& token) {
+    (status ? out.written : out.not_written).insert(token);
+    tally(status);
+  };
   while (!stop) {
     auto db = book.get();
     if (!db) {
@@ -67,23 +78,12 @@ void worker(OpenBook& book, int id, const std::atomic<bool>& stop, Outcomes& out
           ORLU_RETURN_IF_ERROR(tx->Exec("UPDATE doc SET kind = 'tx+' WHERE token = ?", {token}));
           return tx->Commit();
         }();
-        if (status) {
-          out.written.insert(token);
-          ++out.successes;
-        } else {
-          out.not_written.insert(token);
-          note_error(status.error());
-        }
+        tally_write(status, token);
         break;
       }
       case 1: {  // a single write
-        if (auto r = db->Exec("INSERT INTO doc (token, kind) VALUES (?, 'plain')", {token})) {
-          out.written.insert(token);
-          ++out.successes;
-        } else {
-          out.not_written.insert(token);
-          note_error(r.error());
-        }
+        auto r = db->Exec("INSERT INTO doc (token, kind) VALUES (?, 'plain')", {token});
+        tally_write(r ? Status{} : Status(std::unexpected(r.error())), token);
         break;
       }
       case 2: {  // a streamed report
@@ -92,20 +92,12 @@ void worker(OpenBook& book, int id, const std::atomic<bool>& stop, Outcomes& out
           total += static_cast<double>(row.Int("id"));
           return {};
         });
-        if (status) {
-          ++out.successes;
-        } else {
-          note_error(status.error());
-        }
+        tally(status);
         break;
       }
       default: {  // a list read
         auto rows = db->Query("SELECT token, kind FROM doc ORDER BY id DESC LIMIT 20");
-        if (rows) {
-          ++out.successes;
-        } else {
-          note_error(rows.error());
-        }
+        tally(rows ? Status{} : Status(std::unexpected(rows.error())));
         break;
       }
     }

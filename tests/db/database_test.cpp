@@ -221,6 +221,18 @@ TEST_F(DatabaseTest, ClosedHandleAnswersAnError) {
   EXPECT_EQ(count(**reopened), 1);
 }
 
+TEST_F(DatabaseTest, TransactionOutlivingItsHandleFailsSafely) {
+  auto other = Database::Open(path());
+  ASSERT_TRUE(other);
+  auto tx = (*other)->Begin();
+  ASSERT_TRUE(tx);
+  ASSERT_TRUE(tx->Exec("INSERT INTO t (i) VALUES (9)"));
+  other->reset();  // the last owner of the handle goes away
+  EXPECT_EQ(tx->Exec("INSERT INTO t (i) VALUES (10)").error().message, kClosedMessage);
+  EXPECT_FALSE(tx->Commit());
+  EXPECT_EQ(count(*db_), 0);
+}
+
 TEST_F(DatabaseTest, CloseInterruptsAndWaitsForOtherThreads) {
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(db_->Exec("INSERT INTO t (i) VALUES (?)", {i}));
   std::atomic<bool> started{false};
