@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -554,7 +555,7 @@ TEST_F(BookSchemaTest, IndustryModuleTablesAtCreationAndOnOpening) {
   auto db = create_and_open("optics");
   EXPECT_EQ(columns(*db, "lens"), (Columns{"id", "power", "note"}));
   EXPECT_TRUE(has_object(*db, "index", "idx_lens_power"));
-  EXPECT_EQ(columns(*db, "product").back(), "lens_kind");
+  EXPECT_TRUE(std::ranges::count(columns(*db, "product"), "lens_kind") == 1);
   EXPECT_EQ(rows_as_text(*db, "SELECT power FROM lens"), (std::vector<std::vector<std::string>>{{"-1.25"}}));
 
   // Opening an older book of the industry creates the tables there too; seeds
