@@ -1,11 +1,7 @@
 #include "network/psi_sdk_server.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
 
 #include <chrono>
 #include <mutex>
@@ -219,14 +215,7 @@ TEST_F(PsiSdk, SecondServerFailsWhileTheFirstServesAndAStaleSocketIsReplaced) {
   first->Stop();
   for (int i = 0; i < 200 && fs::exists(path_); ++i) std::this_thread::sleep_for(milliseconds(10));
   ASSERT_FALSE(fs::exists(path_));
-  {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, path_.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
-  }
+  testing::make_stale_socket(path_);
   ASSERT_TRUE(fs::is_socket(path_));
   auto third = make_server();
   ASSERT_TRUE(third->Start());

@@ -1,12 +1,9 @@
 #include "platform/local_socket.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -83,14 +80,7 @@ TEST_F(LocalSocket, LiveSocketIsKeptStaleOneReplacedOtherFilesRefused) {
 
   // A socket file whose server is gone.
   fs::path stale = root() / "stale.sock";
-  {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, stale.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::close(fd);
-  }
+  orlu::testing::make_stale_socket(stale);
   ASSERT_TRUE(fs::is_socket(stale));
   auto fresh = LocalListener::listen(stale);
   ASSERT_TRUE(fresh) << fresh.error().message;
