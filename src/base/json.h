@@ -6,6 +6,9 @@
 // member names are the JSON keys. Reading keeps a field's default when its
 // key is absent or null; a value of the wrong type throws, which a bound call
 // turns into a rejected call.
+#include <cstddef>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 namespace orlu {
@@ -16,6 +19,29 @@ using Json = nlohmann::ordered_json;
 inline std::string to_text(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 // Indented by two blanks, as the program's own files are written.
 inline std::string to_pretty_text(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }
+
+// Whether a JSON text nests arrays/objects deeper than `max_depth`; checked
+// before parsing text from outside, whose depth would otherwise cost time
+// and stack in the parser and in the value's destructor.
+inline bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
 
 namespace json_detail {
 template <class J, class T>
