@@ -51,10 +51,23 @@ PsiProduct read_product(const db::Row& r) {
   return p;
 }
 
-db::Params keyword_params(const std::string& keyword) {
-  if (keyword.empty()) return {};
-  std::string pattern = likeKeyword(keyword);
-  return {pattern, pattern, pattern};
+// Runs a product list query with the keyword's three patterns; the rows get
+// their extra units when asked.
+PsiResult list_products(db::Database& db, const std::string& sql, const std::string& keyword, bool with_units) {
+  db::Params params;
+  if (!keyword.empty()) {
+    std::string pattern = likeKeyword(keyword);
+    params = {pattern, pattern, pattern};
+  }
+  auto rows = db.Query(sql, params);
+  if (!rows) return PsiResult::failure(rows.error());
+  std::vector<PsiProduct> products;
+  products.reserve(rows->size());
+  for (const auto& r : *rows) {
+    products.push_back(read_product(r));
+    if (with_units) products.back().units = psiLoadProductUnits(db, products.back().id);
+  }
+  return PsiResult::ok("", products);
 }
 
 // Total stock of the product over all warehouses.
@@ -75,15 +88,7 @@ PsiResult PsiListProducts(const std::string& keyword) {
       "WHERE (p.deleted_at = '' OR p.deleted_at IS NULL){} GROUP BY p.id ORDER BY p.id DESC",
       fmt::format(fmt::runtime(kProductColumns), "COALESCE(p.is_shared, 0)", "COALESCE(SUM(s.quantity), 0)"),
       keyword.empty() ? "" : kKeywordFilter);
-  auto rows = (*db)->Query(sql, keyword_params(keyword));
-  if (!rows) return PsiResult::failure(rows.error());
-  std::vector<PsiProduct> products;
-  products.reserve(rows->size());
-  for (const auto& r : *rows) {
-    products.push_back(read_product(r));
-    products.back().units = psiLoadProductUnits(**db, products.back().id);
-  }
-  return PsiResult::ok("", products);
+  return list_products(**db, sql, keyword, true);
 }
 
 PsiResult PsiListDeletedProducts(const std::string& keyword) {
@@ -94,12 +99,7 @@ PsiResult PsiListDeletedProducts(const std::string& keyword) {
       "LEFT JOIN product_brand b ON b.id = p.brand_id "
       "WHERE p.deleted_at IS NOT NULL AND p.deleted_at <> ''{} ORDER BY p.deleted_at DESC, p.id DESC",
       fmt::format(fmt::runtime(kProductColumns), "0", "0"), keyword.empty() ? "" : kKeywordFilter);
-  auto rows = (*db)->Query(sql, keyword_params(keyword));
-  if (!rows) return PsiResult::failure(rows.error());
-  std::vector<PsiProduct> products;
-  products.reserve(rows->size());
-  for (const auto& r : *rows) products.push_back(read_product(r));
-  return PsiResult::ok("", products);
+  return list_products(**db, sql, keyword, false);
 }
 
 PsiResult PsiSaveProduct(PsiProduct p) {
@@ -119,13 +119,14 @@ PsiResult PsiSaveProduct(PsiProduct p) {
   auto tx = (*db)->Begin();
   if (!tx) return PsiResult::failure(tx.error());
   const std::string stamp = local_datetime(now());
-  db::Params values = {p.code,      p.name,          p.category_id, p.brand_id,    p.spec,
-                       p.unit,      p.barcode,       p.purchase_price, p.sale_price, p.min_stock,
-                       p.track_stock, p.is_shared,   p.remark,      p.status,      stamp};
+  db::Params values = {p.code,      p.name,      p.category_id,    p.brand_id,   p.spec,
+                       p.unit,      p.barcode,   p.purchase_price, p.sale_price, p.min_stock,
+                       p.track_stock, p.is_shared, p.remark,       p.status,     stamp};
   if (is_new) {
     auto inserted = tx->Exec(
         "INSERT INTO product (code, name, category_id, brand_id, spec, unit, barcode, purchase_price, sale_price, "
-        "min_stock, track_stock, is_shared, remark, status, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "min_stock, track_stock, is_shared, remark, status, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         values);
     if (!inserted) return PsiResult::failure(inserted.error());
     p.id = inserted->last_insert_id;
@@ -187,7 +188,8 @@ PsiResult PsiPurgeProduct(std::int64_t id) {
   auto stock = total_stock(*tx, id);
   if (!stock) return PsiResult::failure(stock.error());
   if (*stock != 0) return PsiResult::failure("该商品有库存记录，无法彻底删除");
-  for (std::string_view sql : {"DELETE FROM product WHERE id = ?", "DELETE FROM product_unit_conv WHERE product_id = ?"}) {
+  for (std::string_view sql :
+       {"DELETE FROM product WHERE id = ?", "DELETE FROM product_unit_conv WHERE product_id = ?"}) {
     if (auto deleted = tx->Exec(sql, {id}); !deleted) return PsiResult::failure(deleted.error());
   }
   if (auto committed = tx->Commit(); !committed) return PsiResult::failure(committed.error());

@@ -115,7 +115,9 @@ TEST_F(ProductsTest, ACodeHeldByAnotherProductIsRefused) {
 }
 
 TEST_F(ProductsTest, NextCodeSkipsCodesInTheRecycleBin) {
-  for (int id = 1; id <= 6; ++id) exec("INSERT INTO product (id, code, name) VALUES (?, ?, 'x')", {id, fmt::format("P{:04d}", id)});
+  for (int id = 1; id <= 6; ++id) {
+    exec("INSERT INTO product (id, code, name) VALUES (?, ?, 'x')", {id, fmt::format("P{:04d}", id)});
+  }
   exec("INSERT INTO product (id, code, name, deleted_at) VALUES (7, 'P0008', 'x', '2025-01-01 00:00:00')");
   EXPECT_EQ(named("新").code, "P0009");
 }
@@ -292,7 +294,8 @@ TEST_F(ProductsTest, BoundOperations) {
   App app(AppOptions{});
   BindingTable table;
   app.register_bindings(table);
-  auto saved_call = table.call("PsiSaveProduct", Json::parse(R"([{"name": "茶", "units": [{"unit": "盒", "factor": 10}]}])"));
+  auto saved_call =
+      table.call("PsiSaveProduct", Json::parse(R"([{"name": "茶", "units": [{"unit": "盒", "factor": 10}]}])"));
   ASSERT_TRUE(saved_call.ok) << saved_call.error;
   EXPECT_EQ(saved_call.value["message"], "添加成功");
   const auto id = saved_call.value["data"]["id"].get<std::int64_t>();

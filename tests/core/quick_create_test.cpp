@@ -10,7 +10,9 @@ namespace {
 
 class QuickCreateTest : public testing::OpenBookTest {
  protected:
-  std::int64_t type_id(const char* code) { return scalar("SELECT id FROM partner_type WHERE code = ?", {code}).as_int(); }
+  std::int64_t type_id(const char* code) {
+    return scalar("SELECT id FROM partner_type WHERE code = ?", {code}).as_int();
+  }
   std::int64_t links(std::int64_t partner_id) {
     return scalar("SELECT COUNT(*) FROM partner_type_link WHERE partner_id = ?", {partner_id}).as_int();
   }
@@ -184,7 +186,9 @@ TEST_F(QuickCreateTest, ProductBrandAndUnit) {
 
 TEST_F(QuickCreateTest, NextProductCodeSkipsCodesInTheRecycleBin) {
   EXPECT_EQ(nextProductCode(db()), "P0001");
-  for (int id = 1; id <= 6; ++id) exec("INSERT INTO product (id, code, name) VALUES (?, ?, 'x')", {id, fmt::format("P{:04d}", id)});
+  for (int id = 1; id <= 6; ++id) {
+    exec("INSERT INTO product (id, code, name) VALUES (?, ?, 'x')", {id, fmt::format("P{:04d}", id)});
+  }
   exec("INSERT INTO product (id, code, name, deleted_at) VALUES (7, 'P0008', 'x', '2025-01-01 00:00:00')");
   EXPECT_EQ(nextProductCode(db()), "P0009");
   exec("INSERT INTO product (id, code, name) VALUES (12344, 'Q', 'x')");

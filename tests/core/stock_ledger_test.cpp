@@ -110,7 +110,8 @@ TEST_F(StockLedgerTest, MovementsUndoAndReplay) {
           break;
         case Step::Undo: {
           ASSERT_TRUE(psiReverseStock(*tx, s.biz, s.biz_id));
-          auto left = tx->QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = ? AND biz_id = ?", {s.biz, s.biz_id});
+          auto left =
+              tx->QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = ? AND biz_id = ?", {s.biz, s.biz_id});
           ASSERT_TRUE(left && *left);
           EXPECT_EQ((*left)->Int(0), 0) << "journal rows left after the undo";
           break;
