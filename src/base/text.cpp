@@ -1,14 +1,31 @@
 #include "base/text.h"
 
-#include <cstdint>
+#include <cstddef>
+#include <utility>
 
 namespace orlu {
 
 namespace {
 
-bool is_space_code_point(std::uint32_t c) {
+// Decodes the UTF-8 character at `i`; answers its code point and length, or
+// a length of 0 for a malformed sequence.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return {b, 1};
+  std::size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return {0, 0};
+  char32_t cp = b & (0xFF >> (len + 1));
+  for (std::size_t k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return {cp, len};
+}
+
+bool is_space(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
     case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
       return true;
     default:
@@ -16,42 +33,31 @@ bool is_space_code_point(std::uint32_t c) {
   }
 }
 
-// Length of the well-formed UTF-8 sequence starting at `p` (1 to 4) and its
-// code point; 0 when the bytes do not form one.
-std::size_t decode(std::string_view s, std::size_t p, std::uint32_t& c) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[p + i]); };
-  unsigned char lead = b(0);
-  std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || p + len > s.size()) return 0;
-  c = len == 1 ? lead : lead & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(i) & 0x3F);
+// The length of the white-space character that ends at `end`, 0 when none.
+std::size_t space_before(std::string_view s, std::size_t end) {
+  for (std::size_t len = 1; len <= 4 && len <= end; ++len) {
+    auto [cp, n] = decode_at(s, end - len);
+    if (n == len) return is_space(cp) ? len : 0;
   }
-  return len;
+  return 0;
 }
 
 }  // namespace
 
-std::string_view trim_space(std::string_view s) {
+std::string trim_space(std::string_view text) {
   std::size_t begin = 0;
-  while (begin < s.size()) {
-    std::uint32_t c = 0;
-    std::size_t len = decode(s, begin, c);
-    if (len == 0 || !is_space_code_point(c)) break;
-    begin += len;
+  while (begin < text.size()) {
+    auto [cp, n] = decode_at(text, begin);
+    if (n == 0 || !is_space(cp)) break;
+    begin += n;
   }
-  std::size_t end = s.size();
+  std::size_t end = text.size();
   while (end > begin) {
-    // Step back to the start of the last sequence (at most 4 bytes).
-    std::size_t start = end - 1;
-    while (start > begin && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    std::uint32_t c = 0;
-    std::size_t len = decode(s, start, c);
-    if (len != end - start || !is_space_code_point(c)) break;
-    end = start;
+    std::size_t n = space_before(text, end);
+    if (n == 0) break;
+    end -= n;
   }
-  return s.substr(begin, end - begin);
+  return std::string(text.substr(begin, end - begin));
 }
 
 }  // namespace orlu

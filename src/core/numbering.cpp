@@ -17,12 +17,6 @@ bool is_plain_identifier(std::string_view name) {
   return std::ranges::all_of(name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
-// The highest id of `table` (a fixed name), 0 when empty or unreadable.
-std::int64_t highest_id(db::Queryer& db, std::string_view table) {
-  auto row = db.QueryRow(fmt::format("SELECT COALESCE(MAX(id), 0) FROM {}", table));
-  return row && *row ? (*row)->Int(0) : 0;
-}
-
 }  // namespace
 
 std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string_view table) {
@@ -39,13 +33,12 @@ std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string
 }
 
 std::string nextProductCode(db::Queryer& db) {
-  for (std::int64_t n = highest_id(db, "product") + 1;; ++n) {
+  auto highest = db.QueryRow("SELECT COALESCE(MAX(id), 0) FROM product");
+  for (std::int64_t n = (highest && *highest ? (*highest)->Int(0) : 0) + 1;; ++n) {
     std::string code = fmt::format("P{:04d}", n);
     auto taken = db.QueryRow("SELECT 1 FROM product WHERE code = ? LIMIT 1", {code});
     if (!taken || !*taken) return code;
   }
 }
-
-std::string nextPartnerCode(db::Queryer& db) { return fmt::format("P{:04d}", highest_id(db, "partner") + 1); }
 
 }  // namespace orlu::core

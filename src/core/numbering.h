@@ -19,8 +19,4 @@ std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string
 // raised while any product row (recycle bin included) holds that code.
 std::string nextProductCode(db::Queryer& db);
 
-// The code of a new partner: "P%04d" of the highest partner id plus one,
-// whether or not another partner has it.
-std::string nextPartnerCode(db::Queryer& db);
-
 }  // namespace orlu::core

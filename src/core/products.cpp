@@ -9,7 +9,6 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "books/current_book.h"
-#include "core/keyword.h"
 #include "core/numbering.h"
 #include "core/quick_create.h"
 
@@ -56,7 +55,7 @@ PsiProduct read_product(const db::Row& r) {
 PsiResult list_products(db::Database& db, const std::string& sql, const std::string& keyword, bool with_units) {
   db::Params params;
   if (!keyword.empty()) {
-    std::string pattern = likeKeyword(keyword);
+    std::string pattern = like_contains(keyword);
     params = {pattern, pattern, pattern};
   }
   auto rows = db.Query(sql, params);
@@ -210,7 +209,7 @@ std::vector<PsiProductUnit> psiLoadProductUnits(db::Queryer& db, std::int64_t pr
 Status psiSaveProductUnits(db::Queryer& db, std::int64_t product_id, const std::vector<PsiProductUnit>& units) {
   ORLU_RETURN_IF_ERROR(db.Exec("DELETE FROM product_unit_conv WHERE product_id = ?", {product_id}));
   for (const auto& u : units) {
-    const std::string_view name = trim_space(u.unit);
+    const std::string name = trim_space(u.unit);
     if (name.empty() || !(u.factor > 0)) continue;
     ORLU_RETURN_IF_ERROR(db.Exec(
         "INSERT INTO product_unit_conv (product_id, unit, factor, purchase_price, sale_price) VALUES (?, ?, ?, ?, ?)",

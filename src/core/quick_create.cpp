@@ -1,5 +1,7 @@
 #include "core/quick_create.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "base/text.h"
@@ -23,10 +25,29 @@ std::int64_t insert_id(db::Queryer& db, std::string_view sql, const db::Params& 
   return done ? done->last_insert_id : 0;
 }
 
+// The partner with exactly that name (any status), else a new one; linked to
+// the partner type of `type_code` when that type exists; 0 for an empty name
+// or a failed insert. The partner operations' findOrCreatePartner does the
+// same; this copy serves the order references until the two meet.
+std::int64_t find_or_create_party(db::Queryer& db, const std::string& name, std::string_view type_code) {
+  if (name.empty()) return 0;
+  std::int64_t id = first_id(db, "SELECT id FROM partner WHERE name = ? ORDER BY id LIMIT 1", {name});
+  if (id == 0) {
+    const std::int64_t highest = first_id(db, "SELECT COALESCE(MAX(id), 0) FROM partner", {});
+    id = insert_id(db, "INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
+                   {fmt::format("P{:04d}", highest + 1), name, "由分享/接口自动创建"});
+    if (id == 0) return 0;
+  }
+  if (auto type_id = first_id(db, "SELECT id FROM partner_type WHERE code = ? ORDER BY id LIMIT 1", {type_code})) {
+    (void)db.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {id, type_id});
+  }
+  return id;
+}
+
 template <class Order>
 void resolve_order(db::Queryer& db, Order& order, std::int64_t& party_id, const std::string& party_name,
                    std::string_view type_code) {
-  if (party_id == 0 && !is_blank(party_name)) party_id = findOrCreatePartner(db, trim_space(party_name), type_code);
+  if (party_id == 0 && !is_blank(party_name)) party_id = find_or_create_party(db, trim_space(party_name), type_code);
   if (order.warehouse_id == 0 && !is_blank(order.warehouse_name)) {
     order.warehouse_id = findOrCreateWarehouse(db, order.warehouse_name);
   }
@@ -58,14 +79,14 @@ void resolveProductRefs(db::Queryer& db, PsiProduct& product) {
 }
 
 std::int64_t findOrCreateWarehouse(db::Queryer& db, std::string_view name) {
-  const std::string_view trimmed = trim_space(name);
+  const std::string trimmed = trim_space(name);
   if (trimmed.empty()) return 0;
   if (auto id = first_id(db, "SELECT id FROM warehouse WHERE name = ? ORDER BY id LIMIT 1", {trimmed})) return id;
   return insert_id(db, "INSERT INTO warehouse (name, remark, status) VALUES (?, ?, 1)", {trimmed, "制单时自动创建"});
 }
 
 std::int64_t findOrCreateNamedRow(db::Queryer& db, NamedTable table, std::string_view name) {
-  const std::string_view trimmed = trim_space(name);
+  const std::string trimmed = trim_space(name);
   if (trimmed.empty()) return 0;
   const bool brand = table == NamedTable::product_brand;
   if (auto id = first_id(db,
@@ -83,7 +104,7 @@ std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path) {
   std::int64_t parent = 0;
   while (true) {
     const auto slash = path.find('/');
-    const std::string_view piece = trim_space(path.substr(0, slash));
+    const std::string piece = trim_space(path.substr(0, slash));
     if (!piece.empty()) {
       std::int64_t id = first_id(
           db, "SELECT id FROM product_category WHERE name = ? AND parent_id = ? ORDER BY id LIMIT 1", {piece, parent});
@@ -96,24 +117,10 @@ std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path) {
   }
 }
 
-std::int64_t findOrCreatePartner(db::Queryer& db, std::string_view name, std::string_view type_code) {
-  if (name.empty()) return 0;
-  std::int64_t id = first_id(db, "SELECT id FROM partner WHERE name = ? ORDER BY id LIMIT 1", {name});
-  if (id == 0) {
-    id = insert_id(db, "INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
-                   {nextPartnerCode(db), name, "由分享/接口自动创建"});
-    if (id == 0) return 0;
-  }
-  if (auto type_id = first_id(db, "SELECT id FROM partner_type WHERE code = ? ORDER BY id LIMIT 1", {type_code})) {
-    (void)db.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {id, type_id});
-  }
-  return id;
-}
-
-std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code, std::string_view name,
+std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code_sent, std::string_view name_sent,
                                  std::string_view unit, double price) {
-  code = trim_space(code);
-  name = trim_space(name);
+  const std::string code = trim_space(code_sent);
+  const std::string name = trim_space(name_sent);
   if (!code.empty()) {
     if (auto id = first_id(
             db, "SELECT id FROM product WHERE code = ? AND (deleted_at = '' OR deleted_at IS NULL) ORDER BY id LIMIT 1",
@@ -126,7 +133,7 @@ std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code, std::st
           {name})) {
     return id;
   }
-  std::string new_code(code);
+  std::string new_code = code;
   if (new_code.empty() || first_id(db, "SELECT 1 FROM product WHERE code = ? LIMIT 1", {code}) != 0) {
     new_code = nextProductCode(db);
   }

@@ -15,8 +15,11 @@
 
 namespace orlu::core {
 
-// Fills `supplier_id` (partner type "supplier"), `warehouse_id` and the
-// lines' `product_id` from the names the order carries, where the ids are 0.
+// Fills `supplier_id`, `warehouse_id` and the lines' `product_id` from the
+// names the order carries, where the ids are 0. A party is the first partner
+// with exactly that name (any status), else a new one (code "P%04d" of the
+// highest partner id plus one, remark "由分享/接口自动创建"), linked to the
+// partner type "supplier" when that type exists.
 void resolvePurchaseOrderRefs(db::Queryer& db, PsiPurchaseOrder& order);
 // The same for a sales order, with the partner type "customer".
 void resolveSalesOrderRefs(db::Queryer& db, PsiSalesOrder& order);
@@ -37,12 +40,6 @@ std::int64_t findOrCreateNamedRow(db::Queryer& db, NamedTable table, std::string
 // The last category of a path of names separated by "/", each found under its
 // parent or created; 0 for a path without names or when an insert fails.
 std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path);
-
-// The first partner with exactly that name (any status), else a new one
-// (code "P%04d" of the highest id plus one, remark "由分享/接口自动创建");
-// linked to the partner type with `type_code` when that type exists. 0 for an
-// empty name or a failed insert.
-std::int64_t findOrCreatePartner(db::Queryer& db, std::string_view name, std::string_view type_code);
 
 // The first live product with the (trimmed) code, else with the (trimmed)
 // name, else a new stock-tracked product with the code (or the next free code

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/keyword.h"
 
 namespace orlu::core {
 namespace {
@@ -44,11 +43,6 @@ TEST(OrderRecords, PurchaseOrderKeys) {
                                             "payment_status", "audit_status", "status", "remark", "operator_id",
                                             "operator_name", "created_at", "items", "batches"}));
   EXPECT_EQ(out["items"][0].size(), 11u);
-}
-
-TEST(Keyword, WrapsTheKeywordAsSent) {
-  EXPECT_EQ(likeKeyword(" a_b "), "% a_b %");
-  EXPECT_EQ(likeKeyword(""), "%%");
 }
 
 }  // namespace

@@ -61,15 +61,24 @@ TEST_F(QuickCreateTest, OrderPartiesAreFoundOrCreatedAndGainTheirType) {
   blank.customer_name = "   ";
   resolveSalesOrderRefs(db(), blank);
   EXPECT_EQ(blank.customer_id, 0);
-  EXPECT_EQ(findOrCreatePartner(db(), "", "customer"), 0);
 }
 
 TEST_F(QuickCreateTest, PartnerCodeFollowsTheHighestId) {
+  // Even when another partner holds that code already.
   exec("INSERT INTO partner (id, code, name) VALUES (41, 'P0042', 'x')");
-  const auto id = findOrCreatePartner(db(), "新友商", "no-such-type");
-  EXPECT_EQ(id, 42);
+  PsiPurchaseOrder order;
+  order.supplier_name = "新友商";
+  resolvePurchaseOrderRefs(db(), order);
+  EXPECT_EQ(order.supplier_id, 42);
   EXPECT_EQ(scalar("SELECT code FROM partner WHERE id = 42").as_text(), "P0042");
-  EXPECT_EQ(links(id), 0);
+
+  // Without the partner type the partner is created all the same, unlinked.
+  exec("DELETE FROM partner_type WHERE code = 'customer'");
+  PsiSalesOrder sales;
+  sales.customer_name = "无类型";
+  resolveSalesOrderRefs(db(), sales);
+  EXPECT_EQ(sales.customer_id, 43);
+  EXPECT_EQ(links(sales.customer_id), 0);
 }
 
 TEST_F(QuickCreateTest, Warehouses) {

@@ -5,7 +5,7 @@
 namespace orlu {
 namespace {
 
-TEST(Text, TrimSpace) {
+TEST(TrimSpace, AsciiAndUnicodeBlanks) {
   struct Case {
     const char* in;
     const char* want;
