@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace orlu {
 
 using Json = nlohmann::ordered_json;
@@ -53,6 +55,30 @@ void read_field(const J& j, const char* key, T& field) {
 }  // namespace json_detail
 
 }  // namespace orlu
+
+// An empty std::optional is written as null and read back from null (or an
+// absent key), so a record can tell "no list" from "an empty list".
+namespace nlohmann {
+template <class T>
+struct adl_serializer<std::optional<T>> {
+  template <class BasicJsonType>
+  static void to_json(BasicJsonType& j, const std::optional<T>& v) {
+    if (v) {
+      j = *v;
+    } else {
+      j = nullptr;
+    }
+  }
+  template <class BasicJsonType>
+  static void from_json(const BasicJsonType& j, std::optional<T>& v) {
+    if (j.is_null()) {
+      v.reset();
+    } else {
+      v = j.template get<T>();
+    }
+  }
+};
+}  // namespace nlohmann
 
 #define ORLU_JSON_TO_FIELD(v1) nlohmann_json_j[#v1] = nlohmann_json_t.v1;
 #define ORLU_JSON_FROM_FIELD(v1) ::orlu::json_detail::read_field(nlohmann_json_j, #v1, nlohmann_json_t.v1);
