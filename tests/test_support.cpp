@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <system_error>
+
+#include "base/config_dir.h"
 
 namespace orlu::testing {
 
@@ -24,8 +27,27 @@ void ConfigFolderTest::SetUp() {
   ::setenv("XDG_DATA_HOME", (dir_.path() / "data").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
   ::unsetenv("USERPROFILE");
+  reset_config_dir_for_tests();
 }
 
-void ConfigFolderTest::TearDown() {}
+void ConfigFolderTest::TearDown() { reset_config_dir_for_tests(); }
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  if (const char* old = std::getenv("TZ")) {
+    had_ = true;
+    old_ = old;
+  }
+  ::setenv("TZ", tz, 1);
+  ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  if (had_) {
+    ::setenv("TZ", old_.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
 
 }  // namespace orlu::testing

@@ -35,4 +35,17 @@ class ConfigFolderTest : public ::testing::Test {
   std::filesystem::path appdata_;
 };
 
+// Sets the TZ of the process (e.g. "CST-8") while the object lives.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 }  // namespace orlu::testing

@@ -1,33 +1,133 @@
 #include "app/app.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <string_view>
 
 #include "app/bindings.h"
+#include "base/app_config.h"
+#include "base/app_log.h"
+#include "base/config_dir.h"
+#include "base/data_dir.h"
+#include "base/startup_values.h"
 #include "industry/registry.h"
+#include "platform/process.h"
 
 namespace orlu {
 
-App::App(AppOptions options) : options_(options) {
+void to_json(Json& j, const PsiStartupMode& mode) {
+  j = Json::object();
+  j["is_pos_standalone"] = mode.is_pos_standalone;
+  j["tenant_id"] = mode.tenant_id;
+  if (!mode.tenant.is_null()) j["tenant"] = mode.tenant;
+}
+
+App::App(AppOptions options) : options_(std::move(options)) {
   // The modules register before the shell binds this object, so every bound
   // call and background task reads a finished registry.
   industry::register_builtin_modules();
 }
 
-void App::startup(platform::ShellContext ctx) { ctx_ = ctx; }
+App::~App() = default;
 
-void App::shutdown() {}
+void App::startup(platform::ShellContext ctx) {
+  ctx_ = ctx;
+  initDataDir();
+  psiLog("==== PSI 启动 ==== dataDir={} authURL={}", dataDirPath().string(), authBaseURL());
+  start_sdk_server();
+}
+
+void App::shutdown() {
+  if (sdk_server_) sdk_server_->Stop();
+  close_current_book();
+}
+
+void App::start_sdk_server() {
+  sdk_server_ = NewPsiSDKServer();
+  register_sdk_actions(*sdk_server_);
+  if (auto started = sdk_server_->Start(); !started) {
+    sdk_server_->log().write("start failed: " + started.error().message);
+  }
+}
+
+void App::register_sdk_actions(PsiSDKServer& server) {
+  server.Register("psi.ping", [](const std::optional<Json>&) -> Result<Json> { return psiSdkPing(); });
+}
 
 void App::register_bindings(BindingTable& table) {
   register_shell_bindings(*this, table);
+  register_startup_bindings(*this, table);
   if (options_.test_ops) register_test_bindings(*this, table);
 }
 
-Json App::PsiGetStartupMode() {
-  Json out = Json::object();
-  out["is_pos_standalone"] = options_.pos_tenant_id > 0;
-  out["tenant_id"] = options_.pos_tenant_id;
-  return out;
+std::filesystem::path App::dataDirPath() const {
+  std::lock_guard lock(data_dir_mu_);
+  return data_dir_path_;
+}
+
+void App::initDataDir() {
+  auto dir = startup_data_dir();
+  std::lock_guard lock(data_dir_mu_);
+  data_dir_path_ = std::move(dir);
+}
+
+void App::savePsiConfig() { orlu::savePsiConfig(dataDirPath()); }
+
+PsiStartupMode App::PsiGetStartupMode() {
+  PsiStartupMode mode;
+  if (options_.pos_tenant_id <= 0) return mode;
+  mode.is_pos_standalone = true;
+  mode.tenant_id = options_.pos_tenant_id;
+  open_pos_book(mode.tenant_id);
+  if (auto entry = registry_entry(mode.tenant_id)) mode.tenant = std::move(*entry);
+  return mode;
+}
+
+void App::open_pos_book(std::int64_t) {}
+
+std::optional<Json> App::registry_entry(std::int64_t) { return std::nullopt; }
+
+void App::close_current_book() {}
+
+PsiResult App::PsiOpenPosWindow(std::int64_t tenant_id) {
+  if (tenant_id <= 0) return PsiResult::failure("无效的账套 ID");
+  platform::SelfProgram program{options_.program_path, options_.program_path};
+  if (program.exec_path.empty()) {
+    auto self = platform::self_program();
+    if (!self) return PsiResult::failure("获取程序路径失败: " + self.error().message);
+    program = *self;
+  }
+  auto started = platform::spawn_detached(program.exec_path, {program.name, fmt::format("--psi-pos={}", tenant_id)});
+  if (!started) return PsiResult::failure("启动 POS 窗口失败: " + started.error().message);
+  return PsiResult::ok("已打开 POS 收银窗口");
+}
+
+PsiResult App::PsiGetDataDir() { return PsiResult::ok("", dataDirPath().string()); }
+
+std::string App::PsiLogDir() { return psiLogDir().string(); }
+
+PsiResult App::PsiMigrateDataDir() {
+  std::lock_guard migrating(migrate_mu_);
+  if (ctx_.dialogs == nullptr) return PsiResult::failure("选择目录失败: 窗口尚未就绪");
+  platform::DialogOptions ask;
+  ask.title = "选择新的数据目录位置（将在其中创建 ORLU 文件夹）";
+  auto chosen = ctx_.dialogs->choose_folder(ask);
+  if (!chosen) return PsiResult::failure("选择目录失败: " + chosen.error().message);
+  if (chosen->empty()) return PsiResult::failure("已取消");
+
+  std::filesystem::path old_dir = dataDirPath();
+  auto target = prepare_data_dir_target(old_dir, *chosen);
+  if (!target) return PsiResult::failure(target.error());
+  close_current_book();
+  if (auto moved = move_psi_area(old_dir, *target); !moved) return PsiResult::failure(moved.error());
+  {
+    std::lock_guard lock(data_dir_mu_);
+    data_dir_path_ = *target;
+  }
+  savePsiConfig();
+  psiLog("[datadir] 数据目录已迁移: {} -> {}", old_dir.string(), target->string());
+  return PsiResult::ok("数据目录已迁移到 " + target->string(), target->string());
 }
 
 platform::WindowOptions window_options_for(std::int64_t pos_tenant_id) {

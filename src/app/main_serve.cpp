@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/command_line.h"
 #include "app/serve_transport.h"
 #include "platform/stand_ins.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  orlu::AppOptions options = orlu::process_start(args);
   int port = 0;
-  bool test_ops = orlu::test_ops_requested();
+  bool test_ops = options.test_ops;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--port" && i + 1 < args.size()) {
       port = std::atoi(args[++i].c_str());
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  orlu::AppOptions options{orlu::parse_pos_tenant_id(args), test_ops};
+  options.test_ops = test_ops;
   orlu::App app(options);
   orlu::BindingTable table;
   app.register_bindings(table);

@@ -9,13 +9,15 @@
 
 #include "app/app.h"
 #include "platform/stand_ins.h"
+#include "test_support.h"
 
 namespace orlu {
 namespace {
 
-class ServeTransportTest : public ::testing::Test {
+class ServeTransportTest : public testing::ConfigFolderTest {
  protected:
   void SetUp() override {
+    ConfigFolderTest::SetUp();
     app_.register_bindings(table_);
     app_.startup({&window_, &dialogs_, &urls_});
     ASSERT_TRUE(transport_.bind().has_value());
@@ -29,6 +31,8 @@ class ServeTransportTest : public ::testing::Test {
   void TearDown() override {
     transport_.stop();
     server_.join();
+    app_.shutdown();
+    ConfigFolderTest::TearDown();
   }
 
   httplib::Result post(const std::string& name, const std::string& body, httplib::Headers headers) {

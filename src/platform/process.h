@@ -1,0 +1,25 @@
+#pragma once
+// Starting another process: the program itself again (a second window), with
+// nothing connected to its standard streams and a thread that waits for it,
+// so that no finished child is left behind.
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace orlu::platform {
+
+struct SelfProgram {
+  std::string exec_path;  // what to start: the running program's image
+  std::string name;       // its path as the system reports it
+};
+
+// The running program.
+[[nodiscard]] Result<SelfProgram> self_program();
+
+// Starts `exec_path` with `argv` (argv[0] included) on standard input, output
+// and error of /dev/null, with default signal handling and no inherited
+// descriptors. A background thread waits for the child. Answers its process id.
+[[nodiscard]] Result<int> spawn_detached(const std::string& exec_path, const std::vector<std::string>& argv);
+
+}  // namespace orlu::platform
