@@ -1,8 +1,10 @@
 #include "cloud/cloud_client.h"
 
+#include "base/app_log.h"
+#include "base/startup_values.h"
+
 #include "cloud/cloud_json.h"
 #include "cloud/pinned_roots.h"
-#include "cloud/pending_base.h"
 
 namespace orlu::cloud {
 

@@ -11,6 +11,7 @@
 // member names are the JSON keys; writing puts every field.
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,20 @@ bool read_value(const Json& v, std::vector<T>& out) {
   return all;
 }
 
+// An object of values by key; each value is read on its own.
+template <class T>
+bool read_value(const Json& v, std::map<std::string, T>& out) {
+  if (v.is_null()) return true;
+  if (!v.is_object()) return false;
+  bool all = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    T item{};
+    if (!it.value().is_null()) all = read_value(it.value(), item) && all;
+    out[it.key()] = std::move(item);
+  }
+  return all;
+}
+
 // An optional value: null leaves it absent.
 template <class T>
 bool read_value(const Json& v, std::optional<T>& out) {
@@ -95,6 +110,19 @@ bool read_key(const Json& j, const char* key, T& field) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return true;
   return read_value(*it, field);
+}
+template <class T>
+void put_key(Json& j, const char* key, const T& field) {
+  j[key] = field;
+}
+// An absent optional value is written as null.
+template <class T>
+void put_key(Json& j, const char* key, const std::optional<T>& field) {
+  if (field) {
+    j[key] = *field;
+  } else {
+    j[key] = nullptr;
+  }
 }
 }  // namespace json_detail
 
@@ -118,7 +146,7 @@ std::optional<T> read_strict(const Json& j) {
 }  // namespace orlu::cloud
 
 #define ORLU_CLOUD_READ_FIELD(v1) ok = ::orlu::cloud::json_detail::read_key(j, #v1, t.v1) && ok;
-#define ORLU_CLOUD_WRITE_FIELD(v1) j[#v1] = t.v1;
+#define ORLU_CLOUD_WRITE_FIELD(v1) ::orlu::cloud::json_detail::put_key(j, #v1, t.v1);
 
 // Declares to_json (every field) and the lenient reader of a record.
 #define ORLU_CLOUD_FIELDS(Type, ...)                                            \

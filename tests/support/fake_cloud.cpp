@@ -10,6 +10,9 @@
 #include <regex>
 #include <stdexcept>
 
+#include "base/startup_values.h"
+#include "cloud/permissions.h"
+
 namespace orlu::testing {
 
 // ---------------------------------------------------------------- requests and replies
@@ -339,15 +342,6 @@ void FakeCloud::set_referral(Json data) {
   state_->referral = std::move(data);
 }
 
-std::vector<std::string> FakeCloud::perm_codes() {
-  return {"partner.view",     "partner.edit",     "pos.use",         "purchase.create", "purchase.edit",
-          "purchase.void",    "sales.create",     "sales.edit",      "sales.void",      "stock.view",
-          "stock.check",      "stock.move",       "report.view",     "payment.register", "payment.refund",
-          "product.view",     "product.edit",     "product.delete",  "settings.manage", "vip.view",
-          "vip.view.full",    "vip.edit",         "vip.level.manage", "commission.rule", "commission.record",
-          "commission.settle", "batch.view",      "batch.manage"};
-}
-
 // ---------------------------------------------------------------- built-in endpoints
 
 void FakeCloud::add_builtin_routes() {
@@ -514,7 +508,7 @@ void FakeCloud::add_builtin_routes() {
   route("GET", "/api/role/perms", [&s, session_of](const FakeRequest& r) {
     std::lock_guard lock(s.mu);
     if (!session_of(r)) return unauthorised();
-    return FakeReply::ok(perm_codes());
+    return FakeReply::ok(cloud::permission_codes());
   });
 
   auto role_from_body = [](const Json& body, Role& role) {
@@ -588,6 +582,7 @@ ScopedCloudAddress::ScopedCloudAddress(const std::string& url) {
     old_ = old;
   }
   ::setenv("VELMORA_AUTH_URL", url.c_str(), 1);
+  init_startup_values();
 }
 
 ScopedCloudAddress::~ScopedCloudAddress() {
@@ -596,6 +591,7 @@ ScopedCloudAddress::~ScopedCloudAddress() {
   } else {
     ::unsetenv("VELMORA_AUTH_URL");
   }
+  init_startup_values();
 }
 
 }  // namespace orlu::testing

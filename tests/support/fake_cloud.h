@@ -138,9 +138,6 @@ class FakeCloud {
   void set_banners(Json banners);
   void set_referral(Json data);
 
-  // The permission codes "/api/role/perms" answers.
-  static std::vector<std::string> perm_codes();
-
  private:
   struct Route;
   struct State;
@@ -154,7 +151,8 @@ class FakeCloud {
   int port_ = 0;
 };
 
-// Points VELMORA_AUTH_URL at `url` while the object lives.
+// Points VELMORA_AUTH_URL, and the cloud base address read from it, at `url`
+// while the object lives.
 class ScopedCloudAddress {
  public:
   explicit ScopedCloudAddress(const std::string& url);
