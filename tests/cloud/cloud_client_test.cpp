@@ -137,8 +137,8 @@ TEST_F(CloudClientTest, EveryRequestSentLeavesOneLogLine) {
   for (const auto& line : got) EXPECT_TRUE(line.ends_with("s)")) << line;
 }
 
-// A port nobody listens on.
-int closed_port() {
+// A TCP socket bound to a free loopback port.
+int bind_loopback(int& port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -146,8 +146,15 @@ int closed_port() {
   ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// A port nobody listens on.
+int closed_port() {
+  int port = 0;
+  ::close(bind_loopback(port));
+  return port;
 }
 
 TEST_F(CloudClientTest, AClosedPortIsANetworkFailureWithOneErrorLine) {
@@ -294,14 +301,7 @@ TEST_F(CloudClientTest, ConcurrentRequestsShareOneClient) {
 class RecordingProxy {
  public:
   RecordingProxy() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
+    fd_ = bind_loopback(port_);
     ::listen(fd_, 4);
     thread_ = std::thread([this] {
       int c = ::accept(fd_, nullptr, nullptr);
@@ -353,6 +353,21 @@ TEST_F(CloudClientTest, HttpsGoesThroughTheProxyOfTheEnvironment) {
   // Loopback addresses never go through the proxy.
   ASSERT_TRUE(cloud_request(proxied, "GET", url("/api/x"), nullptr, "").has_value());
   EXPECT_EQ(cloud_.received("/api/x").size(), 1u);
+}
+
+TEST_F(CloudClientTest, TheFakeTellsItsCallers) {
+  auto account = cloud_.add_account("138", "", "pw");
+  std::string token = cloud_.issue_token(account, 5);
+  cloud_.route_signed_in("GET", R"(/api/who/(\d+))", [](const testing::FakeRequest& r, const FakeCloud::Caller& c) {
+    return FakeReply::ok({{"account", c.account_id}, {"member", c.member_id}, {"id", r.captures.at(0)}});
+  });
+  auto signed_in = cloud_request(client_, "GET", url("/api/who/12"), nullptr, token);
+  ASSERT_TRUE(signed_in.has_value());
+  EXPECT_EQ(signed_in->data, (Json{{"account", account}, {"member", 5}, {"id", "12"}}));
+  auto anonymous = cloud_request(client_, "GET", url("/api/who/12"), nullptr, "");
+  ASSERT_TRUE(anonymous.has_value());
+  EXPECT_FALSE(anonymous->success);
+  EXPECT_EQ(cloud_.received("/api/who/12").size(), 2u);
 }
 
 TEST(ProxyEnv, UpperCaseNamesComeFirst) {

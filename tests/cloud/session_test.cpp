@@ -91,15 +91,11 @@ TEST_F(SessionTest, LoginSwitchesKeepOrResetTheMemberFields) {
   EXPECT_EQ(s.last_nick, "老板");
 
   ASSERT_TRUE(setSessionOwner().has_value());
-  s = loadSessionMeta();
-  EXPECT_EQ(s.member_id, 0);
-  EXPECT_EQ(s.member_name, "");
-  EXPECT_TRUE(s.is_owner);
-  EXPECT_EQ(s.perms, std::vector<std::string>{"*"});
-  EXPECT_EQ(s.data_scope, "all");
   Json j = file_json();
-  EXPECT_FALSE(j.contains("member_id"));
-  EXPECT_FALSE(j.contains("member_name"));
+  j.erase("token");
+  j.erase("saved_at");
+  EXPECT_EQ(j, (Json{{"last_user_id", 5}, {"last_nick", "老板"}, {"is_owner", true}, {"perms", {"*"}},
+                     {"data_scope", "all"}}));
 
   clearSessionLocal();
   EXPECT_FALSE(fs::exists(sessionFilePath()));

@@ -60,6 +60,8 @@ FakeReply FakeReply::html(int status) {
   return r;
 }
 
+FakeReply FakeReply::expired() { return refuse("登录已过期，请重新登录", 401); }
+
 FakeReply FakeReply::after(std::chrono::milliseconds d) const {
   FakeReply r = *this;
   r.delay = d;
@@ -88,10 +90,7 @@ struct FakeCloud::State {
   std::vector<Account> accounts;
   std::vector<Role> roles;
   std::vector<Member> members;
-  struct Session {
-    std::int64_t account_id = 0;
-    std::int64_t member_id = 0;
-  };
+  using Session = Caller;
   std::map<std::string, Session> tokens;
   int token_serial = 0;
 
@@ -149,7 +148,27 @@ std::int64_t int_of(const Json& body, const char* key) {
   return it != body.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
 }
 
-FakeReply unauthorised() { return FakeReply::refuse("登录已过期，请重新登录", 401); }
+FakeReply unauthorised() { return FakeReply::expired(); }
+
+// The item of the path's id that belongs to the account, or null.
+template <class T>
+T* owned(std::vector<T>& items, const FakeRequest& r, std::int64_t account_id) {
+  std::int64_t id = std::stoll(r.captures.at(0));
+  for (auto& item : items) {
+    if (item.id == id && item.account_id == account_id) return &item;
+  }
+  return nullptr;
+}
+
+// Removes the item of the path's id that belongs to the account.
+template <class T>
+FakeReply remove_owned(std::vector<T>& items, const FakeRequest& r, std::int64_t account_id, const char* done,
+                       const char* missing) {
+  T* item = owned(items, r, account_id);
+  if (item == nullptr) return FakeReply::refuse(missing);
+  items.erase(items.begin() + (item - items.data()));
+  return FakeReply::ok(nullptr, done);
+}
 
 }  // namespace
 
@@ -224,6 +243,20 @@ void FakeCloud::route(std::string method, std::string pattern, Handler handler) 
   std::lock_guard lock(state_->mu);
   std::regex re(pattern);
   state_->routes.push_back({std::move(method), std::move(pattern), std::move(re), std::move(handler)});
+}
+
+void FakeCloud::route_signed_in(std::string method, std::string pattern, SignedInHandler handler) {
+  route(std::move(method), std::move(pattern), [this, handler = std::move(handler)](const FakeRequest& r) {
+    auto caller = caller_of(r);
+    return caller ? handler(r, *caller) : FakeReply::expired();
+  });
+}
+
+std::optional<FakeCloud::Caller> FakeCloud::caller_of(const FakeRequest& request) const {
+  std::lock_guard lock(state_->mu);
+  auto it = state_->tokens.find(request.bearer());
+  if (it == state_->tokens.end()) return std::nullopt;
+  return it->second;
 }
 
 void FakeCloud::script(std::string path, FakeReply reply) {
@@ -346,11 +379,16 @@ void FakeCloud::set_referral(Json data) {
 
 void FakeCloud::add_builtin_routes() {
   State& s = *state_;
-  // The session of a request's token, or nothing. Call with the mutex held.
-  auto session_of = [&s](const FakeRequest& r) -> std::optional<State::Session> {
-    auto it = s.tokens.find(r.bearer());
-    if (it == s.tokens.end()) return std::nullopt;
-    return it->second;
+  // A handler for signed-in requests, run with the data locked; other
+  // requests are refused as the service refuses an expired token.
+  using SignedInHandler = std::function<FakeReply(const FakeRequest&, const State::Session&)>;
+  auto signed_in = [&s](SignedInHandler handler) {
+    return [&s, handler = std::move(handler)](const FakeRequest& r) {
+      std::lock_guard lock(s.mu);
+      auto it = s.tokens.find(r.bearer());
+      if (it == s.tokens.end()) return unauthorised();
+      return handler(r, it->second);
+    };
   };
 
   route("POST", "/api/auth/register", [&s](const FakeRequest& r) {
@@ -397,14 +435,11 @@ void FakeCloud::add_builtin_routes() {
     return FakeReply::refuse("用户名或密码错误");
   });
 
-  route("GET", "/api/auth/me", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
-    const Account* a = s.account(session->account_id);
+  route("GET", "/api/auth/me", signed_in([&s](const FakeRequest&, const State::Session& session) {
+    const Account* a = s.account(session.account_id);
     if (a == nullptr) return unauthorised();
     return FakeReply::ok(user_json(*a));
-  });
+  }));
 
   route("POST", "/api/auth/logout", [&s](const FakeRequest& r) {
     std::lock_guard lock(s.mu);
@@ -412,24 +447,18 @@ void FakeCloud::add_builtin_routes() {
     return FakeReply::ok(nullptr, "已退出");
   });
 
-  route("GET", "/api/auth/members", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
+  route("GET", "/api/auth/members", signed_in([&s](const FakeRequest&, const State::Session& session) {
     Json list = Json::array();
     for (const auto& m : s.members) {
-      if (m.account_id == session->account_id) list.push_back(member_brief(m));
+      if (m.account_id == session.account_id) list.push_back(member_brief(m));
     }
     return FakeReply::ok(list);
-  });
+  }));
 
-  route("GET", "/api/member", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
+  route("GET", "/api/member", signed_in([&s](const FakeRequest&, const State::Session& session) {
     Json list = Json::array();
     for (const auto& m : s.members) {
-      if (m.account_id != session->account_id) continue;
+      if (m.account_id != session.account_id) continue;
       const Role* role = s.role(m.role_id);
       list.push_back({{"id", m.id},
                       {"username", m.username},
@@ -442,17 +471,14 @@ void FakeCloud::add_builtin_routes() {
                       {"last_login", ""}});
     }
     return FakeReply::ok(list);
-  });
+  }));
 
-  route("POST", "/api/member", [&s, session_of](const FakeRequest& r) {
+  route("POST", "/api/member", signed_in([&s](const FakeRequest& r, const State::Session& session) {
     Json body = r.json();
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
     if (text_of(body, "username").empty()) return FakeReply::refuse("用户名不能为空");
     Member m;
     m.id = s.next_id++;
-    m.account_id = session->account_id;
+    m.account_id = session.account_id;
     m.username = text_of(body, "username");
     m.password = text_of(body, "password");
     m.nick_name = text_of(body, "nick_name");
@@ -460,41 +486,28 @@ void FakeCloud::add_builtin_routes() {
     m.role_id = int_of(body, "role_id");
     s.members.push_back(m);
     return FakeReply::ok(nullptr, "成员已创建");
-  });
+  }));
 
-  route("PUT", R"(/api/member/(\d+))", [&s, session_of](const FakeRequest& r) {
+  route("PUT", R"(/api/member/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
     Json body = r.json();
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
-    for (auto& m : s.members) {
-      if (m.id != std::stoll(r.captures[0]) || m.account_id != session->account_id) continue;
-      m.nick_name = text_of(body, "nick_name");
-      m.phone = text_of(body, "phone");
-      m.role_id = int_of(body, "role_id");
-      m.status = static_cast<int>(int_of(body, "status"));
-      if (body.contains("password")) m.password = text_of(body, "password");
-      return FakeReply::ok(nullptr, "成员已更新");
-    }
-    return FakeReply::refuse("成员不存在");
-  });
+    Member* m = owned(s.members, r, session.account_id);
+    if (m == nullptr) return FakeReply::refuse("成员不存在");
+    m->nick_name = text_of(body, "nick_name");
+    m->phone = text_of(body, "phone");
+    m->role_id = int_of(body, "role_id");
+    m->status = static_cast<int>(int_of(body, "status"));
+    if (body.contains("password")) m->password = text_of(body, "password");
+    return FakeReply::ok(nullptr, "成员已更新");
+  }));
 
-  route("DELETE", R"(/api/member/(\d+))", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
-    auto id = std::stoll(r.captures[0]);
-    auto n = std::erase_if(s.members, [&](const Member& m) { return m.id == id && m.account_id == session->account_id; });
-    return n > 0 ? FakeReply::ok(nullptr, "成员已删除") : FakeReply::refuse("成员不存在");
-  });
+  route("DELETE", R"(/api/member/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
+    return remove_owned(s.members, r, session.account_id, "成员已删除", "成员不存在");
+  }));
 
-  route("GET", "/api/role", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
+  route("GET", "/api/role", signed_in([&s](const FakeRequest&, const State::Session& session) {
     Json list = Json::array();
     for (const auto& role : s.roles) {
-      if (role.account_id != session->account_id) continue;
+      if (role.account_id != session.account_id) continue;
       list.push_back({{"id", role.id},
                       {"account_id", role.account_id},
                       {"name", role.name},
@@ -503,13 +516,11 @@ void FakeCloud::add_builtin_routes() {
                       {"built_in", role.built_in}});
     }
     return FakeReply::ok(list);
-  });
+  }));
 
-  route("GET", "/api/role/perms", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    if (!session_of(r)) return unauthorised();
+  route("GET", "/api/role/perms", signed_in([&s](const FakeRequest&, const State::Session&) {
     return FakeReply::ok(cloud::permission_codes());
-  });
+  }));
 
   auto role_from_body = [](const Json& body, Role& role) {
     role.name = text_of(body, "name");
@@ -520,42 +531,29 @@ void FakeCloud::add_builtin_routes() {
     role.data_scope = text_of(body, "data_scope");
   };
 
-  route("POST", "/api/role", [&s, session_of, role_from_body](const FakeRequest& r) {
+  route("POST", "/api/role", signed_in([&s, role_from_body](const FakeRequest& r, const State::Session& session) {
     Json body = r.json();
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
     if (!body.contains("perms") || !body["perms"].is_array()) return FakeReply::refuse("权限列表格式错误");
     Role role;
     role.id = s.next_id++;
-    role.account_id = session->account_id;
+    role.account_id = session.account_id;
     role_from_body(body, role);
     s.roles.push_back(role);
     return FakeReply::ok(nullptr, "角色已创建");
-  });
+  }));
 
-  route("PUT", R"(/api/role/(\d+))", [&s, session_of, role_from_body](const FakeRequest& r) {
+  route("PUT", R"(/api/role/(\d+))", signed_in([&s, role_from_body](const FakeRequest& r, const State::Session& session) {
     Json body = r.json();
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
-    for (auto& role : s.roles) {
-      if (role.id != std::stoll(r.captures[0]) || role.account_id != session->account_id) continue;
-      if (role.built_in) return FakeReply::refuse("内置角色不可修改");
-      role_from_body(body, role);
-      return FakeReply::ok(nullptr, "角色已更新");
-    }
-    return FakeReply::refuse("角色不存在");
-  });
+    Role* role = owned(s.roles, r, session.account_id);
+    if (role == nullptr) return FakeReply::refuse("角色不存在");
+    if (role->built_in) return FakeReply::refuse("内置角色不可修改");
+    role_from_body(body, *role);
+    return FakeReply::ok(nullptr, "角色已更新");
+  }));
 
-  route("DELETE", R"(/api/role/(\d+))", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    auto session = session_of(r);
-    if (!session) return unauthorised();
-    auto id = std::stoll(r.captures[0]);
-    auto n = std::erase_if(s.roles, [&](const Role& x) { return x.id == id && x.account_id == session->account_id; });
-    return n > 0 ? FakeReply::ok(nullptr, "角色已删除") : FakeReply::refuse("角色不存在");
-  });
+  route("DELETE", R"(/api/role/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
+    return remove_owned(s.roles, r, session.account_id, "角色已删除", "角色不存在");
+  }));
 
   route("GET", "/api/update/latest.json", [&s](const FakeRequest&) {
     std::lock_guard lock(s.mu);
@@ -567,11 +565,9 @@ void FakeCloud::add_builtin_routes() {
     return FakeReply::ok(s.banners);
   });
 
-  route("GET", "/api/referral/code", [&s, session_of](const FakeRequest& r) {
-    std::lock_guard lock(s.mu);
-    if (!session_of(r)) return unauthorised();
+  route("GET", "/api/referral/code", signed_in([&s](const FakeRequest&, const State::Session&) {
     return FakeReply::ok(s.referral);
-  });
+  }));
 }
 
 // ---------------------------------------------------------------- environment

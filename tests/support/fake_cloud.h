@@ -10,8 +10,15 @@
 //   EXPECT_FALSE(sent->json().contains("referral_code"));
 //
 // Endpoints are routes (method + regular expression over the path); later
-// areas add theirs with route() and keep their data in their own fixture or
-// in the accounts below. A script answers a path before any route does.
+// areas add theirs with route() or route_signed_in() and keep their data in
+// their own fixture or in the accounts below:
+//
+//   cloud.route_signed_in("POST", R"(/api/wallet/(\d+)/charge)",
+//                         [&](const FakeRequest& r, const FakeCloud::Caller& who) {
+//                           return FakeReply::ok({{"balance", 10.5}});
+//                         });
+//
+// A script answers a path before any route does.
 #include <httplib.h>
 
 #include <chrono>
@@ -59,6 +66,8 @@ struct FakeReply {
   static FakeReply json(const Json& body, int status = 200);
   // An HTML error page.
   static FakeReply html(int status = 502);
+  // The refusal of a missing or expired token (status 401).
+  static FakeReply expired();
   // The same reply, sent after `d`.
   FakeReply after(std::chrono::milliseconds d) const;
 };
@@ -94,7 +103,14 @@ class FakeCloud {
     bool is_owner = false;
   };
 
+  // Whose token a request carries.
+  struct Caller {
+    std::int64_t account_id = 0;
+    std::int64_t member_id = 0;  // 0 for the owner
+  };
+
   using Handler = std::function<FakeReply(const FakeRequest&)>;
+  using SignedInHandler = std::function<FakeReply(const FakeRequest&, const Caller&)>;
 
   FakeCloud();
   ~FakeCloud();
@@ -106,7 +122,12 @@ class FakeCloud {
   std::string base_url() const;
 
   // Adds an endpoint; a later route for the same method and pattern wins.
+  // Handlers run on the server's threads without any lock of the fake held.
   void route(std::string method, std::string pattern, Handler handler);
+  // The same for an endpoint that needs a valid token; others get expired().
+  void route_signed_in(std::string method, std::string pattern, SignedInHandler handler);
+  // The account and member of the request's bearer token, when it is valid.
+  std::optional<Caller> caller_of(const FakeRequest& request) const;
   // Answers every request to `path` (any method) with `reply` until cleared.
   void script(std::string path, FakeReply reply);
   void clear_scripts();
