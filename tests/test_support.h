@@ -35,6 +35,12 @@ class ConfigFolderTest : public ::testing::Test {
   std::filesystem::path appdata_;
 };
 
+// Writes `text` to `path`, making missing parent folders.
+void write_text(const std::filesystem::path& path, const std::string& text = "x");
+
+// Leaves a socket file at `path` whose server is gone, as a process that died does.
+void make_stale_socket(const std::filesystem::path& path);
+
 // Sets the TZ of the process (e.g. "CST-8") while the object lives.
 class ScopedTimeZone {
  public:

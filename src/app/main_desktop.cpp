@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  orlu::AppOptions options{orlu::parse_pos_tenant_id(args), orlu::test_ops_requested()};
+  orlu::AppOptions options = orlu::process_start(args);
   orlu::App app(options);
   orlu::BindingTable table;
   app.register_bindings(table);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 
 namespace orlu {
 
@@ -59,33 +60,29 @@ LocalTime to_local(SystemTime t) {
   return out;
 }
 
-std::string local_date_digits(SystemTime t) {
-  auto l = to_local(t);
-  return fmt::format("{:04d}{:02d}{:02d}", l.year, l.month, l.day);
+namespace {
+
+// Date joined by `sep`, optionally followed by a blank and the time of day.
+std::string date_text(const LocalTime& l, std::string_view sep, bool with_time) {
+  std::string out = fmt::format("{:04d}{}{:02d}{}{:02d}", l.year, sep, l.month, sep, l.day);
+  if (with_time) out += fmt::format(" {:02d}:{:02d}:{:02d}", l.hour, l.minute, l.second);
+  return out;
 }
 
-std::string local_date(SystemTime t) {
-  auto l = to_local(t);
-  return fmt::format("{:04d}-{:02d}-{:02d}", l.year, l.month, l.day);
-}
+}  // namespace
 
-std::string local_datetime(SystemTime t) {
-  auto l = to_local(t);
-  return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", l.year, l.month, l.day, l.hour, l.minute,
-                     l.second);
-}
+std::string local_date_digits(SystemTime t) { return date_text(to_local(t), "", false); }
+
+std::string local_date(SystemTime t) { return date_text(to_local(t), "-", false); }
+
+std::string local_datetime(SystemTime t) { return date_text(to_local(t), "-", true); }
 
 std::string local_log_stamp(SystemTime t) {
   auto l = to_local(t);
-  return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}.{:03d}", l.year, l.month, l.day, l.hour,
-                     l.minute, l.second, l.millisecond);
+  return fmt::format("{}.{:03d}", date_text(l, "-", true), l.millisecond);
 }
 
-std::string local_slash_stamp(SystemTime t) {
-  auto l = to_local(t);
-  return fmt::format("{:04d}/{:02d}/{:02d} {:02d}:{:02d}:{:02d}", l.year, l.month, l.day, l.hour, l.minute,
-                     l.second);
-}
+std::string local_slash_stamp(SystemTime t) { return date_text(to_local(t), "/", true); }
 
 std::string local_rfc3339(SystemTime t) {
   auto l = to_local(t);

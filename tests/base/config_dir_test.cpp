@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void touch(const fs::path& p, const std::string& text = "x") {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p) << text;
-}
-
 // Sets or clears an environment variable while the object lives.
 class ScopedEnv {
  public:
@@ -80,10 +75,10 @@ TEST_F(ConfigDir, IsCreatedAndFixedOnFirstUse) {
 
 TEST_F(ConfigDir, LegacyFolderIsMovedInOnce) {
   fs::path legacy = appdata() / "TrelvoFinance";
-  touch(legacy / "psi" / "tenants.json", "{}");
-  touch(legacy / "logs" / "psi-20250101.log");
-  touch(legacy / "psi_session.json", "{}");
-  touch(legacy / "other.txt");
+  testing::write_text(legacy / "psi" / "tenants.json", "{}");
+  testing::write_text(legacy / "logs" / "psi-20250101.log");
+  testing::write_text(legacy / "psi_session.json", "{}");
+  testing::write_text(legacy / "other.txt");
   ASSERT_TRUE(write_psi_config(legacy / "psi_config.json", {legacy.string(), "0123456789abcdef0123456789abcdef"}));
 
   fs::path dir = psiConfigDir();
@@ -98,7 +93,7 @@ TEST_F(ConfigDir, LegacyFolderIsMovedInOnce) {
   EXPECT_EQ(cfg->deviceId, "0123456789abcdef0123456789abcdef");
 
   // A second start finds "psi_config.json" in place and moves nothing.
-  touch(legacy / "psi" / "late.db");
+  testing::write_text(legacy / "psi" / "late.db");
   reset_config_dir_for_tests();
   EXPECT_EQ(psiConfigDir(), dir);
   EXPECT_TRUE(fs::exists(legacy / "psi" / "late.db"));
@@ -108,8 +103,8 @@ TEST_F(ConfigDir, LegacyFolderIsMovedInOnce) {
 TEST_F(ConfigDir, LegacyMoveKeepsEntriesAlreadyThereAndOtherDataFolders) {
   fs::path legacy = root() / "legacy";
   fs::path dir = root() / "new";
-  touch(legacy / "psi" / "old.db");
-  touch(dir / "psi" / "new.db");
+  testing::write_text(legacy / "psi" / "old.db");
+  testing::write_text(dir / "psi" / "new.db");
   ASSERT_TRUE(write_psi_config(legacy / "psi_config.json", {"/srv/books", ""}));
   psiMigrateLegacyConfigDir(legacy, dir);
   EXPECT_TRUE(fs::exists(legacy / "psi" / "old.db"));  // "psi" existed in the new folder

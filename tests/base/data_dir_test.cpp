@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void touch(const fs::path& p, const std::string& text = "x") {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p) << text;
-}
-
 using DataDir = testing::ConfigFolderTest;
 
 TEST_F(DataDir, StartupUsesTheRecordedFolderWhenItExists) {
@@ -38,7 +33,7 @@ TEST_F(DataDir, StartupReplacesAVanishedFolderKeepingTheDeviceId) {
 }
 
 TEST_F(DataDir, StartupTakesTheLegacySettingsFileUnchecked) {
-  touch(psiConfigDir() / "config.json", R"({"dataDir":"/not/there","theme":"dark"})");
+  testing::write_text(psiConfigDir() / "config.json", R"({"dataDir":"/not/there","theme":"dark"})");
   EXPECT_EQ(startup_data_dir(), fs::path("/not/there"));
   EXPECT_EQ(read_psi_config(psiConfigPath())->dataDir, "/not/there");
 }
@@ -52,8 +47,8 @@ TEST_F(DataDir, TargetChecks) {
   fs::path cur = root() / "data";
   fs::path orlu_cur = root() / "x" / "ORLU";
   fs::create_directories(cur);
-  touch(root() / "taken" / "ORLU" / "psi" / "t.json");
-  touch(root() / "afile");
+  testing::write_text(root() / "taken" / "ORLU" / "psi" / "t.json");
+  testing::write_text(root() / "afile");
   struct Case {
     fs::path current;
     fs::path chosen;
@@ -87,8 +82,8 @@ TEST_F(DataDir, MoveRenamesOrCopies) {
     SCOPED_TRACE(rename_fails ? "copy" : "rename");
     fs::path from = root() / (rename_fails ? "a1" : "a0");
     fs::path to = root() / (rename_fails ? "b1" : "b0");
-    touch(from / "psi" / "tenants.json", "{}");
-    touch(from / "psi" / "tenants" / "1_shop.db", "db");
+    testing::write_text(from / "psi" / "tenants.json", "{}");
+    testing::write_text(from / "psi" / "tenants" / "1_shop.db", "db");
     fs::permissions(from / "psi" / "tenants" / "1_shop.db", fs::perms(0600));
     fs::create_directories(to);
     RenameFunction rename = rename_path;
@@ -109,9 +104,9 @@ TEST_F(DataDir, MoveRenamesOrCopies) {
 TEST_F(DataDir, FailedCopyRemovesTheCopyAndKeepsTheOriginal) {
   fs::path from = root() / "a";
   fs::path to = root() / "b";
-  touch(from / "psi" / "a.json");
+  testing::write_text(from / "psi" / "a.json");
   fs::create_symlink(root() / "nowhere", from / "psi" / "b-dangling");
-  touch(from / "psi" / "c.json");
+  testing::write_text(from / "psi" / "c.json");
   fs::create_directories(to);
   auto moved = move_psi_area(from, to, [](const fs::path&, const fs::path&, std::error_code& ec) {
     ec = std::make_error_code(std::errc::cross_device_link);

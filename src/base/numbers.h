@@ -1,0 +1,15 @@
+#pragma once
+// Number helpers shared by every money and quantity rule.
+#include <string>
+
+namespace orlu {
+
+// Rounds half away from zero to 2 decimals: round(x × 100) / 100.
+double round2(double x);
+
+// The "%g" text of a number: the shortest digits that read back as the same
+// value; exponent form ("2e+06", "1.5e-05") when the decimal exponent is
+// below -4 or 6 and above, plain form ("5", "0.5", "123456") otherwise.
+std::string format_g(double x);
+
+}  // namespace orlu

@@ -1,0 +1,211 @@
+#include <array>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "db/core_schema.h"
+#include "db/core_tables.h"
+
+namespace orlu::db {
+
+namespace {
+
+std::string add_column(std::string_view table, std::string_view column) {
+  return fmt::format("ALTER TABLE {} ADD COLUMN {}", table, column);
+}
+
+constexpr std::string_view kOperatorId = "operator_id INTEGER DEFAULT 0";
+constexpr std::string_view kOperatorName = "operator_name TEXT DEFAULT ''";
+
+// The older form of a table: its definition without the operator columns.
+std::string without_operator_columns(std::string_view create) {
+  std::string out;
+  while (!create.empty()) {
+    const auto eol = create.find('\n');
+    const std::string_view line = create.substr(0, eol == std::string_view::npos ? create.size() : eol + 1);
+    if (!line.starts_with("  operator_")) out.append(line);
+    create.remove_prefix(line.size());
+  }
+  return out;
+}
+
+// A header table, its line table and the column linking a line to its header.
+struct TouchedDocument {
+  std::string_view header;
+  std::string_view lines;
+  std::string_view link;
+};
+
+constexpr std::array kTouchedDocuments = {
+    TouchedDocument{"sales_order", "sales_order_item", "order_id"},
+    TouchedDocument{"purchase_order", "purchase_order_item", "order_id"},
+    TouchedDocument{"stock_adjust", "stock_adjust_item", "adjust_id"},
+    TouchedDocument{"stock_transfer", "stock_transfer_item", "transfer_id"},
+};
+
+// Sets each draft order's missing warehouse to the default one (else the
+// first, else 0); rows already holding that value are left alone.
+std::string draft_warehouse_repair(std::string_view table) {
+  constexpr std::string_view kTarget =
+      "COALESCE((SELECT id FROM warehouse WHERE is_default = 1 ORDER BY id LIMIT 1), "
+      "(SELECT id FROM warehouse ORDER BY id LIMIT 1), 0)";
+  return fmt::format(
+      "UPDATE {0} SET warehouse_id = {1} WHERE (audit_status = 0 OR audit_status IS NULL) "
+      "AND (warehouse_id = 0 OR warehouse_id IS NULL) AND warehouse_id IS NOT {1}",
+      table, kTarget);
+}
+
+}  // namespace
+
+const std::vector<std::string>& coreOpeningStatements() {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::string> s;
+    auto add = [&s](std::string_view sql) { s.emplace_back(sql); };
+    // 1-4
+    add(add_column("product", "min_stock REAL DEFAULT 0"));
+    add(add_column("product", "brand_id INTEGER DEFAULT 0"));
+    add(add_column("product", "track_stock INTEGER DEFAULT 1"));
+    add(add_column("product", "is_shared INTEGER DEFAULT 0"));
+    // 5-6
+    add(tables::kProductUnit);
+    add(tables::kProductBrand);
+    // 7-12
+    for (std::string_view table : {"purchase_order", "sales_order"}) {
+      add(add_column(table, "paid_amount REAL DEFAULT 0"));
+      add(add_column(table, "payment_status INTEGER DEFAULT 0"));
+    }
+    add(add_column("purchase_order", "audit_status INTEGER DEFAULT 0"));
+    add(add_column("sales_order", "audit_status INTEGER DEFAULT 0"));
+    // 13-20
+    add(tables::kSalesOrderSalesman);
+    add(tables::kIdxOrderSalesman);
+    add(tables::kPartnerType);
+    add(tables::kIdxPartnerTypeName);
+    add(tables::kPartner);
+    add(tables::kPartnerTypeLink);
+    add(tables::kIdxPartnerTypeLinkPartner);
+    add(tables::kIdxPartnerTypeLinkType);
+    // 21-28
+    add(add_column("warehouse", "remark TEXT DEFAULT ''"));
+    add(without_operator_columns(tables::kPaymentRecord));
+    add(tables::kIdxPaymentRecordOrder);
+    add(tables::kPayMethod);
+    add(without_operator_columns(tables::kStockAdjust));
+    add(tables::kStockAdjustItem);
+    add(without_operator_columns(tables::kStockTransfer));
+    add(tables::kStockTransferItem);
+    // 29-33
+    add(tables::kIdxPurchaseItemOrder);
+    add(tables::kIdxSalesItemOrder);
+    add(tables::kIdxStockLogBiz);
+    add(tables::kIdxAdjustItemAdjust);
+    add(tables::kIdxTransferItemTransfer);
+    // 34-38
+    add(tables::kPendingShareAck);
+    add(tables::kIdxPendingShareAckCode);
+    add(add_column("product", "updated_at TEXT"));
+    add(tables::kMasterMap);
+    add(tables::kIdxMasterMapLocal);
+    // 39-48
+    for (std::string_view table : {"purchase_order", "sales_order", "stock_adjust", "stock_transfer", "payment_record"}) {
+      add(add_column(table, kOperatorId));
+      add(add_column(table, kOperatorName));
+    }
+    // 49-55
+    add(tables::kProductUnitConv);
+    add(tables::kIdxProductUnitConvProduct);
+    for (std::string_view table : {"purchase_order_item", "sales_order_item"}) {
+      add(add_column(table, "unit TEXT DEFAULT ''"));
+      add(add_column(table, "unit_factor REAL DEFAULT 1"));
+    }
+    add(add_column("product", "deleted_at TEXT DEFAULT ''"));
+    // 56-65
+    for (std::string_view column : {"address", "phone", "contact", "license_no", "tax_no", "legal_person",
+                                    "bank_name", "bank_account", "email", "remark"}) {
+      add(add_column("tenant_info", fmt::format("{} TEXT DEFAULT ''", column)));
+    }
+    // 66-73
+    add(add_column("sales_order", "updated_at TEXT DEFAULT ''"));
+    add(add_column("sales_order_item", "sku_id INTEGER DEFAULT 0"));
+    for (std::string_view table : {"purchase_order", "stock_adjust", "stock_transfer"}) {
+      add(add_column(table, "updated_at TEXT DEFAULT ''"));
+    }
+    add(tables::kMasterTombstone);
+    add(tables::kPartnerFundRecord);
+    add(tables::kIdxPartnerFundPartner);
+    return s;
+  }();
+  return statements;
+}
+
+const std::vector<std::string>& coreTouchTriggers() {
+  static const std::vector<std::string> triggers = [] {
+    std::vector<std::string> t;
+    constexpr std::string_view kNow = "datetime('now','localtime')";
+    for (const auto& d : kTouchedDocuments) {
+      t.push_back(fmt::format(
+          "CREATE TRIGGER IF NOT EXISTS trg_{0}_touch AFTER UPDATE ON {0} BEGIN "
+          "UPDATE {0} SET updated_at = {1} WHERE id = NEW.id; END",
+          d.header, kNow));
+      for (std::string_view event : {"insert", "update"}) {
+        t.push_back(fmt::format(
+            "CREATE TRIGGER IF NOT EXISTS trg_{0}_{1}_touch AFTER {2} ON {0} BEGIN "
+            "UPDATE {3} SET updated_at = {4} WHERE id = NEW.{5}; END",
+            d.lines, event, event == "insert" ? "INSERT" : "UPDATE", d.header, kNow, d.link));
+      }
+      t.push_back(fmt::format(
+          "CREATE TRIGGER IF NOT EXISTS trg_{0}_delete_touch AFTER DELETE ON {0} BEGIN "
+          "UPDATE {1} SET updated_at = {2} WHERE id = OLD.{3}; END",
+          d.lines, d.header, kNow, d.link));
+    }
+    return t;
+  }();
+  return triggers;
+}
+
+const std::vector<std::string>& coreDataRepairs() {
+  static const std::vector<std::string> repairs = [] {
+    std::vector<std::string> r;
+    for (std::string_view lines : {"purchase_order_item", "sales_order_item"}) {
+      r.push_back(fmt::format("UPDATE {} SET amount = ROUND(amount, 2) WHERE amount <> ROUND(amount, 2)", lines));
+    }
+    for (auto [header, lines] : {std::pair<std::string_view, std::string_view>{"purchase_order", "purchase_order_item"},
+                                 {"sales_order", "sales_order_item"}}) {
+      const std::string sum =
+          fmt::format("(SELECT ROUND(SUM(amount), 2) FROM {1} WHERE {1}.order_id = {0}.id)", header, lines);
+      r.push_back(fmt::format(
+          "UPDATE {0} SET total_amount = {2} WHERE EXISTS (SELECT 1 FROM {1} WHERE {1}.order_id = {0}.id) "
+          "AND total_amount IS NOT {2}",
+          header, lines, sum));
+    }
+    r.emplace_back(
+        "UPDATE product SET updated_at = COALESCE(created_at, datetime('now','localtime')) "
+        "WHERE updated_at IS NULL OR updated_at = ''");
+    for (auto [header, biz_type] : {std::pair<std::string_view, std::string_view>{"purchase_order", "purchase"},
+                                    {"sales_order", "sales"}}) {
+      r.push_back(fmt::format(
+          "UPDATE {} SET audit_status = 1 WHERE (audit_status = 0 OR audit_status IS NULL) "
+          "AND id IN (SELECT biz_id FROM stock_log WHERE biz_type = '{}')",
+          header, biz_type));
+    }
+    r.push_back(draft_warehouse_repair("purchase_order"));
+    r.push_back(draft_warehouse_repair("sales_order"));
+    return r;
+  }();
+  return repairs;
+}
+
+void psiMigrateCore(Database& db) {
+  for (const auto& statement : coreOpeningStatements()) (void)db.Exec(statement);
+  for (const auto& trigger : coreTouchTriggers()) (void)db.Exec(trigger);
+  for (const auto& repair : coreDataRepairs()) (void)db.Exec(repair);
+  psiSeedDefaultUnits(db);
+  // Books whose pay methods lack the cash flag get it once, for "cash".
+  if (db.Exec("ALTER TABLE pay_method ADD COLUMN is_cash INTEGER DEFAULT 0")) {
+    (void)db.Exec("UPDATE pay_method SET is_cash=1 WHERE code='cash'");
+  }
+  psiSeedDefaultPayMethods(db);
+  psiSeedPartnerTypes(db);
+}
+
+}  // namespace orlu::db

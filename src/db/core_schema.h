@@ -1,0 +1,44 @@
+#pragma once
+// The core tables of an account book: the base script a new book is made
+// from, the idempotent statements every opening runs (they bring books of
+// older versions to the same shape), the touch triggers, the repairs of data
+// written by older versions, and the dictionaries that must not be empty.
+// Every opening step ignores the failure of single statements: there is no
+// schema version, and "duplicate column" or "already exists" is expected.
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "db/database.h"
+
+namespace orlu::db {
+
+// Statements (after splitting) of the base script: 22 tables, each followed
+// by its indexes (13 in all).
+const std::string& coreBaseSchemaScript();
+
+// The core part of a new book: runs the base script (the first failing
+// statement ends it with "执行DDL失败 [%s...]: %w"), inserts the first rows
+// (company profile, default warehouse, default category; failures ignored)
+// and seeds partner types and units.
+[[nodiscard]] Status psiCreateCoreSchema(Database& db, const std::string& company_name);
+
+// The 73 opening statements, in order.
+const std::vector<std::string>& coreOpeningStatements();
+// The 16 touch triggers stamping document headers with their last change.
+const std::vector<std::string>& coreTouchTriggers();
+// Repairs of data written by older versions, in order.
+const std::vector<std::string>& coreDataRepairs();
+
+// The core part of every opening: statements, triggers, repairs, units,
+// the cash flag of pay methods, pay methods and partner types.
+void psiMigrateCore(Database& db);
+
+// Seeds the 25 units when there is none.
+void psiSeedDefaultUnits(Database& db);
+// Seeds the four pay methods when there is none.
+void psiSeedDefaultPayMethods(Database& db);
+// Inserts the built-in partner types "供应商" and "客户" unless a type of that name exists.
+void psiSeedPartnerTypes(Database& db);
+
+}  // namespace orlu::db

@@ -1,0 +1,236 @@
+#include "network/psi_sdk_server.h"
+
+#include <gtest/gtest.h>
+
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "base/clock.h"
+#include "platform/local_socket.h"
+#include "test_support.h"
+
+namespace orlu {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+// A client of the endpoint with a time limit on every read.
+class Client {
+ public:
+  explicit Client(const fs::path& path) {
+    auto c = platform::connect_local(path);
+    if (!c) throw std::runtime_error(c.error().message);
+    conn_ = std::move(*c);
+    (void)conn_.set_timeouts(seconds{5});
+  }
+  // A write to a connection the server closed fails; the read after it tells.
+  void send(std::string_view text) { (void)conn_.write_all(text); }
+  // The next response line; empty when the server closed the connection first.
+  std::string read_line() {
+    for (;;) {
+      if (auto nl = buf_.find('\n'); nl != std::string::npos) {
+        std::string line = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        return line;
+      }
+      char chunk[4096];
+      auto n = conn_.read_some(chunk, sizeof chunk);
+      if (!n || *n == 0) return {};
+      buf_.append(chunk, *n);
+    }
+  }
+  Json call(std::string_view line) {
+    send(std::string(line) + "\n");
+    std::string answer = read_line();
+    return answer.empty() ? Json() : Json::parse(answer);
+  }
+
+ private:
+  platform::LocalConnection conn_;
+  std::string buf_;
+};
+
+class PsiSdk : public testing::ConfigFolderTest {
+ protected:
+  std::unique_ptr<PsiSDKServer> make_server(std::optional<unsigned> uid = std::nullopt) {
+    PsiSDKServer::Options o;
+    o.socket_path = path_;
+    o.peer_uid = uid;
+    o.log = platform::StderrLog("[psi-sdk] ", [this](const std::string& line) {
+      std::lock_guard lock(mu_);
+      log_ += line;
+    });
+    auto s = std::make_unique<PsiSDKServer>(std::move(o));
+    s->Register("psi.ping", [](const std::optional<Json>&) -> Result<Json> { return psiSdkPing(); });
+    return s;
+  }
+  std::string log() {
+    std::lock_guard lock(mu_);
+    return log_;
+  }
+
+  fs::path path_ = root() / "sdk.sock";
+  std::mutex mu_;
+  std::string log_;
+};
+
+TEST_F(PsiSdk, PingAnswerAndListeningLine) {
+  testing::ScopedTimeZone tz("CST-8");
+  ScopedClock clock([] { return sys_days{year{2026} / 12 / 14} + hours{1} + minutes{10} + seconds{17}; });
+  auto server = make_server();
+  ASSERT_TRUE(server->Start());
+  EXPECT_EQ(log(), "2026/12/14 09:10:17 [psi-sdk] listening on " + path_.string() + "\n");
+  Client c(path_);
+  c.send("{\"id\":\"a1\",\"action\":\"psi.ping\"}\n");
+  EXPECT_EQ(c.read_line(),
+            R"({"id":"a1","success":true,"data":{"status":"ok","app":"velmora-psi","time":"2026-12-14T09:10:17+08:00"}})");
+}
+
+TEST_F(PsiSdk, LineProtocol) {
+  auto server = make_server();
+  ASSERT_TRUE(server->Start());
+  Client c(path_);
+  // Blank lines get nothing; CR LF endings and surrounding blanks are fine.
+  c.send("\n   \r\n  {\"id\":\"x\",\"action\":\"psi.ping\"}  \r\n");
+  Json r = Json::parse(c.read_line());
+  EXPECT_EQ(r["id"], "x");
+  EXPECT_FALSE(r.contains("error"));
+
+  struct Case {
+    const char* line;
+    const char* id;
+    const char* error_prefix;
+  };
+  const Case cases[] = {
+      {"hello", "", "invalid JSON: "},
+      {R"({"id":5,"action":"psi.ping"})", "", "invalid JSON: "},
+      {R"([1,2])", "", "invalid JSON: "},
+      {"null", "", "invalid JSON: "},
+      {R"({"id":"a","action":"psi.ping"} trailing)", "", "invalid JSON: "},
+      {R"({"id":"u","action":"nope"})", "u", "unknown action: nope"},
+      {R"({"action":"psi.ping"})", "", nullptr},
+  };
+  for (const auto& cs : cases) {
+    Json answer = c.call(cs.line);
+    ASSERT_TRUE(answer.is_object()) << cs.line;
+    EXPECT_EQ(answer.begin().key(), "id");
+    EXPECT_EQ(answer["id"], cs.id) << cs.line;
+    if (cs.error_prefix == nullptr) {
+      EXPECT_TRUE(answer["success"].get<bool>());
+    } else {
+      EXPECT_FALSE(answer["success"].get<bool>()) << cs.line;
+      EXPECT_TRUE(answer["error"].get<std::string>().starts_with(cs.error_prefix)) << answer.dump();
+      EXPECT_FALSE(answer.contains("data"));
+    }
+  }
+
+  // Two requests in one write come back in order; one split over two writes is answered once.
+  c.send("{\"id\":\"1\",\"action\":\"psi.ping\"}\n{\"id\":\"2\",\"action\":\"nope\"}\n{\"id\":\"3\",");
+  EXPECT_EQ(Json::parse(c.read_line())["id"], "1");
+  EXPECT_EQ(Json::parse(c.read_line())["id"], "2");
+  std::this_thread::sleep_for(milliseconds(20));
+  c.send("\"action\":\"psi.ping\"}\n");
+  EXPECT_EQ(Json::parse(c.read_line())["id"], "3");
+}
+
+TEST_F(PsiSdk, HandlersSeeThePayloadAsSentAndFailuresBecomeErrors) {
+  auto server = make_server();
+  server->Register("echo", [](const std::optional<Json>& payload) -> Result<Json> {
+    if (!payload) return fail("no payload");
+    return Json{{"payload", *payload}};
+  });
+  server->Register("throws", [](const std::optional<Json>&) -> Result<Json> { throw std::runtime_error("boom"); });
+  ASSERT_TRUE(server->Start());
+  Client c(path_);
+  EXPECT_EQ(c.call(R"({"id":"1","action":"echo"})"), Json::parse(R"({"id":"1","success":false,"error":"no payload"})"));
+  EXPECT_EQ(c.call(R"({"id":"2","action":"echo","payload":null})")["data"], Json::parse(R"({"payload":null})"));
+  EXPECT_EQ(c.call(R"({"id":"3","action":"echo","payload":{"b":1,"a":[2]}})")["data"]["payload"].dump(),
+            R"({"b":1,"a":[2]})");
+  EXPECT_EQ(c.call(R"({"id":"4","action":"throws"})")["error"], "boom");
+  EXPECT_TRUE(c.call(R"({"id":"5","action":"psi.ping"})")["success"].get<bool>());
+}
+
+TEST_F(PsiSdk, LineLimitIsOneMebibyteWithItsLineFeed) {
+  auto server = make_server();
+  ASSERT_TRUE(server->Start());
+  const std::string request = R"({"id":"big","action":"psi.ping"})";
+  {
+    Client c(path_);
+    c.send(request + std::string(kPsiSdkMaxLine - request.size() - 1, ' ') + "\n");
+    EXPECT_EQ(Json::parse(c.read_line())["id"], "big");
+  }
+  {
+    Client c(path_);
+    c.send(request + std::string(kPsiSdkMaxLine - request.size(), ' ') + "\n");
+    EXPECT_EQ(c.read_line(), "");  // closed without an answer
+  }
+  // Deeply nested input is refused as a request, not a crash.
+  Client c(path_);
+  Json answer = c.call(std::string(400000, '[') + std::string(400000, ']'));
+  EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid JSON: "));
+  EXPECT_TRUE(c.call(request)["success"].get<bool>());
+}
+
+TEST_F(PsiSdk, OtherUsersAreClosedBeforeAnyLineIsRead) {
+  auto server = make_server(platform::current_uid() + 1);
+  ASSERT_TRUE(server->Start());
+  Client c(path_);
+  c.send("{\"id\":\"1\",\"action\":\"psi.ping\"}\n");
+  EXPECT_EQ(c.read_line(), "");
+}
+
+TEST_F(PsiSdk, StopEndsServingAndIsIdempotent) {
+  auto server = make_server();
+  ASSERT_TRUE(server->Start());
+  Client c(path_);
+  EXPECT_TRUE(c.call(R"({"id":"1","action":"psi.ping"})")["success"].get<bool>());
+  server->Stop();
+  server->Stop();
+  c.send("{\"id\":\"2\",\"action\":\"psi.ping\"}\n");
+  EXPECT_EQ(c.read_line(), "");
+  bool refused = false;
+  for (int i = 0; i < 200 && !refused; ++i) {
+    refused = !platform::connect_local(path_).has_value();
+    if (!refused) std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(server->Start());
+}
+
+TEST_F(PsiSdk, SecondServerFailsWhileTheFirstServesAndAStaleSocketIsReplaced) {
+  auto first = make_server();
+  ASSERT_TRUE(first->Start());
+  auto second = make_server();
+  auto started = second->Start();
+  ASSERT_FALSE(started);
+  EXPECT_NE(started.error().message.find(path_.string()), std::string::npos);
+  Client c(path_);
+  EXPECT_TRUE(c.call(R"({"id":"1","action":"psi.ping"})")["success"].get<bool>());
+
+  // A socket file left behind by a process that died.
+  first->Stop();
+  for (int i = 0; i < 200 && fs::exists(path_); ++i) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_FALSE(fs::exists(path_));
+  testing::make_stale_socket(path_);
+  ASSERT_TRUE(fs::is_socket(path_));
+  auto third = make_server();
+  ASSERT_TRUE(third->Start());
+  Client d(path_);
+  EXPECT_TRUE(d.call(R"({"id":"1","action":"psi.ping"})")["success"].get<bool>());
+}
+
+TEST_F(PsiSdk, DefaultSocketLivesInTheRuntimeFolder) {
+  auto server = NewPsiSDKServer();
+  ASSERT_TRUE(server->Start());
+  EXPECT_EQ(server->socket_path(), root() / "velmora-psi-sdk.sock");
+  EXPECT_EQ(fs::status(server->socket_path()).permissions(), fs::perms(0600));
+  EXPECT_EQ(server->dispatch("7", "psi.ping", std::nullopt).error, "unknown action: psi.ping");
+  server->Stop();
+}
+
+}  // namespace
+}  // namespace orlu
