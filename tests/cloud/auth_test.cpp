@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "base/files.h"
 #include "cloud/session.h"
 #include "support/cloud_fixture.h"
@@ -143,7 +141,7 @@ TEST_F(AuthTest, ALoginThatCannotBeStoredFails) {
   fs::remove(sessionFilePath());
 
   // No per-user key can be made: the token is not written in clear either.
-  std::ofstream(root() / "blocked") << "x";
+  testing::write_text(root() / "blocked");
   ::setenv("XDG_DATA_HOME", (root() / "blocked").c_str(), 1);
   EXPECT_FALSE(AuthLogin("13800000000", "secret1").success);
   EXPECT_FALSE(AuthRegister("137", "n@e.w", "123456").success);
@@ -214,8 +212,7 @@ TEST_F(AuthTest, ASessionCheckRefreshesTheAccountAndKeepsTheMember) {
 }
 
 TEST_F(AuthTest, ARecordWithoutMemberDataIsTheOwners) {
-  fs::create_directories(sessionFilePath().parent_path());
-  std::ofstream(sessionFilePath()) << R"({"token":"legacy","last_user_id":4,"last_nick":"老用户"})";
+  testing::write_text(sessionFilePath(), R"({"token":"legacy","last_user_id":4,"last_nick":"老用户"})");
   MemberContext me = AuthCurrentMember();
   EXPECT_TRUE(me.logged_in);
   EXPECT_TRUE(me.is_owner);

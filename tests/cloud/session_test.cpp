@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
+#include <atomic>
+#include <thread>
 
 #include "base/files.h"
 #include "platform/user_secret.h"
@@ -19,10 +20,7 @@ using SessionTest = orlu::testing::ConfigFolderTest;
 std::string file_text() { return read_file(sessionFilePath()).value_or(""); }
 Json file_json() { return Json::parse(file_text()); }
 
-void write_raw(const std::string& text) {
-  fs::create_directories(sessionFilePath().parent_path());
-  std::ofstream(sessionFilePath()) << text;
-}
+void write_raw(const std::string& text) { orlu::testing::write_text(sessionFilePath(), text); }
 
 TEST_F(SessionTest, TheFileIsOwnerOnlyAndHoldsNoPlainToken) {
   EXPECT_EQ(sessionFilePath(), appdata() / "ORLU" / "psi_session.json");
@@ -127,10 +125,37 @@ TEST_F(SessionTest, ATokenSealedForAnotherUserReadsAsItsSealedText) {
 TEST_F(SessionTest, AFailedWriteLeavesTheFileAsItWas) {
   ASSERT_TRUE(saveSessionFull("kept", nullptr).has_value());
   std::string before = file_text();
-  std::ofstream(root() / "file") << "x";
+  orlu::testing::write_text(root() / "file");
   ::setenv("XDG_DATA_HOME", (root() / "file").c_str(), 1);  // no key can be made: nothing may be written in clear
   EXPECT_FALSE(saveSessionFull("new-token", nullptr).has_value());
   EXPECT_EQ(file_text(), before);
+}
+
+TEST_F(SessionTest, ConcurrentWritersAndReadersSeeWholeRecords) {
+  ASSERT_TRUE(saveSessionFull("t-start", nullptr).has_value());
+  std::atomic<bool> done = false;
+  std::atomic<int> torn = 0;
+  std::thread reader([&] {
+    while (!done) {
+      if (!loadSessionLocal().starts_with("t-")) ++torn;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([w] {
+      for (int i = 0; i < 10; ++i) {
+        (void)saveSessionFull(fmt::format("t-{}-{}", w, i), nullptr);
+        (void)setSessionMember(w + 1, "m", false, {"x"}, "self");
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  savedSession s = loadSessionMeta();
+  EXPECT_TRUE(s.token.ends_with("-9"));
+  EXPECT_EQ(s.member_name, "m");
 }
 
 }  // namespace

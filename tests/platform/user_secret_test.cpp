@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-
+#include "base/files.h"
 #include "test_support.h"
 
 namespace orlu::platform {
@@ -60,8 +59,7 @@ TEST_F(UserSecretTest, OnlyTheSameKeyOpensASealedText) {
 }
 
 TEST_F(UserSecretTest, AKeyFileThatHoldsNoKeyIsReplaced) {
-  fs::create_directories(user_secret_dir());
-  std::ofstream(user_secret_dir() / "psi_user.key") << "short";
+  orlu::testing::write_text(user_secret_dir() / "psi_user.key", "short");
   auto sealed = seal_for_user("tok-2");
   ASSERT_TRUE(sealed.has_value()) << sealed.error().message;
   EXPECT_EQ(fs::file_size(user_secret_dir() / "psi_user.key"), 32u);
@@ -69,7 +67,7 @@ TEST_F(UserSecretTest, AKeyFileThatHoldsNoKeyIsReplaced) {
 }
 
 TEST_F(UserSecretTest, AKeyThatCannotBeMadeFailsTheSealing) {
-  std::ofstream(root() / "not-a-folder") << "x";
+  orlu::testing::write_text(root() / "not-a-folder");
   ::setenv("XDG_DATA_HOME", (root() / "not-a-folder").c_str(), 1);
   EXPECT_FALSE(seal_for_user("tok-3").has_value());
 }
@@ -80,9 +78,7 @@ TEST_F(UserSecretTest, PrivateFilesAreWrittenWholeWithOwnerOnlyBits) {
   ASSERT_TRUE(write_private_file(file, "one").has_value());
   ASSERT_TRUE(write_private_file(file, "two").has_value());
   EXPECT_EQ(mode_of(file), 0600u);
-  std::ifstream in(file);
-  std::string content((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(content, "two");
+  EXPECT_EQ(read_file(file).value_or(""), "two");
   EXPECT_EQ(std::distance(fs::directory_iterator(root() / "own"), fs::directory_iterator()), 1);  // no temporary file left
 
   fs::create_directories(root() / "busy");
