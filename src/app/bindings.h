@@ -8,6 +8,7 @@ namespace orlu {
 void register_shell_bindings(App& app, BindingTable& table);
 void register_startup_bindings(App& app, BindingTable& table);
 void register_product_bindings(App& app, BindingTable& table);
+void register_cloud_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.
 void register_test_bindings(App& app, BindingTable& table);
 
