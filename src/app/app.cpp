@@ -58,6 +58,7 @@ void App::register_sdk_actions(PsiSDKServer& server) {
 void App::register_bindings(BindingTable& table) {
   register_shell_bindings(*this, table);
   register_startup_bindings(*this, table);
+  register_master_data_bindings(*this, table);
   if (options_.test_ops) register_test_bindings(*this, table);
 }
 
