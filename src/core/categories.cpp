@@ -31,15 +31,10 @@ std::set<std::int64_t> psiCategoryDescendants(db::Queryer& q, std::int64_t categ
 }
 
 PsiResult PsiListCategories(db::Database& db) {
-  auto rows = db.Query(
-      "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
-      "ORDER BY sort_order, id");
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
-  for (const auto& row : *rows) {
-    list.push_back(PsiCategory{row.Int(0), row.Text(1), row.Int(2), row.Int(3)});
-  }
-  return PsiResult::ok("", std::move(list));
+  return list_rows(db,
+                   "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
+                   "ORDER BY sort_order, id",
+                   [](const db::Row& row) { return PsiCategory{row.Int(0), row.Text(1), row.Int(2), row.Int(3)}; });
 }
 
 PsiResult PsiSaveCategory(db::Database& db, const PsiCategory& category) {

@@ -56,11 +56,7 @@ PsiResult savePartnerAsType(db::Database& db, const Facade& facade, const PsiCus
     ORLU_RETURN_IF_ERROR(writePartnerRow(tx, partner));
     auto type_id = partner_type_id(tx, facade.type_code);
     if (!type_id) return std::unexpected(type_id.error());
-    if (*type_id > 0) {
-      auto linked = tx.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)",
-                            {partner.id, *type_id});
-      if (!linked) return std::unexpected(linked.error());
-    }
+    if (*type_id > 0) return linkPartnerType(tx, partner.id, *type_id);
     return {};
   });
   if (!written) return PsiResult::failure(written.error());
@@ -112,12 +108,10 @@ PsiResult PsiDeleteCustomer(db::Database& db, std::int64_t id) { return deletePa
 PsiResult PsiDeleteSupplier(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kSuppliers); }
 
 PsiResult PsiListCustomerCategories(db::Database& db) {
-  auto rows =
-      db.Query("SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id");
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
-  for (const auto& row : *rows) list.push_back(PsiCustomerCategory{row.Int(0), row.Text(1), row.Int(2), row.Text(3)});
-  return PsiResult::ok("", std::move(list));
+  return list_rows(db, "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
+                   [](const db::Row& row) {
+                     return PsiCustomerCategory{row.Int(0), row.Text(1), row.Int(2), row.Text(3)};
+                   });
 }
 
 PsiResult PsiSaveCustomerCategory(db::Database& db, const PsiCustomerCategory& category) {

@@ -16,6 +16,17 @@ inline constexpr const char* kAdded = "添加成功";
 inline constexpr const char* kSaved = "保存成功";
 inline constexpr const char* kDeleted = "已删除";
 
+// Every row of `sql` as a JSON list, each made by `make(row)`; an empty
+// table gives an empty list, a failed query the database's error.
+template <class Make>
+PsiResult list_rows(db::Queryer& q, std::string_view sql, Make make) {
+  auto rows = q.Query(sql);
+  if (!rows) return PsiResult::failure(rows.error());
+  Json list = Json::array();
+  for (const auto& row : *rows) list.push_back(make(row));
+  return PsiResult::ok("", std::move(list));
+}
+
 // Runs `body` in one write transaction and commits it. The first error (of
 // `body`, which may be a refusal with its fixed sentence, or of the commit)
 // rolls everything back and is answered.

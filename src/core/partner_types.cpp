@@ -11,17 +11,14 @@ Result<std::int64_t> partner_type_id(db::Queryer& q, std::string_view code) {
 std::int64_t partnerTypeID(db::Queryer& q, std::string_view code) { return partner_type_id(q, code).value_or(0); }
 
 PsiResult PsiListPartnerTypes(db::Database& db) {
-  auto rows = db.Query(
-      "SELECT id, code, name, COALESCE(sort_order, 0), COALESCE(built_in, 0), created_at FROM partner_type t "
-      "WHERE NOT (code='member' AND built_in=1 "
-      "AND NOT EXISTS (SELECT 1 FROM partner_type_link l WHERE l.type_id=t.id)) "
-      "ORDER BY sort_order, id");
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
-  for (const auto& row : *rows) {
-    list.push_back(PsiPartnerType{row.Int(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4), row.Text(5)});
-  }
-  return PsiResult::ok("", std::move(list));
+  return list_rows(db,
+                   "SELECT id, code, name, COALESCE(sort_order, 0), COALESCE(built_in, 0), created_at "
+                   "FROM partner_type t WHERE NOT (code='member' AND built_in=1 "
+                   "AND NOT EXISTS (SELECT 1 FROM partner_type_link l WHERE l.type_id=t.id)) "
+                   "ORDER BY sort_order, id",
+                   [](const db::Row& row) {
+                     return PsiPartnerType{row.Int(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4), row.Text(5)};
+                   });
 }
 
 PsiResult PsiSavePartnerType(db::Database& db, const PsiPartnerType& type) {

@@ -24,14 +24,18 @@ PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id) {
   return types;
 }
 
+Status linkPartnerType(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id) {
+  auto linked =
+      q.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {partner_id, type_id});
+  if (!linked) return std::unexpected(linked.error());
+  return {};
+}
+
 Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {
   auto cleared = q.Exec("DELETE FROM partner_type_link WHERE partner_id=?", {partner_id});
   if (!cleared) return std::unexpected(cleared.error());
   for (std::int64_t type_id : type_ids) {
-    if (type_id <= 0) continue;
-    auto linked = q.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)",
-                         {partner_id, type_id});
-    if (!linked) return std::unexpected(linked.error());
+    if (type_id > 0) ORLU_RETURN_IF_ERROR(linkPartnerType(q, partner_id, type_id));
   }
   return {};
 }
@@ -56,7 +60,7 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
     id = inserted->last_insert_id;
   }
   if (std::int64_t type_id = partnerTypeID(q, type_code); type_id > 0) {
-    (void)q.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {id, type_id});
+    (void)linkPartnerType(q, id, type_id);
   }
   return id;
 }

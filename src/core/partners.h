@@ -38,6 +38,9 @@ struct PartnerTypeList {
 };
 PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id);
 
+// Links the partner to the type; an existing link remains.
+[[nodiscard]] Status linkPartnerType(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id);
+
 // Replaces the partner's type links with one per id above 0 (repeats ignored).
 [[nodiscard]] Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids);
 

@@ -8,15 +8,13 @@
 namespace orlu::core {
 
 PsiResult PsiListPayMethods(db::Database& db) {
-  auto rows = db.Query(
+  return list_rows(
+      db,
       "SELECT id, COALESCE(code, ''), name, COALESCE(sort_order, 0), COALESCE(status, 1), COALESCE(is_cash, 0) "
-      "FROM pay_method ORDER BY sort_order, id");
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
-  for (const auto& row : *rows) {
-    list.push_back(PsiPayMethod{row.Int(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4), row.Int(5)});
-  }
-  return PsiResult::ok("", std::move(list));
+      "FROM pay_method ORDER BY sort_order, id",
+      [](const db::Row& row) {
+        return PsiPayMethod{row.Int(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4), row.Int(5)};
+      });
 }
 
 PsiResult PsiSavePayMethod(db::Database& db, const PsiPayMethod& method) {

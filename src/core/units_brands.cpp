@@ -38,11 +38,7 @@ constexpr Dictionary kBrands{
 
 template <class Entry>
 PsiResult list(db::Database& db, const Dictionary& dict) {
-  auto rows = db.Query(dict.list_sql);
-  if (!rows) return PsiResult::failure(rows.error());
-  Json out = Json::array();
-  for (const auto& row : *rows) out.push_back(Entry{row.Int(0), row.Text(1), row.Int(2)});
-  return PsiResult::ok("", std::move(out));
+  return list_rows(db, dict.list_sql, [](const db::Row& row) { return Entry{row.Int(0), row.Text(1), row.Int(2)}; });
 }
 
 template <class Entry>

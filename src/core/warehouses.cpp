@@ -5,15 +5,11 @@
 namespace orlu::core {
 
 PsiResult PsiListWarehouses(db::Database& db) {
-  auto rows = db.Query(
-      "SELECT id, name, address, manager, remark, is_default, status FROM warehouse ORDER BY is_default DESC, id");
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
-  for (const auto& row : *rows) {
-    list.push_back(PsiWarehouse{row.Int(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), row.Int(5),
-                                row.Int(6)});
-  }
-  return PsiResult::ok("", std::move(list));
+  return list_rows(
+      db, "SELECT id, name, address, manager, remark, is_default, status FROM warehouse ORDER BY is_default DESC, id",
+      [](const db::Row& row) {
+        return PsiWarehouse{row.Int(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), row.Int(5), row.Int(6)};
+      });
 }
 
 PsiResult PsiSaveWarehouse(db::Database& db, const PsiWarehouse& warehouse) {
