@@ -34,7 +34,9 @@ PsiResult PsiListCategories(db::Database& db) {
   return list_rows(db,
                    "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
                    "ORDER BY sort_order, id",
-                   [](const db::Row& row) { return PsiCategory{row.Int(0), row.Text(1), row.Int(2), row.Int(3)}; });
+                   [](const db::Row& row) {
+                     return PsiCategory{row.Int(0), row.Text(1), row.Int(2), row.Int(3)};
+                   });
 }
 
 PsiResult PsiSaveCategory(db::Database& db, const PsiCategory& category) {
@@ -47,10 +49,8 @@ PsiResult PsiSaveCategory(db::Database& db, const PsiCategory& category) {
       if (category.parent_id != 0 && psiCategoryDescendants(tx, category.id).contains(category.parent_id)) {
         return fail("上级分类不能是自己的子分类");
       }
-      auto updated = tx.Exec("UPDATE product_category SET name=?, parent_id=?, sort_order=? WHERE id=?",
-                             {category.name, category.parent_id, category.sort_order, category.id});
-      if (!updated) return std::unexpected(updated.error());
-      return {};
+      return run(tx, "UPDATE product_category SET name=?, parent_id=?, sort_order=? WHERE id=?",
+                 {category.name, category.parent_id, category.sort_order, category.id});
     });
     if (!saved) return PsiResult::failure(saved.error());
     return PsiResult::ok(kSaved);
@@ -64,11 +64,11 @@ PsiResult PsiSaveCategory(db::Database& db, const PsiCategory& category) {
 }
 
 PsiResult PsiDeleteCategory(db::Database& db, std::int64_t id) {
-  return delete_master_row(db, id,
-                           {{"SELECT 1 FROM product WHERE category_id=?1 LIMIT 1", "该分类下有商品，无法删除"},
-                            {"SELECT 1 FROM product_category WHERE parent_id=?1 LIMIT 1",
-                             "该分类下有子分类，请先删除或移走子分类"}},
-                           "product_category", {"DELETE FROM product_category WHERE id=?1"});
+  return delete_master_row(
+      db, id,
+      {{"SELECT 1 FROM product WHERE category_id=?1 LIMIT 1", "该分类下有商品，无法删除"},
+       {"SELECT 1 FROM product_category WHERE parent_id=?1 LIMIT 1", "该分类下有子分类，请先删除或移走子分类"}},
+      "product_category", {"DELETE FROM product_category WHERE id=?1"});
 }
 
 }  // namespace orlu::core

@@ -75,14 +75,12 @@ PsiResult deletePartnerByType(db::Database& db, std::int64_t id, const Facade& f
     auto type_id = partner_type_id(tx, facade.type_code);
     if (!type_id) return std::unexpected(type_id.error());
     if (*type_id > 0) {
-      auto unlinked = tx.Exec("DELETE FROM partner_type_link WHERE partner_id=? AND type_id=?", {id, *type_id});
-      if (!unlinked) return std::unexpected(unlinked.error());
+      ORLU_RETURN_IF_ERROR(run(tx, "DELETE FROM partner_type_link WHERE partner_id=? AND type_id=?", {id, *type_id}));
     }
     auto other_types = has_row(tx, "SELECT 1 FROM partner_type_link WHERE partner_id=? LIMIT 1", {id});
     if (!other_types) return std::unexpected(other_types.error());
     if (!*other_types) {
-      auto removed = tx.Exec("DELETE FROM partner WHERE id=?", {id});
-      if (!removed) return std::unexpected(removed.error());
+      ORLU_RETURN_IF_ERROR(run(tx, "DELETE FROM partner WHERE id=?", {id}));
     }
     return {};
   });

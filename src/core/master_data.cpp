@@ -11,6 +11,12 @@ Status in_transaction(db::Database& db, const std::function<Status(db::Tx&)>& bo
   return tx->Commit();
 }
 
+Status run(db::Queryer& q, std::string_view sql, const db::Params& params) {
+  auto done = q.Exec(sql, params);
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
 Result<bool> has_row(db::Queryer& q, std::string_view sql, const db::Params& params) {
   auto row = q.QueryRow(sql, params);
   if (!row) return std::unexpected(row.error());
@@ -36,8 +42,7 @@ PsiResult delete_master_row(db::Database& db, std::int64_t id, std::initializer_
     for (const auto& guard : guards) ORLU_RETURN_IF_ERROR(refuse_if_row(tx, guard.sql, {id}, guard.refusal));
     if (!tombstone_table.empty()) cloud::recordMasterTombstone(tx, tombstone_table, id);
     for (auto sql : deletes) {
-      auto removed = tx.Exec(sql, {id});
-      if (!removed) return std::unexpected(removed.error());
+      ORLU_RETURN_IF_ERROR(run(tx, sql, {id}));
     }
     return {};
   });

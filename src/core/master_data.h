@@ -32,13 +32,15 @@ PsiResult list_rows(db::Queryer& q, std::string_view sql, Make make) {
 // rolls everything back and is answered.
 [[nodiscard]] Status in_transaction(db::Database& db, const std::function<Status(db::Tx&)>& body);
 
+// Runs one statement; only its failure matters.
+[[nodiscard]] Status run(db::Queryer& q, std::string_view sql, const db::Params& params = {});
+
 // Whether the query yields a row.
 [[nodiscard]] Result<bool> has_row(db::Queryer& q, std::string_view sql, const db::Params& params);
 
 // Fails with `refusal` when the query yields a row (or with the database's
 // error when it cannot be read).
-[[nodiscard]] Status refuse_if_row(db::Queryer& q, std::string_view sql, const db::Params& params,
-                                   const char* refusal);
+[[nodiscard]] Status refuse_if_row(db::Queryer& q, std::string_view sql, const db::Params& params, const char* refusal);
 
 // The first column of the first row as an integer, 0 when there is no row.
 [[nodiscard]] Result<std::int64_t> query_int(db::Queryer& q, std::string_view sql, const db::Params& params = {});

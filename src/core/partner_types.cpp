@@ -24,7 +24,8 @@ PsiResult PsiListPartnerTypes(db::Database& db) {
 PsiResult PsiSavePartnerType(db::Database& db, const PsiPartnerType& type) {
   if (type.name.empty()) return PsiResult::failure("类型名称不能为空");
   if (type.id != 0) {
-    auto updated = db.Exec("UPDATE partner_type SET name=?, sort_order=? WHERE id=?", {type.name, type.sort_order, type.id});
+    auto updated =
+        db.Exec("UPDATE partner_type SET name=?, sort_order=? WHERE id=?", {type.name, type.sort_order, type.id});
     if (!updated) return PsiResult::failure(updated.error());
     return PsiResult::ok(kSaved);
   }

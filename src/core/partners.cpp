@@ -25,15 +25,11 @@ PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id) {
 }
 
 Status linkPartnerType(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id) {
-  auto linked =
-      q.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {partner_id, type_id});
-  if (!linked) return std::unexpected(linked.error());
-  return {};
+  return run(q, "INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {partner_id, type_id});
 }
 
 Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {
-  auto cleared = q.Exec("DELETE FROM partner_type_link WHERE partner_id=?", {partner_id});
-  if (!cleared) return std::unexpected(cleared.error());
+  ORLU_RETURN_IF_ERROR(run(q, "DELETE FROM partner_type_link WHERE partner_id=?", {partner_id}));
   for (std::int64_t type_id : type_ids) {
     if (type_id > 0) ORLU_RETURN_IF_ERROR(linkPartnerType(q, partner_id, type_id));
   }
@@ -67,12 +63,9 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
 
 Status writePartnerRow(db::Queryer& q, PsiPartner& partner) {
   if (partner.id != 0) {
-    auto updated = q.Exec(
-        "UPDATE partner SET code=?, name=?, contact=?, phone=?, address=?, remark=?, status=? WHERE id=?",
-        {partner.code, partner.name, partner.contact, partner.phone, partner.address, partner.remark,
-         partner.status, partner.id});
-    if (!updated) return std::unexpected(updated.error());
-    return {};
+    return run(q, "UPDATE partner SET code=?, name=?, contact=?, phone=?, address=?, remark=?, status=? WHERE id=?",
+               {partner.code, partner.name, partner.contact, partner.phone, partner.address, partner.remark,
+                partner.status, partner.id});
   }
   if (partner.status == 0) partner.status = 1;
   if (partner.code.empty()) {
@@ -89,8 +82,7 @@ Status writePartnerRow(db::Queryer& q, PsiPartner& partner) {
 }
 
 Result<std::vector<PsiPartner>> queryPartners(db::Queryer& q, const std::string& keyword, std::int64_t type_id) {
-  std::string sql =
-      "SELECT id, code, name, contact, phone, address, remark, status, created_at FROM partner WHERE 1=1";
+  std::string sql = "SELECT id, code, name, contact, phone, address, remark, status, created_at FROM partner WHERE 1=1";
   db::Params params;
   if (type_id > 0) {
     sql += " AND id IN (SELECT partner_id FROM partner_type_link WHERE type_id=?)";

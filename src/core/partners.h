@@ -27,8 +27,7 @@ struct PsiPartner {
   std::vector<std::int64_t> type_ids;
   std::vector<std::string> type_names;
 };
-ORLU_JSON_FIELDS(PsiPartner, id, code, name, contact, phone, address, remark, status, created_at, type_ids,
-                 type_names)
+ORLU_JSON_FIELDS(PsiPartner, id, code, name, contact, phone, address, remark, status, created_at, type_ids, type_names)
 
 // A partner's types, by the type's sort order, then id; both empty when
 // they cannot be read.
@@ -42,7 +41,8 @@ PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id);
 [[nodiscard]] Status linkPartnerType(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id);
 
 // Replaces the partner's type links with one per id above 0 (repeats ignored).
-[[nodiscard]] Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids);
+[[nodiscard]] Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id,
+                                     const std::vector<std::int64_t>& type_ids);
 
 // The partner with exactly `name` (any status), else a new one (code
 // "P%04d", remark "由分享/接口自动创建", active); linked to the type of

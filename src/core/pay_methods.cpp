@@ -37,8 +37,7 @@ PsiResult PsiSavePayMethod(db::Database& db, const PsiPayMethod& method) {
     saved.id = inserted->last_insert_id;
     if (trim_space(saved.code).empty()) {
       saved.code = fmt::format("pm{}", saved.id);
-      auto coded = tx.Exec("UPDATE pay_method SET code=? WHERE id=?", {saved.code, saved.id});
-      if (!coded) return std::unexpected(coded.error());
+      ORLU_RETURN_IF_ERROR(run(tx, "UPDATE pay_method SET code=? WHERE id=?", {saved.code, saved.id}));
     }
     return {};
   });

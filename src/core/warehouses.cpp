@@ -18,26 +18,21 @@ PsiResult PsiSaveWarehouse(db::Database& db, const PsiWarehouse& warehouse) {
   if (saved.id == 0 && saved.status == 0) saved.status = 1;
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
     if (saved.is_default == 1) {
-      auto cleared = tx.Exec("UPDATE warehouse SET is_default=0 WHERE id<>?", {saved.id});
-      if (!cleared) return std::unexpected(cleared.error());
+      ORLU_RETURN_IF_ERROR(run(tx, "UPDATE warehouse SET is_default=0 WHERE id<>?", {saved.id}));
     }
     if (saved.id != 0) {
-      auto updated =
-          tx.Exec("UPDATE warehouse SET name=?, address=?, manager=?, remark=?, is_default=?, status=? WHERE id=?",
-                  {saved.name, saved.address, saved.manager, saved.remark, saved.is_default, saved.status, saved.id});
-      if (!updated) return std::unexpected(updated.error());
-      return {};
+      return run(tx, "UPDATE warehouse SET name=?, address=?, manager=?, remark=?, is_default=?, status=? WHERE id=?",
+                 {saved.name, saved.address, saved.manager, saved.remark, saved.is_default, saved.status, saved.id});
     }
-    auto inserted = tx.Exec(
-        "INSERT INTO warehouse (name, address, manager, remark, is_default, status) VALUES (?, ?, ?, ?, ?, ?)",
-        {saved.name, saved.address, saved.manager, saved.remark, saved.is_default, saved.status});
+    auto inserted =
+        tx.Exec("INSERT INTO warehouse (name, address, manager, remark, is_default, status) VALUES (?, ?, ?, ?, ?, ?)",
+                {saved.name, saved.address, saved.manager, saved.remark, saved.is_default, saved.status});
     if (!inserted) return std::unexpected(inserted.error());
     saved.id = inserted->last_insert_id;
     auto count = query_int(tx, "SELECT COUNT(*) FROM warehouse");
     if (!count) return std::unexpected(count.error());
     if (*count == 1) {
-      auto flagged = tx.Exec("UPDATE warehouse SET is_default=1 WHERE id=?", {saved.id});
-      if (!flagged) return std::unexpected(flagged.error());
+      ORLU_RETURN_IF_ERROR(run(tx, "UPDATE warehouse SET is_default=1 WHERE id=?", {saved.id}));
       saved.is_default = 1;
     }
     return {};

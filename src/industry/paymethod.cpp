@@ -3,8 +3,8 @@
 namespace orlu::industry {
 
 std::string DefaultPayMethod(db::Queryer& q, std::string_view fallback) {
-  auto row = q.QueryRow(
-      "SELECT code FROM pay_method WHERE status = 1 OR status IS NULL ORDER BY sort_order, id LIMIT 1");
+  auto row =
+      q.QueryRow("SELECT code FROM pay_method WHERE status = 1 OR status IS NULL ORDER BY sort_order, id LIMIT 1");
   if (!row || !*row) return std::string(fallback);
   std::string code = (*row)->Text(0);
   return code.empty() ? std::string(fallback) : code;

@@ -18,7 +18,7 @@ TEST(Text, TrimSpace) {
       {"\u3000", ""},
       {"中文", "中文"},
       {"\xff a \xfe", "\xff a \xfe"},  // malformed bytes are kept
-      {"a\u200b", "a\u200b"},           // zero-width space is not white space
+      {"a\u200b", "a\u200b"},          // zero-width space is not white space
   };
   for (const auto& c : cases) EXPECT_EQ(trim_space(c.in), c.want) << c.in;
 }

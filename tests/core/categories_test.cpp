@@ -22,9 +22,7 @@ class Categories : public orlu::testing::MasterDataTest {
   Json move(std::int64_t id, const std::string& name, std::int64_t parent) {
     return call("PsiSaveCategory", Json::array({{{"id", id}, {"name", name}, {"parent_id", parent}}}));
   }
-  std::int64_t parent_of(std::int64_t id) {
-    return scalar("SELECT parent_id FROM product_category WHERE id=?", {id});
-  }
+  std::int64_t parent_of(std::int64_t id) { return scalar("SELECT parent_id FROM product_category WHERE id=?", {id}); }
 };
 
 TEST_F(Categories, MovesThatWouldCloseACycleAreRefused) {
@@ -45,8 +43,8 @@ TEST_F(Categories, MovesThatWouldCloseACycleAreRefused) {
       {a, b, false, "上级分类不能是自己的子分类"},  // under its own child
       {a, a, false, "上级分类不能是自己"},
       {b, b, false, "上级分类不能是自己"},  // even with a child
-      {c, a, true, "保存成功"},           // up the tree is fine
-      {a, t, true, "保存成功"},           // under a sibling's child
+      {c, a, true, "保存成功"},             // up the tree is fine
+      {a, t, true, "保存成功"},             // under a sibling's child
   };
   for (const auto& k : cases) {
     std::int64_t before = parent_of(k.id);
@@ -62,7 +60,7 @@ TEST_F(Categories, MovesThatWouldCloseACycleAreRefused) {
 
 TEST_F(Categories, NamesAndParentsAsSent) {
   EXPECT_EQ(call("PsiSaveCategory", Json::array({{{"name", ""}}}))["message"], "分类名称不能为空");
-  std::int64_t blank = add("  ", 0);  // a name of blanks passes
+  std::int64_t blank = add("  ", 0);       // a name of blanks passes
   std::int64_t orphan = add("孤儿", 999);  // no test that the parent exists
   Json list = call("PsiListCategories")["data"];
   ASSERT_EQ(list.size(), 3u);  // by sort order, then id

@@ -108,7 +108,8 @@ TEST_F(Partners, PartnerTypes) {
     for (const auto& t : list) names.push_back(t["name"]);
     return names;
   };
-  std::int64_t member = exec("INSERT INTO partner_type (code, name, sort_order, built_in) VALUES ('member', '会员', 3, 1)");
+  std::int64_t member =
+      exec("INSERT INTO partner_type (code, name, sort_order, built_in) VALUES ('member', '会员', 3, 1)");
   EXPECT_EQ(type_names("PsiListPartnerTypes"), (std::vector<std::string>{"供应商", "客户"}));
   EXPECT_EQ(type_names("PsiListCustomerCategories"), (std::vector<std::string>{"供应商", "客户", "会员"}));
   EXPECT_EQ(type_names("PsiListSupplierCategories"), (std::vector<std::string>{"供应商", "客户", "会员"}));
@@ -237,7 +238,10 @@ TEST_F(Partners, ASaveReturnsBeforeTheContactOfferRuns) {
   ScopedCrmClient crm(std::make_shared<FakeCrmClient>());
   crm->hold();
   std::int64_t mine = exec("INSERT INTO partner_type (code, name, sort_order) VALUES ('', '代理', 0)");
-  Json r = save({{"name", "联系公司"}, {"contact", "赵六"}, {"phone", "139"}, {"remark", "备注"},
+  Json r = save({{"name", "联系公司"},
+                 {"contact", "赵六"},
+                 {"phone", "139"},
+                 {"remark", "备注"},
                  {"type_ids", {customer_, mine}}});
   EXPECT_EQ(r["message"], "保存成功");
   EXPECT_TRUE(crm->calls().empty()) << "the offer is still held";

@@ -17,8 +17,8 @@ TEST_F(PayMethods, ABlankCodeBecomesPmAndTheRowIdAndNeverChanges) {
   ASSERT_EQ(scalar("SELECT MAX(id) FROM pay_method"), 4) << "the four seeded ones";
   Json added = save({{"code", ""}, {"name", "储值卡"}, {"sort_order", 9}, {"status", 5}, {"is_cash", -1}});
   EXPECT_EQ(added["message"], "添加成功");
-  EXPECT_EQ(added["data"], Json({{"id", 5}, {"code", "pm5"}, {"name", "储值卡"}, {"sort_order", 9}, {"status", 1},
-                                 {"is_cash", 1}}));
+  EXPECT_EQ(added["data"],
+            Json({{"id", 5}, {"code", "pm5"}, {"name", "储值卡"}, {"sort_order", 9}, {"status", 1}, {"is_cash", 1}}));
 
   Json resaved = save({{"id", 5}, {"code", "card"}, {"name", "卡"}, {"status", 0}, {"is_cash", 0}});
   EXPECT_EQ(resaved, Json({{"success", true}, {"message", "保存成功"}}));

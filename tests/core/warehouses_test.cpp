@@ -80,13 +80,14 @@ TEST_F(Warehouses, DeletionGuards) {
        "该仓库存在有库存的商品，无法删除"},
       {"INSERT INTO purchase_order (order_no, order_date, warehouse_id) VALUES ('PO1', '2026-01-01', " + id + ")",
        "DELETE FROM purchase_order", "该仓库已有关联采购单，无法删除"},
-      {"INSERT INTO sales_order (order_no, order_date, warehouse_id, audit_status) VALUES ('SO1', '2026-01-01', " +
-           id + ", 0)",
+      {"INSERT INTO sales_order (order_no, order_date, warehouse_id, audit_status) VALUES ('SO1', '2026-01-01', " + id +
+           ", 0)",
        "DELETE FROM sales_order", "该仓库已有关联销售单，无法删除"},
       {"INSERT INTO stock_adjust (order_no, adjust_date, warehouse_id) VALUES ('PD1', '2026-01-01', " + id + ")",
        "DELETE FROM stock_adjust", "该仓库已有关联盘点单，无法删除"},
       {"INSERT INTO stock_transfer (order_no, transfer_date, from_warehouse_id, to_warehouse_id) "
-       "VALUES ('DB1', '2026-01-01', 1, " + id + ")",
+       "VALUES ('DB1', '2026-01-01', 1, " +
+           id + ")",
        "DELETE FROM stock_transfer", "该仓库已有关联调拨单，无法删除"},
   };
   exec("INSERT INTO stock (product_id, warehouse_id, quantity) VALUES (?, ?, 0)", {p, w});

@@ -24,8 +24,18 @@ TEST_F(CrmSync, PayloadOfTheContact) {
     Json want;  // null: no call
   };
   const Case cases[] = {
-      {"王", "公司", "1", "路", "注", {"客户", "psi"},
-       {{"name", "王"}, {"company", "公司"}, {"tags", {"客户", "psi"}}, {"phone", "1"}, {"address", "路"}, {"note", "注"}}},
+      {"王",
+       "公司",
+       "1",
+       "路",
+       "注",
+       {"客户", "psi"},
+       {{"name", "王"},
+        {"company", "公司"},
+        {"tags", {"客户", "psi"}},
+        {"phone", "1"},
+        {"address", "路"},
+        {"note", "注"}}},
       {"", "公司", "", "", "", {"psi"}, {{"name", "公司"}, {"tags", {"psi"}}}},
       {"王", "", "", "", "", {}, {{"name", "王"}, {"tags", Json::array()}}},  // tags always sent
       {"", "", "1", "路", "注", {"psi"}, nullptr},

@@ -72,9 +72,8 @@ class MasterDataTest : public ConfigFolderTest {
   // A product row with the given category and brand; `deleted` puts it in the recycle bin.
   std::int64_t add_product(const std::string& code, std::int64_t category_id, std::int64_t brand_id,
                            bool deleted = false, const std::string& unit = "个") {
-    return exec(
-        "INSERT INTO product (code, name, category_id, brand_id, unit, deleted_at) VALUES (?, ?, ?, ?, ?, ?)",
-        {code, "商品" + code, category_id, brand_id, unit, deleted ? "2026-01-02 03:04:05" : ""});
+    return exec("INSERT INTO product (code, name, category_id, brand_id, unit, deleted_at) VALUES (?, ?, ?, ?, ?, ?)",
+                {code, "商品" + code, category_id, brand_id, unit, deleted ? "2026-01-02 03:04:05" : ""});
   }
 
  private:
