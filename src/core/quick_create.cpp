@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "core/numbering.h"
+#include "core/partners.h"
 
 namespace orlu::core {
 
@@ -29,25 +30,10 @@ std::int64_t insert_id(db::Queryer& db, std::string_view sql, const db::Params& 
 // the partner type of `type_code` when that type exists; 0 for an empty name
 // or a failed insert. The partner operations' findOrCreatePartner does the
 // same; this copy serves the order references until the two meet.
-std::int64_t find_or_create_party(db::Queryer& db, const std::string& name, std::string_view type_code) {
-  if (name.empty()) return 0;
-  std::int64_t id = first_id(db, "SELECT id FROM partner WHERE name = ? ORDER BY id LIMIT 1", {name});
-  if (id == 0) {
-    const std::int64_t highest = first_id(db, "SELECT COALESCE(MAX(id), 0) FROM partner", {});
-    id = insert_id(db, "INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
-                   {fmt::format("P{:04d}", highest + 1), name, "由分享/接口自动创建"});
-    if (id == 0) return 0;
-  }
-  if (auto type_id = first_id(db, "SELECT id FROM partner_type WHERE code = ? ORDER BY id LIMIT 1", {type_code})) {
-    (void)db.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {id, type_id});
-  }
-  return id;
-}
-
 template <class Order>
 void resolve_order(db::Queryer& db, Order& order, std::int64_t& party_id, const std::string& party_name,
                    std::string_view type_code) {
-  if (party_id == 0 && !is_blank(party_name)) party_id = find_or_create_party(db, trim_space(party_name), type_code);
+  if (party_id == 0 && !is_blank(party_name)) party_id = findOrCreatePartner(db, trim_space(party_name), type_code);
   if (order.warehouse_id == 0 && !is_blank(order.warehouse_name)) {
     order.warehouse_id = findOrCreateWarehouse(db, order.warehouse_name);
   }
