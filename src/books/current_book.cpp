@@ -10,7 +10,7 @@ struct OpenBook {
   std::mutex mu;
   std::shared_ptr<db::Database> db;
   std::int64_t tenant_id = 0;
-  std::string industry = "general";
+  std::string industry;  // empty until a book has been opened
 };
 
 OpenBook& state() {
@@ -39,6 +39,12 @@ std::string currentIndustry() {
   return s.industry;
 }
 
+BookContext currentBookContext() {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  return {s.db, s.industry};
+}
+
 void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db) {
   auto& s = state();
   std::lock_guard lock(s.mu);
@@ -57,6 +63,12 @@ std::shared_ptr<db::Database> takeCurrentBook() {
   std::lock_guard lock(s.mu);
   s.tenant_id = 0;
   return std::exchange(s.db, nullptr);
+}
+
+void resetCurrentIndustryForTests() {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  s.industry.clear();
 }
 
 }  // namespace orlu::books

@@ -19,7 +19,17 @@ inline constexpr const char* kNoBookOpen = "未打开账套，请先选择账套
 // The open book's id, 0 when none.
 std::int64_t psiCurrentTenantID();
 // The open book's industry ("general" when it has none); kept after closing.
+// Empty until the first book of the process has been opened.
 std::string currentIndustry();
+
+// The open book's database (null when none) and the current industry, read
+// together under the book lock, so that a caller never pairs the industry of
+// one book with the database of another.
+struct BookContext {
+  std::shared_ptr<db::Database> db;
+  std::string industry;
+};
+BookContext currentBookContext();
 
 // Publishes `db` as the open book. The caller has closed the previous one.
 void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db);
@@ -27,5 +37,8 @@ void setCurrentIndustry(const std::string& industry_type);
 // Takes the open book out of the process state and answers it (nullptr when
 // none); the caller closes it.
 std::shared_ptr<db::Database> takeCurrentBook();
+
+// Forgets the industry, as if no book had been opened since start (tests only).
+void resetCurrentIndustryForTests();
 
 }  // namespace orlu::books

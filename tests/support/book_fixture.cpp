@@ -6,22 +6,32 @@
 
 namespace orlu::testing {
 
-void OpenBookTest::SetUp() {
-  ConfigFolderTest::SetUp();
+std::shared_ptr<db::Database> publish_fresh_book(const std::filesystem::path& path, const std::string& industry) {
   // The add-on modules' tables join every book.
   industry::register_builtin_modules();
-  const std::string path = (root() / "book.db").string();
-  auto made = books::psiInitDatabase(path, "测试公司", "general");
-  ASSERT_TRUE(made) << made.error().message;
-  auto opened = db::Database::Open(path);
-  ASSERT_TRUE(opened) << opened.error().message;
-  db_ = *opened;
-  books::psiMigrateDB(*db_, "general");
-  books::publishCurrentBook(1, db_);
+  auto made = books::psiInitDatabase(path.string(), "测试公司", industry);
+  EXPECT_TRUE(made) << made.error().message;
+  auto opened = db::Database::Open(path.string());
+  EXPECT_TRUE(opened) << opened.error().message;
+  if (!made || !opened) return nullptr;
+  books::setCurrentIndustry(industry);
+  books::psiMigrateDB(**opened, industry);
+  books::publishCurrentBook(1, *opened);
+  return *opened;
+}
+
+void close_published_book() {
+  if (auto taken = books::takeCurrentBook()) taken->Close();
+}
+
+void OpenBookTest::SetUp() {
+  ConfigFolderTest::SetUp();
+  db_ = publish_fresh_book(root() / "book.db");
+  ASSERT_TRUE(db_);
 }
 
 void OpenBookTest::TearDown() {
-  if (auto taken = books::takeCurrentBook()) taken->Close();
+  close_published_book();
   db_.reset();
   ConfigFolderTest::TearDown();
 }

@@ -3,13 +3,23 @@
 // folder and published as the open book (id 1) for one test; taken back and
 // closed afterwards. Configuration folders point at temporary ones as well.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "db/database.h"
 #include "test_support.h"
 
 namespace orlu::testing {
+
+// Makes a fresh book of `industry` at `path` (the built-in modules
+// registered), brings it up to date and publishes it as the open book (id 1),
+// as opening a book does. Fails the test when any step fails.
+std::shared_ptr<db::Database> publish_fresh_book(const std::filesystem::path& path,
+                                                 const std::string& industry = "general");
+// Takes the open book back and closes it.
+void close_published_book();
 
 class OpenBookTest : public ConfigFolderTest {
  protected:

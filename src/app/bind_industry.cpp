@@ -1,0 +1,28 @@
+// The industry list, the current industry and the module-action entry.
+#include "app/bindings.h"
+#include "books/current_book.h"
+#include "industry/action_entry.h"
+
+namespace orlu {
+
+namespace {
+
+// The open book's database and the current industry, read together.
+industry::BookView current_book_view() {
+  auto book = books::currentBookContext();
+  industry::BookView view{.db = std::move(book.db), .industry = std::move(book.industry)};
+  if (!*view.db) view.db = fail(books::kNoBookOpen);
+  return view;
+}
+
+}  // namespace
+
+void register_industry_bindings(App&, BindingTable& t) {
+  t.bind("PsiListIndustries", [] { return industry::PsiListIndustries(); });
+  t.bind("PsiGetCurrentIndustry", [] { return industry::PsiGetCurrentIndustry(current_book_view()); });
+  t.bind("PsiIndustryCall", [](std::string action, std::string params) {
+    return industry::PsiIndustryCall(current_book_view(), action, params);
+  });
+}
+
+}  // namespace orlu

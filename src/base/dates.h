@@ -1,0 +1,17 @@
+#pragma once
+// Business dates as texts: year, month and day joined by hyphens
+// ("2024-05-01"), the form every document and batch date is stored in.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlu {
+
+// Whether `text` is exactly a valid calendar date written YYYY-MM-DD.
+bool is_ymd(std::string_view text);
+
+// The date `days` calendar days after `ymd` (before it when negative), or
+// no value when `ymd` is not a valid YYYY-MM-DD date.
+std::optional<std::string> add_days(std::string_view ymd, int days);
+
+}  // namespace orlu
