@@ -6,14 +6,21 @@ namespace {
 
 const char* kind_of(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::string: return "字符串";
-    case Json::value_t::boolean: return "布尔值";
+    case Json::value_t::string:
+      return "字符串";
+    case Json::value_t::boolean:
+      return "布尔值";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "整数";
-    case Json::value_t::number_float: return "数字";
-    case Json::value_t::array: return "数组";
-    case Json::value_t::object: return "对象";
-    default: return "null";
+    case Json::value_t::number_unsigned:
+      return "整数";
+    case Json::value_t::number_float:
+      return "数字";
+    case Json::value_t::array:
+      return "数组";
+    case Json::value_t::object:
+      return "对象";
+    default:
+      return "null";
   }
 }
 

@@ -102,6 +102,14 @@ TEST_F(ActionEntryTest, WrittenTypeIsNotRedirected) {
   EXPECT_EQ(industry_call("bakery.ListCommissionRules"), refusal("通用行业不支持方法: ListCommissionRules"));
 }
 
+TEST_F(ActionEntryTest, BareBatchActionsReachTheBatchModule) {
+  sign_in_member({"batch.view"}, "all");
+  Json out = industry_call("GetBatchConfig");
+  EXPECT_EQ(out["data"]["outbound_strategy"], "fefo");
+  EXPECT_EQ(industry_call("ListStockBatches"), Json({{"success", true}, {"message", ""}, {"data", Json::array()}}));
+  EXPECT_EQ(industry_call("AdjustStockBatch"), refusal("没有操作权限: batch.manage"));
+}
+
 TEST_F(ActionEntryTest, ModuleAnswersPassThroughUnchanged) {
   record({"commission"});
   Json out = industry_call("ListCommissionRules", R"({"page":2})");
@@ -212,11 +220,12 @@ TEST_F(ActionEntryTest, CurrentIndustryOfAGeneralBookMergesTheAddonMenus) {
   EXPECT_EQ(data["industry_icon"], "Package");
   EXPECT_EQ(data["product_mode"], "flat");
   EXPECT_TRUE(data["product_attrs"].is_null());
-  EXPECT_EQ(menu_keys(data), (std::vector<std::string>{"batch_stock", "batch_alert", "batch_setting", "comm_rule",
-                                                        "comm_record", "comm_settle", "wh_tree", "wh_location_stock",
-                                                        "wh_pick", "wh_putaway_task"}));
-  EXPECT_EQ(data["menus"][0],
-            Json({{"key", "batch_stock"}, {"label", "批次库存"}, {"icon", "Boxes"}, {"group", "批次效期"}, {"sort", 75}}));
+  EXPECT_EQ(menu_keys(data),
+            (std::vector<std::string>{"batch_stock", "batch_alert", "batch_setting", "comm_rule", "comm_record",
+                                      "comm_settle", "wh_tree", "wh_location_stock", "wh_pick", "wh_putaway_task"}));
+  EXPECT_EQ(
+      data["menus"][0],
+      Json({{"key", "batch_stock"}, {"label", "批次库存"}, {"icon", "Boxes"}, {"group", "批次效期"}, {"sort", 75}}));
 }
 
 TEST_F(ActionEntryTest, CurrentIndustryRepeatsNoKey) {
@@ -230,8 +239,8 @@ TEST_F(ActionEntryTest, CurrentIndustryRepeatsNoKey) {
             (std::vector<std::string>{"batch_stock", "batch_alert", "batch_setting", "comm_rule", "comm_record",
                                       "comm_settle"}));
   EXPECT_TRUE(data["product_attrs"].is_array());
-  EXPECT_EQ(data["product_attrs"][1], Json({{"key", "requires_cold"}, {"label", "需冷藏"}, {"type", "boolean"},
-                                            {"required", false}}));
+  EXPECT_EQ(data["product_attrs"][1],
+            Json({{"key", "requires_cold"}, {"label", "需冷藏"}, {"type", "boolean"}, {"required", false}}));
 }
 
 TEST_F(ActionEntryTest, CurrentIndustryReportsAnUnregisteredTypeAsStored) {

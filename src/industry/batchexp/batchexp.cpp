@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "industry/batchexp/actions.h"
 #include "industry/registry.h"
 
 namespace orlu::industry::batchexp {
@@ -111,6 +112,10 @@ Plugin::Plugin()
 
 std::string Plugin::ExtraSchema() const { return kSchema; }
 std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
+
+ActionResult Plugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+  return handle_action(db, action, params);
+}
 
 void register_module() {
   Register(std::make_shared<Plugin>());

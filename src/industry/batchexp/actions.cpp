@@ -1,0 +1,369 @@
+#include "industry/batchexp/actions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "base/text.h"
+#include "core/master_data.h"
+#include "industry/action_params.h"
+#include "industry/batchexp/store.h"
+
+namespace orlu::industry::batchexp {
+
+namespace {
+
+constexpr const char* kBadParams = "参数错误: ";
+constexpr int kBatchListLimit = 500;
+
+struct BatchProduct {
+  std::int64_t id = 0;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::string product_code;
+  std::int64_t batch_managed = 0;
+  std::int64_t expiry_managed = 0;
+  std::int64_t shelf_life_days = 0;
+  std::int64_t status = 0;
+};
+ORLU_JSON_FIELDS(BatchProduct, id, product_id, product_name, product_code, batch_managed, expiry_managed,
+                 shelf_life_days, status)
+ORLU_ACTION_PARAMS(BatchProduct, id, product_id, product_name, product_code, batch_managed, expiry_managed,
+                   shelf_life_days, status)
+
+struct StockBatch {
+  std::int64_t id = 0;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::int64_t warehouse_id = 0;
+  std::string warehouse_name;
+  std::string batch_no;
+  std::string prod_date;
+  std::string expire_date;
+  double quantity = 0;
+  double cost_price = 0;
+  std::int64_t days_left = 0;
+};
+ORLU_JSON_FIELDS(StockBatch, id, product_id, product_name, warehouse_id, warehouse_name, batch_no, prod_date,
+                 expire_date, quantity, cost_price, days_left)
+
+struct BatchLog {
+  std::int64_t id = 0;
+  std::string biz_type;
+  std::int64_t biz_id = 0;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::int64_t warehouse_id = 0;
+  std::string batch_no;
+  std::string prod_date;
+  std::string expire_date;
+  std::int64_t direction = 0;
+  double quantity = 0;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(BatchLog, id, biz_type, biz_id, product_id, product_name, warehouse_id, batch_no, prod_date,
+                 expire_date, direction, quantity, created_at)
+
+// The columns of a StockBatch, in its field order. ?1 is today's date:
+// days_left counts whole days to the expiry date, 99999 without one.
+constexpr std::string_view kStockBatchColumns =
+    "sb.id, sb.product_id, COALESCE(p.name, ''), sb.warehouse_id, COALESCE(w.name, ''), sb.batch_no, "
+    "sb.prod_date, sb.expire_date, sb.quantity, sb.cost_price, "
+    "COALESCE(CASE WHEN COALESCE(sb.expire_date, '') = '' THEN 99999 "
+    "ELSE CAST(julianday(sb.expire_date) - julianday(?1) AS INTEGER) END, 99999) ";
+constexpr std::string_view kStockBatchJoins =
+    "FROM stock_batch sb LEFT JOIN product p ON p.id = sb.product_id "
+    "LEFT JOIN warehouse w ON w.id = sb.warehouse_id ";
+// Rows without an expiry date last, then the earliest expiry, then the oldest row.
+constexpr std::string_view kPickingOrder =
+    "ORDER BY CASE WHEN COALESCE(sb.expire_date, '') = '' THEN 1 ELSE 0 END, sb.expire_date, sb.id";
+
+StockBatch stock_batch_of(const db::Row& r) {
+  return {r.Int(0),  r.Int(1),  r.Text(2),   r.Int(3),    r.Text(4), r.Text(5),
+          r.Text(6), r.Text(7), r.Double(8), r.Double(9), r.Int(10)};
+}
+
+ActionResult failure(const Error& e) { return ActionResult::failure(e); }
+
+// ---- settings ----
+
+ActionResult get_config(db::Database& db, const std::string&) { return ActionResult::ok("", loadConfig(db)); }
+
+ActionResult save_config(db::Database& db, const std::string& params) {
+  auto config = read_params<Config>(
+      params, kBadParams,
+      {.outbound_strategy = "", .alert_days = "", .block_expired_sale = 0, .require_batch_inbound = 0});
+  if (!config) return failure(config.error());
+  if (config->outbound_strategy != "fefo" && config->outbound_strategy != "manual") {
+    return ActionResult::failure("出库策略无效");
+  }
+  const std::pair<const char*, std::string> values[] = {
+      {"outbound_strategy", config->outbound_strategy},
+      {"alert_days", trim_space(config->alert_days)},
+      {"block_expired_sale", std::to_string(config->block_expired_sale)},
+      {"require_batch_inbound", std::to_string(config->require_batch_inbound)},
+  };
+  auto saved = core::in_transaction(db, [&](db::Tx& tx) -> Status {
+    for (const auto& [key, value] : values) {
+      ORLU_RETURN_IF_ERROR(core::run(
+          tx,
+          "INSERT INTO batch_config (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+          {key, value}));
+    }
+    return {};
+  });
+  if (!saved) return failure(saved.error());
+  return ActionResult::ok(core::kSaved);
+}
+
+// ---- enrolment ----
+
+ActionResult list_products(db::Database& db, const std::string&) {
+  return core::list_rows(db,
+                         "SELECT bp.id, bp.product_id, COALESCE(p.name, ''), COALESCE(p.code, ''), bp.batch_managed, "
+                         "bp.expiry_managed, bp.shelf_life_days, bp.status "
+                         "FROM batch_product bp LEFT JOIN product p ON p.id = bp.product_id ORDER BY bp.id",
+                         [](const db::Row& r) {
+                           return BatchProduct{r.Int(0), r.Int(1), r.Text(2), r.Text(3),
+                                               r.Int(4), r.Int(5), r.Int(6),  r.Int(7)};
+                         });
+}
+
+struct SaveProductsParams {
+  std::vector<BatchProduct> products;
+};
+ORLU_ACTION_PARAMS(SaveProductsParams, products)
+
+ActionResult save_products(db::Database& db, const std::string& params) {
+  auto p = read_params<SaveProductsParams>(params, kBadParams);
+  if (!p) return failure(p.error());
+  auto saved = core::in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(core::run(tx, "DELETE FROM batch_product"));
+    for (const auto& product : p->products) {
+      if (product.product_id <= 0) continue;
+      // A later entry for the same product replaces the earlier one.
+      ORLU_RETURN_IF_ERROR(core::run(tx,
+                                     "INSERT OR REPLACE INTO batch_product (product_id, batch_managed, expiry_managed, "
+                                     "shelf_life_days, status) VALUES (?, ?, ?, ?, ?)",
+                                     {product.product_id, product.batch_managed, product.expiry_managed,
+                                      product.shelf_life_days, product.status}));
+    }
+    return {};
+  });
+  if (!saved) return failure(saved.error());
+  return ActionResult::ok(core::kSaved);
+}
+
+// ---- batch stock ----
+
+struct ListBatchesParams {
+  std::string search;
+  std::int64_t warehouse_id = 0;
+  std::int64_t product_id = 0;
+  std::int64_t only_stock = 1;
+};
+ORLU_ACTION_PARAMS(ListBatchesParams, search, warehouse_id, product_id, only_stock)
+
+ActionResult list_batches(db::Database& db, const std::string& params) {
+  auto p = read_params_lenient<ListBatchesParams>(params);
+  std::string sql = "SELECT ";
+  sql += kStockBatchColumns;
+  sql += kStockBatchJoins;
+  sql += "WHERE 1 = 1";
+  db::Params args{today()};
+  if (p.only_stock == 1) sql += " AND sb.quantity <> 0";
+  if (p.warehouse_id > 0) {
+    sql += " AND sb.warehouse_id = ?";
+    args.emplace_back(p.warehouse_id);
+  }
+  if (p.product_id > 0) {
+    sql += " AND sb.product_id = ?";
+    args.emplace_back(p.product_id);
+  }
+  if (!p.search.empty()) {
+    sql += " AND (p.name LIKE ? OR p.code LIKE ? OR sb.batch_no LIKE ?)";
+    const std::string pattern = like_contains(p.search);
+    args.insert(args.end(), {pattern, pattern, pattern});
+  }
+  sql += " ";
+  sql += kPickingOrder;
+  sql += " LIMIT " + std::to_string(kBatchListLimit);
+  auto rows = db.Query(sql, args);
+  if (!rows) return failure(rows.error());
+  Json list = Json::array();
+  for (const auto& row : *rows) list.push_back(stock_batch_of(row));
+  return ActionResult::ok("", std::move(list));
+}
+
+struct AdjustParams {
+  std::int64_t product_id = 0;
+  std::int64_t warehouse_id = 0;
+  std::string batch_no;
+  std::string prod_date;
+  std::string expire_date;
+  double delta_qty = 0;
+};
+ORLU_ACTION_PARAMS(AdjustParams, product_id, warehouse_id, batch_no, prod_date, expire_date, delta_qty)
+
+ActionResult adjust_batch(db::Database& db, const std::string& params) {
+  auto p = read_params<AdjustParams>(params, kBadParams);
+  if (!p) return failure(p.error());
+  if (p->product_id <= 0 || p->warehouse_id <= 0 || p->delta_qty == 0) {
+    return ActionResult::failure("商品、仓库与调整数量必填");
+  }
+  const std::string batch_no = trim_space(p->batch_no);  // empty: the unbatched remainder
+  auto saved = core::in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(
+        upsertBatch(tx, p->product_id, p->warehouse_id, batch_no, p->prod_date, p->delta_qty, 0, p->expire_date));
+    return writeJournal(tx, {.biz_type = "batch_adjust",
+                             .product_id = p->product_id,
+                             .warehouse_id = p->warehouse_id,
+                             .batch_no = batch_no,
+                             .prod_date = p->prod_date,
+                             .expire_date = p->expire_date,
+                             .direction = p->delta_qty < 0 ? -1 : 1,
+                             .quantity = std::abs(p->delta_qty)});
+  });
+  if (!saved) return failure(saved.error());
+  return ActionResult::ok("调整成功");
+}
+
+// ---- expiry alerts ----
+
+std::int64_t horizon_of(const std::vector<std::int64_t>& tiers) {
+  std::int64_t horizon = 0;
+  for (auto tier : tiers) horizon = std::max(horizon, tier);
+  return horizon;
+}
+
+ActionResult list_alerts(db::Database& db, const std::string&) {
+  const auto tiers = parseAlertDays(loadConfig(db).alert_days);
+  std::string sql = "SELECT ";
+  sql += kStockBatchColumns;
+  sql += kStockBatchJoins;
+  sql +=
+      "WHERE sb.quantity > 0 AND COALESCE(sb.expire_date, '') <> '' "
+      "AND julianday(sb.expire_date) - julianday(?1) <= ?2 "
+      "ORDER BY sb.expire_date, sb.id LIMIT " +
+      std::to_string(kBatchListLimit);
+  auto rows = db.Query(sql, {today(), horizon_of(tiers)});
+  if (!rows) return failure(rows.error());
+  Json list = Json::array();
+  for (const auto& row : *rows) {
+    auto batch = stock_batch_of(row);
+    Json item = batch;
+    item["level"] = alertLevel(batch.days_left, tiers);
+    list.push_back(std::move(item));
+  }
+  return ActionResult::ok("", Json{{"list", std::move(list)}, {"tiers", tiers}});
+}
+
+ActionResult alert_summary(db::Database& db, const std::string&) {
+  const auto horizon = horizon_of(parseAlertDays(loadConfig(db).alert_days));
+  auto count = [&](std::string_view condition, const db::Params& args) -> std::int64_t {
+    std::string sql = "SELECT COUNT(*) FROM stock_batch WHERE quantity > 0 AND COALESCE(expire_date, '') <> '' AND ";
+    sql += condition;
+    auto n = core::query_int(db, sql, args);
+    return n ? *n : 0;  // a count that cannot be read stays 0
+  };
+  std::int64_t expired = count("julianday(expire_date) - julianday(?) < 0", {today()});
+  std::int64_t expiring = count("julianday(expire_date) - julianday(?) BETWEEN 0 AND ?", {today(), horizon});
+  return ActionResult::ok("", Json{{"expired", expired}, {"expiring", expiring}});
+}
+
+// ---- journal ----
+
+struct ListLogsParams {
+  std::int64_t product_id = 0;
+  std::string batch_no;
+};
+ORLU_ACTION_PARAMS(ListLogsParams, product_id, batch_no)
+
+ActionResult list_logs(db::Database& db, const std::string& params) {
+  auto p = read_params_lenient<ListLogsParams>(params);
+  std::string sql =
+      "SELECT l.id, l.biz_type, l.biz_id, l.product_id, COALESCE(p.name, ''), l.warehouse_id, l.batch_no, "
+      "l.prod_date, l.expire_date, l.direction, l.quantity, l.created_at "
+      "FROM stock_batch_log l LEFT JOIN product p ON p.id = l.product_id WHERE 1 = 1";
+  db::Params args;
+  if (p.product_id > 0) {
+    sql += " AND l.product_id = ?";
+    args.emplace_back(p.product_id);
+  }
+  if (!p.batch_no.empty()) {
+    sql += " AND l.batch_no = ?";
+    args.emplace_back(p.batch_no);
+  }
+  sql += " ORDER BY l.id DESC LIMIT 300";
+  auto rows = db.Query(sql, args);
+  if (!rows) return failure(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    list.push_back(BatchLog{r.Int(0), r.Text(1), r.Int(2), r.Int(3), r.Text(4), r.Int(5), r.Text(6), r.Text(7),
+                            r.Text(8), r.Int(9), r.Double(10), r.Text(11)});
+  }
+  return ActionResult::ok("", std::move(list));
+}
+
+// ---- order batch plan ----
+
+struct PlanParams {
+  std::int64_t warehouse_id = 0;
+  std::vector<std::int64_t> product_ids;
+};
+ORLU_ACTION_PARAMS(PlanParams, warehouse_id, product_ids)
+
+ActionResult order_batch_plan(db::Database& db, const std::string& params) {
+  auto p = read_params<PlanParams>(params, kBadParams);
+  if (!p) return failure(p.error());
+  if (p->product_ids.empty()) return ActionResult::ok("", Json::object());
+  const Config config = loadConfig(db);
+  std::string sql = "SELECT ";
+  sql += kStockBatchColumns;
+  sql += kStockBatchJoins;
+  sql += "WHERE sb.quantity > 0 AND sb.product_id IN (";
+  db::Params args{today()};
+  for (std::size_t i = 0; i < p->product_ids.size(); ++i) {
+    sql += i ? ", ?" : "?";
+    args.emplace_back(p->product_ids[i]);
+  }
+  sql += ")";
+  if (p->warehouse_id > 0) {
+    sql += " AND sb.warehouse_id = ?";
+    args.emplace_back(p->warehouse_id);
+  }
+  sql += " ";
+  sql += kPickingOrder;
+  auto rows = db.Query(sql, args);
+  if (!rows) return failure(rows.error());
+  Json plan = Json::object();
+  for (const auto& row : *rows) {
+    auto batch = stock_batch_of(row);
+    batch.warehouse_name.clear();  // the plan names no warehouse
+    plan[std::to_string(batch.product_id)].push_back(batch);
+  }
+  return ActionResult::ok("", Json{{"plan", std::move(plan)}, {"config", config}});
+}
+
+using Action = ActionResult (*)(db::Database&, const std::string&);
+
+const std::map<std::string, Action, std::less<>>& actions() {
+  static const std::map<std::string, Action, std::less<>> table = {
+      {"GetBatchConfig", get_config},       {"SaveBatchConfig", save_config},
+      {"ListBatchProducts", list_products}, {"SaveBatchProduct", save_products},
+      {"ListStockBatches", list_batches},   {"AdjustStockBatch", adjust_batch},
+      {"ListBatchAlerts", list_alerts},     {"BatchAlertSummary", alert_summary},
+      {"ListBatchLogs", list_logs},         {"GetOrderBatchPlan", order_batch_plan},
+  };
+  return table;
+}
+
+}  // namespace
+
+ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params) {
+  auto it = actions().find(action);
+  if (it == actions().end()) return ActionResult::failure("未知方法: " + action);
+  return it->second(db, params);
+}
+
+}  // namespace orlu::industry::batchexp

@@ -1,0 +1,14 @@
+#pragma once
+// The batch/expiry module's actions behind the batch screens.
+#include <string>
+
+#include "db/database.h"
+#include "industry/plugin.h"
+
+namespace orlu::industry::batchexp {
+
+// Runs one action by its exact name; an unknown name answers "未知方法: "
+// followed by the name.
+ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params);
+
+}  // namespace orlu::industry::batchexp
