@@ -2,9 +2,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "industry/batchexp/store.h"
 #include "industry/batchexp/batch_fixture.h"
 #include "industry/batchexp/hooks.h"
+#include "industry/batchexp/store.h"
 
 namespace orlu::industry::batchexp {
 namespace {
@@ -24,20 +24,15 @@ TEST(AlertTiers, ParseAlertDays) {
     std::vector<std::int64_t> tiers;
   };
   const Case cases[] = {
-      {"60, 30 ,x,0,-5,7", {60, 30, 7}},
-      {"30,7", {30, 7}},
-      {"", {30, 7}},
-      {"abc", {30, 7}},
-      {"14days,14,+3", {14, 14, 3}},
-      {"\u30005\u3000", {5}},
-      {"0,-1", {30, 7}},
+      {"60, 30 ,x,0,-5,7", {60, 30, 7}}, {"30,7", {30, 7}},      {"", {30, 7}},     {"abc", {30, 7}},
+      {"14days,14,+3", {14, 14, 3}},     {"\u30005\u3000", {5}}, {"0,-1", {30, 7}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseAlertDays(c.text), c.tiers) << c.text;
 }
 
 TEST(AlertTiers, AlertLevel) {
   const std::vector<std::int64_t> tiers = {30, 7};
-  const std::pair<std::int64_t, const char*> cases[] = {{-1, "expired"}, {0, "7"},  {7, "7"},
+  const std::pair<std::int64_t, const char*> cases[] = {{-1, "expired"}, {0, "7"},   {7, "7"},
                                                         {8, "30"},       {30, "30"}, {31, ""}};
   for (const auto& [days, level] : cases) EXPECT_EQ(alertLevel(days, tiers), level) << days;
 }
@@ -70,11 +65,13 @@ TEST_F(BatchTest, SaveConfig) {
   EXPECT_EQ(action("SaveBatchConfig", "{}").message, "出库策略无效");
   EXPECT_EQ(action("SaveBatchConfig", R"({"outbound_strategy":"fefo","block_expired_sale":"1"})").message,
             "参数错误: block_expired_sale: 需要整数，收到字符串");
-  EXPECT_TRUE(action("SaveBatchConfig", "{").message.starts_with("参数错误: ")) << action("SaveBatchConfig", "{").message;
+  EXPECT_TRUE(action("SaveBatchConfig", "{").message.starts_with("参数错误: "))
+      << action("SaveBatchConfig", "{").message;
   EXPECT_EQ(action("GetBatchConfig").data, config_json("manual", "60,15", 0, 0)) << "refusals change nothing";
 
-  EXPECT_TRUE(action("SaveBatchConfig", R"({"outbound_strategy":"fefo","block_expired_sale":1,"require_batch_inbound":1})")
-                  .success);
+  EXPECT_TRUE(
+      action("SaveBatchConfig", R"({"outbound_strategy":"fefo","block_expired_sale":1,"require_batch_inbound":1})")
+          .success);
   EXPECT_EQ(action("GetBatchConfig").data, config_json("fefo", "30,7", 1, 1)) << "an empty alert text reads as 30,7";
 }
 
@@ -82,12 +79,12 @@ TEST_F(BatchTest, EnrolmentIsReplacedAsAWhole) {
   auto milk = product("奶粉", "P0001");
   auto rice = product("大米", "P0002");
   enrol(rice, 10);
-  auto r = action("SaveBatchProduct",
-                  fmt::format(R"({{"products":[{{"product_id":{0},"batch_managed":1,"expiry_managed":1,
+  auto r =
+      action("SaveBatchProduct", fmt::format(R"({{"products":[{{"product_id":{0},"batch_managed":1,"expiry_managed":1,
                   "shelf_life_days":90,"status":1,"product_name":"ignored"}},{{"product_id":0,"status":1}},
                   {{"product_id":{1},"shelf_life_days":5}},{{"product_id":999}},
                   {{"product_id":{1},"batch_managed":1,"shelf_life_days":7,"status":1}}]}})",
-                              milk, rice));
+                                             milk, rice));
   ASSERT_TRUE(r.success) << r.message;
   EXPECT_EQ(r.message, "保存成功");
   Json list = action("ListBatchProducts").data;
@@ -159,14 +156,15 @@ TEST_F(BatchTest, AdjustStockBatchTouchesOnlyTheBatch) {
   auto main = warehouse("主仓");
   exec("INSERT INTO stock (product_id, warehouse_id, quantity) VALUES (?, ?, 10)", {milk, main});
   batch(milk, main, "L1", "2024-09-01", 10);
-  for (const char* params : {R"({"product_id":1,"warehouse_id":1,"delta_qty":0})", R"({"warehouse_id":1,"delta_qty":2})",
-                             R"({"product_id":1,"delta_qty":2})"}) {
+  for (const char* params : {R"({"product_id":1,"warehouse_id":1,"delta_qty":0})",
+                             R"({"warehouse_id":1,"delta_qty":2})", R"({"product_id":1,"delta_qty":2})"}) {
     EXPECT_EQ(action("AdjustStockBatch", params).message, "商品、仓库与调整数量必填") << params;
   }
   EXPECT_TRUE(action("AdjustStockBatch", R"({"product_id":"1"})").message.starts_with("参数错误: "));
 
   auto r = action("AdjustStockBatch", fmt::format(R"({{"product_id":{},"warehouse_id":{},"batch_no":" L1 ",
-      "delta_qty":-3}})", milk, main));
+      "delta_qty":-3}})",
+                                                  milk, main));
   ASSERT_TRUE(r.success) << r.message;
   EXPECT_EQ(r.message, "调整成功");
   EXPECT_EQ(batch_qty(milk, main, "L1"), 7);
@@ -180,9 +178,12 @@ TEST_F(BatchTest, AdjustStockBatchTouchesOnlyTheBatch) {
 
   // A new batch with its dates; an empty number corrects the unbatched remainder.
   ASSERT_TRUE(action("AdjustStockBatch", fmt::format(R"({{"product_id":{},"warehouse_id":{},"batch_no":"L9",
-      "prod_date":"2024-01-01","expire_date":"2025-01-01","delta_qty":4}})", milk, main)).success);
-  ASSERT_TRUE(action("AdjustStockBatch",
-                     fmt::format(R"({{"product_id":{},"warehouse_id":{},"delta_qty":-1.5}})", milk, main)).success);
+      "prod_date":"2024-01-01","expire_date":"2025-01-01","delta_qty":4}})",
+                                                     milk, main))
+                  .success);
+  ASSERT_TRUE(
+      action("AdjustStockBatch", fmt::format(R"({{"product_id":{},"warehouse_id":{},"delta_qty":-1.5}})", milk, main))
+          .success);
   EXPECT_EQ(scalar("SELECT expire_date FROM stock_batch WHERE batch_no = 'L9'").as_text(), "2025-01-01");
   EXPECT_EQ(batch_qty(milk, main, ""), -1.5);
   // Document undo never reverses a batch-only correction.
@@ -269,7 +270,8 @@ TEST_F(BatchTest, OrderBatchPlan) {
   EXPECT_EQ(plan[std::to_string(milk)][0]["warehouse_name"], "");
   EXPECT_EQ(plan[std::to_string(milk)][0]["product_name"], "奶粉");
 
-  plan = action("GetOrderBatchPlan", fmt::format(R"({{"warehouse_id":{},"product_ids":[{}]}})", main, milk)).data["plan"];
+  plan =
+      action("GetOrderBatchPlan", fmt::format(R"({{"warehouse_id":{},"product_ids":[{}]}})", main, milk)).data["plan"];
   EXPECT_EQ(ids(plan[std::to_string(milk)]), (Ids{m_late, m_rest}));
   EXPECT_EQ(plan.size(), 1u);
 }

@@ -33,8 +33,9 @@ class BatchTest : public OpenBookTest {
         {product_id, warehouse_id, batch_no, prod_date, expire_date, quantity});
   }
   double batch_qty(std::int64_t product_id, std::int64_t warehouse_id, const std::string& batch_no) {
-    auto row = db().QueryRow("SELECT quantity FROM stock_batch WHERE product_id = ? AND warehouse_id = ? AND batch_no = ?",
-                             {product_id, warehouse_id, batch_no});
+    auto row =
+        db().QueryRow("SELECT quantity FROM stock_batch WHERE product_id = ? AND warehouse_id = ? AND batch_no = ?",
+                      {product_id, warehouse_id, batch_no});
     EXPECT_TRUE(row && *row) << "no batch " << batch_no;
     return row && *row ? (*row)->Double(0) : -9999;
   }
@@ -53,8 +54,9 @@ class BatchTest : public OpenBookTest {
     auto id = exec("INSERT INTO " + table + " (order_no, warehouse_id, order_date) VALUES (?, ?, ?)",
                    {table + std::to_string(++orders_), warehouse_id, date});
     for (const auto& l : lines) {
-      auto line = exec("INSERT INTO " + table + "_item (order_id, product_id, quantity, price, unit_factor) "
-                       "VALUES (?, ?, ?, ?, ?)",
+      auto line = exec("INSERT INTO " + table +
+                           "_item (order_id, product_id, quantity, price, unit_factor) "
+                           "VALUES (?, ?, ?, ?, ?)",
                        {id, l.product_id, l.quantity, l.price, l.unit_factor});
       if (line_ids) line_ids->push_back(line);
     }
@@ -69,9 +71,7 @@ class BatchTest : public OpenBookTest {
   int orders_ = 0;
   // Today is 2024-05-15: noon in a time zone 8 hours east of UTC.
   ScopedTimeZone tz_{"CST-8"};
-  ScopedClock clock_{[] {
-    return std::chrono::sys_days{std::chrono::year{2024} / 5 / 15} + std::chrono::hours{4};
-  }};
+  ScopedClock clock_{[] { return std::chrono::sys_days{std::chrono::year{2024} / 5 / 15} + std::chrono::hours{4}; }};
 };
 
 }  // namespace orlu::testing
