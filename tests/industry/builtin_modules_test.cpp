@@ -131,7 +131,7 @@ TEST_F(BuiltinModules, AddonForActionPicksTheListingAddon) {
 TEST_F(BuiltinModules, UnhandledActionsAnswerTheModulesPrefix) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"general", "ListCommissionRules", "通用行业不支持方法: ListCommissionRules"},
-      {"batchexp", "ListStockBatches", "未知方法: ListStockBatches"},
+      {"batchexp", "NoSuchAction", "未知方法: NoSuchAction"},
       {"batchexp", "listStockBatches", "未知方法: listStockBatches"},
       {"commission", "ListCommissionRules", "功能开发中: ListCommissionRules"},
       {"digital", "ListBomTemplates", "未知方法: ListBomTemplates"},
