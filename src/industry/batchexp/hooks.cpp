@@ -223,11 +223,26 @@ std::string expiry_of(const std::string& expire_date, const std::string& prod_da
 
 // ---- documents ----
 
-Result<db::Row> read_document(db::Queryer& q, std::string_view sql, std::int64_t id) {
-  auto row = q.QueryRow(sql, {id});
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoDocument);
-  return std::move(**row);
+// What a movement hook reads before the document's lines.
+struct Document {
+  Managed managed;
+  db::Row header;  // the columns of the hook's header query
+  Pool pool;
+};
+
+// The managed products, the document's header and its allocation pool; no
+// value when no product is batch-managed, for then the hook does nothing.
+Result<std::optional<Document>> open_document(db::Queryer& q, std::string_view doc_type, std::string_view header_sql,
+                                              std::int64_t doc_id) {
+  auto managed = managedProducts(q);
+  if (!managed) return std::unexpected(managed.error());
+  if (managed->empty()) return std::nullopt;
+  auto header = q.QueryRow(header_sql, {doc_id});
+  if (!header) return std::unexpected(header.error());
+  if (!*header) return fail(kNoDocument);
+  auto pool = loadAllocations(q, doc_type, doc_id);
+  if (!pool) return std::unexpected(pool.error());
+  return Document{std::move(*managed), std::move(**header), std::move(*pool)};
 }
 
 // A purchase or sales line as the approval hooks read it.
@@ -267,25 +282,31 @@ struct SalesContext {
   std::string today;
 };
 
+// Puts `total` (base units) into the allocated batches, each taking at most
+// its quantity times `factor`, and the rest into the unbatched remainder.
+Status put_allocated(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id, std::int64_t line_id,
+                     std::int64_t product_id, std::int64_t warehouse_id,
+                     const std::vector<OrderAllocation>& allocations, double factor, double total) {
+  double left = total;
+  for (const auto& a : allocations) {
+    const double put = std::min(std::abs(a.quantity) * factor, left);
+    if (put <= 0) continue;
+    ORLU_RETURN_IF_ERROR(put_into(q, doc_type, doc_id, line_id, product_id, warehouse_id, a.batch_no, a.prod_date,
+                                  a.expire_date, put, 0));
+    left -= put;
+  }
+  if (left > kTolerance) {
+    ORLU_RETURN_IF_ERROR(put_into(q, doc_type, doc_id, line_id, product_id, warehouse_id, "", "", "", left, 0));
+  }
+  return {};
+}
+
 // A return line: its quantity goes back into the allocated batches, the
 // rest into the unbatched remainder.
 Status sales_return(SalesContext& s, Pool& pool, const OrderLine& line, double base) {
   auto allocations = takeAllocations(pool, line.product_id, line.id, std::abs(line.quantity));
-  if (allocations.empty()) allocations.push_back({});
-  const double factor = core::unitFactor(line.unit_factor);
-  double left = std::abs(base);
-  for (const auto& a : allocations) {
-    const double put = std::min(std::abs(a.quantity) * factor, left);
-    if (put <= 0) continue;
-    ORLU_RETURN_IF_ERROR(put_into(s.q, "sales", s.order_id, line.id, line.product_id, s.warehouse_id, a.batch_no,
-                                  a.prod_date, a.expire_date, put, 0));
-    left -= put;
-  }
-  if (left > kTolerance) {
-    ORLU_RETURN_IF_ERROR(
-        put_into(s.q, "sales", s.order_id, line.id, line.product_id, s.warehouse_id, "", "", "", left, 0));
-  }
-  return {};
+  return put_allocated(s.q, "sales", s.order_id, line.id, line.product_id, s.warehouse_id, allocations,
+                       core::unitFactor(line.unit_factor), std::abs(base));
 }
 
 // A line under "manual" with allocations: each named batch must hold its
@@ -337,12 +358,8 @@ Status sales_fefo(SalesContext& s, const OrderLine& line, double base) {
 
 // ---- transfers ----
 
-struct Move {
-  std::string batch_no;
-  std::string prod_date;
-  std::string expire_date;
-  double quantity = 0;
-};
+// A planned move: the batch, its dates and the quantity.
+using Move = BatchStock;
 
 // The moves of one transfer line: the allocated batches first (each must
 // hold its share in the source warehouse), then earliest expiry first, then
@@ -411,28 +428,26 @@ std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_vi
 }
 
 Status OnPurchaseApprove(db::Queryer& q, std::int64_t order_id) {
-  auto managed = managedProducts(q);
-  if (!managed) return std::unexpected(managed.error());
-  if (managed->empty()) return {};
+  auto doc = open_document(
+      q, "purchase", "SELECT COALESCE(warehouse_id, 0), COALESCE(order_date, '') FROM purchase_order WHERE id = ?",
+      order_id);
+  if (!doc) return std::unexpected(doc.error());
+  if (!*doc) return {};
+  auto& [managed, order, pool] = **doc;
   const Config config = loadConfig(q);
-  auto order = read_document(
-      q, "SELECT COALESCE(warehouse_id, 0), COALESCE(order_date, '') FROM purchase_order WHERE id = ?", order_id);
-  if (!order) return std::unexpected(order.error());
-  const std::int64_t warehouse_id = order->Int(0);
-  const std::string order_date = order->Text(1);
-  auto pool = loadAllocations(q, "purchase", order_id);
-  if (!pool) return std::unexpected(pool.error());
+  const std::int64_t warehouse_id = order.Int(0);
+  const std::string order_date = order.Text(1);
   // An allocation without a batch number names no batch: it counts as none,
   // so that a receipt cannot pass "batch number required" with blank rows.
-  for (auto& [product, list] : *pool) std::erase_if(list, [](const auto& a) { return a.batch_no.empty(); });
+  for (auto& [product, list] : pool) std::erase_if(list, [](const auto& a) { return a.batch_no.empty(); });
   auto lines = read_order_lines(q, "purchase_order_item", order_id);
   if (!lines) return std::unexpected(lines.error());
 
   for (const auto& line : *lines) {
-    auto shelf = managed->find(line.product_id);
-    if (shelf == managed->end() || line.track_stock == 0) continue;
+    auto shelf = managed.find(line.product_id);
+    if (shelf == managed.end() || line.track_stock == 0) continue;
     const std::int64_t shelf_life = shelf->second;
-    auto allocations = takeAllocations(*pool, line.product_id, line.id, line.quantity);
+    auto allocations = takeAllocations(pool, line.product_id, line.id, line.quantity);
     if (allocations.empty()) {
       if (config.require_batch_inbound == 1) {
         return fail(fmt::format("商品「{}」启用批次管理,入库必须录入批次", line.product_name));
@@ -460,27 +475,24 @@ Status OnPurchaseApprove(db::Queryer& q, std::int64_t order_id) {
 }
 
 Status OnSalesApprove(db::Queryer& q, std::int64_t order_id) {
-  auto managed = managedProducts(q);
-  if (!managed) return std::unexpected(managed.error());
-  if (managed->empty()) return {};
+  auto doc = open_document(q, "sales", "SELECT COALESCE(warehouse_id, 0) FROM sales_order WHERE id = ?", order_id);
+  if (!doc) return std::unexpected(doc.error());
+  if (!*doc) return {};
+  auto& [managed, order, pool] = **doc;
   const Config config = loadConfig(q);
-  auto order = read_document(q, "SELECT COALESCE(warehouse_id, 0) FROM sales_order WHERE id = ?", order_id);
-  if (!order) return std::unexpected(order.error());
-  auto pool = loadAllocations(q, "sales", order_id);
-  if (!pool) return std::unexpected(pool.error());
   auto lines = read_order_lines(q, "sales_order_item", order_id);
   if (!lines) return std::unexpected(lines.error());
 
-  SalesContext s{q, order_id, order->Int(0), config, today()};
+  SalesContext s{q, order_id, order.Int(0), config, today()};
   for (const auto& line : *lines) {
-    if (!managed->contains(line.product_id) || line.track_stock == 0) continue;
+    if (!managed.contains(line.product_id) || line.track_stock == 0) continue;
     const double base = core::baseQuantity(line.quantity, line.unit_factor);
     if (base < 0) {
-      ORLU_RETURN_IF_ERROR(sales_return(s, *pool, line, base));
+      ORLU_RETURN_IF_ERROR(sales_return(s, pool, line, base));
       continue;
     }
     if (config.outbound_strategy == "manual") {
-      auto allocations = takeAllocations(*pool, line.product_id, line.id, line.quantity);
+      auto allocations = takeAllocations(pool, line.product_id, line.id, line.quantity);
       if (!allocations.empty()) {
         ORLU_RETURN_IF_ERROR(sales_manual(s, line, allocations));
         continue;
@@ -492,14 +504,11 @@ Status OnSalesApprove(db::Queryer& q, std::int64_t order_id) {
 }
 
 Status OnAdjustApply(db::Queryer& q, std::int64_t adjust_id) {
-  auto managed = managedProducts(q);
-  if (!managed) return std::unexpected(managed.error());
-  if (managed->empty()) return {};
-  auto adjust = read_document(q, "SELECT warehouse_id FROM stock_adjust WHERE id = ?", adjust_id);
-  if (!adjust) return std::unexpected(adjust.error());
-  const std::int64_t warehouse_id = adjust->Int(0);
-  auto pool = loadAllocations(q, "adjust", adjust_id);
-  if (!pool) return std::unexpected(pool.error());
+  auto doc = open_document(q, "adjust", "SELECT warehouse_id FROM stock_adjust WHERE id = ?", adjust_id);
+  if (!doc) return std::unexpected(doc.error());
+  if (!*doc) return {};
+  auto& [managed, adjust, pool] = **doc;
+  const std::int64_t warehouse_id = adjust.Int(0);
   auto rows = q.Query(
       "SELECT id, product_id, diff_qty FROM stock_adjust_item WHERE adjust_id = ? AND diff_qty <> 0 "
       "ORDER BY id",
@@ -510,21 +519,13 @@ Status OnAdjustApply(db::Queryer& q, std::int64_t adjust_id) {
     const std::int64_t line_id = r.Int(0);
     const std::int64_t product_id = r.Int(1);
     const double diff = r.Double(2);
-    if (!managed->contains(product_id)) continue;
-    auto allocations = takeAllocations(*pool, product_id, line_id, std::abs(diff));
-    double left = std::abs(diff);
+    if (!managed.contains(product_id)) continue;
+    auto allocations = takeAllocations(pool, product_id, line_id, std::abs(diff));
     if (diff > 0) {
-      for (const auto& a : allocations) {
-        const double put = std::min(std::abs(a.quantity), left);
-        if (put <= 0) continue;
-        ORLU_RETURN_IF_ERROR(put_into(q, "adjust", adjust_id, line_id, product_id, warehouse_id, a.batch_no,
-                                      a.prod_date, a.expire_date, put, 0));
-        left -= put;
-      }
-      if (left > kTolerance) {
-        ORLU_RETURN_IF_ERROR(put_into(q, "adjust", adjust_id, line_id, product_id, warehouse_id, "", "", "", left, 0));
-      }
+      ORLU_RETURN_IF_ERROR(
+          put_allocated(q, "adjust", adjust_id, line_id, product_id, warehouse_id, allocations, 1, diff));
     } else {
+      double left = -diff;
       for (const auto& a : allocations) {
         const double take = std::min(std::abs(a.quantity), left);
         if (take <= 0) continue;
@@ -541,17 +542,15 @@ Status OnAdjustApply(db::Queryer& q, std::int64_t adjust_id) {
 }
 
 Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id) {
-  auto managed = managedProducts(q);
-  if (!managed) return std::unexpected(managed.error());
-  if (managed->empty()) return {};
-  auto transfer = read_document(
-      q, "SELECT COALESCE(from_warehouse_id, 0), COALESCE(to_warehouse_id, 0) FROM stock_transfer WHERE id = ?",
+  auto doc = open_document(
+      q, "transfer",
+      "SELECT COALESCE(from_warehouse_id, 0), COALESCE(to_warehouse_id, 0) FROM stock_transfer WHERE id = ?",
       transfer_id);
-  if (!transfer) return std::unexpected(transfer.error());
-  const std::int64_t from = transfer->Int(0);
-  const std::int64_t to = transfer->Int(1);
-  auto pool = loadAllocations(q, "transfer", transfer_id);
-  if (!pool) return std::unexpected(pool.error());
+  if (!doc) return std::unexpected(doc.error());
+  if (!*doc) return {};
+  auto& [managed, transfer, pool] = **doc;
+  const std::int64_t from = transfer.Int(0);
+  const std::int64_t to = transfer.Int(1);
   auto rows = q.Query("SELECT id, product_id, quantity FROM stock_transfer_item WHERE transfer_id = ? ORDER BY id",
                       {transfer_id});
   if (!rows) return std::unexpected(rows.error());
@@ -560,8 +559,8 @@ Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id) {
     const std::int64_t line_id = r.Int(0);
     const std::int64_t product_id = r.Int(1);
     const double quantity = r.Double(2);
-    if (!managed->contains(product_id) || quantity <= 0) continue;
-    auto allocations = takeAllocations(*pool, product_id, line_id, quantity);
+    if (!managed.contains(product_id) || quantity <= 0) continue;
+    auto allocations = takeAllocations(pool, product_id, line_id, quantity);
     auto moves = plan_moves(q, product_id, from, allocations, quantity);
     if (!moves) return std::unexpected(moves.error());
     for (const auto& m : *moves) {
