@@ -50,6 +50,10 @@ Result<std::vector<StockLine>> stock_lines(db::Queryer& tx, const OrderKind& kin
   return lines;
 }
 
+Status delete_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
+  return run(tx, fmt::format("DELETE FROM {} WHERE order_id = ?", kind.line_table), {id});
+}
+
 // The stock undo and the batch undo of the order, inside its transaction.
 Status undo_movements(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
   ORLU_RETURN_IF_ERROR(psiReverseStock(tx, kind.biz_type, id));
@@ -102,21 +106,20 @@ cloud::Operator stamp_new_order(db::Database& db, const OrderKind& kind, std::st
 }
 
 Status save_order(db::Database& db, const OrderKind& kind, std::int64_t id, const std::vector<OrderAllocation>& batches,
-                  const std::function<Result<std::int64_t>(db::Tx&)>& write) {
+                  const std::function<Result<std::int64_t>(db::Tx&)>& write_header,
+                  const std::function<Status(db::Tx&, std::int64_t id)>& write_lines) {
   return in_transaction(db, [&](db::Tx& tx) -> Status {
     if (id != 0) {
       auto status = audit_status(tx, kind, id);
       if (!status) return std::unexpected(status.error());
       if (*status == 1) return fail("已审核单据不可修改，请先反审核");
     }
-    auto saved_id = write(tx);
+    auto saved_id = write_header(tx);
     if (!saved_id) return std::unexpected(saved_id.error());
+    if (id != 0) ORLU_RETURN_IF_ERROR(delete_lines(tx, kind, id));
+    ORLU_RETURN_IF_ERROR(write_lines(tx, *saved_id));
     return prefixed(hooks::SaveOrderAllocations(tx, kind.biz_type, *saved_id, batches), "保存批次分配失败：");
   });
-}
-
-Status delete_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
-  return run(tx, fmt::format("DELETE FROM {} WHERE order_id = ?", kind.line_table), {id});
 }
 
 Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, const BookLines& book) {

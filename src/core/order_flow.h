@@ -163,6 +163,22 @@ void round_lines(Order& order) {
   order.total_qty = qty;
 }
 
+// The steps of a save before its transaction: no lines ("请添加商品明细"),
+// check_lines, `check_more` (may be empty), round_lines, names resolved by
+// `resolve` (creating what is missing, outside the transaction), and the
+// default warehouse for an order without one.
+template <class Order>
+Status prepare_save(db::Database& db, Order& order, bool (*bad_quantity)(double), const char* quantity_message,
+                    void (*resolve)(db::Queryer&, Order&), const std::function<Status()>& check_more = {}) {
+  if (!order.items || order.items->empty()) return fail(kNoLines);
+  ORLU_RETURN_IF_ERROR(check_lines(*order.items, bad_quantity, quantity_message));
+  if (check_more) ORLU_RETURN_IF_ERROR(check_more());
+  round_lines(order);
+  resolve(db, order);
+  if (order.warehouse_id == 0) order.warehouse_id = psiDefaultWarehouseID(db);
+  return {};
+}
+
 // Numbers a new order (read through the handle, outside the transaction),
 // gives it today's date when it has none, and answers the operator who
 // stamps it.
@@ -171,14 +187,13 @@ cloud::Operator stamp_new_order(db::Database& db, const OrderKind& kind, std::st
 
 // The save's transaction: for an existing id the status guard ("订单不存在",
 // "已审核单据不可修改，请先反审核", read through the transaction), then
-// `write` (header, lines, …; answers the order's id), then the batch
-// allocations ("保存批次分配失败：" + error); commit.
+// `write_header` (answers the order's id), the old lines deleted,
+// `write_lines` (salesmen and lines), then the batch allocations
+// ("保存批次分配失败：" + error); commit.
 [[nodiscard]] Status save_order(db::Database& db, const OrderKind& kind, std::int64_t id,
                                 const std::vector<OrderAllocation>& batches,
-                                const std::function<Result<std::int64_t>(db::Tx&)>& write);
-
-// Deletes every line of the order.
-[[nodiscard]] Status delete_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id);
+                                const std::function<Result<std::int64_t>(db::Tx&)>& write_header,
+                                const std::function<Status(db::Tx&, std::int64_t id)>& write_lines);
 
 // One stored line as approval reads it.
 struct StockLine {

@@ -18,13 +18,9 @@ PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id) {
 }
 
 PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
-  if (!order.items || order.items->empty()) return PsiResult::failure(order_flow::kNoLines);
-  auto checked = order_flow::check_lines(
-      *order.items, +[](double q) { return q <= 0; }, "商品数量必须大于0");
-  if (!checked) return PsiResult::failure(checked.error());
-  order_flow::round_lines(order);
-  resolvePurchaseOrderRefs(db, order);
-  if (order.warehouse_id == 0) order.warehouse_id = psiDefaultWarehouseID(db);
+  auto prepared = order_flow::prepare_save(
+      db, order, +[](double q) { return q <= 0; }, "商品数量必须大于0", resolvePurchaseOrderRefs);
+  if (!prepared) return PsiResult::failure(prepared.error());
 
   auto saved = order_flow::save_order(
       db, kPurchase, order.id, order.batches.value_or(std::vector<OrderAllocation>{}),
@@ -35,7 +31,6 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
                                    "total_amount = ?, total_qty = ?, remark = ? WHERE id = ?",
                                    {order.supplier_id, order.warehouse_id, order.order_date, order.total_amount,
                                     order.total_qty, order.remark, order.id}));
-          ORLU_RETURN_IF_ERROR(order_flow::delete_lines(tx, kPurchase, order.id));
         } else {
           auto op = order_flow::stamp_new_order(db, kPurchase, order.order_no, order.order_date);
           auto inserted = tx.Exec(
@@ -46,14 +41,17 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
           if (!inserted) return std::unexpected(inserted.error());
           order.id = inserted->last_insert_id;
         }
+        return order.id;
+      },
+      [&](db::Tx& tx, std::int64_t id) -> Status {
         for (const auto& line : *order.items) {
           ORLU_RETURN_IF_ERROR(run(tx,
                                    "INSERT INTO purchase_order_item (order_id, product_id, unit, unit_factor, "
                                    "quantity, price, amount, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                                   {order.id, line.product_id, line.unit, line.unit_factor, line.quantity,
-                                    line.price, line.amount, line.remark}));
+                                   {id, line.product_id, line.unit, line.unit_factor, line.quantity, line.price,
+                                    line.amount, line.remark}));
         }
-        return order.id;
+        return {};
       });
   if (!saved) return PsiResult::failure(saved.error());
   return PsiResult::ok(kSaved, Json(order));

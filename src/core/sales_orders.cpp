@@ -90,15 +90,11 @@ PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id) {
 }
 
 PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
-  if (!order.items || order.items->empty()) return PsiResult::failure(order_flow::kNoLines);
-  auto checked = order_flow::check_lines(
-      *order.items, +[](double q) { return q == 0; }, "商品数量不能为0");
-  if (!checked) return PsiResult::failure(checked.error());
   const auto salesmen = order.salesmen.value_or(std::vector<PsiSalesSalesman>{});
-  if (auto ok = check_salesmen(salesmen); !ok) return PsiResult::failure(ok.error());
-  order_flow::round_lines(order);
-  resolveSalesOrderRefs(db, order);
-  if (order.warehouse_id == 0) order.warehouse_id = psiDefaultWarehouseID(db);
+  auto prepared = order_flow::prepare_save(
+      db, order, +[](double q) { return q == 0; }, "商品数量不能为0", resolveSalesOrderRefs,
+      [&] { return check_salesmen(salesmen); });
+  if (!prepared) return PsiResult::failure(prepared.error());
 
   auto saved = order_flow::save_order(
       db, kSales, order.id, order.batches.value_or(std::vector<OrderAllocation>{}),
@@ -109,7 +105,6 @@ PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
                                    "total_amount = ?, total_qty = ?, remark = ?, member_id = ? WHERE id = ?",
                                    {order.customer_id, order.warehouse_id, order.order_date, order.total_amount,
                                     order.total_qty, order.remark, order.vip_member_id, order.id}));
-          ORLU_RETURN_IF_ERROR(order_flow::delete_lines(tx, kSales, order.id));
         } else {
           auto op = order_flow::stamp_new_order(db, kSales, order.order_no, order.order_date);
           auto inserted = tx.Exec(
@@ -120,21 +115,24 @@ PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
           if (!inserted) return std::unexpected(inserted.error());
           order.id = inserted->last_insert_id;
         }
-        ORLU_RETURN_IF_ERROR(run(tx, "DELETE FROM sales_order_salesman WHERE order_id = ?", {order.id}));
+        return order.id;
+      },
+      [&](db::Tx& tx, std::int64_t id) -> Status {
+        ORLU_RETURN_IF_ERROR(run(tx, "DELETE FROM sales_order_salesman WHERE order_id = ?", {id}));
         for (const auto& s : salesmen) {
           ORLU_RETURN_IF_ERROR(run(tx,
                                    "INSERT INTO sales_order_salesman (order_id, member_id, member_name, share_percent) "
                                    "VALUES (?, ?, ?, ?)",
-                                   {order.id, s.member_id, s.member_name, s.share_percent}));
+                                   {id, s.member_id, s.member_name, s.share_percent}));
         }
         for (const auto& line : *order.items) {
           ORLU_RETURN_IF_ERROR(run(tx,
                                    "INSERT INTO sales_order_item (order_id, product_id, sku_id, unit, unit_factor, "
                                    "quantity, price, amount, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                   {order.id, line.product_id, line.sku_id, line.unit, line.unit_factor,
-                                    line.quantity, line.price, line.amount, line.remark}));
+                                   {id, line.product_id, line.sku_id, line.unit, line.unit_factor, line.quantity,
+                                    line.price, line.amount, line.remark}));
         }
-        return order.id;
+        return {};
       });
   if (!saved) return PsiResult::failure(saved.error());
   return PsiResult::ok(kSaved, Json(order));

@@ -55,18 +55,30 @@ Result<DraftRequest> decode_draft(const std::optional<Json>& payload, const char
   return req;
 }
 
-// Decodes and checks the draft, builds the order with `make` and saves it
-// with `save` on the open book.
-template <class Order, class Make>
-Result<Json> create_draft(const std::optional<Json>& payload, const char* id_key, const char* name_key,
-                          const char* refusal_prefix, PsiResult (*save)(db::Database&, Order), Make make) {
-  auto req = decode_draft(payload, id_key, name_key);
+// The party of a draft: its keys in the payload and its fields in the order.
+template <class Order>
+struct DraftParty {
+  const char* id_key;
+  const char* name_key;
+  std::int64_t Order::*id;
+  std::string Order::*name;
+  const char* refusal_prefix;  // before the save's message
+};
+
+// Decodes and checks the draft, builds the order and saves it with `save`
+// on the open book.
+template <class Order>
+Result<Json> create_draft(const std::optional<Json>& payload, const DraftParty<Order>& party,
+                          PsiResult (*save)(db::Database&, Order)) {
+  auto req = decode_draft(payload, party.id_key, party.name_key);
   if (!req) return std::unexpected(req.error());
   if (req->items.empty()) return fail("items is required");
   for (const auto& item : req->items) {
     if (item.quantity <= 0) return fail("item quantity must be > 0");
   }
-  Order order = make(*req);
+  Order order;
+  order.*party.id = req->party_id;
+  order.*party.name = req->party_name;
   order.remark = req->remark;
   order.items.emplace();
   for (const auto& item : req->items) {
@@ -78,9 +90,9 @@ Result<Json> create_draft(const std::optional<Json>& payload, const char* id_key
     line.remark = item.remark;
   }
   auto db = books::psiGetDB();
-  if (!db) return fail(refusal_prefix + db.error().message);
+  if (!db) return fail(party.refusal_prefix + db.error().message);
   PsiResult saved = save(**db, std::move(order));
-  if (!saved.success) return fail(refusal_prefix + saved.message);
+  if (!saved.success) return fail(party.refusal_prefix + saved.message);
   return Json{{"order_id", saved.data.value("id", std::int64_t{0})},
               {"order_no", saved.data.value("order_no", std::string())}};
 }
@@ -88,23 +100,17 @@ Result<Json> create_draft(const std::optional<Json>& payload, const char* id_key
 }  // namespace
 
 Result<Json> psiSdkCreateSalesDraft(const std::optional<Json>& payload) {
-  return create_draft<core::PsiSalesOrder>(payload, "customer_id", "customer_name", "save sales order: ",
-                                           core::PsiSaveSalesOrder, [](const DraftRequest& req) {
-                                             core::PsiSalesOrder order;
-                                             order.customer_id = req.party_id;
-                                             order.customer_name = req.party_name;
-                                             return order;
-                                           });
+  static constexpr DraftParty<core::PsiSalesOrder> kCustomer{"customer_id", "customer_name",
+                                                             &core::PsiSalesOrder::customer_id,
+                                                             &core::PsiSalesOrder::customer_name, "save sales order: "};
+  return create_draft(payload, kCustomer, core::PsiSaveSalesOrder);
 }
 
 Result<Json> psiSdkCreatePurchaseDraft(const std::optional<Json>& payload) {
-  return create_draft<core::PsiPurchaseOrder>(payload, "supplier_id", "supplier_name", "save purchase order: ",
-                                              core::PsiSavePurchaseOrder, [](const DraftRequest& req) {
-                                                core::PsiPurchaseOrder order;
-                                                order.supplier_id = req.party_id;
-                                                order.supplier_name = req.party_name;
-                                                return order;
-                                              });
+  static constexpr DraftParty<core::PsiPurchaseOrder> kSupplier{
+      "supplier_id", "supplier_name", &core::PsiPurchaseOrder::supplier_id, &core::PsiPurchaseOrder::supplier_name,
+      "save purchase order: "};
+  return create_draft(payload, kSupplier, core::PsiSavePurchaseOrder);
 }
 
 }  // namespace orlu

@@ -14,41 +14,36 @@
 
 namespace orlu::testing {
 
-inline core::PsiPurchaseOrderItem purchase_line(std::int64_t product_id, double quantity, double price,
-                                                double factor = 1, double amount = 0) {
-  core::PsiPurchaseOrderItem line;
-  line.product_id = product_id;
-  line.quantity = quantity;
-  line.price = price;
-  line.unit_factor = factor;
-  line.amount = amount;
-  return line;
-}
+// Makes an order line: purchase_line(product, quantity, price[, factor[, amount]]).
+template <class Line>
+struct LineMaker {
+  Line operator()(std::int64_t product_id, double quantity, double price, double factor = 1,
+                  double amount = 0) const {
+    Line line;
+    line.product_id = product_id;
+    line.quantity = quantity;
+    line.price = price;
+    line.unit_factor = factor;
+    line.amount = amount;
+    return line;
+  }
+};
+inline constexpr LineMaker<core::PsiPurchaseOrderItem> purchase_line{};
+inline constexpr LineMaker<core::PsiSalesOrderItem> sales_line{};
 
-inline core::PsiSalesOrderItem sales_line(std::int64_t product_id, double quantity, double price, double factor = 1,
-                                          double amount = 0) {
-  core::PsiSalesOrderItem line;
-  line.product_id = product_id;
-  line.quantity = quantity;
-  line.price = price;
-  line.unit_factor = factor;
-  line.amount = amount;
-  return line;
-}
-
-inline core::PsiPurchaseOrder purchase_order(std::int64_t warehouse_id, std::vector<core::PsiPurchaseOrderItem> items) {
-  core::PsiPurchaseOrder order;
-  order.warehouse_id = warehouse_id;
-  order.items = std::move(items);
-  return order;
-}
-
-inline core::PsiSalesOrder sales_order(std::int64_t warehouse_id, std::vector<core::PsiSalesOrderItem> items) {
-  core::PsiSalesOrder order;
-  order.warehouse_id = warehouse_id;
-  order.items = std::move(items);
-  return order;
-}
+// Makes an order of a warehouse and lines: sales_order(warehouse, {sales_line(...)}).
+template <class Order>
+struct OrderMaker {
+  using Line = typename decltype(Order::items)::value_type::value_type;
+  Order operator()(std::int64_t warehouse_id, std::vector<Line> items) const {
+    Order order;
+    order.warehouse_id = warehouse_id;
+    order.items = std::move(items);
+    return order;
+  }
+};
+inline constexpr OrderMaker<core::PsiPurchaseOrder> purchase_order{};
+inline constexpr OrderMaker<core::PsiSalesOrder> sales_order{};
 
 template <class Base>
 class WithOrders : public Base {
