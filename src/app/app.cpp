@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "app/bindings.h"
-#include "industry/registry.h"
-#include "network/psi_sdk_drafts.h"
 #include "base/app_config.h"
 #include "base/app_log.h"
 #include "base/config_dir.h"
 #include "base/data_dir.h"
 #include "base/startup_values.h"
+#include "industry/registry.h"
+#include "network/psi_sdk_drafts.h"
 #include "platform/process.h"
 
 namespace orlu {

@@ -1,6 +1,6 @@
 // Purchase and sales orders of the open book.
-#include "app/book_binding.h"
 #include "app/bindings.h"
+#include "app/book_binding.h"
 #include "core/purchase_orders.h"
 #include "core/sales_orders.h"
 

@@ -34,13 +34,13 @@ Status prefixed(Status s, std::string_view prefix) {
 }
 
 Result<std::vector<StockLine>> stock_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
-  auto rows = tx.Query(fmt::format(
-                           "SELECT i.product_id, COALESCE(p.name, ''), i.quantity, i.price, "
+  auto rows =
+      tx.Query(fmt::format("SELECT i.product_id, COALESCE(p.name, ''), i.quantity, i.price, "
                            "CASE WHEN i.unit_factor IS NULL OR i.unit_factor = 0 THEN 1 ELSE i.unit_factor END, "
                            "COALESCE(p.track_stock, 1) "
                            "FROM {} i LEFT JOIN product p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.id",
                            kind.line_table),
-                       {id});
+               {id});
   if (!rows) return std::unexpected(rows.error());
   std::vector<StockLine> lines;
   lines.reserve(rows->size());
@@ -124,10 +124,10 @@ Status save_order(db::Database& db, const OrderKind& kind, std::int64_t id, cons
 
 Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, const BookLines& book) {
   return in_transaction(db, [&](db::Tx& tx) -> Status {
-    auto header = tx.QueryRow(
-        fmt::format("SELECT COALESCE(audit_status, 0), COALESCE(warehouse_id, 0) FROM {} WHERE id = ?",
-                    kind.header_table),
-        {id});
+    auto header =
+        tx.QueryRow(fmt::format("SELECT COALESCE(audit_status, 0), COALESCE(warehouse_id, 0) FROM {} WHERE id = ?",
+                                kind.header_table),
+                    {id});
     if (!header) return std::unexpected(header.error());
     if (!*header) return fail(kNoOrder);
     if ((*header)->Int(0) == 1) return fail("单据已审核，请勿重复审核");
@@ -166,8 +166,8 @@ Status delete_order(db::Database& db, const OrderKind& kind, std::int64_t id,
   return in_transaction(db, [&](db::Tx& tx) -> Status {
     if (first) ORLU_RETURN_IF_ERROR(first(tx));
     ORLU_RETURN_IF_ERROR(undo_movements(tx, kind, id));
-    ORLU_RETURN_IF_ERROR(run(tx, "DELETE FROM order_item_batch WHERE biz_type = ? AND order_id = ?",
-                             {kind.biz_type, id}));
+    ORLU_RETURN_IF_ERROR(
+        run(tx, "DELETE FROM order_item_batch WHERE biz_type = ? AND order_id = ?", {kind.biz_type, id}));
     ORLU_RETURN_IF_ERROR(delete_lines(tx, kind, id));
     if (!kind.salesmen_table.empty()) {
       ORLU_RETURN_IF_ERROR(run(tx, fmt::format("DELETE FROM {} WHERE order_id = ?", kind.salesmen_table), {id}));

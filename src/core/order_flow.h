@@ -25,8 +25,8 @@ namespace orlu::core::order_flow {
 
 // The fixed names of one kind of order.
 struct OrderKind {
-  std::string_view biz_type;        // journal kind and batch document type
-  std::string_view prefix;          // of the document number
+  std::string_view biz_type;  // journal kind and batch document type
+  std::string_view prefix;    // of the document number
   std::string_view header_table;
   std::string_view line_table;
   std::string_view salesmen_table;  // empty when the kind has none
@@ -201,14 +201,14 @@ struct StockLine {
   std::string product_name;  // '' when the product is missing
   double quantity = 0;
   double price = 0;
-  double factor = 1;     // NULL or 0 read as 1
-  bool tracked = true;   // a missing product counts as tracked
+  double factor = 1;    // NULL or 0 read as 1
+  bool tracked = true;  // a missing product counts as tracked
 };
 
 // Books the tracked lines of an order being approved (and runs the kind's
 // batch hook); gets the transaction, order id, warehouse and lines.
-using BookLines = std::function<Status(db::Tx&, std::int64_t id, std::int64_t warehouse_id,
-                                       const std::vector<StockLine>&)>;
+using BookLines =
+    std::function<Status(db::Tx&, std::int64_t id, std::int64_t warehouse_id, const std::vector<StockLine>&)>;
 
 // The approval's transaction: guards ("订单不存在", "单据已审核，请勿重复审核",
 // the kind's warehouse refusal, "单据无明细，无法审核"), `book`, the order

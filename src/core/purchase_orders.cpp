@@ -45,11 +45,11 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
       },
       [&](db::Tx& tx, std::int64_t id) -> Status {
         for (const auto& line : *order.items) {
-          ORLU_RETURN_IF_ERROR(run(tx,
-                                   "INSERT INTO purchase_order_item (order_id, product_id, unit, unit_factor, "
-                                   "quantity, price, amount, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                                   {id, line.product_id, line.unit, line.unit_factor, line.quantity, line.price,
-                                    line.amount, line.remark}));
+          ORLU_RETURN_IF_ERROR(run(
+              tx,
+              "INSERT INTO purchase_order_item (order_id, product_id, unit, unit_factor, "
+              "quantity, price, amount, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+              {id, line.product_id, line.unit, line.unit_factor, line.quantity, line.price, line.amount, line.remark}));
         }
         return {};
       });
@@ -58,19 +58,19 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
 }
 
 PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
-  auto approved = order_flow::approve_order(
-      db, kPurchase, id,
-      [](db::Tx& tx, std::int64_t order_id, std::int64_t warehouse_id,
-         const std::vector<order_flow::StockLine>& lines) -> Status {
-        for (const auto& line : lines) {
-          if (!line.tracked) continue;
-          const double base = baseQuantity(line.quantity, line.factor);
-          const double cost = basePrice(line.price, line.factor);
-          ORLU_RETURN_IF_ERROR(
-              order_flow::book_line(tx, kPurchase, order_id, warehouse_id, line.product_id, base, 1, base, cost));
-        }
-        return hooks::OnPurchaseApprove(tx, order_id);
-      });
+  auto approved =
+      order_flow::approve_order(db, kPurchase, id,
+                                [](db::Tx& tx, std::int64_t order_id, std::int64_t warehouse_id,
+                                   const std::vector<order_flow::StockLine>& lines) -> Status {
+                                  for (const auto& line : lines) {
+                                    if (!line.tracked) continue;
+                                    const double base = baseQuantity(line.quantity, line.factor);
+                                    const double cost = basePrice(line.price, line.factor);
+                                    ORLU_RETURN_IF_ERROR(order_flow::book_line(tx, kPurchase, order_id, warehouse_id,
+                                                                               line.product_id, base, 1, base, cost));
+                                  }
+                                  return hooks::OnPurchaseApprove(tx, order_id);
+                                });
   if (!approved) return PsiResult::failure(approved.error());
   return PsiResult::ok("审核成功，已入库");
 }

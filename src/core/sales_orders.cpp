@@ -32,8 +32,9 @@ std::string with_warning(std::string message, const std::string& warning) {
   return message;
 }
 
-// The tracked lines that ask for more than the stock on hand: each line
-// with a quantity of 0 or more on its own against the stock before the approval.
+// Refuses the first tracked line of a quantity of 0 or more that needs more
+// than the stock on hand; each line on its own, against the stock before the
+// approval moves anything.
 Status check_stock(db::Queryer& tx, std::int64_t warehouse_id, const std::vector<order_flow::StockLine>& lines) {
   for (const auto& line : lines) {
     if (!line.tracked || line.quantity < 0) continue;
@@ -64,7 +65,8 @@ Status issue_lines(db::Queryer& tx, std::int64_t order_id, std::int64_t warehous
       if (!row) return std::unexpected(row.error());
       if (*row && (*row)->Double(0) > 0) cost = (*row)->Double(0);
     }
-    ORLU_RETURN_IF_ERROR(order_flow::book_line(tx, kSales, order_id, warehouse_id, line.product_id, -base, -1, base, cost));
+    ORLU_RETURN_IF_ERROR(
+        order_flow::book_line(tx, kSales, order_id, warehouse_id, line.product_id, -base, -1, base, cost));
   }
   return {};
 }
@@ -86,7 +88,7 @@ PsiResult PsiListSalesOrders(db::Database& db, const std::string& keyword) {
 
 PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id) {
   return order_flow::get_order<PsiSalesOrder>(db, kSales, id,
-                                               [&](PsiSalesOrder& o) { o.salesmen = psiLoadOrderSalesmen(db, id); });
+                                              [&](PsiSalesOrder& o) { o.salesmen = psiLoadOrderSalesmen(db, id); });
 }
 
 PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
@@ -139,14 +141,13 @@ PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
 }
 
 PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
-  auto approved = order_flow::approve_order(
-      db, kSales, id,
-      [](db::Tx& tx, std::int64_t order_id, std::int64_t warehouse_id,
-         const std::vector<order_flow::StockLine>& lines) -> Status {
-        ORLU_RETURN_IF_ERROR(check_stock(tx, warehouse_id, lines));
-        ORLU_RETURN_IF_ERROR(issue_lines(tx, order_id, warehouse_id, lines));
-        return hooks::OnSalesApprove(tx, order_id);
-      });
+  auto approved = order_flow::approve_order(db, kSales, id,
+                                            [](db::Tx& tx, std::int64_t order_id, std::int64_t warehouse_id,
+                                               const std::vector<order_flow::StockLine>& lines) -> Status {
+                                              ORLU_RETURN_IF_ERROR(check_stock(tx, warehouse_id, lines));
+                                              ORLU_RETURN_IF_ERROR(issue_lines(tx, order_id, warehouse_id, lines));
+                                              return hooks::OnSalesApprove(tx, order_id);
+                                            });
   if (!approved) return PsiResult::failure(approved.error());
   pos::psiVipRecalcOrderMember(db, id);
   if (auto commission = hooks::CalcOrder(db, id); !commission) {

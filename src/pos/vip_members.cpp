@@ -14,11 +14,11 @@ void vipRecalcMember(db::Queryer& db, std::int64_t member_id) {
                {spent, member_id})) {
     return;
   }
-  auto member = db.QueryRow("SELECT COALESCE(level_locked, 0), COALESCE(level_id, 0) FROM vip_member WHERE id = ?",
-                            {member_id});
+  auto member =
+      db.QueryRow("SELECT COALESCE(level_locked, 0), COALESCE(level_id, 0) FROM vip_member WHERE id = ?", {member_id});
   if (!member || !*member || (*member)->Int(0) != 0) return;
-  auto level = db.QueryRow(
-      "SELECT id FROM vip_level WHERE threshold <= ? ORDER BY threshold DESC, sort_order LIMIT 1", {spent});
+  auto level =
+      db.QueryRow("SELECT id FROM vip_level WHERE threshold <= ? ORDER BY threshold DESC, sort_order LIMIT 1", {spent});
   if (!level) return;
   const std::int64_t level_id = *level ? (*level)->Int(0) : 0;
   if (level_id != (*member)->Int(1)) {

@@ -59,10 +59,10 @@ TEST_F(OrderBindings, SaveApproveAndReadThroughTheTable) {
 
 TEST_F(OrderBindings, EveryOperationNeedsAnOpenBook) {
   auto book = books::takeCurrentBook();
-  for (const char* name : {"PsiListPurchaseOrders", "PsiGetPurchaseOrder", "PsiSavePurchaseOrder",
-                           "PsiApprovePurchaseOrder", "PsiUnapprovePurchaseOrder", "PsiDeletePurchaseOrder",
-                           "PsiListSalesOrders", "PsiGetSalesOrder", "PsiSaveSalesOrder", "PsiApproveSalesOrder",
-                           "PsiUnapproveSalesOrder", "PsiDeleteSalesOrder"}) {
+  for (const char* name :
+       {"PsiListPurchaseOrders", "PsiGetPurchaseOrder", "PsiSavePurchaseOrder", "PsiApprovePurchaseOrder",
+        "PsiUnapprovePurchaseOrder", "PsiDeletePurchaseOrder", "PsiListSalesOrders", "PsiGetSalesOrder",
+        "PsiSaveSalesOrder", "PsiApproveSalesOrder", "PsiUnapproveSalesOrder", "PsiDeleteSalesOrder"}) {
     Json answer = call(name, Json::array());
     EXPECT_EQ(answer["success"], false) << name;
     EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -117,7 +118,7 @@ TEST_F(PurchaseOrders, SaveNumbersStampsRoundsAndAnswersTheOrder) {
   const Json& d = r.data;
   EXPECT_EQ(d["order_no"], "PO20260314001");
   EXPECT_EQ(d["order_date"], "2026-03-14");
-  EXPECT_EQ(d["warehouse_id"], warehouse_);  // the default warehouse
+  EXPECT_EQ(d["warehouse_id"], warehouse_);     // the default warehouse
   EXPECT_EQ(d["supplier_name"], " 新供应商 ");  // names as sent
   EXPECT_GT(d["supplier_id"].get<std::int64_t>(), 0);
   EXPECT_DOUBLE_EQ(d["items"][0]["amount"].get<double>(), 0.13);
@@ -128,7 +129,9 @@ TEST_F(PurchaseOrders, SaveNumbersStampsRoundsAndAnswersTheOrder) {
   EXPECT_DOUBLE_EQ(d["total_qty"].get<double>(), 6);
 
   const std::int64_t id = d["id"];
-  EXPECT_EQ(count("SELECT COUNT(*) FROM partner WHERE id = ? AND name = '新供应商'", {d["supplier_id"].get<std::int64_t>()}), 1);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM partner WHERE id = ? AND name = '新供应商'", {d["supplier_id"].get<std::int64_t>()}),
+      1);
   EXPECT_EQ(count("SELECT operator_id FROM purchase_order WHERE id = ?", {id}), 0);
   EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {id}), 0);
   EXPECT_EQ(saved_id(PsiSavePurchaseOrder(db(), order)) - id, 1);
@@ -137,9 +140,10 @@ TEST_F(PurchaseOrders, SaveNumbersStampsRoundsAndAnswersTheOrder) {
 
 TEST_F(PurchaseOrders, ResaveKeepsNumberOperatorAndPaymentsAndReplacesLines) {
   const std::int64_t id = save_boxes();
-  exec("UPDATE purchase_order SET paid_amount = 150, payment_status = 1, operator_id = 7, operator_name = '甲' "
-       "WHERE id = ?",
-       {id});
+  exec(
+      "UPDATE purchase_order SET paid_amount = 150, payment_status = 1, operator_id = 7, operator_name = '甲' "
+      "WHERE id = ?",
+      {id});
   const std::string number = scalar("SELECT order_no FROM purchase_order WHERE id = ?", {id}).as_text();
   const std::int64_t old_line = count("SELECT id FROM purchase_order_item WHERE order_id = ?", {id});
 
@@ -220,6 +224,19 @@ TEST_F(PurchaseOrders, ApprovalGuards) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock"), 0);
 }
 
+TEST_F(PurchaseOrders, OfTwoSimultaneousApprovalsOnlyOneMovesStock) {
+  const std::int64_t id = save_boxes();
+  PsiResult results[2];
+  {
+    std::jthread a([&] { results[0] = PsiApprovePurchaseOrder(db(), id); });
+    std::jthread b([&] { results[1] = PsiApprovePurchaseOrder(db(), id); });
+  }
+  EXPECT_NE(results[0].success, results[1].success) << results[0].message << " / " << results[1].message;
+  EXPECT_EQ((results[0].success ? results[1] : results[0]).message, "单据已审核，请勿重复审核");
+  EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 36);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 1);
+}
+
 TEST_F(PurchaseOrders, UntrackedLinesMoveNothing) {
   const std::int64_t service = add_product("安装服务", 0);
   const std::int64_t id = save(purchase_order(warehouse_, {purchase_line(service, 2, 50)}));
@@ -236,9 +253,10 @@ TEST_F(PurchaseOrders, DeletionUndoesAnApprovedOrderAndKeepsItsPayments) {
   ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
   exec("INSERT INTO payment_record (biz_type, order_id, amount, pay_date) VALUES ('purchase', ?, 50, '2026-01-01')",
        {id});
-  exec("INSERT INTO order_item_batch (biz_type, order_id, item_id, product_id, batch_no, quantity) "
-       "VALUES ('purchase', ?, 0, ?, 'B1', 3)",
-       {id, product_});
+  exec(
+      "INSERT INTO order_item_batch (biz_type, order_id, item_id, product_id, batch_no, quantity) "
+      "VALUES ('purchase', ?, 0, ?, 'B1', 3)",
+      {id, product_});
 
   auto r = PsiDeletePurchaseOrder(db(), id);
   EXPECT_TRUE(r.success);
@@ -261,9 +279,10 @@ struct HookDouble {
 
   Status step(db::Queryer& q, const std::string& name) {
     calls.push_back(name);
-    (void)q.Exec("INSERT INTO stock_batch_log (biz_type, biz_id, product_id, warehouse_id, batch_no, direction, "
-                 "quantity) VALUES (?, 0, 0, 0, '', 1, 0)",
-                 {name});
+    (void)q.Exec(
+        "INSERT INTO stock_batch_log (biz_type, biz_id, product_id, warehouse_id, batch_no, direction, "
+        "quantity) VALUES (?, 0, 0, 0, '', 1, 0)",
+        {name});
     if (name == failing) return fail(name + " 出错");
     return {};
   }

@@ -24,7 +24,9 @@ class SalesOrders : public testing::OrderBookTest {
   }
 
   std::int64_t save(PsiSalesOrder order) { return saved_id(PsiSaveSalesOrder(db(), std::move(order))); }
-  std::int64_t save_lines(std::vector<PsiSalesOrderItem> lines) { return save(sales_order(warehouse_, std::move(lines))); }
+  std::int64_t save_lines(std::vector<PsiSalesOrderItem> lines) {
+    return save(sales_order(warehouse_, std::move(lines)));
+  }
 
   std::int64_t warehouse_ = 0;
   std::int64_t product_ = 0;
@@ -65,7 +67,8 @@ TEST_F(SalesOrders, StockTestComparesEachLineWithTheStockBeforeTheApproval) {
   }
   // The two lines of 6 against 10 left -2.
   set_stock(product_, warehouse_, 10, 4);
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 6, 10), sales_line(product_, 6, 10)})).success);
+  ASSERT_TRUE(
+      PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 6, 10), sales_line(product_, 6, 10)})).success);
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), -2);
 
   // A product without stock row, and a missing product's empty name.
@@ -223,9 +226,10 @@ TEST_F(SalesOrders, MemberTotalsFollowEveryCommittedChange) {
   };
   auto total = [&] { return scalar("SELECT total_spent FROM vip_member WHERE id = ?", {member}).as_double(); };
   auto level = [&] {
-    return scalar("SELECT COALESCE(l.name, '') FROM vip_member m LEFT JOIN vip_level l ON l.id = m.level_id "
-                  "WHERE m.id = ?",
-                  {member})
+    return scalar(
+               "SELECT COALESCE(l.name, '') FROM vip_member m LEFT JOIN vip_level l ON l.id = m.level_id "
+               "WHERE m.id = ?",
+               {member})
         .as_text();
   };
   const std::int64_t a = member_order(member, 1200);
@@ -273,8 +277,7 @@ TEST_F(SalesOrders, DeletionUndoesStockAndRemovesSalesmenAndAllocations) {
        {id, product_});
   exec("INSERT INTO order_item_batch (biz_type, order_id, product_id, quantity) VALUES ('purchase', ?, ?, 4)",
        {id, product_});
-  exec("INSERT INTO payment_record (biz_type, order_id, amount, pay_date) VALUES ('sales', ?, 40, '2026-01-01')",
-       {id});
+  exec("INSERT INTO payment_record (biz_type, order_id, amount, pay_date) VALUES ('sales', ?, 40, '2026-01-01')", {id});
   EXPECT_EQ(PsiDeleteSalesOrder(db(), id).message, "已删除");
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 10);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order_salesman"), 0);
@@ -338,10 +341,10 @@ TEST_F(SalesOrders, HooksRunAtTheirPointsAndFollowUpsOnlyExtendTheMessage) {
   EXPECT_EQ(PsiUnapproveSalesOrder(db(), id).message, "已反审核，库存已回滚");
   EXPECT_EQ(PsiApproveSalesOrder(db(), id).message, "审核成功，已出库");
   EXPECT_EQ(PsiDeleteSalesOrder(db(), id).message, "已删除");
-  EXPECT_EQ(calls, (std::vector<std::string>{"approve journal=1 status=0", "approve journal=1 status=0",
-                                             "calc status=1", "reverse sales journal=0", "unapprove status=0",
-                                             "approve journal=1 status=0", "calc status=1",
-                                             "reverse sales journal=0", "delete found=0"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"approve journal=1 status=0", "approve journal=1 status=0", "calc status=1",
+                                      "reverse sales journal=0", "unapprove status=0", "approve journal=1 status=0",
+                                      "calc status=1", "reverse sales journal=0", "delete found=0"}));
 }
 
 class OrderScope : public testing::OrderCloudTest {};
@@ -354,7 +357,8 @@ TEST_F(OrderScope, NewOrdersAreStampedAndSelfScopeListsOnlyOwnOrders) {
   exec("INSERT INTO purchase_order (order_no, order_date, operator_id) VALUES ('PO-OTHER', '', 999)");
 
   auto sale = PsiSaveSalesOrder(db(), sales_order(warehouse, {sales_line(product, 1, 1)}));
-  auto purchase = PsiSavePurchaseOrder(db(), testing::purchase_order(warehouse, {testing::purchase_line(product, 1, 1)}));
+  auto purchase =
+      PsiSavePurchaseOrder(db(), testing::purchase_order(warehouse, {testing::purchase_line(product, 1, 1)}));
   ASSERT_TRUE(sale.success && purchase.success);
   for (const char* table : {"sales_order", "purchase_order"}) {
     auto row = db().QueryRow(std::string("SELECT operator_id, operator_name FROM ") + table + " ORDER BY id DESC");

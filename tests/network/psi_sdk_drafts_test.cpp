@@ -43,10 +43,10 @@ class SdkDrafts : public testing::OrderBookTest {
 };
 
 TEST_F(SdkDrafts, SalesDraftByNameCreatesAnUnapprovedOrder) {
-  Json answer = call("psi.sales.draft.create", {{"customer_name", "张三"},
-                                                {"items", {{{"product_name", "新商品"}, {"quantity", 2}, {"price", 9.5},
-                                                            {"remark", "加急"}}}},
-                                                {"remark", "外部下单"}});
+  Json answer = call("psi.sales.draft.create",
+                     {{"customer_name", "张三"},
+                      {"items", {{{"product_name", "新商品"}, {"quantity", 2}, {"price", 9.5}, {"remark", "加急"}}}},
+                      {"remark", "外部下单"}});
   ASSERT_EQ(answer["success"], true) << answer.dump();
   EXPECT_EQ(answer["id"], "r1");
   const std::int64_t id = answer["data"]["order_id"];
@@ -82,10 +82,10 @@ TEST_F(SdkDrafts, SalesDraftByNameCreatesAnUnapprovedOrder) {
 TEST_F(SdkDrafts, PurchaseDraftWithIds) {
   const std::int64_t supplier = exec("INSERT INTO partner (code, name) VALUES ('S1', '老供应商')");
   const std::int64_t product = add_product("旧货");
-  Json answer = call("psi.purchase.draft.create",
-                     {{"supplier_id", supplier},
-                      {"supplier_name", "不看这个名字"},
-                      {"items", {{{"product_id", product}, {"quantity", 3}, {"price", 2}}}}});
+  Json answer =
+      call("psi.purchase.draft.create", {{"supplier_id", supplier},
+                                         {"supplier_name", "不看这个名字"},
+                                         {"items", {{{"product_id", product}, {"quantity", 3}, {"price", 2}}}}});
   ASSERT_EQ(answer["success"], true) << answer.dump();
   const std::int64_t id = answer["data"]["order_id"];
   EXPECT_TRUE(answer["data"]["order_no"].get<std::string>().starts_with("PO"));
@@ -113,11 +113,14 @@ TEST_F(SdkDrafts, Refusals) {
       {"psi.sales.draft.create",
        {{"items", {{{"product_name", "A"}, {"quantity", 1}, {"price", 1}}, {{"product_name", "B"}, {"quantity", 0}}}}},
        "item quantity must be > 0"},
-      {"psi.purchase.draft.create", {{"items", {{{"product_name", "C"}, {"quantity", -1}}}}},
+      {"psi.purchase.draft.create",
+       {{"items", {{{"product_name", "C"}, {"quantity", -1}}}}},
        "item quantity must be > 0"},
-      {"psi.sales.draft.create", {{"items", {{{"product_name", "D"}, {"quantity", 1}, {"price", -1}}}}},
+      {"psi.sales.draft.create",
+       {{"items", {{{"product_name", "D"}, {"quantity", 1}, {"price", -1}}}}},
        "save sales order: 商品单价不能为负数"},
-      {"psi.purchase.draft.create", {{"items", {{{"product_name", "E"}, {"quantity", 1}, {"price", -1}}}}},
+      {"psi.purchase.draft.create",
+       {{"items", {{{"product_name", "E"}, {"quantity", 1}, {"price", -1}}}}},
        "save purchase order: 商品单价不能为负数"},
   };
   for (const auto& c : cases) {

@@ -19,9 +19,10 @@ class VipMembers : public testing::OrderBookTest {
     return scalar("SELECT total_spent FROM vip_member WHERE id = ?", {member}).as_double();
   }
   std::string level(std::int64_t member) {
-    return scalar("SELECT COALESCE(l.name, '') FROM vip_member m LEFT JOIN vip_level l ON l.id = m.level_id "
-                  "WHERE m.id = ?",
-                  {member})
+    return scalar(
+               "SELECT COALESCE(l.name, '') FROM vip_member m LEFT JOIN vip_level l ON l.id = m.level_id "
+               "WHERE m.id = ?",
+               {member})
         .as_text();
   }
   int serial_ = 0;

@@ -17,8 +17,7 @@ namespace orlu::testing {
 // Makes an order line: purchase_line(product, quantity, price[, factor[, amount]]).
 template <class Line>
 struct LineMaker {
-  Line operator()(std::int64_t product_id, double quantity, double price, double factor = 1,
-                  double amount = 0) const {
+  Line operator()(std::int64_t product_id, double quantity, double price, double factor = 1, double amount = 0) const {
     Line line;
     line.product_id = product_id;
     line.quantity = quantity;
@@ -66,13 +65,13 @@ class WithOrders : public Base {
                {product_id, warehouse_id, quantity, cost});
   }
   double stock_qty(std::int64_t product_id, std::int64_t warehouse_id) {
-    return this->scalar("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?",
-                        {product_id, warehouse_id})
+    return this
+        ->scalar("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?", {product_id, warehouse_id})
         .as_double();
   }
   double stock_cost(std::int64_t product_id, std::int64_t warehouse_id) {
-    return this->scalar("SELECT cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
-                        {product_id, warehouse_id})
+    return this
+        ->scalar("SELECT cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?", {product_id, warehouse_id})
         .as_double();
   }
   std::int64_t count(const std::string& sql, const db::Params& params = {}) {
