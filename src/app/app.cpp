@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "app/bindings.h"
-#include "industry/registry.h"
 #include "base/app_config.h"
 #include "base/app_log.h"
 #include "base/config_dir.h"
 #include "base/data_dir.h"
 #include "base/startup_values.h"
+#include "industry/registry.h"
+#include "network/psi_sdk_drafts.h"
 #include "platform/process.h"
 
 namespace orlu {
@@ -53,6 +54,8 @@ void App::start_sdk_server() {
 
 void App::register_sdk_actions(PsiSDKServer& server) {
   server.Register("psi.ping", [](const std::optional<Json>&) -> Result<Json> { return psiSdkPing(); });
+  server.Register("psi.sales.draft.create", psiSdkCreateSalesDraft);
+  server.Register("psi.purchase.draft.create", psiSdkCreatePurchaseDraft);
 }
 
 void App::register_bindings(BindingTable& table) {
@@ -61,6 +64,7 @@ void App::register_bindings(BindingTable& table) {
   register_product_bindings(*this, table);
   register_cloud_bindings(*this, table);
   register_master_data_bindings(*this, table);
+  register_order_bindings(*this, table);
   register_industry_bindings(*this, table);
   if (options_.test_ops) register_test_bindings(*this, table);
 }
