@@ -11,8 +11,8 @@
 #include "books/current_book.h"
 #include "industry/module_base.h"
 #include "industry/registry.h"
+#include "support/book_cloud_fixture.h"
 #include "support/book_fixture.h"
-#include "support/cloud_fixture.h"
 
 namespace orlu::industry {
 namespace {
@@ -27,19 +27,16 @@ class Recorder final : public ModuleBase {
   }
 };
 
-class ActionEntryTest : public orlu::testing::FakeCloudTest {
+class ActionEntryTest : public orlu::testing::OpenBookCloudTest {
  protected:
   void SetUp() override {
-    FakeCloudTest::SetUp();
+    OpenBookCloudTest::SetUp();
     app_.register_bindings(table_);
-    db_ = orlu::testing::publish_fresh_book(root() / "book.db");
-    ASSERT_TRUE(db_);
   }
   void TearDown() override {
-    orlu::testing::close_published_book();
+    OpenBookCloudTest::TearDown();
     reset_registry_for_tests();
     register_builtin_modules();
-    FakeCloudTest::TearDown();
   }
 
   // Puts recording modules in place of the registered ones.
@@ -61,7 +58,6 @@ class ActionEntryTest : public orlu::testing::FakeCloudTest {
 
   App app_{AppOptions{}};
   BindingTable table_;
-  std::shared_ptr<db::Database> db_;
 };
 
 TEST_F(ActionEntryTest, PicksTheModuleOfAnAction) {

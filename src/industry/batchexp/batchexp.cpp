@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "core/document_hooks.h"
 #include "industry/batchexp/actions.h"
+#include "industry/batchexp/hooks.h"
 #include "industry/registry.h"
 
 namespace orlu::industry::batchexp {
@@ -92,9 +94,8 @@ AddonModule addon() {
       .icon = "CalendarClock",
       .backing_type = "batchexp",
       .menus = menu_items(),
-      .actions = {"GetBatchConfig", "SaveBatchConfig", "ListBatchProducts", "SaveBatchProduct",
-                  "ListStockBatches", "AdjustStockBatch", "ListBatchAlerts", "BatchAlertSummary",
-                  "ListBatchLogs", "GetOrderBatchPlan"},
+      .actions = {"GetBatchConfig", "SaveBatchConfig", "ListBatchProducts", "SaveBatchProduct", "ListStockBatches",
+                  "AdjustStockBatch", "ListBatchAlerts", "BatchAlertSummary", "ListBatchLogs", "GetOrderBatchPlan"},
   };
 }
 
@@ -121,6 +122,16 @@ void register_module() {
   Register(std::make_shared<Plugin>());
   MarkHidden("batchexp");
   RegisterAddon(addon());
+  // The add-on is on in every book: its hooks run in every document.
+  core::installBatchHooks({
+      .SaveOrderAllocations = SaveOrderAllocations,
+      .OnPurchaseApprove = OnPurchaseApprove,
+      .OnSalesApprove = OnSalesApprove,
+      .OnAdjustApply = OnAdjustApply,
+      .OnTransferApply = OnTransferApply,
+      .Reverse = Reverse,
+      .LoadOrderAllocations = LoadOrderAllocations,
+  });
 }
 
 }  // namespace orlu::industry::batchexp

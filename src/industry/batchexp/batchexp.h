@@ -17,8 +17,8 @@ class Plugin final : public ModuleBase {
   ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
 };
 
-// Registers the module, hides it from the industry list and adds "batch_expiry"
-// to the add-on catalogue.
+// Registers the module, hides it from the industry list, adds "batch_expiry"
+// to the add-on catalogue and installs its hooks in the core's documents.
 void register_module();
 
 }  // namespace orlu::industry::batchexp

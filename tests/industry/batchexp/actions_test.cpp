@@ -59,7 +59,7 @@ TEST_F(BatchTest, SaveConfig) {
   EXPECT_EQ(r.message, "保存成功");
   // Absent switches are saved as 0.
   EXPECT_EQ(action("GetBatchConfig").data, config_json("manual", "60,15", 0, 0));
-  EXPECT_EQ(count("batch_config"), 4);
+  EXPECT_EQ(rows_in("batch_config"), 4);
 
   EXPECT_EQ(action("SaveBatchConfig", R"({"outbound_strategy":"lifo"})").message, "出库策略无效");
   EXPECT_EQ(action("SaveBatchConfig", "{}").message, "出库策略无效");
@@ -102,7 +102,7 @@ TEST_F(BatchTest, EnrolmentIsReplacedAsAWhole) {
 
   EXPECT_EQ(action("SaveBatchProduct", R"({"products":[{"product_id":"x"}]})").message,
             "参数错误: products[0].product_id: 需要整数，收到字符串");
-  EXPECT_EQ(count("batch_product"), 3);
+  EXPECT_EQ(rows_in("batch_product"), 3);
   EXPECT_TRUE(action("SaveBatchProduct", R"({"products":[]})").success);
   EXPECT_EQ(action("ListBatchProducts").data, Json::array());
 }
@@ -169,7 +169,7 @@ TEST_F(BatchTest, AdjustStockBatchTouchesOnlyTheBatch) {
   EXPECT_EQ(r.message, "调整成功");
   EXPECT_EQ(batch_qty(milk, main, "L1"), 7);
   EXPECT_EQ(scalar("SELECT quantity FROM stock").as_double(), 10) << "the core stock stays";
-  EXPECT_EQ(count("stock_log"), 0);
+  EXPECT_EQ(rows_in("stock_log"), 0);
   Json log = action("ListBatchLogs").data;
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["biz_type"], "batch_adjust");
@@ -188,7 +188,7 @@ TEST_F(BatchTest, AdjustStockBatchTouchesOnlyTheBatch) {
   EXPECT_EQ(batch_qty(milk, main, ""), -1.5);
   // Document undo never reverses a batch-only correction.
   ASSERT_TRUE(Reverse(db(), "batch_adjust", 0));
-  EXPECT_EQ(count("stock_batch_log"), 3);
+  EXPECT_EQ(rows_in("stock_batch_log"), 3);
 }
 
 TEST_F(BatchTest, ExpiryAlertsAndSummary) {

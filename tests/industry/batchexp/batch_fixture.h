@@ -1,5 +1,5 @@
 #pragma once
-// An open general book with products, warehouses and documents made by
+// An open book with products, warehouses, batches and documents made by
 // plain statements, for the batch/expiry actions and hooks. Today is
 // 2024-05-15 in the local time zone.
 #include <chrono>
@@ -13,33 +13,38 @@
 
 namespace orlu::testing {
 
-class BatchTest : public OpenBookTest {
+// A test of fixture `Base` (OpenBookTest or one made from it) with the
+// batch helpers.
+template <class Base>
+class WithBatches : public Base {
  protected:
   std::int64_t product(const std::string& name, const std::string& code = "") {
-    return exec("INSERT INTO product (code, name) VALUES (?, ?)", {code.empty() ? name : code, name});
+    return this->exec("INSERT INTO product (code, name) VALUES (?, ?)", {code.empty() ? name : code, name});
   }
-  std::int64_t warehouse(const std::string& name) { return exec("INSERT INTO warehouse (name) VALUES (?)", {name}); }
+  std::int64_t warehouse(const std::string& name) {
+    return this->exec("INSERT INTO warehouse (name) VALUES (?)", {name});
+  }
   void enrol(std::int64_t product_id, std::int64_t shelf_life_days = 0) {
-    exec("INSERT INTO batch_product (product_id, shelf_life_days) VALUES (?, ?)", {product_id, shelf_life_days});
+    this->exec("INSERT INTO batch_product (product_id, shelf_life_days) VALUES (?, ?)", {product_id, shelf_life_days});
   }
   void set_config(const std::string& key, const std::string& value) {
-    exec("INSERT OR REPLACE INTO batch_config (key, value) VALUES (?, ?)", {key, value});
+    this->exec("INSERT OR REPLACE INTO batch_config (key, value) VALUES (?, ?)", {key, value});
   }
   std::int64_t batch(std::int64_t product_id, std::int64_t warehouse_id, const std::string& batch_no,
                      const std::string& expire_date, double quantity, const std::string& prod_date = "") {
-    return exec(
+    return this->exec(
         "INSERT INTO stock_batch (product_id, warehouse_id, batch_no, prod_date, expire_date, quantity) "
         "VALUES (?, ?, ?, ?, ?, ?)",
         {product_id, warehouse_id, batch_no, prod_date, expire_date, quantity});
   }
   double batch_qty(std::int64_t product_id, std::int64_t warehouse_id, const std::string& batch_no) {
-    auto row =
-        db().QueryRow("SELECT quantity FROM stock_batch WHERE product_id = ? AND warehouse_id = ? AND batch_no = ?",
-                      {product_id, warehouse_id, batch_no});
+    auto row = this->db().QueryRow(
+        "SELECT quantity FROM stock_batch WHERE product_id = ? AND warehouse_id = ? AND batch_no = ?",
+        {product_id, warehouse_id, batch_no});
     EXPECT_TRUE(row && *row) << "no batch " << batch_no;
     return row && *row ? (*row)->Double(0) : -9999;
   }
-  std::int64_t count(const std::string& table) { return scalar("SELECT COUNT(*) FROM " + table).as_int(); }
+  std::int64_t rows_in(const std::string& table) { return this->scalar("SELECT COUNT(*) FROM " + table).as_int(); }
 
   struct Line {
     std::int64_t product_id = 0;
@@ -51,20 +56,20 @@ class BatchTest : public OpenBookTest {
   // lines; answers the order id and fills `line_ids`.
   std::int64_t order(const std::string& table, std::int64_t warehouse_id, const std::string& date,
                      const std::vector<Line>& lines, std::vector<std::int64_t>* line_ids = nullptr) {
-    auto id = exec("INSERT INTO " + table + " (order_no, warehouse_id, order_date) VALUES (?, ?, ?)",
-                   {table + std::to_string(++orders_), warehouse_id, date});
+    auto id = this->exec("INSERT INTO " + table + " (order_no, warehouse_id, order_date) VALUES (?, ?, ?)",
+                         {table + std::to_string(++orders_), warehouse_id, date});
     for (const auto& l : lines) {
-      auto line = exec("INSERT INTO " + table +
-                           "_item (order_id, product_id, quantity, price, unit_factor) "
-                           "VALUES (?, ?, ?, ?, ?)",
-                       {id, l.product_id, l.quantity, l.price, l.unit_factor});
+      auto line = this->exec("INSERT INTO " + table +
+                                 "_item (order_id, product_id, quantity, price, unit_factor) "
+                                 "VALUES (?, ?, ?, ?, ?)",
+                             {id, l.product_id, l.quantity, l.price, l.unit_factor});
       if (line_ids) line_ids->push_back(line);
     }
     return id;
   }
 
   PsiResult action(const std::string& name, const std::string& params = "{}") {
-    return industry::batchexp::handle_action(db(), name, params);
+    return industry::batchexp::handle_action(this->db(), name, params);
   }
 
  private:
@@ -73,5 +78,7 @@ class BatchTest : public OpenBookTest {
   ScopedTimeZone tz_{"CST-8"};
   ScopedClock clock_{[] { return std::chrono::sys_days{std::chrono::year{2024} / 5 / 15} + std::chrono::hours{4}; }};
 };
+
+class BatchTest : public WithBatches<OpenBookTest> {};
 
 }  // namespace orlu::testing

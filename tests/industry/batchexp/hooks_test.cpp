@@ -116,7 +116,7 @@ TEST_F(BatchHooksTest, PurchaseWithoutAllocationMakesADatedBatch) {
   auto again = order("purchase_order", wh_, "2024-05-01", {{milk, 1, 5}});
   ASSERT_EQ(message(approve_purchase(again)), "ok");
   EXPECT_EQ(batch_qty(milk, wh_, "20240501"), 25);
-  EXPECT_EQ(count("stock_batch"), 1);
+  EXPECT_EQ(rows_in("stock_batch"), 1);
 }
 
 TEST_F(BatchHooksTest, PurchaseWithoutDateOrShelfLife) {
@@ -140,8 +140,8 @@ TEST_F(BatchHooksTest, BatchNumberRequiredOnReceipt) {
   auto po = order("purchase_order", wh_, "2024-05-01", {{rice, 1, 5}, {milk, 1, 5}});
   ASSERT_TRUE(save("purchase", po, {{0, rice, "R1", "", "", 1}}));
   EXPECT_EQ(message(approve_purchase(po)), "商品「奶粉」启用批次管理,入库必须录入批次");
-  EXPECT_EQ(count("stock_batch"), 0);
-  EXPECT_EQ(count("stock_batch_log"), 0);
+  EXPECT_EQ(rows_in("stock_batch"), 0);
+  EXPECT_EQ(rows_in("stock_batch_log"), 0);
 
   // Blank batch numbers, as the purchase screen sends for rows left empty,
   // are no allocation.
@@ -151,7 +151,7 @@ TEST_F(BatchHooksTest, BatchNumberRequiredOnReceipt) {
   ASSERT_EQ(message(approve_purchase(po)), "ok");
   EXPECT_EQ(batch_qty(milk, wh_, "20240501"), 1);
   EXPECT_EQ(batch_qty(rice, wh_, "R1"), 1);
-  EXPECT_EQ(count("stock_batch"), 2) << "no batch with an empty number";
+  EXPECT_EQ(rows_in("stock_batch"), 2) << "no batch with an empty number";
 }
 
 TEST_F(BatchHooksTest, PurchaseAllocationsMustAddUpToTheLine) {
@@ -177,7 +177,7 @@ TEST_F(BatchHooksTest, ApprovalsPassOverUntrackedAndUnmanagedProducts) {
   ASSERT_EQ(message(approve_purchase(po)), "ok") << "no batch is required of untracked or unmanaged lines";
   auto so = order("sales_order", wh_, "2024-05-01", {{milk, 1, 5}, {rice, 1, 5}});
   ASSERT_EQ(message(approve_sales(so)), "ok");
-  EXPECT_EQ(count("stock_batch") + count("stock_batch_log") + count("order_item_batch"), 0);
+  EXPECT_EQ(rows_in("stock_batch") + rows_in("stock_batch_log") + rows_in("order_item_batch"), 0);
 
   // A product unenrolled after approval is restored all the same.
   exec("UPDATE product SET track_stock = 1 WHERE id = ?", {milk});

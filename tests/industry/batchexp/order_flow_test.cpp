@@ -1,0 +1,141 @@
+// The batch hooks as the core's orders run them: installed at start-up and
+// called inside each order operation's transaction.
+#include <gtest/gtest.h>
+
+#include "core/purchase_orders.h"
+#include "core/sales_orders.h"
+#include "industry/batchexp/batch_fixture.h"
+#include "support/order_fixture.h"
+
+namespace orlu::core {
+namespace {
+
+using testing::purchase_line;
+using testing::purchase_order;
+using testing::sales_line;
+using testing::sales_order;
+
+class BatchOrderFlow : public testing::WithBatches<testing::OrderBookTest> {
+ protected:
+  void SetUp() override {
+    WithBatches::SetUp();
+    wh_ = add_warehouse("主仓", 1);
+    milk_ = add_product("奶粉");
+  }
+
+  std::int64_t approved_purchase(const std::string& date) {
+    auto order = purchase_order(wh_, {purchase_line(milk_, 10, 5)});
+    order.order_date = date;
+    auto id = saved_id(PsiSavePurchaseOrder(db(), order));
+    auto approved = PsiApprovePurchaseOrder(db(), id);
+    EXPECT_TRUE(approved.success) << approved.message;
+    return id;
+  }
+  std::int64_t saved_sale(double quantity, double factor = 1, std::vector<OrderAllocation> batches = {}) {
+    auto order = sales_order(wh_, {sales_line(milk_, quantity, 9, factor)});
+    order.batches = std::move(batches);
+    return saved_id(PsiSaveSalesOrder(db(), order));
+  }
+  std::vector<std::pair<std::string, double>> order_batches(const PsiResult& got) {
+    std::vector<std::pair<std::string, double>> out;
+    EXPECT_TRUE(got.success) << got.message;
+    for (const auto& a : got.data["batches"]) out.emplace_back(a["batch_no"], a["quantity"]);
+    return out;
+  }
+  using Picks = std::vector<std::pair<std::string, double>>;
+
+  std::int64_t wh_ = 0;
+  std::int64_t milk_ = 0;
+};
+
+TEST_F(BatchOrderFlow, PurchaseWithoutAllocationReceivesIntoTheOrderDatesBatch) {
+  enrol(milk_, 180);
+  set_config("require_batch_inbound", "0");
+  approved_purchase("2024-05-01");
+  auto row = db().QueryRow("SELECT batch_no, prod_date, expire_date, quantity, cost_price FROM stock_batch");
+  ASSERT_TRUE(row && *row);
+  EXPECT_EQ((*row)->Text(0), "20240501");
+  EXPECT_EQ((*row)->Text(1), "2024-05-01");
+  EXPECT_EQ((*row)->Text(2), "2024-10-28");
+  EXPECT_EQ((*row)->Double(3), 10);
+  EXPECT_EQ((*row)->Double(4), 5);
+  EXPECT_EQ(stock_qty(milk_, wh_), 10);
+}
+
+TEST_F(BatchOrderFlow, BatchNumberRequiredRefusesTheReceiptAndRollsTheCoreStockBack) {
+  enrol(milk_, 180);
+  auto order = purchase_order(wh_, {purchase_line(milk_, 10, 5)});
+  order.order_date = "2024-05-01";
+  // The purchase screen sends a blank allocation for a batch left empty.
+  order.batches = std::vector<OrderAllocation>{{0, milk_, "", "2024-05-01", "", 10}};
+  auto id = saved_id(PsiSavePurchaseOrder(db(), order));
+  auto refused = PsiApprovePurchaseOrder(db(), id);
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(refused.message, "商品「奶粉」启用批次管理,入库必须录入批次");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
+  EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {id}), 0);
+  EXPECT_EQ(rows_in("stock_batch"), 0);
+
+  // Saved again with a batch number, it is received into that batch; the
+  // reading of the order shows the allocation.
+  order.id = id;
+  order.batches = std::vector<OrderAllocation>{{0, milk_, " L1 ", "2024-05-01", "", 10}};
+  saved_id(PsiSavePurchaseOrder(db(), order));
+  EXPECT_EQ(order_batches(PsiGetPurchaseOrder(db(), id)), (Picks{{"L1", 10}}));
+  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 10);
+  EXPECT_EQ(scalar("SELECT expire_date FROM stock_batch").as_text(), "2024-10-28");
+  EXPECT_EQ(stock_qty(milk_, wh_), 10);
+
+  // Unapproval takes the receipt out of the batch; the allocation stays.
+  ASSERT_TRUE(PsiUnapprovePurchaseOrder(db(), id).success);
+  EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 0);
+  EXPECT_EQ(order_batches(PsiGetPurchaseOrder(db(), id)), (Picks{{"L1", 10}}));
+  // Deleting an approved order undoes its batches and removes its allocations.
+  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  ASSERT_TRUE(PsiDeletePurchaseOrder(db(), id).success);
+  EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 0);
+  EXPECT_EQ(rows_in("order_item_batch") + rows_in("stock_batch_log"), 0);
+}
+
+TEST_F(BatchOrderFlow, SalesPickEarliestExpiryFirstAndUnapprovalRestoresTheBatches) {
+  enrol(milk_);
+  set_stock(milk_, wh_, 10, 5);
+  batch(milk_, wh_, "L1", "2024-05-01", 2);
+  batch(milk_, wh_, "L2", "2024-06-01", 3);
+  batch(milk_, wh_, "L3", "", 5);
+  auto id = saved_sale(8);
+  auto approved = PsiApproveSalesOrder(db(), id);
+  ASSERT_TRUE(approved.success) << approved.message;
+  EXPECT_EQ(order_batches(PsiGetSalesOrder(db(), id)), (Picks{{"L2", 3}, {"L3", 5}}));
+  EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 2);
+  EXPECT_EQ(stock_qty(milk_, wh_), 2);
+
+  ASSERT_TRUE(PsiUnapproveSalesOrder(db(), id).success);
+  EXPECT_EQ(batch_qty(milk_, wh_, "L2"), 3);
+  EXPECT_EQ(batch_qty(milk_, wh_, "L3"), 5);
+  EXPECT_EQ(order_batches(PsiGetSalesOrder(db(), id)), Picks{});
+  EXPECT_EQ(stock_qty(milk_, wh_), 10);
+
+  set_config("block_expired_sale", "0");
+  ASSERT_TRUE(PsiApproveSalesOrder(db(), id).success);
+  EXPECT_EQ(order_batches(PsiGetSalesOrder(db(), id)), (Picks{{"L1", 2}, {"L2", 3}, {"L3", 3}}));
+}
+
+TEST_F(BatchOrderFlow, ManualAllocationBeyondTheBatchStockRefusesTheApproval) {
+  enrol(milk_);
+  set_config("outbound_strategy", "manual");
+  set_stock(milk_, wh_, 100, 5);
+  batch(milk_, wh_, "L1", "2025-01-01", 20);
+  auto id = saved_sale(2, 12, {{0, milk_, "L1", "", "", 2}});
+  auto refused = PsiApproveSalesOrder(db(), id);
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(refused.message, "商品「奶粉」批次「L1」库存不足:现存 20,需出 24");
+  EXPECT_EQ(stock_qty(milk_, wh_), 100);
+  EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 20);
+  EXPECT_EQ(count("SELECT audit_status FROM sales_order WHERE id = ?", {id}), 0);
+}
+
+}  // namespace
+}  // namespace orlu::core
