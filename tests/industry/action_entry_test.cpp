@@ -92,6 +92,11 @@ TEST_F(ActionEntryTest, PicksTheModuleOfAnAction) {
   }
 }
 
+TEST_F(ActionEntryTest, BareCommissionActionsReachTheCommissionModule) {
+  // Its answer to actions it does not handle yet.
+  EXPECT_EQ(industry_call("ListCommissionRules"), refusal("功能开发中: ListCommissionRules"));
+}
+
 TEST_F(ActionEntryTest, WrittenTypeIsNotRedirected) {
   // The real general module refuses every action.
   EXPECT_EQ(industry_call("general.ListCommissionRules"), refusal("通用行业不支持方法: ListCommissionRules"));
