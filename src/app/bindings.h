@@ -7,6 +7,7 @@ namespace orlu {
 
 void register_shell_bindings(App& app, BindingTable& table);
 void register_startup_bindings(App& app, BindingTable& table);
+void register_books_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.
 void register_test_bindings(App& app, BindingTable& table);
 
