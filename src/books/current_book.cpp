@@ -13,10 +13,21 @@ namespace fs = std::filesystem;
 namespace {
 
 struct OpenBook {
+  // Serialises closing, sealing back and re-keying, so that the stored file
+  // of a sealed book is never read while it is being written. Taken before
+  // `mu` and never while `mu` is held.
+  std::mutex closing;
+  // The leaf lock over the values below, held only to read or swap them.
   std::mutex mu;
   std::shared_ptr<db::Database> db;
   std::int64_t tenant_id = 0;
   std::string industry = "general";
+  std::optional<SealedBook> sealed;
+};
+
+// An open book taken out of the process state, to be closed.
+struct Taken {
+  std::shared_ptr<db::Database> db;
   std::optional<SealedBook> sealed;
 };
 
@@ -38,10 +49,11 @@ Status fold_journal(const fs::path& working) {
   if (ec || size == 0) return {};
   auto db = db::Database::Open(working.string());
   if (!db) return std::unexpected(db.error());
-  auto row = (*db)->QueryRow("PRAGMA wal_checkpoint(TRUNCATE)");
+  // Columns: busy, frames in the journal, frames copied into the file.
+  auto row = (*db)->QueryRow("PRAGMA wal_checkpoint(PASSIVE)");
   (*db)->Close();
   if (!row) return std::unexpected(row.error());
-  if (*row && (*row)->Int(0) != 0) return fail("database is locked");
+  if (!*row || (*row)->Int(1) != (*row)->Int(2)) return fail("数据库日志未能并入数据库文件");
   return {};
 }
 
@@ -64,23 +76,33 @@ Status seal_back(SealedBook& sealed) {
   return done;
 }
 
-// The close, with the mutex held.
-Status close_locked(OpenBook& s) {
-  if (auto db = std::exchange(s.db, nullptr)) db->Close();
+// With `mu` held.
+Taken take_locked(OpenBook& s) {
   s.tenant_id = 0;
-  if (!s.sealed) return {};
-  Status done = seal_back(*s.sealed);
-  s.sealed.reset();  // releases the lock on the stored file
-  return done;
+  return Taken{std::exchange(s.db, nullptr), std::exchange(s.sealed, std::nullopt)};
+}
+
+// With `closing` held and `mu` not: closes the handle and seals a working
+// copy back; the lock on the stored file goes with `taken`.
+Status finish_close(Taken taken) {
+  if (taken.db) taken.db->Close();
+  if (!taken.sealed) return {};
+  return seal_back(*taken.sealed);
 }
 
 void publish(std::int64_t tenant_id, std::shared_ptr<db::Database> db, std::optional<SealedBook> sealed) {
   auto& s = state();
-  std::lock_guard lock(s.mu);
-  if (s.db != db && (s.db || s.sealed)) (void)close_locked(s);
-  s.db = std::move(db);
-  s.tenant_id = s.db ? tenant_id : 0;
-  s.sealed = std::move(sealed);
+  std::lock_guard closing(s.closing);
+  Taken previous;
+  {
+    std::lock_guard lock(s.mu);
+    if (s.db != db || s.sealed) previous = take_locked(s);
+    if (previous.db == db) previous.db = nullptr;
+    s.db = std::move(db);
+    s.tenant_id = s.db ? tenant_id : 0;
+    s.sealed = std::move(sealed);
+  }
+  (void)finish_close(std::move(previous));
 }
 
 }  // namespace
@@ -134,18 +156,35 @@ std::optional<Bytes> currentSealedKey() {
 
 Status rekeyCurrentSealedBook(std::span<const std::uint8_t> new_key) {
   auto& s = state();
+  std::lock_guard closing(s.closing);
+  Bytes old_key;
+  fs::path stored;
+  {
+    std::lock_guard lock(s.mu);
+    if (!s.sealed) return fail(kNoBookOpen);
+    old_key = s.sealed->key;
+    stored = s.sealed->stored_path;
+  }
+  Status done = resealDBFile(stored, old_key, new_key);
+  forget_key(old_key);
+  ORLU_RETURN_IF_ERROR(done);
   std::lock_guard lock(s.mu);
-  if (!s.sealed) return fail(kNoBookOpen);
-  ORLU_RETURN_IF_ERROR(resealDBFile(s.sealed->stored_path, s.sealed->key, new_key));
-  forget_key(s.sealed->key);
-  s.sealed->key.assign(new_key.begin(), new_key.end());
+  if (s.sealed) {
+    forget_key(s.sealed->key);
+    s.sealed->key.assign(new_key.begin(), new_key.end());
+  }
   return {};
 }
 
 Status psiCloseCurrentDB() {
   auto& s = state();
-  std::lock_guard lock(s.mu);
-  return close_locked(s);
+  std::lock_guard closing(s.closing);
+  Taken taken;
+  {
+    std::lock_guard lock(s.mu);
+    taken = take_locked(s);
+  }
+  return finish_close(std::move(taken));
 }
 
 fs::path wal_path(const fs::path& db_file) {

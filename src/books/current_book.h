@@ -1,7 +1,11 @@
 #pragma once
 // The process-wide open book: its database handle, id and industry, and for
 // a sealed book its key, stored file and working copy, all guarded by one
-// mutex (a leaf lock). At most one book is open in the process.
+// mutex (a leaf lock) that is held only to read or swap them. At most one
+// book is open in the process. Closing, sealing back and re-keying run one at
+// a time under a second mutex, outside the first, so that readers never wait
+// for a close and a sealed book's stored file is not read while it is being
+// rewritten.
 // Callers take the handle and use it without the lock; a concurrent close
 // makes their work fail with the database's own error, never crash.
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -178,6 +179,47 @@ TEST_F(SealedBookTest, OpensOnAPrivateWorkingCopyAndSealsItBack) {
   PsiTenantMeta other = create("乙");
   ASSERT_TRUE(PsiOpenTenant(data_dir(), other.id, "").success);
   EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(SealedBookTest, CommittedChangesSurviveAConnectionLeftOpenAtClose) {
+  PsiTenantMeta book = make_sealed();
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  exec("INSERT INTO product_unit (name) VALUES ('封存后')");
+  auto db = psiGetDB();
+  ASSERT_TRUE(db);
+  auto held = (*db)->Begin();  // keeps a connection, and the journal, alive over the close
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(psiCloseCurrentDB());
+  held->Rollback();
+  EXPECT_TRUE(temp_files().empty());
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  EXPECT_EQ(units(), "封存前,封存后");
+}
+
+TEST_F(SealedBookTest, ReadersNeverSeeAHalfClosedBook) {
+  PsiTenantMeta book = make_sealed();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  std::atomic<int> reads{0};
+  for (int i = 0; i < 4; ++i) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        if (auto db = psiGetDB()) {
+          if ((*db)->QueryRow("SELECT COUNT(*) FROM product_unit")) ++reads;
+        }
+      }
+    });
+  }
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+    exec("INSERT INTO product_unit (name) VALUES ('封" + std::to_string(round) + "')");
+    ASSERT_TRUE(psiCloseCurrentDB());
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_TRUE(temp_files().empty());
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  EXPECT_EQ(units(), "封存前,封0,封1,封2,封3,封4");
 }
 
 TEST_F(SealedBookTest, DamagedSaltIsRefused) {
