@@ -166,7 +166,6 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
       (void)psiSaveConfig(data_dir, *now_cfg);
     }
   }
-  entry.remembered_pwd.clear();
   if (auto task = after_open_task.load()) process_tasks().spawn(task);
   return answer("账套已打开", entry);
 }
@@ -295,7 +294,6 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
   if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
     return PsiResult::failure("保存配置失败: " + saved.error().message);
   }
-  entry->remembered_pwd.clear();
   return answer("重命名成功", *entry);
 }
 

@@ -111,7 +111,6 @@ PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& curr
     }
   }
   entry.password_hash = *hash;
-  entry.remembered_pwd.clear();
   if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) {
     if (*old_key) (void)rekeyCurrentSealedBook(**old_key);
     return save_failed(saved.error());
@@ -127,7 +126,6 @@ PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& c
   if (!bookPasswordMatches(current, entry.password_hash)) return PsiResult::failure("密码错误");
   auto key = sealed_key_of(entry);
   if (!key) return PsiResult::failure(key.error());
-  entry.remembered_pwd.clear();
   if (*key) return unseal_open_book(data_dir, *open, **key);
   entry.password_hash.clear();
   if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) return save_failed(saved.error());

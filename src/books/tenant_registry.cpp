@@ -35,7 +35,7 @@ void to_json(Json& j, const PsiTenantMeta& m) {
   put_unless_empty(j, "claimed_at", m.claimed_at);
   put_unless_empty(j, "encrypted", m.encrypted);
   put_unless_empty(j, "enc_salt", m.enc_salt);
-  put_unless_empty(j, "remembered_pwd", m.remembered_pwd);
+  // `remembered_pwd` is read so that it can be cleared, and never written.
   put_unless_empty(j, "is_trial", m.is_trial);
   put_unless_empty(j, "missing", m.missing);
 }
@@ -93,10 +93,7 @@ Result<PsiTenantsConfig> psiLoadConfig(const fs::path& data_dir) {
 
 Status psiSaveConfig(const fs::path& data_dir, PsiTenantsConfig cfg) {
   ORLU_RETURN_IF_ERROR(make_dirs(data_dir / "psi"));
-  for (auto& t : cfg.tenants) {
-    t.remembered_pwd.clear();
-    t.missing = false;
-  }
+  for (auto& t : cfg.tenants) t.missing = false;
   return write_file(psiTenantsConfigPath(data_dir), to_pretty_text(Json(cfg)));
 }
 

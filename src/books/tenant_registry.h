@@ -14,7 +14,8 @@
 namespace orlu::books {
 
 // One registry entry. Keys other than the first seven are left out of the
-// JSON when empty, false or 0.
+// JSON when empty, false or 0; `remembered_pwd` is only ever read, so that
+// a value an older program stored can be cleared.
 struct PsiTenantMeta {
   std::int64_t id = 0;
   std::string code;
@@ -58,7 +59,7 @@ std::filesystem::path bookFilePath(const std::filesystem::path& data_dir, const 
 // "读取 psi/tenants.json 失败: %w", "解析 psi/tenants.json 失败: %w".
 [[nodiscard]] Result<PsiTenantsConfig> psiLoadConfig(const std::filesystem::path& data_dir);
 // Writes the registry whole (indented by two blanks, 0644), making "psi"
-// when missing. No `remembered_pwd` is ever written. Failure: the reason.
+// when missing. Failure: the reason.
 [[nodiscard]] Status psiSaveConfig(const std::filesystem::path& data_dir, PsiTenantsConfig cfg);
 
 // The registry entry of the open book. Failures: the registry's, or

@@ -55,6 +55,7 @@ TEST(TenantMeta, EmptyKeysAreLeftOut) {
   full.encrypted = true;
   full.enc_salt = "ab";
   full.is_trial = true;
+  full.remembered_pwd = "never written";
   Json j = full;
   for (const char* key : {"password_hash", "owner_account_id", "owner_nickname", "claimed_at", "encrypted", "enc_salt",
                           "is_trial"}) {
