@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "app/bindings.h"
-#include "books/book_lifecycle.h"
-#include "books/current_book.h"
-#include "books/tenant_registry.h"
-#include "industry/registry.h"
-#include "network/share_ack.h"
 #include "base/app_config.h"
 #include "base/app_log.h"
 #include "base/config_dir.h"
 #include "base/data_dir.h"
 #include "base/startup_values.h"
+#include "books/book_lifecycle.h"
+#include "books/current_book.h"
+#include "books/tenant_registry.h"
+#include "industry/registry.h"
+#include "network/share_ack.h"
 #include "platform/process.h"
 
 namespace orlu {
