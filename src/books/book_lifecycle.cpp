@@ -24,7 +24,7 @@ namespace {
 
 std::atomic<void (*)()> after_open_task{nullptr};
 
-// Writes "<prefix> 用时 %.2fs" (or a line of the caller's) when it goes away.
+// Writes "<end line> 用时 %.2fs" to the log when it goes away.
 class TimedLog {
  public:
   explicit TimedLog(std::string end_line) : end_line_(std::move(end_line)), start_(std::chrono::steady_clock::now()) {}

@@ -33,7 +33,9 @@ PsiResult PsiCreateTenant(const std::filesystem::path& data_dir, const PsiCreate
 PsiResult PsiOpenTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
 // data = the open book's entry; "未打开账套" when none is open.
 PsiResult PsiCurrentTenant(const std::filesystem::path& data_dir);
-// "重命名成功" or "名称未变更", data = the entry.
+// "重命名成功" or "名称未变更", data = the entry. The open book is closed and
+// opened again from its new file; another file already under the new name is
+// never overwritten (the rename is refused and the book stays open).
 PsiResult PsiRenameTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& new_name);
 // "账套已删除"; the open book is closed first when it is this one.
 PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id);
