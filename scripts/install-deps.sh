@@ -33,6 +33,6 @@ fi
 lock_sum=$(sha256sum frontend/package-lock.json | cut -d' ' -f1)
 stamp=frontend/node_modules/.orlu-lock-sum
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_sum" ]; then
-  (cd frontend && npm ci --no-audit --no-fund --loglevel=error)
+  (cd frontend && npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
   echo "$lock_sum" >"$stamp"
 fi

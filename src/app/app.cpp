@@ -64,6 +64,9 @@ void App::register_bindings(BindingTable& table) {
   register_shell_bindings(*this, table);
   register_startup_bindings(*this, table);
   register_books_bindings(*this, table);
+  register_product_bindings(*this, table);
+  register_cloud_bindings(*this, table);
+  register_master_data_bindings(*this, table);
   if (options_.test_ops) register_test_bindings(*this, table);
 }
 

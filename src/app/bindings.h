@@ -8,6 +8,10 @@ namespace orlu {
 void register_shell_bindings(App& app, BindingTable& table);
 void register_startup_bindings(App& app, BindingTable& table);
 void register_books_bindings(App& app, BindingTable& table);
+void register_product_bindings(App& app, BindingTable& table);
+void register_cloud_bindings(App& app, BindingTable& table);
+// Categories, units, brands, pay methods, warehouses, partner types and partners.
+void register_master_data_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.
 void register_test_bindings(App& app, BindingTable& table);
 

@@ -9,7 +9,7 @@
 #include "base/files.h"
 #include "base/hex.h"
 #include "base/tasks.h"
-#include "base/trim_space.h"
+#include "base/text.h"
 #include "books/book_login.h"
 #include "books/book_schema.h"
 #include "books/current_book.h"
@@ -262,7 +262,7 @@ PsiResult PsiCurrentTenant(const fs::path& data_dir) {
 }
 
 PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {
-  std::string name(trim_space(new_name));
+  std::string name = trim_space(new_name);
   if (name.empty()) return PsiResult::failure("账套名称不能为空");
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return PsiResult::failure(cfg.error());

@@ -100,7 +100,7 @@ Status write_through_tmp(const fs::path& target, std::string_view bytes, std::st
   fs::path tmp = target;
   tmp += ".tmp";
   std::error_code ignored;
-  if (auto written = platform::write_private_file(tmp, bytes); !written) {
+  if (auto written = platform::write_private_file_synced(tmp, bytes); !written) {
     fs::remove(tmp, ignored);
     return fail(std::string(write_msg) + written.error().message);
   }
@@ -146,7 +146,7 @@ Status decryptDBFile(const fs::path& source, const fs::path& target, std::span<c
   if (!plain) return std::unexpected(plain.error());
   constexpr std::string_view kWriteFailed = "写入解密文件失败: ";
   if (same_file(source, target)) return write_through_tmp(target, *plain, kWriteFailed);
-  if (auto written = platform::write_private_file(target, *plain); !written) {
+  if (auto written = platform::write_private_file_synced(target, *plain); !written) {
     return fail(std::string(kWriteFailed) + written.error().message);
   }
   return {};

@@ -4,7 +4,7 @@
 
 #include "base/clock.h"
 #include "base/files.h"
-#include "base/trim_space.h"
+#include "base/text.h"
 #include "books/current_book.h"
 
 namespace orlu::books {
@@ -119,7 +119,7 @@ std::string sanitizeFileName(std::string_view text) {
         kept += c;
     }
   }
-  std::string out(trim_space(kept));
+  std::string out = trim_space(kept);
   if (out.size() > 50) {
     std::size_t cut = 50;
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;

@@ -83,10 +83,13 @@ LineRead next_line(platform::LocalConnection& conn, std::string& buf, std::size_
   }
 }
 
+constexpr std::size_t kMaxNesting = 256;
+
 }  // namespace
 
 Result<PsiSDKRequest> decode_sdk_request(std::string_view line) {
   Json j;
+  if (json_nesting_exceeds(line, kMaxNesting)) return fail("nesting too deep");
   try {
     j = Json::parse(line);
   } catch (const std::exception& e) {

@@ -33,7 +33,7 @@ void sync_parent(const fs::path& path) {
 
 }  // namespace
 
-Status write_private_file(const fs::path& path, std::string_view bytes) {
+Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(errno_error("open", path, errno));
   auto failed = [&](std::string_view what) {

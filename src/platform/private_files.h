@@ -12,7 +12,7 @@ namespace orlu::platform {
 
 // Writes `bytes` to `path` (created or truncated) with permission bits 0600
 // and flushes them to the disk before answering.
-[[nodiscard]] Status write_private_file(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] Status write_private_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
 // Puts `from` in the place of `to` by a rename and flushes the folder, so
 // that after a crash `to` is either the old or the new file.

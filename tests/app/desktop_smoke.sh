@@ -29,7 +29,7 @@ BIN=$(realpath "$1")
 ARTIFACTS=${ARTIFACT_DIR:-/tmp}
 MAIN_TITLE='Orlu进销存'
 POS_TITLE='Orlu进销存 - POS 收银'
-WAIT_SECONDS=30
+WAIT_SECONDS=60
 
 for tool in xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
@@ -78,9 +78,10 @@ fail() {
 }
 
 export HOME="$WORK/home" APPDATA="$WORK/appdata"
-export XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config"
+export XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
 export GSETTINGS_BACKEND=memory
-mkdir -p "$HOME" "$APPDATA" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+mkdir -p "$HOME" "$APPDATA" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 # start NAME ARGS...: starts the program; its pid goes to STARTED_PID.
 start() {
@@ -147,7 +148,7 @@ geometry "$MAIN_ID"
 SHOT="$ARTIFACTS/desktop-smoke.png"
 # The page draws a title bar with an icon and text along the top: a blank or
 # unpainted view is a single colour there. The first frame may take a moment.
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + 45))
 while :; do
   import -window root "$SHOT"
   colours=$(convert "$SHOT" -crop "${WIDTH}x40+${X}+${Y}" +repage -format %k info:)

@@ -27,7 +27,9 @@ TEST(Numbers, Round2IsHalfAwayFromZero) {
     double x;
     double want;
   };
-  const Case cases[] = {{0.125, 0.13}, {-0.125, -0.13}, {1.005, 1.0}, {2.5, 2.5}, {0.004999, 0.0}, {-0.005, -0.01}};
+  // 2.675 × 100 comes out as exactly 267.5 in double precision, so it rounds up.
+  const Case cases[] = {{0.125, 0.13}, {-0.125, -0.13}, {1.005, 1.0},   {2.5, 2.5},
+                        {0.004999, 0.0}, {-0.005, -0.01}, {2.675, 2.68}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(round2(c.x), c.want) << c.x;
 }
 

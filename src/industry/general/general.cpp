@@ -8,6 +8,7 @@
 namespace orlu::industry::general {
 
 void register_module() {
+  // A plain book: no tables, attributes, menus or actions of its own.
   Register(std::make_shared<ModuleBase>(ModuleIdentity{
       .type = "general",
       .name = "通用",

@@ -1,0 +1,22 @@
+#pragma once
+// Small text rules shared by the operations that read names and keywords.
+#include <string>
+#include <string_view>
+
+namespace orlu {
+
+// `text` without the white space at both ends: ASCII blanks, tabs and line
+// breaks and the other Unicode white-space characters (U+0085, U+00A0,
+// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+std::string trim_space(std::string_view text);
+
+// The LIKE pattern of a keyword search: the keyword, untrimmed, between two
+// "%". Always bound as a parameter; "%" and "_" in the keyword act as wildcards.
+inline std::string like_contains(std::string_view keyword) {
+  std::string pattern = "%";
+  pattern.append(keyword);
+  pattern += '%';
+  return pattern;
+}
+
+}  // namespace orlu

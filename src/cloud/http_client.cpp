@@ -1,0 +1,324 @@
+#include "cloud/http_client.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+
+
+namespace orlu::cloud {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string env_any(const char* upper, const char* lower) {
+  for (const char* name : {upper, lower}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return {};
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool is_loopback_host(std::string host) {
+  host = lower(std::move(host));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
+}
+
+struct Target {
+  bool https = false;
+  bool loopback = false;
+};
+
+// Checks an address before anything is sent.
+Result<Target> parse_target(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  if (!u) return fail("无法创建网络请求");
+  if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return fail(fmt::format("无效的网络地址: {}", url));
+  }
+  auto part = [&](CURLUPart which) {
+    char* text = nullptr;
+    std::string out;
+    if (curl_url_get(u.get(), which, &text, 0) == CURLUE_OK && text != nullptr) out = text;
+    curl_free(text);
+    return out;
+  };
+  std::string scheme = lower(part(CURLUPART_SCHEME));
+  std::string host = part(CURLUPART_HOST);
+  if ((scheme != "http" && scheme != "https") || host.empty()) {
+    return fail(fmt::format("无效的网络地址: {}", url));
+  }
+  Target t{scheme == "https", is_loopback_host(host)};
+  if (!t.https && !t.loopback) return fail(fmt::format("不安全的网络地址（http 只能用于本机）: {}", url));
+  return t;
+}
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// Time limits of the connection phase that libcurl does not keep apart:
+// opening the TCP connection, then the TLS handshake.
+struct ConnectWatch {
+  CURL* handle = nullptr;
+  bool https = false;
+  Clock::time_point start;
+  std::chrono::milliseconds connect_limit{};
+  std::chrono::milliseconds tls_limit{};
+  bool connected = false;  // the request is about to be sent on a ready connection
+  std::string abort_reason;
+};
+
+int on_ready(void* user, char*, char*, int, int) {
+  static_cast<ConnectWatch*>(user)->connected = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* w = static_cast<ConnectWatch*>(user);
+  if (w->connected) return 0;
+  curl_off_t tcp_us = 0;
+  curl_easy_getinfo(w->handle, CURLINFO_CONNECT_TIME_T, &tcp_us);
+  auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - w->start);
+  if (tcp_us == 0) {
+    if (elapsed > w->connect_limit) {
+      w->abort_reason = fmt::format("Connection timed out after {} milliseconds", w->connect_limit.count());
+      return 1;
+    }
+    return 0;
+  }
+  if (w->https && elapsed - std::chrono::microseconds(tcp_us) > w->tls_limit) {
+    w->abort_reason = fmt::format("TLS handshake timed out after {} milliseconds", w->tls_limit.count());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ProxyEnv ProxyEnv::from_environment() {
+  return {env_any("HTTPS_PROXY", "https_proxy"), env_any("HTTP_PROXY", "http_proxy"),
+          env_any("NO_PROXY", "no_proxy")};
+}
+
+struct HttpClient::Impl {
+  HttpClientSettings settings;
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
+
+  // Handles that finished a request, each with its live connection, the
+  // most recently used last.
+  struct Idle {
+    CURL* handle;
+    Clock::time_point since;
+  };
+  std::mutex pool_mu;
+  std::vector<Idle> idle;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Impl*>(user)->share_locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Impl*>(user)->share_locks[data].unlock();
+  }
+
+  explicit Impl(HttpClientSettings s) : settings(std::move(s)) {
+    global_init();
+    share = curl_share_init();
+    if (share != nullptr) {
+      curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+      curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+  }
+
+  ~Impl() {
+    for (auto& i : idle) curl_easy_cleanup(i.handle);
+    if (share != nullptr) curl_share_cleanup(share);
+  }
+
+  CURL* acquire() {
+    std::vector<Idle> stale;
+    CURL* h = nullptr;
+    {
+      std::lock_guard lock(pool_mu);
+      // The newest handle is the last; when it has idled too long, all have.
+      if (!idle.empty() && Clock::now() - idle.back().since > settings.idle_timeout) stale.swap(idle);
+      if (!idle.empty()) {
+        h = idle.back().handle;
+        idle.pop_back();
+      }
+    }
+    for (auto& s : stale) curl_easy_cleanup(s.handle);
+    return h != nullptr ? h : curl_easy_init();
+  }
+
+  void release(CURL* h) {
+    CURL* dropped = nullptr;
+    {
+      std::lock_guard lock(pool_mu);
+      if (settings.max_idle_connections == 0) {
+        dropped = h;
+      } else {
+        if (idle.size() >= settings.max_idle_connections) {
+          dropped = idle.front().handle;
+          idle.erase(idle.begin());
+        }
+        idle.push_back({h, Clock::now()});
+      }
+    }
+    if (dropped != nullptr) curl_easy_cleanup(dropped);
+  }
+
+  void apply_proxy(CURL* h, const Target& t) const {
+    const std::string& proxy = t.https ? settings.proxy.https_proxy : settings.proxy.http_proxy;
+    // An empty text turns libcurl's own reading of the environment off.
+    curl_easy_setopt(h, CURLOPT_PROXY, t.loopback ? "" : proxy.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, settings.proxy.no_proxy.c_str());
+  }
+
+  void apply_settings(CURL* h, const Target& t) const {
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.exchange_timeout.count()));
+    // The whole connection phase; the watch keeps its two parts apart.
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>((settings.connect_timeout + settings.tls_timeout).count()));
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(settings.keepalive_interval.count()));
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(settings.keepalive_interval.count()));
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(settings.idle_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(settings.expect_continue_timeout.count()));
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.trusted_roots_pem.empty()) {
+      const std::string& pem = settings.trusted_roots_pem;
+      curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+      // The system's trust store is not consulted.
+      curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    }
+    if (share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, share);
+    apply_proxy(h, t);
+  }
+
+  void log(std::string_view line) const {
+    if (settings.log) settings.log(line);
+  }
+};
+
+HttpClient::HttpClient(HttpClientSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+HttpClient::~HttpClient() = default;
+
+const HttpClientSettings& HttpClient::settings() const { return impl_->settings; }
+
+Result<HttpReply> HttpClient::send(const HttpRequest& request) {
+  auto target = parse_target(request.url);
+  if (!target) return std::unexpected(target.error());
+  CURL* h = impl_->acquire();
+  if (h == nullptr) return fail("无法创建网络请求");
+
+  impl_->apply_settings(h, *target);
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  if (request.method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "POST" && request.body) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+  }
+  curl_slist* headers = nullptr;
+  for (const auto& line : request.headers) headers = curl_slist_append(headers, line.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+
+  HttpReply reply;
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+  std::array<char, CURL_ERROR_SIZE> error_text{};
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text.data());
+
+  auto start = Clock::now();
+  ConnectWatch watch{h, target->https, start, impl_->settings.connect_timeout, impl_->settings.tls_timeout};
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_ready);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &watch);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+  CURLcode rc = curl_easy_perform(h);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
+  // Nothing of this request may outlive it in the pooled handle; the live
+  // connection stays.
+  curl_easy_reset(h);
+  curl_slist_free_all(headers);
+  impl_->release(h);
+
+  if (rc != CURLE_OK) {
+    std::string cause = !watch.abort_reason.empty() ? watch.abort_reason
+                        : error_text[0] != '\0'    ? std::string(error_text.data())
+                                                   : std::string(curl_easy_strerror(rc));
+    impl_->log(fmt::format("[HTTP] {} {} -> 错误 {} ({:.2f}s)", request.method, request.url, cause, seconds));
+    return fail(std::string(kNetworkFailure), std::move(cause));
+  }
+  impl_->log(fmt::format("[HTTP] {} {} -> {} ({:.2f}s)", request.method, request.url, reply.status, seconds));
+  return reply;
+}
+
+std::string failure_cause(const Error& e) { return e.detail.empty() ? e.message : e.detail; }
+
+std::string query_escape(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                 c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+}  // namespace orlu::cloud

@@ -1,0 +1,92 @@
+#pragma once
+// HTTP exchanges on libcurl: the shared client of the cloud service and the
+// short-lived clients some operations keep of their own.
+//
+// Only http and https addresses are sent, and plain http only to loopback
+// hosts (127.0.0.0/8, ::1, localhost). The proxy comes from the environment
+// (HTTPS_PROXY, HTTP_PROXY, NO_PROXY and their lower-case forms); loopback
+// hosts never go through a proxy. Redirects are not followed.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace orlu::cloud {
+
+// What every failed exchange with the cloud service answers.
+inline constexpr std::string_view kNetworkFailure = "网络连接失败，请检查网络";
+
+struct HttpRequest {
+  std::string method;                // "GET", "POST", "PUT", "DELETE"
+  std::string url;                   // the full address, query included
+  std::vector<std::string> headers;  // "Name: value"
+  std::optional<std::string> body;   // sent when present
+};
+
+struct HttpReply {
+  long status = 0;
+  std::string body;
+};
+
+// The proxy settings of the environment, read once when a client is made.
+struct ProxyEnv {
+  std::string https_proxy;  // HTTPS_PROXY, else https_proxy
+  std::string http_proxy;   // HTTP_PROXY, else http_proxy
+  std::string no_proxy;     // NO_PROXY, else no_proxy
+
+  static ProxyEnv from_environment();
+};
+
+struct HttpClientSettings {
+  std::chrono::milliseconds exchange_timeout{60'000};  // the whole exchange
+  std::chrono::milliseconds connect_timeout{15'000};   // opening the TCP connection
+  std::chrono::milliseconds tls_timeout{20'000};       // the TLS handshake, after the connection
+  std::chrono::seconds keepalive_interval{30};
+  std::size_t max_idle_connections = 100;
+  std::chrono::seconds idle_timeout{90};
+  std::chrono::milliseconds expect_continue_timeout{1'000};
+  // The only roots https servers may chain to, in PEM form; empty: the
+  // system's trust store.
+  std::string trusted_roots_pem;
+  ProxyEnv proxy;
+  // Receives one line per request sent ("[HTTP] ..."); nothing is logged when empty.
+  std::function<void(std::string_view)> log;
+};
+
+// A client safe for concurrent use. Kept-alive connections are reused.
+class HttpClient {
+ public:
+  explicit HttpClient(HttpClientSettings settings);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends one request and reads the whole reply, whatever its status.
+  // A request that cannot be built (an address that is not a valid http or
+  // https URL, plain http to another host) fails with its own text and sends
+  // nothing. A failed exchange fails with kNetworkFailure and the cause in
+  // `detail`; the log line shows the cause.
+  [[nodiscard]] Result<HttpReply> send(const HttpRequest& request);
+
+  const HttpClientSettings& settings() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The text of a failure for messages that carry the cause: the detail when
+// there is one, else the message.
+std::string failure_cause(const Error& e);
+
+// Escapes a text as a URL query value: letters, digits and "-_.~" stay,
+// a blank becomes "+", every other byte "%XX".
+std::string query_escape(std::string_view text);
+
+}  // namespace orlu::cloud

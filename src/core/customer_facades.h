@@ -1,0 +1,60 @@
+#pragma once
+// The older customer, supplier and customer/supplier-category operations:
+// thin facades over partners of the type "customer" or "supplier" and over
+// partner types.
+#include <cstdint>
+#include <string>
+
+#include "base/json.h"
+#include "base/psi_result.h"
+#include "db/database.h"
+
+namespace orlu::core {
+
+// `category_id` and `category_name` are neither stored nor read: saves ignore
+// them and lists answer 0 and ''.
+struct PsiCustomer {
+  std::int64_t id = 0;
+  std::string code;
+  std::string name;
+  std::int64_t category_id = 0;
+  std::string category_name;
+  std::string contact;
+  std::string phone;
+  std::string address;
+  std::string remark;
+  std::int64_t status = 0;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(PsiCustomer, id, code, name, category_id, category_name, contact, phone, address, remark, status,
+                 created_at)
+
+struct PsiCustomerCategory {
+  std::int64_t id = 0;
+  std::string name;
+  std::int64_t sort_order = 0;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(PsiCustomerCategory, id, name, sort_order, created_at)
+
+// Partners of the type (every partner when the type is missing), newest first.
+PsiResult PsiListCustomers(db::Database& db, const std::string& keyword);
+PsiResult PsiListSuppliers(db::Database& db, const std::string& keyword);
+// Writes the partner row as the partner save does and adds the type (other
+// types stay); offers the contact with the tags [type label, "psi"].
+PsiResult PsiSaveCustomer(db::Database& db, const PsiCustomer& customer);
+PsiResult PsiSaveSupplier(db::Database& db, const PsiCustomer& supplier);
+// Refused while an order of the facade's kind names the partner; otherwise
+// removes the type and deletes the partner only when no other type remains.
+PsiResult PsiDeleteCustomer(db::Database& db, std::int64_t id);
+PsiResult PsiDeleteSupplier(db::Database& db, std::int64_t id);
+
+// Every partner type ("member" included), by sort order, then id; the same
+// for customers and suppliers.
+PsiResult PsiListCustomerCategories(db::Database& db);
+// PsiSavePartnerType with the id, name and sort order, code '' and not built in.
+PsiResult PsiSaveCustomerCategory(db::Database& db, const PsiCustomerCategory& category);
+// PsiDeletePartnerType.
+PsiResult PsiDeleteCustomerCategory(db::Database& db, std::int64_t id);
+
+}  // namespace orlu::core

@@ -1,0 +1,593 @@
+#include "support/fake_cloud.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <stdexcept>
+
+#include "base/startup_values.h"
+#include "cloud/permissions.h"
+
+namespace orlu::testing {
+
+// ---------------------------------------------------------------- requests and replies
+
+bool FakeRequest::has_header(const std::string& name) const { return headers.find(name) != headers.end(); }
+
+std::string FakeRequest::header(const std::string& name) const {
+  auto it = headers.find(name);
+  return it == headers.end() ? std::string() : it->second;
+}
+
+Json FakeRequest::json() const {
+  Json j = Json::parse(body, nullptr, false);
+  return j.is_discarded() ? Json() : j;
+}
+
+std::string FakeRequest::bearer() const {
+  std::string h = header("Authorization");
+  return h.rfind("Bearer ", 0) == 0 ? h.substr(7) : std::string();
+}
+
+FakeReply FakeReply::ok(Json data, std::string message, std::string token) {
+  Json body = {{"success", true}, {"message", std::move(message)}};
+  if (!data.is_null()) body["data"] = std::move(data);
+  if (!token.empty()) body["token"] = std::move(token);
+  return json(body);
+}
+
+FakeReply FakeReply::refuse(std::string message, int status) {
+  return json({{"success", false}, {"message", std::move(message)}}, status);
+}
+
+FakeReply FakeReply::json(const Json& body, int status) {
+  FakeReply r;
+  r.status = status;
+  r.body = body.dump();
+  return r;
+}
+
+FakeReply FakeReply::html(int status) {
+  FakeReply r;
+  r.status = status;
+  r.body = "<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1></body></html>";
+  r.content_type = "text/html";
+  return r;
+}
+
+FakeReply FakeReply::expired() { return refuse("登录已过期，请重新登录", 401); }
+
+FakeReply FakeReply::after(std::chrono::milliseconds d) const {
+  FakeReply r = *this;
+  r.delay = d;
+  return r;
+}
+
+// ---------------------------------------------------------------- state
+
+struct FakeCloud::Route {
+  std::string method;
+  std::string pattern;
+  std::regex re;
+  Handler handler;
+};
+
+struct FakeCloud::State {
+  mutable std::mutex mu;
+  std::condition_variable stopping_cv;
+  bool stopping = false;
+
+  std::vector<Route> routes;
+  std::map<std::string, FakeReply> scripts;
+  std::vector<FakeRequest> received;
+
+  std::int64_t next_id = 1;
+  std::vector<Account> accounts;
+  std::vector<Role> roles;
+  std::vector<Member> members;
+  using Session = Caller;
+  std::map<std::string, Session> tokens;
+  int token_serial = 0;
+
+  Json manifest = {{"version", "1.1.0"}, {"notes", ""}, {"pub_date", ""}, {"platforms", Json::object()}};
+  Json banners = Json::array();
+  Json referral = {{"code", "REF001"}, {"invited", 0}};
+
+  std::string issue(std::int64_t account_id, std::int64_t member_id) {
+    std::string token = fmt::format("tok-{}-{}-{}", account_id, member_id, ++token_serial);
+    tokens[token] = {account_id, member_id};
+    return token;
+  }
+  const Account* account_by_login(const std::string& login) const {
+    for (const auto& a : accounts) {
+      if (!login.empty() && (a.phone == login || a.email == login)) return &a;
+    }
+    return nullptr;
+  }
+  const Account* account(std::int64_t id) const {
+    for (const auto& a : accounts) {
+      if (a.id == id) return &a;
+    }
+    return nullptr;
+  }
+  const Role* role(std::int64_t id) const {
+    for (const auto& r : roles) {
+      if (r.id == id) return &r;
+    }
+    return nullptr;
+  }
+};
+
+namespace {
+
+Json user_json(const FakeCloud::Account& a) {
+  return {{"id", a.id},
+          {"phone", a.phone},
+          {"email", a.email},
+          {"nick_name", a.nick_name},
+          {"avatar_url", ""},
+          {"created_at", a.created_at}};
+}
+
+Json member_brief(const FakeCloud::Member& m) {
+  return {{"id", m.id}, {"username", m.username}, {"nick_name", m.nick_name}, {"is_owner", m.is_owner}};
+}
+
+std::string text_of(const Json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t int_of(const Json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+FakeReply unauthorised() { return FakeReply::expired(); }
+
+// The item of the path's id that belongs to the account, or null.
+template <class T>
+T* owned(std::vector<T>& items, const FakeRequest& r, std::int64_t account_id) {
+  std::int64_t id = std::stoll(r.captures.at(0));
+  for (auto& item : items) {
+    if (item.id == id && item.account_id == account_id) return &item;
+  }
+  return nullptr;
+}
+
+// Removes the item of the path's id that belongs to the account.
+template <class T>
+FakeReply remove_owned(std::vector<T>& items, const FakeRequest& r, std::int64_t account_id, const char* done,
+                       const char* missing) {
+  T* item = owned(items, r, account_id);
+  if (item == nullptr) return FakeReply::refuse(missing);
+  items.erase(items.begin() + (item - items.data()));
+  return FakeReply::ok(nullptr, done);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- server
+
+FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
+  add_builtin_routes();
+  // One request per connection: stopping never waits for idle keep-alive connections.
+  server_.set_keep_alive_max_count(1);
+  auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+  server_.Get(".*", dispatch);
+  server_.Post(".*", dispatch);
+  server_.Put(".*", dispatch);
+  server_.Delete(".*", dispatch);
+  server_.Patch(".*", dispatch);
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("fake cloud: cannot bind");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeCloud::~FakeCloud() {
+  {
+    std::lock_guard lock(state_->mu);
+    state_->stopping = true;
+  }
+  state_->stopping_cv.notify_all();
+  server_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string FakeCloud::base_url() const { return fmt::format("http://127.0.0.1:{}", port_); }
+
+void FakeCloud::wait(std::chrono::milliseconds d) {
+  std::unique_lock lock(state_->mu);
+  state_->stopping_cv.wait_for(lock, d, [this] { return state_->stopping; });
+}
+
+void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
+  FakeRequest r;
+  r.method = req.method;
+  r.path = req.path;
+  r.target = req.target;
+  r.query = req.params;
+  r.headers = req.headers;
+  r.body = req.body;
+
+  std::optional<FakeReply> reply;
+  Handler handler;
+  {
+    std::lock_guard lock(state_->mu);
+    if (auto it = state_->scripts.find(r.path); it != state_->scripts.end()) reply = it->second;
+    if (!reply) {
+      for (auto it = state_->routes.rbegin(); it != state_->routes.rend(); ++it) {
+        std::smatch m;
+        if (it->method == r.method && std::regex_match(r.path, m, it->re)) {
+          for (std::size_t i = 1; i < m.size(); ++i) r.captures.push_back(m[i].str());
+          handler = it->handler;
+          break;
+        }
+      }
+    }
+    state_->received.push_back(r);
+  }
+  if (!reply) reply = handler ? handler(r) : FakeReply::refuse("接口不存在", 404);
+  if (reply->delay.count() > 0) wait(reply->delay);
+  res.status = reply->status;
+  res.set_content(reply->body, reply->content_type.c_str());
+}
+
+void FakeCloud::route(std::string method, std::string pattern, Handler handler) {
+  std::lock_guard lock(state_->mu);
+  std::regex re(pattern);
+  state_->routes.push_back({std::move(method), std::move(pattern), std::move(re), std::move(handler)});
+}
+
+void FakeCloud::route_signed_in(std::string method, std::string pattern, SignedInHandler handler) {
+  route(std::move(method), std::move(pattern), [this, handler = std::move(handler)](const FakeRequest& r) {
+    auto caller = caller_of(r);
+    return caller ? handler(r, *caller) : FakeReply::expired();
+  });
+}
+
+std::optional<FakeCloud::Caller> FakeCloud::caller_of(const FakeRequest& request) const {
+  std::lock_guard lock(state_->mu);
+  auto it = state_->tokens.find(request.bearer());
+  if (it == state_->tokens.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakeCloud::script(std::string path, FakeReply reply) {
+  std::lock_guard lock(state_->mu);
+  state_->scripts[std::move(path)] = std::move(reply);
+}
+
+void FakeCloud::clear_scripts() {
+  std::lock_guard lock(state_->mu);
+  state_->scripts.clear();
+}
+
+std::vector<FakeRequest> FakeCloud::received() const {
+  std::lock_guard lock(state_->mu);
+  return state_->received;
+}
+
+std::vector<FakeRequest> FakeCloud::received(std::string_view path) const {
+  std::vector<FakeRequest> out;
+  for (auto& r : received()) {
+    if (r.path == path) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::optional<FakeRequest> FakeCloud::last(std::string_view path) const {
+  auto all = received(path);
+  if (all.empty()) return std::nullopt;
+  return all.back();
+}
+
+void FakeCloud::clear_received() {
+  std::lock_guard lock(state_->mu);
+  state_->received.clear();
+}
+
+// ---------------------------------------------------------------- data
+
+std::int64_t FakeCloud::add_account(std::string phone, std::string email, std::string password,
+                                    std::string nick_name) {
+  std::lock_guard lock(state_->mu);
+  Account a;
+  a.id = state_->next_id++;
+  a.phone = std::move(phone);
+  a.email = std::move(email);
+  a.password = std::move(password);
+  a.nick_name = std::move(nick_name);
+  state_->accounts.push_back(a);
+  return a.id;
+}
+
+std::int64_t FakeCloud::add_role(std::int64_t account_id, std::string name, std::vector<std::string> perms,
+                                 std::string data_scope) {
+  std::lock_guard lock(state_->mu);
+  Role r{state_->next_id++, account_id, std::move(name), std::move(perms), std::move(data_scope), false};
+  state_->roles.push_back(r);
+  return r.id;
+}
+
+std::int64_t FakeCloud::add_member(std::int64_t account_id, std::string username, std::string password,
+                                   std::string nick_name, std::int64_t role_id) {
+  std::lock_guard lock(state_->mu);
+  Member m;
+  m.id = state_->next_id++;
+  m.account_id = account_id;
+  m.username = std::move(username);
+  m.password = std::move(password);
+  m.nick_name = std::move(nick_name);
+  m.role_id = role_id;
+  state_->members.push_back(m);
+  return m.id;
+}
+
+std::string FakeCloud::issue_token(std::int64_t account_id, std::int64_t member_id) {
+  std::lock_guard lock(state_->mu);
+  return state_->issue(account_id, member_id);
+}
+
+void FakeCloud::revoke_tokens() {
+  std::lock_guard lock(state_->mu);
+  state_->tokens.clear();
+}
+
+bool FakeCloud::token_valid(const std::string& token) const {
+  std::lock_guard lock(state_->mu);
+  return state_->tokens.contains(token);
+}
+
+std::vector<FakeCloud::Account> FakeCloud::accounts() const {
+  std::lock_guard lock(state_->mu);
+  return state_->accounts;
+}
+
+std::vector<FakeCloud::Role> FakeCloud::roles() const {
+  std::lock_guard lock(state_->mu);
+  return state_->roles;
+}
+
+std::vector<FakeCloud::Member> FakeCloud::members() const {
+  std::lock_guard lock(state_->mu);
+  return state_->members;
+}
+
+void FakeCloud::set_manifest(Json manifest) {
+  std::lock_guard lock(state_->mu);
+  state_->manifest = std::move(manifest);
+}
+
+void FakeCloud::set_banners(Json banners) {
+  std::lock_guard lock(state_->mu);
+  state_->banners = std::move(banners);
+}
+
+void FakeCloud::set_referral(Json data) {
+  std::lock_guard lock(state_->mu);
+  state_->referral = std::move(data);
+}
+
+// ---------------------------------------------------------------- built-in endpoints
+
+void FakeCloud::add_builtin_routes() {
+  State& s = *state_;
+  // A handler for signed-in requests, run with the data locked; other
+  // requests are refused as the service refuses an expired token.
+  using SignedInHandler = std::function<FakeReply(const FakeRequest&, const State::Session&)>;
+  auto signed_in = [&s](SignedInHandler handler) {
+    return [&s, handler = std::move(handler)](const FakeRequest& r) {
+      std::lock_guard lock(s.mu);
+      auto it = s.tokens.find(r.bearer());
+      if (it == s.tokens.end()) return unauthorised();
+      return handler(r, it->second);
+    };
+  };
+
+  route("POST", "/api/auth/register", [&s](const FakeRequest& r) {
+    Json body = r.json();
+    std::lock_guard lock(s.mu);
+    if (s.account_by_login(text_of(body, "phone")) || s.account_by_login(text_of(body, "email"))) {
+      return FakeReply::refuse("该手机号或邮箱已注册");
+    }
+    Account a;
+    a.id = s.next_id++;
+    a.phone = text_of(body, "phone");
+    a.email = text_of(body, "email");
+    a.password = text_of(body, "password");
+    a.referral_code = text_of(body, "referral_code");
+    s.accounts.push_back(a);
+    return FakeReply::ok(user_json(a), "注册成功", s.issue(a.id, 0));
+  });
+
+  route("POST", "/api/auth/login", [&s](const FakeRequest& r) {
+    Json body = r.json();
+    std::lock_guard lock(s.mu);
+    const Account* a = s.account_by_login(text_of(body, "account"));
+    if (a == nullptr || a->password != text_of(body, "password")) return FakeReply::refuse("账号或密码错误");
+    return FakeReply::ok(user_json(*a), "登录成功", s.issue(a->id, 0));
+  });
+
+  route("POST", "/api/auth/member-login", [&s](const FakeRequest& r) {
+    Json body = r.json();
+    std::lock_guard lock(s.mu);
+    const Account* a = s.account_by_login(text_of(body, "account"));
+    if (a == nullptr) return FakeReply::refuse("企业账号不存在");
+    for (const auto& m : s.members) {
+      if (m.account_id != a->id || m.username != text_of(body, "username")) continue;
+      if (m.password != text_of(body, "password")) break;
+      if (m.status != 1) return FakeReply::refuse("该成员已停用");
+      Json data;
+      data["member"] = member_brief(m);
+      const Role* role = s.role(m.role_id);
+      data["perms"] = role != nullptr ? Json(role->perms) : Json::array();
+      data["data_scope"] = role != nullptr ? role->data_scope : std::string();
+      data["account"] = {{"id", a->id}, {"phone", a->phone}, {"nick_name", a->nick_name}};
+      return FakeReply::ok(data, "登录成功", s.issue(a->id, m.id));
+    }
+    return FakeReply::refuse("用户名或密码错误");
+  });
+
+  route("GET", "/api/auth/me", signed_in([&s](const FakeRequest&, const State::Session& session) {
+    const Account* a = s.account(session.account_id);
+    if (a == nullptr) return unauthorised();
+    return FakeReply::ok(user_json(*a));
+  }));
+
+  route("POST", "/api/auth/logout", [&s](const FakeRequest& r) {
+    std::lock_guard lock(s.mu);
+    s.tokens.erase(r.bearer());
+    return FakeReply::ok(nullptr, "已退出");
+  });
+
+  route("GET", "/api/auth/members", signed_in([&s](const FakeRequest&, const State::Session& session) {
+    Json list = Json::array();
+    for (const auto& m : s.members) {
+      if (m.account_id == session.account_id) list.push_back(member_brief(m));
+    }
+    return FakeReply::ok(list);
+  }));
+
+  route("GET", "/api/member", signed_in([&s](const FakeRequest&, const State::Session& session) {
+    Json list = Json::array();
+    for (const auto& m : s.members) {
+      if (m.account_id != session.account_id) continue;
+      const Role* role = s.role(m.role_id);
+      list.push_back({{"id", m.id},
+                      {"username", m.username},
+                      {"nick_name", m.nick_name},
+                      {"phone", m.phone},
+                      {"role_id", m.role_id},
+                      {"role_name", role != nullptr ? role->name : ""},
+                      {"is_owner", m.is_owner},
+                      {"status", m.status},
+                      {"last_login", ""}});
+    }
+    return FakeReply::ok(list);
+  }));
+
+  route("POST", "/api/member", signed_in([&s](const FakeRequest& r, const State::Session& session) {
+    Json body = r.json();
+    if (text_of(body, "username").empty()) return FakeReply::refuse("用户名不能为空");
+    Member m;
+    m.id = s.next_id++;
+    m.account_id = session.account_id;
+    m.username = text_of(body, "username");
+    m.password = text_of(body, "password");
+    m.nick_name = text_of(body, "nick_name");
+    m.phone = text_of(body, "phone");
+    m.role_id = int_of(body, "role_id");
+    s.members.push_back(m);
+    return FakeReply::ok(nullptr, "成员已创建");
+  }));
+
+  route("PUT", R"(/api/member/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
+    Json body = r.json();
+    Member* m = owned(s.members, r, session.account_id);
+    if (m == nullptr) return FakeReply::refuse("成员不存在");
+    m->nick_name = text_of(body, "nick_name");
+    m->phone = text_of(body, "phone");
+    m->role_id = int_of(body, "role_id");
+    m->status = static_cast<int>(int_of(body, "status"));
+    if (body.contains("password")) m->password = text_of(body, "password");
+    return FakeReply::ok(nullptr, "成员已更新");
+  }));
+
+  route("DELETE", R"(/api/member/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
+    return remove_owned(s.members, r, session.account_id, "成员已删除", "成员不存在");
+  }));
+
+  route("GET", "/api/role", signed_in([&s](const FakeRequest&, const State::Session& session) {
+    Json list = Json::array();
+    for (const auto& role : s.roles) {
+      if (role.account_id != session.account_id) continue;
+      list.push_back({{"id", role.id},
+                      {"account_id", role.account_id},
+                      {"name", role.name},
+                      {"perms", role.perms},
+                      {"data_scope", role.data_scope},
+                      {"built_in", role.built_in}});
+    }
+    return FakeReply::ok(list);
+  }));
+
+  route("GET", "/api/role/perms", signed_in([&s](const FakeRequest&, const State::Session&) {
+    return FakeReply::ok(cloud::permission_codes());
+  }));
+
+  auto role_from_body = [](const Json& body, Role& role) {
+    role.name = text_of(body, "name");
+    role.perms.clear();
+    if (auto it = body.find("perms"); it != body.end() && it->is_array()) {
+      for (const auto& p : *it) role.perms.push_back(p.is_string() ? p.get<std::string>() : "");
+    }
+    role.data_scope = text_of(body, "data_scope");
+  };
+
+  route("POST", "/api/role", signed_in([&s, role_from_body](const FakeRequest& r, const State::Session& session) {
+    Json body = r.json();
+    if (!body.contains("perms") || !body["perms"].is_array()) return FakeReply::refuse("权限列表格式错误");
+    Role role;
+    role.id = s.next_id++;
+    role.account_id = session.account_id;
+    role_from_body(body, role);
+    s.roles.push_back(role);
+    return FakeReply::ok(nullptr, "角色已创建");
+  }));
+
+  route("PUT", R"(/api/role/(\d+))", signed_in([&s, role_from_body](const FakeRequest& r, const State::Session& session) {
+    Json body = r.json();
+    Role* role = owned(s.roles, r, session.account_id);
+    if (role == nullptr) return FakeReply::refuse("角色不存在");
+    if (role->built_in) return FakeReply::refuse("内置角色不可修改");
+    role_from_body(body, *role);
+    return FakeReply::ok(nullptr, "角色已更新");
+  }));
+
+  route("DELETE", R"(/api/role/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
+    return remove_owned(s.roles, r, session.account_id, "角色已删除", "角色不存在");
+  }));
+
+  route("GET", "/api/update/latest.json", [&s](const FakeRequest&) {
+    std::lock_guard lock(s.mu);
+    return FakeReply::json(s.manifest);
+  });
+
+  route("GET", "/api/config/banners", [&s](const FakeRequest&) {
+    std::lock_guard lock(s.mu);
+    return FakeReply::ok(s.banners);
+  });
+
+  route("GET", "/api/referral/code", signed_in([&s](const FakeRequest&, const State::Session&) {
+    return FakeReply::ok(s.referral);
+  }));
+}
+
+// ---------------------------------------------------------------- environment
+
+ScopedCloudAddress::ScopedCloudAddress(const std::string& url) {
+  if (const char* old = std::getenv("VELMORA_AUTH_URL")) {
+    had_ = true;
+    old_ = old;
+  }
+  ::setenv("VELMORA_AUTH_URL", url.c_str(), 1);
+  init_startup_values();
+}
+
+ScopedCloudAddress::~ScopedCloudAddress() {
+  if (had_) {
+    ::setenv("VELMORA_AUTH_URL", old_.c_str(), 1);
+  } else {
+    ::unsetenv("VELMORA_AUTH_URL");
+  }
+  init_startup_values();
+}
+
+}  // namespace orlu::testing

@@ -1,0 +1,189 @@
+#pragma once
+// A local fake of the cloud service for tests: real HTTP on 127.0.0.1 with a
+// port of its own, the service's endpoints served from memory.
+//
+//   FakeCloud cloud;                                  // listening when constructed
+//   ScopedCloudAddress address(cloud.base_url());     // VELMORA_AUTH_URL for this test
+//   cloud.script("/api/auth/me", FakeReply::refuse("登录已过期", 401));
+//   ... call the program ...
+//   auto sent = cloud.last("/api/auth/register");     // method, path, headers, body
+//   EXPECT_FALSE(sent->json().contains("referral_code"));
+//
+// Endpoints are routes (method + regular expression over the path); later
+// areas add theirs with route() or route_signed_in() and keep their data in
+// their own fixture or in the accounts below:
+//
+//   cloud.route_signed_in("POST", R"(/api/wallet/(\d+)/charge)",
+//                         [&](const FakeRequest& r, const FakeCloud::Caller& who) {
+//                           return FakeReply::ok({{"balance", 10.5}});
+//                         });
+//
+// A script answers a path before any route does.
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+
+namespace orlu::testing {
+
+// One request the fake received.
+struct FakeRequest {
+  std::string method;
+  std::string path;                   // without the query
+  std::string target;                 // path and query as sent
+  httplib::Params query;              // decoded query values
+  httplib::Headers headers;           // names compared without case
+  std::string body;
+  std::vector<std::string> captures;  // groups of the route's pattern
+
+  bool has_header(const std::string& name) const;
+  std::string header(const std::string& name) const;
+  // The body as JSON; null when it is not JSON.
+  Json json() const;
+  // The bearer token of the Authorization header, empty without one.
+  std::string bearer() const;
+};
+
+// One reply of the fake.
+struct FakeReply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::chrono::milliseconds delay{0};
+
+  // {"success":true,"message":message,"data":data}; data left out when null.
+  static FakeReply ok(Json data = nullptr, std::string message = "", std::string token = "");
+  // {"success":false,"message":message}.
+  static FakeReply refuse(std::string message, int status = 200);
+  static FakeReply json(const Json& body, int status = 200);
+  // An HTML error page.
+  static FakeReply html(int status = 502);
+  // The refusal of a missing or expired token (status 401).
+  static FakeReply expired();
+  // The same reply, sent after `d`.
+  FakeReply after(std::chrono::milliseconds d) const;
+};
+
+class FakeCloud {
+ public:
+  struct Account {
+    std::int64_t id = 0;
+    std::string phone;
+    std::string email;
+    std::string password;
+    std::string nick_name;
+    std::string referral_code;  // the code given at registration
+    std::string created_at = "2026-01-01T00:00:00Z";
+  };
+  struct Role {
+    std::int64_t id = 0;
+    std::int64_t account_id = 0;
+    std::string name;
+    std::vector<std::string> perms;
+    std::string data_scope = "all";
+    bool built_in = false;
+  };
+  struct Member {
+    std::int64_t id = 0;
+    std::int64_t account_id = 0;
+    std::string username;
+    std::string password;
+    std::string nick_name;
+    std::string phone;
+    std::int64_t role_id = 0;
+    int status = 1;
+    bool is_owner = false;
+  };
+
+  // Whose token a request carries.
+  struct Caller {
+    std::int64_t account_id = 0;
+    std::int64_t member_id = 0;  // 0 for the owner
+  };
+
+  using Handler = std::function<FakeReply(const FakeRequest&)>;
+  using SignedInHandler = std::function<FakeReply(const FakeRequest&, const Caller&)>;
+
+  FakeCloud();
+  ~FakeCloud();
+  FakeCloud(const FakeCloud&) = delete;
+  FakeCloud& operator=(const FakeCloud&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>"
+  std::string base_url() const;
+
+  // Adds an endpoint; a later route for the same method and pattern wins.
+  // Handlers run on the server's threads without any lock of the fake held.
+  void route(std::string method, std::string pattern, Handler handler);
+  // The same for an endpoint that needs a valid token; others get expired().
+  void route_signed_in(std::string method, std::string pattern, SignedInHandler handler);
+  // The account and member of the request's bearer token, when it is valid.
+  std::optional<Caller> caller_of(const FakeRequest& request) const;
+  // Answers every request to `path` (any method) with `reply` until cleared.
+  void script(std::string path, FakeReply reply);
+  void clear_scripts();
+
+  std::vector<FakeRequest> received() const;
+  std::vector<FakeRequest> received(std::string_view path) const;
+  std::optional<FakeRequest> last(std::string_view path) const;
+  void clear_received();
+
+  // The data the built-in endpoints serve.
+  std::int64_t add_account(std::string phone, std::string email, std::string password, std::string nick_name = "");
+  std::int64_t add_role(std::int64_t account_id, std::string name, std::vector<std::string> perms,
+                        std::string data_scope);
+  std::int64_t add_member(std::int64_t account_id, std::string username, std::string password, std::string nick_name,
+                          std::int64_t role_id);
+  // A token the service accepts for the account (and member, 0 for the owner).
+  std::string issue_token(std::int64_t account_id, std::int64_t member_id = 0);
+  // Makes every token issued so far invalid.
+  void revoke_tokens();
+  bool token_valid(const std::string& token) const;
+
+  std::vector<Account> accounts() const;
+  std::vector<Role> roles() const;
+  std::vector<Member> members() const;
+
+  // "/api/update/latest.json", "/api/config/banners" (every banner; the
+  // position filter is the program's) and "/api/referral/code" data.
+  void set_manifest(Json manifest);
+  void set_banners(Json banners);
+  void set_referral(Json data);
+
+ private:
+  struct Route;
+  struct State;
+  void add_builtin_routes();
+  void serve(const httplib::Request& req, httplib::Response& res);
+  void wait(std::chrono::milliseconds d);
+
+  std::unique_ptr<State> state_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+// Points VELMORA_AUTH_URL, and the cloud base address read from it, at `url`
+// while the object lives.
+class ScopedCloudAddress {
+ public:
+  explicit ScopedCloudAddress(const std::string& url);
+  ~ScopedCloudAddress();
+  ScopedCloudAddress(const ScopedCloudAddress&) = delete;
+  ScopedCloudAddress& operator=(const ScopedCloudAddress&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace orlu::testing
