@@ -10,10 +10,11 @@
 #include "base/hex.h"
 #include "base/tasks.h"
 #include "base/text.h"
-#include "books/book_login.h"
 #include "books/book_schema.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
+#include "cloud/auth.h"
+#include "cloud/session.h"
 #include "platform/private_files.h"
 
 namespace orlu::books {
@@ -105,18 +106,19 @@ std::optional<PsiResult> refuse_claimed(const PsiTenantMeta& entry) {
     r.data = Json{{"locked", true}, {"owner", entry.owner_nickname}};
     return r;
   };
-  std::string token = savedLoginToken();
+  std::string token = cloud::loadSessionLocal();
   if (token.empty()) return locked(fmt::format("该账套已被「{}」认领，请登录对应账号后打开", entry.owner_nickname));
-  auto account = signedInAccountID(token);
+  auto account = cloud::getCurrentUser(token);
   if (!account) {
-    std::int64_t last = savedLastUserID();
+    // Offline or refused: the account of the last login stands in.
+    std::int64_t last = cloud::loadSessionMeta().last_user_id;
     if (last < 1 || last != entry.owner_account_id) {
       return locked(fmt::format("该账套已被「{}」认领，当前离线且本地账号不匹配，无法验证身份（{}）",
                                 entry.owner_nickname, account.error().message));
     }
     return std::nullopt;
   }
-  if (*account != entry.owner_account_id) {
+  if (account->id != entry.owner_account_id) {
     return locked(fmt::format("该账套已被「{}」认领，当前账号无权打开", entry.owner_nickname));
   }
   return std::nullopt;
@@ -207,8 +209,8 @@ PsiResult PsiListTenants(const fs::path& data_dir) {
     tenants.push_back(t);
   }
   std::int64_t account_id = 0;
-  if (std::string token = savedLoginToken(); !token.empty()) {
-    if (auto account = signedInAccountID(token)) account_id = *account;
+  if (std::string token = cloud::loadSessionLocal(); !token.empty()) {
+    if (auto account = cloud::getCurrentUser(token)) account_id = account->id;
   }
   return PsiResult::ok("", Json{{"tenants", std::move(tenants)}, {"current_account_id", account_id}});
 }

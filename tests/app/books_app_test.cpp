@@ -8,16 +8,16 @@
 #include "base/config_dir.h"
 #include "base/files.h"
 #include "books/book_lifecycle.h"
-#include "books/books_fixture.h"
 #include "books/current_book.h"
 #include "platform/stand_ins.h"
+#include "support/book_registry_fixture.h"
 
 namespace orlu {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BooksApp : public books::testing::BooksTest {
+class BooksApp : public testing::BookRegistryTest {
  protected:
   // Starts the app on the fixture's data folder.
   void start(App& app) {

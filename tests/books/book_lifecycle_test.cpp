@@ -6,21 +6,22 @@
 
 #include "base/clock.h"
 #include "base/files.h"
-#include "books/book_login.h"
-#include "books/books_fixture.h"
 #include "books/company_profile.h"
 #include "books/current_book.h"
+#include "cloud/auth.h"
+#include "cloud/session.h"
+#include "support/book_registry_fixture.h"
 
 namespace orlu::books {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BooksTest;
+using orlu::testing::BookRegistryTest;
 using orlu::testing::write_text;
 
 std::int64_t open_id() { return psiCurrentTenantID(); }
 
-TEST_F(BooksTest, NoBookOpen) {
+TEST_F(BookRegistryTest, NoBookOpen) {
   auto db = psiGetDB();
   ASSERT_FALSE(db);
   EXPECT_EQ(db.error().message, "未打开账套，请先选择账套");
@@ -29,7 +30,7 @@ TEST_F(BooksTest, NoBookOpen) {
   EXPECT_TRUE(psiCloseCurrentDB());
 }
 
-TEST_F(BooksTest, CreateNumbersBooksAndNamesTheirFiles) {
+TEST_F(BookRegistryTest, CreateNumbersBooksAndNamesTheirFiles) {
   ScopedClock clock([] { return std::chrono::system_clock::from_time_t(1767312245); });
   orlu::testing::ScopedTimeZone tz("CST-8");
   EXPECT_EQ(PsiCreateTenant(data_dir(), {"", "general"}).message, "公司名称不能为空");
@@ -57,7 +58,7 @@ TEST_F(BooksTest, CreateNumbersBooksAndNamesTheirFiles) {
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 4}));
 }
 
-TEST_F(BooksTest, CreateNeverTouchesAFileAlreadyThere) {
+TEST_F(BookRegistryTest, CreateNeverTouchesAFileAlreadyThere) {
   fs::path dir = data_dir() / "psi" / "tenants";
   write_text(dir / "001_甲.db", "somebody's data");
   write_text(dir / "002_甲.db-wal", "stale journal");
@@ -71,7 +72,7 @@ TEST_F(BooksTest, CreateNeverTouchesAFileAlreadyThere) {
   EXPECT_EQ(query_text("SELECT company_name FROM tenant_info"), "甲");
 }
 
-TEST_F(BooksTest, AFailedCreationChangesNothing) {
+TEST_F(BookRegistryTest, AFailedCreationChangesNothing) {
   write_text(data_dir() / "psi" / "tenants", "a file where the books folder belongs");
   PsiResult bad = PsiCreateTenant(data_dir(), {"乙", ""});
   EXPECT_FALSE(bad.success);
@@ -79,7 +80,7 @@ TEST_F(BooksTest, AFailedCreationChangesNothing) {
   EXPECT_FALSE(fs::exists(data_dir() / "psi" / "tenants.json"));
 }
 
-TEST_F(BooksTest, OpenPublishesAMigratedBook) {
+TEST_F(BookRegistryTest, OpenPublishesAMigratedBook) {
   orlu::testing::ScopedTimeZone tz("CST-8");
   PsiTenantMeta made = create("华东贸易", "eyewear");
   setCurrentIndustry("general");
@@ -106,7 +107,7 @@ TEST_F(BooksTest, OpenPublishesAMigratedBook) {
   EXPECT_EQ(PsiOpenTenant(data_dir(), 99, "").message, "账套不存在");
 }
 
-TEST_F(BooksTest, OpeningAMissingFileKeepsThePreviousBook) {
+TEST_F(BookRegistryTest, OpeningAMissingFileKeepsThePreviousBook) {
   PsiTenantMeta kept = create("甲");
   PsiTenantMeta gone = create("乙");
   fs::remove(file_of(gone.id));
@@ -125,7 +126,7 @@ TEST_F(BooksTest, OpeningAMissingFileKeepsThePreviousBook) {
   EXPECT_FALSE(entry(gone.id).missing);  // never stored
 }
 
-TEST_F(BooksTest, AFileThatIsNoDatabaseFailsAndLeavesNoBookOpen) {
+TEST_F(BookRegistryTest, AFileThatIsNoDatabaseFailsAndLeavesNoBookOpen) {
   PsiTenantMeta good = create("甲");
   PsiTenantMeta broken = create("乙");
   write_text(file_of(broken.id), std::string(4096, 'z'));
@@ -136,7 +137,7 @@ TEST_F(BooksTest, AFileThatIsNoDatabaseFailsAndLeavesNoBookOpen) {
   EXPECT_EQ(open_id(), 0);
 }
 
-TEST_F(BooksTest, ListClearsRememberedPasswordsAndAsksForTheAccount) {
+TEST_F(BookRegistryTest, ListClearsRememberedPasswordsAndAsksForTheAccount) {
   create("甲");
   auto cfg = *psiLoadConfig(data_dir());
   cfg.tenants[0].remembered_pwd = "plain";
@@ -152,48 +153,45 @@ TEST_F(BooksTest, ListClearsRememberedPasswordsAndAsksForTheAccount) {
   EXPECT_FALSE(list.data["tenants"][0].contains("remembered_pwd"));
   EXPECT_EQ(read_file(data_dir() / "psi" / "tenants.json")->find("plain"), std::string::npos);
 
-  {
-    ScopedBookLogin login({[] { return std::string("tok"); }, [] { return std::int64_t{0}; },
-                           [](const std::string& token) -> Result<std::int64_t> {
-                             EXPECT_EQ(token, "tok");
-                             return 42;
-                           }});
-    EXPECT_EQ(PsiListTenants(data_dir()).data["current_account_id"], 42);
-  }
-  ScopedBookLogin offline({[] { return std::string("tok"); }, [] { return std::int64_t{42}; },
-                           [](const std::string&) -> Result<std::int64_t> { return fail("网络连接失败，请检查网络"); }});
+  std::int64_t account = sign_in_owner();
+  EXPECT_EQ(PsiListTenants(data_dir()).data["current_account_id"], account);
+  cloud_.script("/api/auth/me", orlu::testing::FakeReply::refuse("登录已过期"));
   EXPECT_EQ(PsiListTenants(data_dir()).data["current_account_id"], 0);
 }
 
-TEST_F(BooksTest, ClaimedBooksOpenOnlyForTheirOwner) {
+TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
+  sign_in_owner("13900000001", "李四");
+  std::int64_t owner = sign_in_owner("13900000002", "张三");
   PsiTenantMeta made = create("甲");
   auto cfg = *psiLoadConfig(data_dir());
-  cfg.tenants[0].owner_account_id = 7;
+  cfg.tenants[0].owner_account_id = owner;
   cfg.tenants[0].owner_nickname = "张三";
   save(cfg);
 
+  enum class Login { none, owner, other };
   struct Case {
     std::string name;
-    std::string token;
-    std::int64_t last_user;
-    Result<std::int64_t> account;
+    Login login;
+    bool offline;
     std::string want;  // empty: opens
   };
-  const Result<std::int64_t> offline = fail("网络连接失败，请检查网络");
+  const std::string mismatch = "该账套已被「张三」认领，当前离线且本地账号不匹配，无法验证身份（网络连接失败，请检查网络）";
   const std::vector<Case> cases = {
-      {"not signed in", "", 7, 7, "该账套已被「张三」认领，请登录对应账号后打开"},
-      {"the owner", "tok", 0, 7, ""},
-      {"another account", "tok", 7, 8, "该账套已被「张三」认领，当前账号无权打开"},
-      {"offline, owner last", "tok", 7, offline, ""},
-      {"offline, nobody last", "tok", 0, offline,
-       "该账套已被「张三」认领，当前离线且本地账号不匹配，无法验证身份（网络连接失败，请检查网络）"},
-      {"offline, other last", "tok", 8, offline,
-       "该账套已被「张三」认领，当前离线且本地账号不匹配，无法验证身份（网络连接失败，请检查网络）"},
+      {"not signed in", Login::none, false, "该账套已被「张三」认领，请登录对应账号后打开"},
+      {"the owner", Login::owner, false, ""},
+      {"another account", Login::other, false, "该账套已被「张三」认领，当前账号无权打开"},
+      {"offline, the owner signed in last", Login::owner, true, ""},
+      {"offline, another account signed in last", Login::other, true, mismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedBookLogin login({[&] { return c.token; }, [&] { return c.last_user; },
-                           [&](const std::string&) { return c.account; }});
+    cloud::clearSessionLocal();
+    if (c.login != Login::none) {
+      const char* phone = c.login == Login::owner ? "13900000002" : "13900000001";
+      ASSERT_TRUE(cloud::AuthLogin(phone, "secret1").success);
+    }
+    std::optional<orlu::testing::ScopedCloudAddress> unreachable;
+    if (c.offline) unreachable.emplace("http://127.0.0.1:9");
     (void)psiCloseCurrentDB();
     PsiResult r = PsiOpenTenant(data_dir(), made.id, "");
     if (c.want.empty()) {
@@ -208,7 +206,7 @@ TEST_F(BooksTest, ClaimedBooksOpenOnlyForTheirOwner) {
   }
 }
 
-TEST_F(BooksTest, RenameMovesTheFileOfTheOpenBook) {
+TEST_F(BookRegistryTest, RenameMovesTheFileOfTheOpenBook) {
   PsiTenantMeta made = create("甲");
   ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
   exec("INSERT INTO product_unit (name) VALUES ('箱')");
@@ -250,7 +248,7 @@ TEST_F(BooksTest, RenameMovesTheFileOfTheOpenBook) {
   EXPECT_EQ(open_id(), made.id);
 }
 
-TEST_F(BooksTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
+TEST_F(BookRegistryTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
   PsiTenantMeta other = create("甲");
   PsiTenantMeta made = create("乙");
   EXPECT_EQ(PsiDeleteTenant(data_dir(), 99).message, "账套不存在");
@@ -275,7 +273,7 @@ TEST_F(BooksTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
   EXPECT_EQ(open_id(), third.id);
 }
 
-TEST_F(BooksTest, CompanyProfile) {
+TEST_F(BookRegistryTest, CompanyProfile) {
   PsiTenantMeta made = create("华东贸易");
   ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
   PsiResult first = PsiGetCompanyInfo();

@@ -6,12 +6,12 @@
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
-#include "books/books_fixture.h"
+#include "support/book_registry_fixture.h"
 
 namespace orlu::books {
 namespace {
 
-using testing::BooksTest;
+using orlu::testing::BookRegistryTest;
 
 TEST(BookPasswordHash, Bcrypt) {
   auto hash = hashBookPassword("密码1234");
@@ -33,7 +33,7 @@ TEST(BookPasswordHash, Bcrypt) {
   }
 }
 
-TEST_F(BooksTest, SettingAndChangingThePassword) {
+TEST_F(BookRegistryTest, SettingAndChangingThePassword) {
   EXPECT_EQ(PsiSetTenantPassword(data_dir(), "", "1234").message, "请先打开账套");
   PsiTenantMeta made = create("甲");
   ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
@@ -70,7 +70,7 @@ TEST_F(BooksTest, SettingAndChangingThePassword) {
   EXPECT_EQ(PsiSetTenantPassword(data_dir(), "abcd", "efgh").message, "账套不存在");
 }
 
-TEST_F(BooksTest, RemovingThePassword) {
+TEST_F(BookRegistryTest, RemovingThePassword) {
   EXPECT_EQ(PsiRemoveTenantPassword(data_dir(), "x").message, "请先打开账套");
   PsiTenantMeta made = create("甲");
   ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
@@ -84,7 +84,7 @@ TEST_F(BooksTest, RemovingThePassword) {
   EXPECT_TRUE(entry(made.id).password_hash.empty());
 }
 
-TEST_F(BooksTest, VerifyingAndAsking) {
+TEST_F(BookRegistryTest, VerifyingAndAsking) {
   PsiTenantMeta plain = create("甲");
   PsiTenantMeta locked = create("乙");
   ASSERT_TRUE(PsiOpenTenant(data_dir(), locked.id, "").success);
@@ -105,7 +105,7 @@ TEST_F(BooksTest, VerifyingAndAsking) {
   EXPECT_EQ(Json(PsiCheckTenantHasPassword(data_dir(), locked.id)), Json::parse(R"({"success":true,"message":"","data":true})"));
 }
 
-TEST_F(BooksTest, RememberedPasswordsAreNeverKept) {
+TEST_F(BookRegistryTest, RememberedPasswordsAreNeverKept) {
   PsiTenantMeta made = create("甲");
   Json raw = *psiLoadConfig(data_dir());
   raw["tenants"][0]["remembered_pwd"] = "plain-secret";

@@ -18,9 +18,9 @@
 #include "base/hex.h"
 #include "books/book_lifecycle.h"
 #include "books/book_password.h"
-#include "books/books_fixture.h"
 #include "books/current_book.h"
 #include "books/sealed_file.h"
+#include "support/book_registry_fixture.h"
 
 extern char** environ;
 
@@ -28,7 +28,7 @@ namespace orlu::books {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BooksTest;
+using orlu::testing::BookRegistryTest;
 using orlu::testing::write_text;
 using namespace std::chrono_literals;
 
@@ -117,7 +117,7 @@ TEST(SealedBookChild, Run) {
   }
 }
 
-class SealedBookTest : public BooksTest {
+class SealedBookTest : public BookRegistryTest {
  protected:
   // A book with one unit row, sealed under kPassword.
   PsiTenantMeta make_sealed(const std::string& name = "甲") {

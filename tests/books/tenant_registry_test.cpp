@@ -6,14 +6,14 @@
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
-#include "books/books_fixture.h"
 #include "books/current_book.h"
+#include "support/book_registry_fixture.h"
 
 namespace orlu::books {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BooksTest;
+using orlu::testing::BookRegistryTest;
 using orlu::testing::write_text;
 
 TEST(SanitizeFileName, Cases) {
@@ -66,7 +66,7 @@ TEST(TenantMeta, EmptyKeysAreLeftOut) {
   EXPECT_EQ(j.get<PsiTenantMeta>().owner_nickname, "张三");
 }
 
-TEST_F(BooksTest, RegistryReadAndWrite) {
+TEST_F(BookRegistryTest, RegistryReadAndWrite) {
   auto empty = psiLoadConfig(data_dir());
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->tenants.empty());
@@ -103,7 +103,7 @@ TEST_F(BooksTest, RegistryReadAndWrite) {
   EXPECT_TRUE(unreadable.error().message.starts_with("读取 psi/tenants.json 失败: ")) << unreadable.error().message;
 }
 
-TEST_F(BooksTest, CurrentTenantMeta) {
+TEST_F(BookRegistryTest, CurrentTenantMeta) {
   auto none = psiCurrentTenantMeta(data_dir());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message, "当前账套信息不存在");

@@ -4,20 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "books/book_lifecycle.h"
-#include "books/book_login.h"
-#include "books/books_fixture.h"
+#include "support/book_registry_fixture.h"
 
 namespace orlu {
 namespace {
 
-using ShareAck = books::testing::BooksTest;
+using ShareAck = testing::BookRegistryTest;
 
 TEST_F(ShareAck, AnswersWithoutABookOrALogin) {
   EXPECT_EQ(Json(PsiRetryPendingShareAck()), Json::parse(R"({"success":false,"message":"未打开账套"})"));
   auto made = create("甲");
   ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "").success);
   EXPECT_EQ(Json(PsiRetryPendingShareAck()), Json::parse(R"({"success":true,"message":"未登录，跳过重试"})"));
-  books::ScopedBookLogin login({[] { return std::string("tok"); }, nullptr, nullptr});
+  sign_in_owner();
   EXPECT_TRUE(PsiRetryPendingShareAck().success);
 }
 

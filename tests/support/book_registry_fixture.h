@@ -1,6 +1,8 @@
 #pragma once
-// A fresh data folder and temporary folder per test, with helpers to make,
-// seal and inspect books. The open book is closed after each test.
+// A fresh data folder with the book registry and a temporary folder (TMPDIR)
+// per test, with the fake cloud service as the cloud address, and helpers to
+// make, seal and inspect books through the registry. The open book is closed
+// after each test.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,11 +10,11 @@
 #include <vector>
 
 #include "books/tenant_registry.h"
-#include "test_support.h"
+#include "support/cloud_fixture.h"
 
-namespace orlu::books::testing {
+namespace orlu::testing {
 
-class BooksTest : public orlu::testing::ConfigFolderTest {
+class BookRegistryTest : public FakeCloudTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -22,10 +24,10 @@ class BooksTest : public orlu::testing::ConfigFolderTest {
   const std::filesystem::path& tmp_dir() const { return tmp_; }
 
   // Creates a book and answers its entry.
-  PsiTenantMeta create(const std::string& name, const std::string& industry = "");
-  PsiTenantMeta entry(std::int64_t id);
+  books::PsiTenantMeta create(const std::string& name, const std::string& industry = "");
+  books::PsiTenantMeta entry(std::int64_t id);
   std::filesystem::path file_of(std::int64_t id);
-  void save(const PsiTenantsConfig& cfg);
+  void save(const books::PsiTenantsConfig& cfg);
   // Seals a closed book's stored file under `password` and records it in the
   // registry as sealed, with the password's hash.
   void seal(std::int64_t id, const std::string& password);
@@ -43,4 +45,4 @@ class BooksTest : public orlu::testing::ConfigFolderTest {
   bool had_tmpdir_ = false;
 };
 
-}  // namespace orlu::books::testing
+}  // namespace orlu::testing

@@ -1,4 +1,4 @@
-#include "books/books_fixture.h"
+#include "support/book_registry_fixture.h"
 
 #include <cstdlib>
 
@@ -8,12 +8,14 @@
 #include "books/current_book.h"
 #include "books/sealed_file.h"
 
-namespace orlu::books::testing {
+namespace orlu::testing {
+
+using namespace books;
 
 namespace fs = std::filesystem;
 
-void BooksTest::SetUp() {
-  ConfigFolderTest::SetUp();
+void BookRegistryTest::SetUp() {
+  FakeCloudTest::SetUp();
   data_ = root() / "data";
   tmp_ = root() / "tmp";
   fs::create_directories(data_);
@@ -25,23 +27,23 @@ void BooksTest::SetUp() {
   ::setenv("TMPDIR", tmp_.c_str(), 1);
 }
 
-void BooksTest::TearDown() {
+void BookRegistryTest::TearDown() {
   (void)psiCloseCurrentDB();
   if (had_tmpdir_) {
     ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
   } else {
     ::unsetenv("TMPDIR");
   }
-  ConfigFolderTest::TearDown();
+  FakeCloudTest::TearDown();
 }
 
-PsiTenantMeta BooksTest::create(const std::string& name, const std::string& industry) {
+PsiTenantMeta BookRegistryTest::create(const std::string& name, const std::string& industry) {
   PsiResult made = PsiCreateTenant(data_, {name, industry});
   EXPECT_TRUE(made.success) << made.message;
   return made.data.get<PsiTenantMeta>();
 }
 
-PsiTenantMeta BooksTest::entry(std::int64_t id) {
+PsiTenantMeta BookRegistryTest::entry(std::int64_t id) {
   auto cfg = psiLoadConfig(data_);
   EXPECT_TRUE(cfg) << cfg.error().message;
   const PsiTenantMeta* found = cfg->find(id);
@@ -49,11 +51,11 @@ PsiTenantMeta BooksTest::entry(std::int64_t id) {
   return found != nullptr ? *found : PsiTenantMeta{};
 }
 
-fs::path BooksTest::file_of(std::int64_t id) { return bookFilePath(data_, entry(id)); }
+fs::path BookRegistryTest::file_of(std::int64_t id) { return bookFilePath(data_, entry(id)); }
 
-void BooksTest::save(const PsiTenantsConfig& cfg) { ASSERT_TRUE(psiSaveConfig(data_, cfg)); }
+void BookRegistryTest::save(const PsiTenantsConfig& cfg) { ASSERT_TRUE(psiSaveConfig(data_, cfg)); }
 
-void BooksTest::seal(std::int64_t id, const std::string& password) {
+void BookRegistryTest::seal(std::int64_t id, const std::string& password) {
   auto cfg = psiLoadConfig(data_);
   ASSERT_TRUE(cfg);
   PsiTenantMeta* e = cfg->find(id);
@@ -71,7 +73,7 @@ void BooksTest::seal(std::int64_t id, const std::string& password) {
   save(*cfg);
 }
 
-std::vector<fs::path> BooksTest::temp_files() const {
+std::vector<fs::path> BookRegistryTest::temp_files() const {
   std::vector<fs::path> out;
   for (const auto& item : fs::directory_iterator(tmp_)) {
     if (item.path().filename().string().starts_with("psi_dec_")) out.push_back(item.path());
@@ -79,14 +81,14 @@ std::vector<fs::path> BooksTest::temp_files() const {
   return out;
 }
 
-void BooksTest::exec(const std::string& sql) {
+void BookRegistryTest::exec(const std::string& sql) {
   auto db = psiGetDB();
   ASSERT_TRUE(db) << db.error().message;
   auto done = (*db)->Exec(sql);
   ASSERT_TRUE(done) << done.error().message;
 }
 
-std::string BooksTest::query_text(const std::string& sql) {
+std::string BookRegistryTest::query_text(const std::string& sql) {
   auto db = psiGetDB();
   if (!db) return "<" + db.error().message + ">";
   auto row = (*db)->QueryRow(sql);
@@ -94,4 +96,4 @@ std::string BooksTest::query_text(const std::string& sql) {
   return *row ? (*row)->Text(0) : "<no row>";
 }
 
-}  // namespace orlu::books::testing
+}  // namespace orlu::testing
