@@ -15,6 +15,7 @@
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
 #include "industry/registry.h"
+#include "network/psi_sdk_drafts.h"
 #include "network/share_ack.h"
 #include "platform/process.h"
 
@@ -58,6 +59,8 @@ void App::start_sdk_server() {
 
 void App::register_sdk_actions(PsiSDKServer& server) {
   server.Register("psi.ping", [](const std::optional<Json>&) -> Result<Json> { return psiSdkPing(); });
+  server.Register("psi.sales.draft.create", psiSdkCreateSalesDraft);
+  server.Register("psi.purchase.draft.create", psiSdkCreatePurchaseDraft);
 }
 
 void App::register_bindings(BindingTable& table) {
@@ -67,6 +70,7 @@ void App::register_bindings(BindingTable& table) {
   register_product_bindings(*this, table);
   register_cloud_bindings(*this, table);
   register_master_data_bindings(*this, table);
+  register_order_bindings(*this, table);
   if (options_.test_ops) register_test_bindings(*this, table);
 }
 

@@ -1,8 +1,8 @@
 // Master data of the open book: categories, units, brands, pay methods,
 // warehouses, partner types, partners and the older customer and supplier
 // operations.
+#include "app/book_binding.h"
 #include "app/bindings.h"
-#include "books/current_book.h"
 #include "core/categories.h"
 #include "core/customer_facades.h"
 #include "core/partner_types.h"
@@ -12,21 +12,6 @@
 #include "core/warehouses.h"
 
 namespace orlu {
-
-namespace {
-
-// Binds an operation of the open book: `op(db, args...)`, or the failure of
-// psiGetDB when no book is open.
-template <class... Args>
-void bind_on_book(BindingTable& t, std::string name, PsiResult (*op)(db::Database&, Args...)) {
-  t.bind(std::move(name), [op](std::decay_t<Args>... args) -> PsiResult {
-    auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
-    return op(**db, std::move(args)...);
-  });
-}
-
-}  // namespace
 
 void register_master_data_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiListCategories", core::PsiListCategories);

@@ -12,6 +12,8 @@ void register_product_bindings(App& app, BindingTable& table);
 void register_cloud_bindings(App& app, BindingTable& table);
 // Categories, units, brands, pay methods, warehouses, partner types and partners.
 void register_master_data_bindings(App& app, BindingTable& table);
+// Purchase and sales orders.
+void register_order_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.
 void register_test_bindings(App& app, BindingTable& table);
 

@@ -29,15 +29,6 @@ std::string_view trim_space(std::string_view s) {
   return s.substr(first, last - first + 1);
 }
 
-// The decoder's text without the library's "[json.exception...] " tag.
-std::string decoder_text(const std::exception& e) {
-  std::string_view what = e.what();
-  if (what.starts_with("[json.exception.")) {
-    if (auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
-  }
-  return std::string(what);
-}
-
 Status read_text_field(const Json& j, const char* key, std::string& out) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return {};
@@ -87,13 +78,21 @@ constexpr std::size_t kMaxNesting = 256;
 
 }  // namespace
 
+std::string sdk_decoder_text(const std::exception& e) {
+  std::string_view what = e.what();
+  if (what.starts_with("[json.exception.")) {
+    if (auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  return std::string(what);
+}
+
 Result<PsiSDKRequest> decode_sdk_request(std::string_view line) {
   Json j;
   if (json_nesting_exceeds(line, kMaxNesting)) return fail("nesting too deep");
   try {
     j = Json::parse(line);
   } catch (const std::exception& e) {
-    return fail(decoder_text(e));
+    return fail(sdk_decoder_text(e));
   }
   if (!j.is_object()) return fail(fmt::format("a request must be a JSON object, not {}", j.type_name()));
   PsiSDKRequest req;

@@ -3,6 +3,7 @@
 // request per line over a local socket and get one JSON response per line,
 // in order. Actions are registered by name before Start.
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +35,9 @@ struct PsiSDKResponse {
   Json data;          // left out when null
   std::string error;  // left out when empty
 };
+
+// The JSON decoder's text of `e`, without the library's "[json.exception…] " tag.
+std::string sdk_decoder_text(const std::exception& e);
 
 // One line of a request; fails with the decoder's text.
 [[nodiscard]] Result<PsiSDKRequest> decode_sdk_request(std::string_view line);

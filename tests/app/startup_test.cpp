@@ -87,9 +87,9 @@ TEST_F(Startup, HooksFixTheDataFolderAndRunTheSdkEndpoint) {
   ASSERT_TRUE(n && *n > 0);
   EXPECT_TRUE(std::string(buf, *n).starts_with(R"({"id":"p","success":true,"data":{"status":"ok")"));
 
-  // The drafts come with the orders; until then they are unknown actions.
-  EXPECT_EQ(app.sdkServer()->dispatch("d", "psi.sales.draft.create", Json::object()).error,
-            "unknown action: psi.sales.draft.create");
+  // The draft actions are registered with the endpoint.
+  EXPECT_EQ(app.sdkServer()->dispatch("d", "psi.sales.draft.create", Json::object()).error, "items is required");
+  EXPECT_EQ(app.sdkServer()->dispatch("d", "psi.purchase.draft.create", Json::object()).error, "items is required");
 
   // A second process finds the endpoint served and runs without one.
   App second(AppOptions{5});

@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "platform/local_socket.h"
+#include "support/sdk_client.h"
 #include "test_support.h"
 
 namespace orlu {
@@ -18,41 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-// A client of the endpoint with a time limit on every read.
-class Client {
- public:
-  explicit Client(const fs::path& path) {
-    auto c = platform::connect_local(path);
-    if (!c) throw std::runtime_error(c.error().message);
-    conn_ = std::move(*c);
-    (void)conn_.set_timeouts(seconds{5});
-  }
-  // A write to a connection the server closed fails; the read after it tells.
-  void send(std::string_view text) { (void)conn_.write_all(text); }
-  // The next response line; empty when the server closed the connection first.
-  std::string read_line() {
-    for (;;) {
-      if (auto nl = buf_.find('\n'); nl != std::string::npos) {
-        std::string line = buf_.substr(0, nl);
-        buf_.erase(0, nl + 1);
-        return line;
-      }
-      char chunk[4096];
-      auto n = conn_.read_some(chunk, sizeof chunk);
-      if (!n || *n == 0) return {};
-      buf_.append(chunk, *n);
-    }
-  }
-  Json call(std::string_view line) {
-    send(std::string(line) + "\n");
-    std::string answer = read_line();
-    return answer.empty() ? Json() : Json::parse(answer);
-  }
-
- private:
-  platform::LocalConnection conn_;
-  std::string buf_;
-};
+using Client = testing::SdkClient;
 
 class PsiSdk : public testing::ConfigFolderTest {
  protected:

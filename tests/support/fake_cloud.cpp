@@ -94,6 +94,16 @@ struct FakeCloud::State {
   std::map<std::string, Session> tokens;
   int token_serial = 0;
 
+  struct VipMovement {
+    std::int64_t member_cloud_id = 0;
+    std::string order_no;
+    double balance = 0;
+    std::int64_t points = 0;
+  };
+  std::map<std::int64_t, VipWallet> vip_wallets;
+  std::vector<VipMovement> vip_movements;
+  std::map<std::string, std::int64_t> vip_requests;  // request id -> member cloud id
+
   Json manifest = {{"version", "1.1.0"}, {"notes", ""}, {"pub_date", ""}, {"platforms", Json::object()}};
   Json banners = Json::array();
   Json referral = {{"code", "REF001"}, {"invited", 0}};
@@ -360,6 +370,26 @@ std::vector<FakeCloud::Member> FakeCloud::members() const {
   return state_->members;
 }
 
+void FakeCloud::set_vip_wallet(std::int64_t member_cloud_id, VipWallet wallet) {
+  std::lock_guard lock(state_->mu);
+  state_->vip_wallets[member_cloud_id] = wallet;
+}
+
+FakeCloud::VipWallet FakeCloud::vip_wallet(std::int64_t member_cloud_id) const {
+  std::lock_guard lock(state_->mu);
+  auto it = state_->vip_wallets.find(member_cloud_id);
+  return it == state_->vip_wallets.end() ? VipWallet{} : it->second;
+}
+
+void FakeCloud::add_vip_order_movement(std::int64_t member_cloud_id, std::string order_no, double balance_delta,
+                                       std::int64_t points_delta) {
+  std::lock_guard lock(state_->mu);
+  auto& wallet = state_->vip_wallets[member_cloud_id];
+  wallet.balance += balance_delta;
+  wallet.points += points_delta;
+  state_->vip_movements.push_back({member_cloud_id, std::move(order_no), balance_delta, points_delta});
+}
+
 void FakeCloud::set_manifest(Json manifest) {
   std::lock_guard lock(state_->mu);
   state_->manifest = std::move(manifest);
@@ -564,6 +594,35 @@ void FakeCloud::add_builtin_routes() {
     std::lock_guard lock(s.mu);
     return FakeReply::ok(s.banners);
   });
+
+  // Reverses every movement booked for the order; a request id seen before
+  // answers the wallet as it is, marked duplicate.
+  route("POST", "/api/vip/refund-order", signed_in([&s](const FakeRequest& r, const State::Session&) {
+    Json body = r.json();
+    const std::int64_t member = int_of(body, "member_cloud_id");
+    const std::string order_no = text_of(body, "order_no");
+    const std::string request_id = text_of(body, "request_id");
+    auto state = [&](bool duplicate) {
+      const VipWallet& w = s.vip_wallets[member];
+      return FakeReply::ok(
+          {{"member_cloud_id", member}, {"balance", w.balance}, {"points", w.points}, {"duplicate", duplicate}});
+    };
+    if (!request_id.empty() && s.vip_requests.contains(request_id)) return state(true);
+    bool found = false;
+    for (auto it = s.vip_movements.begin(); it != s.vip_movements.end();) {
+      if (it->member_cloud_id != member || it->order_no != order_no) {
+        ++it;
+        continue;
+      }
+      s.vip_wallets[member].balance -= it->balance;
+      s.vip_wallets[member].points -= it->points;
+      it = s.vip_movements.erase(it);
+      found = true;
+    }
+    if (!found) return FakeReply::refuse("该订单无会员储值/积分记录");
+    s.vip_requests[request_id] = member;
+    return state(false);
+  }));
 
   route("GET", "/api/referral/code", signed_in([&s](const FakeRequest&, const State::Session&) {
     return FakeReply::ok(s.referral);

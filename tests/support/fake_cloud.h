@@ -153,6 +153,18 @@ class FakeCloud {
   std::vector<Role> roles() const;
   std::vector<Member> members() const;
 
+  // The member wallet of "/api/vip/refund-order": a member's stored value
+  // and points, and the movements booked for each order number.
+  struct VipWallet {
+    double balance = 0;
+    std::int64_t points = 0;
+  };
+  void set_vip_wallet(std::int64_t member_cloud_id, VipWallet wallet);
+  VipWallet vip_wallet(std::int64_t member_cloud_id) const;
+  // Books a movement of the order as a till payment would.
+  void add_vip_order_movement(std::int64_t member_cloud_id, std::string order_no, double balance_delta,
+                              std::int64_t points_delta);
+
   // "/api/update/latest.json", "/api/config/banners" (every banner; the
   // position filter is the program's) and "/api/referral/code" data.
   void set_manifest(Json manifest);

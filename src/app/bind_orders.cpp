@@ -1,0 +1,25 @@
+// Purchase and sales orders of the open book.
+#include "app/bindings.h"
+#include "app/book_binding.h"
+#include "core/purchase_orders.h"
+#include "core/sales_orders.h"
+
+namespace orlu {
+
+void register_order_bindings(App&, BindingTable& t) {
+  bind_on_book(t, "PsiListPurchaseOrders", core::PsiListPurchaseOrders);
+  bind_on_book(t, "PsiGetPurchaseOrder", core::PsiGetPurchaseOrder);
+  bind_on_book(t, "PsiSavePurchaseOrder", core::PsiSavePurchaseOrder);
+  bind_on_book(t, "PsiApprovePurchaseOrder", core::PsiApprovePurchaseOrder);
+  bind_on_book(t, "PsiUnapprovePurchaseOrder", core::PsiUnapprovePurchaseOrder);
+  bind_on_book(t, "PsiDeletePurchaseOrder", core::PsiDeletePurchaseOrder);
+
+  bind_on_book(t, "PsiListSalesOrders", core::PsiListSalesOrders);
+  bind_on_book(t, "PsiGetSalesOrder", core::PsiGetSalesOrder);
+  bind_on_book(t, "PsiSaveSalesOrder", core::PsiSaveSalesOrder);
+  bind_on_book(t, "PsiApproveSalesOrder", core::PsiApproveSalesOrder);
+  bind_on_book(t, "PsiUnapproveSalesOrder", core::PsiUnapproveSalesOrder);
+  bind_on_book(t, "PsiDeleteSalesOrder", core::PsiDeleteSalesOrder);
+}
+
+}  // namespace orlu
