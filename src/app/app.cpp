@@ -11,8 +11,12 @@
 #include "base/config_dir.h"
 #include "base/data_dir.h"
 #include "base/startup_values.h"
+#include "books/book_lifecycle.h"
+#include "books/current_book.h"
+#include "books/tenant_registry.h"
 #include "industry/registry.h"
 #include "network/psi_sdk_drafts.h"
+#include "network/share_ack.h"
 #include "platform/process.h"
 
 namespace orlu {
@@ -28,6 +32,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // The modules register before the shell binds this object, so every bound
   // call and background task reads a finished registry.
   industry::register_builtin_modules();
+  books::setAfterOpenTask(&retryPendingShareAckTask);
 }
 
 App::~App() = default;
@@ -61,6 +66,7 @@ void App::register_sdk_actions(PsiSDKServer& server) {
 void App::register_bindings(BindingTable& table) {
   register_shell_bindings(*this, table);
   register_startup_bindings(*this, table);
+  register_books_bindings(*this, table);
   register_product_bindings(*this, table);
   register_cloud_bindings(*this, table);
   register_master_data_bindings(*this, table);
@@ -92,11 +98,19 @@ PsiStartupMode App::PsiGetStartupMode() {
   return mode;
 }
 
-void App::open_pos_book(std::int64_t) {}
+void App::open_pos_book(std::int64_t tenant_id) {
+  if (books::psiCurrentTenantID() == 0) (void)books::PsiOpenTenant(dataDirPath(), tenant_id, "");
+}
 
-std::optional<Json> App::registry_entry(std::int64_t) { return std::nullopt; }
+std::optional<Json> App::registry_entry(std::int64_t tenant_id) {
+  auto cfg = books::psiLoadConfig(dataDirPath());
+  if (!cfg) return std::nullopt;
+  const books::PsiTenantMeta* entry = cfg->find(tenant_id);
+  if (entry == nullptr) return std::nullopt;
+  return Json(*entry);
+}
 
-void App::close_current_book() {}
+void App::close_current_book() { (void)books::psiCloseCurrentDB(); }
 
 PsiResult App::PsiOpenPosWindow(std::int64_t tenant_id) {
   if (tenant_id <= 0) return PsiResult::failure("无效的账套 ID");

@@ -7,6 +7,7 @@ namespace orlu {
 
 void register_shell_bindings(App& app, BindingTable& table);
 void register_startup_bindings(App& app, BindingTable& table);
+void register_books_bindings(App& app, BindingTable& table);
 void register_product_bindings(App& app, BindingTable& table);
 void register_cloud_bindings(App& app, BindingTable& table);
 // Categories, units, brands, pay methods, warehouses, partner types and partners.

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/hex.h"
 #include "platform/assets.h"
 
 namespace orlu {
@@ -44,9 +45,7 @@ ServeTransport::~ServeTransport() { stop(); }
 std::string new_serve_token() {
   std::array<unsigned char, 32> bytes{};
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
-  std::string out;
-  for (unsigned char b : bytes) out += fmt::format("{:02x}", b);
-  return out;
+  return hex_encode(bytes);
 }
 
 Result<int> ServeTransport::bind() {

@@ -11,17 +11,11 @@
 #include "base/clock.h"
 #include "base/config_dir.h"
 #include "base/files.h"
+#include "base/hex.h"
 
 namespace orlu {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -33,15 +27,10 @@ bool system_random(unsigned char* out, std::size_t size) {
 
 bool isLegacyDeviceID(std::string_view id) {
   if (id.size() != 16) return false;
-  std::array<unsigned char, 8> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    int hi = hex_value(id[2 * i]);
-    int lo = hex_value(id[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
-  }
-  if (bytes[0] == '/') return true;
-  return is_ascii_letter(bytes[0]) && bytes[1] == ':' && bytes[2] == '\\';
+  auto bytes = hex_decode(id);
+  if (!bytes) return false;
+  if ((*bytes)[0] == '/') return true;
+  return is_ascii_letter((*bytes)[0]) && (*bytes)[1] == ':' && (*bytes)[2] == '\\';
 }
 
 std::string getDeviceID() {
@@ -57,9 +46,7 @@ std::string regenerateDeviceID(const RandomSource& random) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count();
     return fmt::format("dv{:x}", ns);
   }
-  std::string id;
-  id.reserve(32);
-  for (unsigned char b : bytes) id += fmt::format("{:02x}", b);
+  std::string id = hex_encode(bytes);
   std::filesystem::path dir = psiConfigDir();
   (void)make_dirs(dir);
   std::filesystem::path file = dir / "psi_config.json";

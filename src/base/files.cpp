@@ -30,6 +30,10 @@ Result<std::string> read_file(const fs::path& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(fs_error_text("open", path, last_error()));
+  // A folder opens as a stream that reads nothing.
+  if (std::error_code ec; fs::is_directory(path, ec)) {
+    return fail(fs_error_text("read", path, std::make_error_code(std::errc::is_a_directory)));
+  }
   std::ostringstream out;
   out << in.rdbuf();
   if (in.bad()) return fail(fs_error_text("read", path, std::make_error_code(std::errc::io_error)));

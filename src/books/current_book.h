@@ -1,14 +1,24 @@
 #pragma once
-// The process-wide open book: its database handle, id and industry, guarded
-// by one mutex (a leaf lock). At most one book is open in the process.
+// The process-wide open book: its database handle, id and industry, and for
+// a sealed book its key, stored file and working copy, all guarded by one
+// mutex (a leaf lock) that is held only to read or swap them. At most one
+// book is open in the process. Closing, sealing back and re-keying run one at
+// a time under a second mutex, outside the first, so that readers never wait
+// for a close and a sealed book's stored file is not read while it is being
+// rewritten.
 // Callers take the handle and use it without the lock; a concurrent close
 // makes their work fail with the database's own error, never crash.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "base/error.h"
+#include "books/sealed_file.h"
 #include "db/database.h"
+#include "platform/private_files.h"
 
 namespace orlu::books {
 
@@ -31,12 +41,44 @@ struct BookContext {
 };
 BookContext currentBookContext();
 
-// Publishes `db` as the open book. The caller has closed the previous one.
+// An open sealed book: the key its stored file is sealed under, the stored
+// file, the decrypted working copy the database runs on, and the lock that
+// keeps other processes from opening the stored file meanwhile.
+struct SealedBook {
+  Bytes key;
+  std::filesystem::path stored_path;
+  std::filesystem::path working_path;
+  std::optional<platform::FileLock> lock;
+};
+
+// Publishes `db` as the open book, with the sealed state when it runs on a
+// working copy. A book still open is closed first (a sealed one sealed back).
 void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db);
+void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db, SealedBook sealed);
 void setCurrentIndustry(const std::string& industry_type);
 // Takes the open book out of the process state and answers it (nullptr when
 // none); the caller closes it.
 std::shared_ptr<db::Database> takeCurrentBook();
+
+// The key of the open sealed book; no value when the open book is not sealed.
+std::optional<Bytes> currentSealedKey();
+// Seals the open sealed book's stored file again under `new_key`, which
+// then also seals the working copy back when the book closes.
+[[nodiscard]] Status rekeyCurrentSealedBook(std::span<const std::uint8_t> new_key);
+
+// Closes the open book: the handle is closed; a sealed book's working copy is
+// sealed back into its stored file and removed. When that sealing fails, the
+// working copy stays in the temporary folder, the stored file keeps its
+// earlier content, "[psi-enc] 重新加密失败: %v" goes to standard output and
+// the failure is the answer. Closing when nothing is open does nothing.
+// The industry is kept.
+[[nodiscard]] Status psiCloseCurrentDB();
+
+// The "-wal" and "-shm" files that SQLite keeps beside a database file.
+std::filesystem::path wal_path(const std::filesystem::path& db_file);
+std::filesystem::path shm_path(const std::filesystem::path& db_file);
+// Removes a database file's "-wal" and "-shm" files; failures are ignored.
+void remove_journal_files(const std::filesystem::path& db_file);
 
 // Forgets the industry, as if no book had been opened since start (tests only).
 void resetCurrentIndustryForTests();

@@ -33,6 +33,7 @@ struct Pool {
   std::vector<std::unique_ptr<Connection>> idle;
   std::unordered_map<Connection*, Busy> busy;
   std::size_t closing = 0;  // connections being closed outside the lock
+  std::size_t opening = 0;  // connections being opened outside the lock
 };
 
 struct Lease {
@@ -79,18 +80,26 @@ Result<std::unique_ptr<Lease>> acquire(const std::shared_ptr<Pool>& pool) {
       pool->busy[conn.get()] = Pool::Busy{std::this_thread::get_id()};
       return std::make_unique<Lease>(pool, std::move(conn));
     }
+    ++pool->opening;  // a Close waits for it, so that it never outlives the close
   }
   auto opened = Connection::Open(pool->path, pool->read_only, &pool->closed);
-  if (!opened) return std::unexpected(opened.error());
-  conn = std::move(*opened);
-  {
+  if (opened) {
+    conn = std::move(*opened);
     std::lock_guard lock(pool->mu);
     if (!pool->closed) {
+      --pool->opening;
       pool->busy[conn.get()] = Pool::Busy{std::this_thread::get_id()};
       return std::make_unique<Lease>(pool, std::move(conn));
     }
   }
-  return fail(kClosedMessage);  // closed while opening; `conn` closes here
+  conn.reset();  // failed, or closed while opening
+  {
+    std::lock_guard lock(pool->mu);
+    --pool->opening;
+  }
+  pool->changed.notify_all();
+  if (!opened) return std::unexpected(opened.error());
+  return fail(kClosedMessage);
 }
 
 // Marks the connection as ending its transaction; false when the pool is closed.
@@ -156,13 +165,13 @@ bool Database::Close(std::chrono::milliseconds wait) {
   const auto me = std::this_thread::get_id();
   std::unique_lock lock(pool_->mu);
   pool_->changed.wait_for(lock, wait, [&] {
-    if (pool_->closing != 0) return false;
+    if (pool_->closing != 0 || pool_->opening != 0) return false;
     for (const auto& [conn, busy] : pool_->busy) {
       if (busy.owner != me) return false;
     }
     return true;
   });
-  return pool_->busy.empty() && pool_->closing == 0;
+  return pool_->busy.empty() && pool_->closing == 0 && pool_->opening == 0;
 }
 
 Status Database::WithConnection(const std::function<Status(detail::Connection&)>& fn) {

@@ -1,0 +1,328 @@
+#include "books/book_lifecycle.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "base/app_log.h"
+#include "base/files.h"
+#include "base/hex.h"
+#include "base/tasks.h"
+#include "base/text.h"
+#include "books/book_schema.h"
+#include "books/current_book.h"
+#include "books/tenant_registry.h"
+#include "cloud/auth.h"
+#include "cloud/session.h"
+#include "platform/private_files.h"
+
+namespace orlu::books {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<void (*)()> after_open_task{nullptr};
+
+// Writes "<end line> 用时 %.2fs" to the log when it goes away.
+class TimedLog {
+ public:
+  explicit TimedLog(std::string end_line) : end_line_(std::move(end_line)), start_(std::chrono::steady_clock::now()) {}
+  ~TimedLog() {
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
+    psiLog("{} 用时 {:.2f}s", end_line_, took.count());
+  }
+  TimedLog(const TimedLog&) = delete;
+  TimedLog& operator=(const TimedLog&) = delete;
+
+ private:
+  std::string end_line_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+PsiResult answer(std::string message, const PsiTenantMeta& entry) { return PsiResult::ok(std::move(message), Json(entry)); }
+
+struct OpenedFile {
+  std::shared_ptr<db::Database> db;
+  std::optional<SealedBook> sealed;
+};
+
+Result<std::shared_ptr<db::Database>> open_database(const fs::path& path) {
+  auto db = db::Database::Open(path.string());
+  if (!db) return fail("打开数据库失败: " + db.error().message);
+  if (auto ping = (*db)->QueryRow("SELECT 1"); !ping) {
+    (*db)->Close();
+    return fail("连接数据库失败: " + ping.error().message);
+  }
+  return db;
+}
+
+void remove_working_copy(const fs::path& working) {
+  std::error_code ignored;
+  fs::remove(working, ignored);
+  remove_journal_files(working);
+}
+
+// Locks a sealed file against other processes and decrypts it into a new
+// working copy, which the database then opens.
+Result<OpenedFile> open_sealed_file(const fs::path& stored, const Bytes& key) {
+  auto lock = platform::FileLock::try_lock(stored);
+  if (!lock) return fail("打开数据库失败: " + lock.error().message);
+  if (!*lock) return fail(kSealedBookInUse);
+  auto working = platform::make_private_temp_file("psi_dec_", ".db");
+  if (!working) return fail("创建临时文件失败");
+  if (auto plain = decryptDBFile(stored, *working, key); !plain) {
+    remove_working_copy(*working);
+    return fail("解密失败（密码错误或文件损坏）");
+  }
+  auto db = open_database(*working);
+  if (!db) {
+    remove_working_copy(*working);
+    return std::unexpected(db.error());
+  }
+  return OpenedFile{*db, SealedBook{key, stored, *working, std::move(**lock)}};
+}
+
+Result<OpenedFile> open_book_file(const fs::path& path, const std::optional<Bytes>& key) {
+  if (key) return open_sealed_file(path, *key);
+  auto db = open_database(path);
+  if (!db) return std::unexpected(db.error());
+  return OpenedFile{*db, std::nullopt};
+}
+
+void publish(std::int64_t id, OpenedFile opened) {
+  if (opened.sealed) {
+    publishCurrentBook(id, std::move(opened.db), std::move(*opened.sealed));
+  } else {
+    publishCurrentBook(id, std::move(opened.db));
+  }
+}
+
+// The identity check of a claimed book; an answer when opening must stop.
+std::optional<PsiResult> refuse_claimed(const PsiTenantMeta& entry) {
+  auto locked = [&](std::string message) {
+    PsiResult r = PsiResult::failure(std::move(message));
+    r.data = Json{{"locked", true}, {"owner", entry.owner_nickname}};
+    return r;
+  };
+  std::string token = cloud::loadSessionLocal();
+  if (token.empty()) return locked(fmt::format("该账套已被「{}」认领，请登录对应账号后打开", entry.owner_nickname));
+  auto account = cloud::getCurrentUser(token);
+  if (!account) {
+    // Offline or refused: the account of the last login stands in.
+    std::int64_t last = cloud::loadSessionMeta().last_user_id;
+    if (last < 1 || last != entry.owner_account_id) {
+      return locked(fmt::format("该账套已被「{}」认领，当前离线且本地账号不匹配，无法验证身份（{}）",
+                                entry.owner_nickname, account.error().message));
+    }
+    return std::nullopt;
+  }
+  if (account->id != entry.owner_account_id) {
+    return locked(fmt::format("该账套已被「{}」认领，当前账号无权打开", entry.owner_nickname));
+  }
+  return std::nullopt;
+}
+
+// The key of a sealed book from its password; an answer when it cannot be had.
+Result<Bytes> sealed_book_key(const PsiTenantMeta& entry, const std::string& password) {
+  if (password.empty()) return fail("该账套已加密，请输入密码");
+  auto salt = hex_decode(entry.enc_salt);
+  if (!salt) return fail("加密元数据损坏");
+  return deriveBookKey(password, *salt);
+}
+
+PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
+  const PsiTenantMeta* found = cfg->find(id);
+  if (found == nullptr) return PsiResult::failure("账套不存在");
+  PsiTenantMeta entry = *found;
+  if (entry.owner_account_id > 0) {
+    if (auto refused = refuse_claimed(entry)) return *refused;
+  }
+  fs::path path = bookFilePath(data_dir, entry);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return PsiResult::failure("数据库文件不存在");
+
+  // From here on a failure leaves no book open.
+  (void)psiCloseCurrentDB();
+  std::optional<Bytes> key;
+  if (entry.sealed()) {
+    auto derived = sealed_book_key(entry, password);
+    if (!derived) return PsiResult::failure(derived.error());
+    key = std::move(*derived);
+  }
+  auto opened = open_book_file(path, key);
+  if (!opened) return PsiResult::failure(opened.error());
+
+  setCurrentIndustry(entry.industry_type);
+  psiMigrateDB(*opened->db, entry.industry_type.empty() ? "general" : entry.industry_type);
+  publish(id, std::move(*opened));
+
+  entry.last_opened = registry_timestamp();
+  if (auto now_cfg = psiLoadConfig(data_dir)) {
+    if (PsiTenantMeta* stored = now_cfg->find(id)) {
+      stored->last_opened = entry.last_opened;
+      entry = *stored;
+      (void)psiSaveConfig(data_dir, *now_cfg);
+    }
+  }
+  if (auto task = after_open_task.load()) process_tasks().spawn(task);
+  return answer("账套已打开", entry);
+}
+
+// Creates the new book's file at the first free number from `id` on; the
+// number and the path it got. A file that is already there is left alone.
+Result<std::pair<std::int64_t, fs::path>> claim_new_book_file(const PsiTenantsConfig& cfg, const fs::path& dir,
+                                                              std::int64_t id, const std::string& name) {
+  for (int attempt = 0; attempt < 1000; ++attempt, ++id) {
+    bool listed = false;
+    for (const auto& t : cfg.tenants) listed = listed || t.id == id;
+    if (listed) continue;
+    fs::path path = dir / bookFileName(fmt::format("{:03d}", id), name);
+    auto created = platform::create_new_file(path);
+    if (!created) return std::unexpected(created.error());
+    if (*created) return std::pair{id, path};
+  }
+  return fail("没有可用的账套文件名");
+}
+
+}  // namespace
+
+PsiResult PsiListTenants(const fs::path& data_dir) {
+  TimedLog timed("[ListTenants]");
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
+  bool cleared = false;
+  for (auto& t : cfg->tenants) {
+    if (!t.remembered_pwd.empty()) {
+      t.remembered_pwd.clear();
+      cleared = true;
+    }
+  }
+  if (cleared) (void)psiSaveConfig(data_dir, *cfg);
+  Json tenants = Json::array();
+  for (auto t : cfg->tenants) {
+    std::error_code ec;
+    t.missing = !fs::exists(bookFilePath(data_dir, t), ec);
+    tenants.push_back(t);
+  }
+  std::int64_t account_id = 0;
+  if (std::string token = cloud::loadSessionLocal(); !token.empty()) {
+    if (auto account = cloud::getCurrentUser(token)) account_id = account->id;
+  }
+  return PsiResult::ok("", Json{{"tenants", std::move(tenants)}, {"current_account_id", account_id}});
+}
+
+PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& req) {
+  if (req.company_name.empty()) return PsiResult::failure("公司名称不能为空");
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
+  fs::path dir = psiTenantsDir(data_dir);
+  (void)make_dirs(dir);
+  auto claimed = claim_new_book_file(*cfg, dir, cfg->last_tenant_id + 1, req.company_name);
+  if (!claimed) return PsiResult::failure("创建数据库失败: " + claimed.error().message);
+  auto [id, path] = *claimed;
+  remove_journal_files(path);  // left by an earlier failed creation
+  if (auto made = psiInitDatabase(path.string(), req.company_name, req.industry_type); !made) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    remove_journal_files(path);
+    return PsiResult::failure("创建数据库失败: " + made.error().message);
+  }
+  PsiTenantMeta entry;
+  entry.id = id;
+  entry.code = fmt::format("{:03d}", id);
+  entry.name = req.company_name;
+  entry.db_file = path.filename().string();
+  entry.industry_type = req.industry_type.empty() ? "general" : req.industry_type;
+  entry.created_at = registry_timestamp();
+  entry.last_opened = entry.created_at;
+  cfg->last_tenant_id = id;
+  cfg->tenants.push_back(entry);
+  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
+    return PsiResult::failure("保存配置失败: " + saved.error().message);
+  }
+  return answer("账套创建成功", entry);
+}
+
+PsiResult PsiOpenTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+  psiLog("[OpenTenant] 开始 id={}", id);
+  TimedLog timed(fmt::format("[OpenTenant] 结束 id={}", id));
+  return open_tenant(data_dir, id, password);
+}
+
+PsiResult PsiCurrentTenant(const fs::path& data_dir) {
+  std::int64_t id = psiCurrentTenantID();
+  if (id == 0) return PsiResult::failure("未打开账套");
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
+  const PsiTenantMeta* entry = cfg->find(id);
+  if (entry == nullptr) return PsiResult::failure("账套不存在");
+  return PsiResult::ok("", Json(*entry));
+}
+
+PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {
+  std::string name = trim_space(new_name);
+  if (name.empty()) return PsiResult::failure("账套名称不能为空");
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
+  PsiTenantMeta* entry = cfg->find(id);
+  if (entry == nullptr) return PsiResult::failure("账套不存在");
+  if (name == entry->name) return answer("名称未变更", *entry);
+
+  std::string new_file = bookFileName(entry->code, name);
+  if (new_file != entry->db_file) {
+    fs::path from = bookFilePath(data_dir, *entry);
+    fs::path to = psiTenantsDir(data_dir) / new_file;
+    std::error_code ec;
+    bool file_exists = fs::exists(from, ec);
+    // Another file under the new name is never overwritten.
+    if (file_exists && fs::exists(to, ec)) return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
+    bool was_open = psiCurrentTenantID() == id;
+    std::optional<Bytes> key = was_open ? currentSealedKey() : std::nullopt;
+    if (was_open) (void)psiCloseCurrentDB();
+    if (file_exists) {
+      fs::rename(from, to, ec);
+      if (ec) return PsiResult::failure("重命名数据库文件失败: " + fs_error_text("rename", from, ec));
+      fs::rename(wal_path(from), wal_path(to), ec);
+      fs::rename(shm_path(from), shm_path(to), ec);
+    }
+    entry->db_file = new_file;
+    if (was_open) (void)reopenBookFile(id, to, key);
+  }
+  entry->name = name;
+  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
+    return PsiResult::failure("保存配置失败: " + saved.error().message);
+  }
+  return answer("重命名成功", *entry);
+}
+
+PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
+  const PsiTenantMeta* entry = cfg->find(id);
+  if (entry == nullptr) return PsiResult::failure("账套不存在");
+  if (psiCurrentTenantID() == id) (void)psiCloseCurrentDB();
+  fs::path path = bookFilePath(data_dir, *entry);
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  remove_journal_files(path);
+  std::erase_if(cfg->tenants, [id](const PsiTenantMeta& t) { return t.id == id; });
+  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
+    return PsiResult::failure("保存配置失败: " + saved.error().message);
+  }
+  return PsiResult::ok("账套已删除");
+}
+
+Status reopenBookFile(std::int64_t id, const fs::path& path, const std::optional<Bytes>& key) {
+  auto opened = open_book_file(path, key);
+  if (!opened) return std::unexpected(opened.error());
+  publish(id, std::move(*opened));
+  return {};
+}
+
+void setAfterOpenTask(void (*task)()) { after_open_task.store(task); }
+
+}  // namespace orlu::books

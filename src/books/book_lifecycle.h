@@ -1,0 +1,56 @@
+#pragma once
+// Creating, listing, opening, closing, renaming and deleting account books.
+// Each operation answers the interface's PsiResult with its own texts; none
+// fails otherwise. `data_dir` is the data folder (App::dataDirPath()).
+//
+// Opening brings the book up to date before it is published and then starts
+// the task set by setAfterOpenTask. A sealed book is worked on as a decrypted
+// copy in the temporary folder ("psi_dec_*.db", 0600) while its stored file
+// stays locked against other processes; closing seals the copy back.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "base/psi_result.h"
+#include "books/sealed_file.h"
+
+namespace orlu::books {
+
+struct PsiCreateTenantReq {
+  std::string company_name;
+  std::string industry_type;
+};
+ORLU_JSON_FIELDS(PsiCreateTenantReq, company_name, industry_type)
+
+// data = {tenants: entries (with `missing` for absent files), current_account_id}.
+PsiResult PsiListTenants(const std::filesystem::path& data_dir);
+// "账套创建成功", data = the new entry. The book is not opened. A file already
+// at the new book's path is never touched: the book takes the next free number.
+PsiResult PsiCreateTenant(const std::filesystem::path& data_dir, const PsiCreateTenantReq& req);
+// "账套已打开", data = the entry. `password` opens a sealed book; others ignore it.
+PsiResult PsiOpenTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
+// data = the open book's entry; "未打开账套" when none is open.
+PsiResult PsiCurrentTenant(const std::filesystem::path& data_dir);
+// "重命名成功" or "名称未变更", data = the entry. The open book is closed and
+// opened again from its new file; another file already under the new name is
+// never overwritten (the rename is refused and the book stays open).
+PsiResult PsiRenameTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& new_name);
+// "账套已删除"; the open book is closed first when it is this one.
+PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id);
+
+// Opens the book file `path` again after it moved or changed and publishes it
+// as book `id`, without migrations: a plain file when `key` is empty, else a
+// sealed file decrypted into a new working copy. On failure no book is open.
+[[nodiscard]] Status reopenBookFile(std::int64_t id, const std::filesystem::path& path,
+                                    const std::optional<Bytes>& key);
+
+// The background task started after every successful opening (set once at
+// start-up; none by default).
+void setAfterOpenTask(void (*task)());
+
+// The answer when another process has the sealed book open.
+inline constexpr const char* kSealedBookInUse = "该账套正在另一个程序窗口中使用，请先在那里关闭后再打开";
+
+}  // namespace orlu::books

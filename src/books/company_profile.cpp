@@ -1,0 +1,42 @@
+#include "books/company_profile.h"
+
+#include "books/current_book.h"
+
+namespace orlu::books {
+
+PsiResult PsiGetCompanyInfo() {
+  auto db = psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  PsiCompanyInfo info;
+  auto row = (*db)->QueryRow(
+      "SELECT company_name, address, phone, contact, license_no, tax_no, legal_person, bank_name, bank_account, "
+      "email, remark FROM tenant_info ORDER BY id LIMIT 1");
+  if (row && *row) {
+    const db::Row& r = **row;
+    info = {r.Text(0), r.Text(1), r.Text(2), r.Text(3), r.Text(4), r.Text(5),
+            r.Text(6), r.Text(7), r.Text(8), r.Text(9), r.Text(10)};
+  }
+  return PsiResult::ok("", Json(info));
+}
+
+PsiResult PsiSaveCompanyInfo(const PsiCompanyInfo& info) {
+  auto db = psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  auto count = (*db)->QueryRow("SELECT COUNT(*) FROM tenant_info");
+  if (!count) return PsiResult::failure("保存失败: " + count.error().message);
+  if (!*count || (*count)->Int(0) == 0) {
+    if (auto added = (*db)->Exec("INSERT INTO tenant_info (company_name) VALUES ('')"); !added) {
+      return PsiResult::failure("保存失败: " + added.error().message);
+    }
+  }
+  auto saved = (*db)->Exec(
+      "UPDATE tenant_info SET company_name = ?, address = ?, phone = ?, contact = ?, license_no = ?, tax_no = ?, "
+      "legal_person = ?, bank_name = ?, bank_account = ?, email = ?, remark = ? "
+      "WHERE id = (SELECT MIN(id) FROM tenant_info)",
+      {info.company_name, info.address, info.phone, info.contact, info.license_no, info.tax_no, info.legal_person,
+       info.bank_name, info.bank_account, info.email, info.remark});
+  if (!saved) return PsiResult::failure("保存失败: " + saved.error().message);
+  return PsiResult::ok("企业信息已保存");
+}
+
+}  // namespace orlu::books

@@ -1,0 +1,32 @@
+#pragma once
+// The company profile kept in the first row (lowest id) of the open book's
+// `tenant_info`. The registry's book name does not follow it.
+#include <string>
+
+#include "base/json.h"
+#include "base/psi_result.h"
+
+namespace orlu::books {
+
+struct PsiCompanyInfo {
+  std::string company_name;
+  std::string address;
+  std::string phone;
+  std::string contact;
+  std::string license_no;
+  std::string tax_no;
+  std::string legal_person;
+  std::string bank_name;
+  std::string bank_account;
+  std::string email;
+  std::string remark;
+};
+ORLU_JSON_FIELDS(PsiCompanyInfo, company_name, address, phone, contact, license_no, tax_no, legal_person, bank_name,
+                 bank_account, email, remark)
+
+// data = the profile; an empty one when the book has no row or it cannot be read.
+PsiResult PsiGetCompanyInfo();
+// "企业信息已保存"; makes the row when the book has none.
+PsiResult PsiSaveCompanyInfo(const PsiCompanyInfo& info);
+
+}  // namespace orlu::books

@@ -1,0 +1,47 @@
+#pragma once
+// The sealed form of a claimed book's file: a 12-byte nonce, the AES-256-GCM
+// ciphertext of the whole plain file (no additional data) and the 16-byte
+// tag; n plain bytes give n + 28 sealed bytes. The key is PBKDF2-HMAC-SHA256
+// over the book password and the book's 32-byte salt, 100,000 iterations.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace orlu::books {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::size_t kSaltSize = 32;
+inline constexpr std::size_t kKeySize = 32;
+inline constexpr std::size_t kNonceSize = 12;
+inline constexpr std::size_t kTagSize = 16;
+inline constexpr int kKeyIterations = 100'000;
+
+// 32 bytes from the cryptographic random source ("生成盐值失败: %w").
+[[nodiscard]] Result<Bytes> generateSalt();
+
+// The sealing key of a book password and salt.
+Bytes deriveBookKey(std::string_view password, std::span<const std::uint8_t> salt);
+
+// Seals `source` into `target` (which may be the same file): the whole source
+// is read first, the sealed bytes go to "<target>.tmp" (0600, flushed to the
+// disk) which then replaces the target, so the target is never half written.
+[[nodiscard]] Status encryptDBFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                                   std::span<const std::uint8_t> key);
+
+// Unseals `source` into `target` with permission bits 0600. A different
+// target is written directly (the caller removes it after a failure); the
+// same file is replaced through "<target>.tmp" like sealing does.
+[[nodiscard]] Status decryptDBFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                                   std::span<const std::uint8_t> key);
+
+// Seals a sealed file again in place under `new_key`.
+[[nodiscard]] Status resealDBFile(const std::filesystem::path& path, std::span<const std::uint8_t> old_key,
+                                  std::span<const std::uint8_t> new_key);
+
+}  // namespace orlu::books

@@ -1,0 +1,124 @@
+#include "platform/private_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "base/files.h"
+
+namespace orlu::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error errno_error(std::string_view what, const fs::path& path, int err) {
+  return Error{fs_error_text(what, path, std::error_code(err, std::generic_category())), {}};
+}
+
+// Flushes the folder that holds `path`, so that a rename in it lasts.
+void sync_parent(const fs::path& path) {
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno_error("open", path, errno));
+  auto failed = [&](std::string_view what) {
+    int err = errno;
+    ::close(fd);
+    return std::unexpected(errno_error(what, path, err));
+  };
+  // A file that existed before keeps its bits through O_CREAT: set them.
+  if (::fchmod(fd, 0600) != 0) return failed("chmod");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return failed("sync");
+  if (::close(fd) != 0) return std::unexpected(errno_error("close", path, errno));
+  return {};
+}
+
+Status replace_file(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(errno_error("rename", from, errno));
+  sync_parent(to);
+  return {};
+}
+
+Result<fs::path> make_private_temp_file(std::string_view prefix, std::string_view suffix) {
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path(ec);
+  if (ec) return fail(fs_error_text("temp", dir, ec));
+  std::string name = (dir / prefix).string();
+  name += "XXXXXX";
+  name += suffix;
+  int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return std::unexpected(errno_error("create", name, errno));
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  return fs::path(name);
+}
+
+Result<bool> create_new_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    return std::unexpected(errno_error("create", path, errno));
+  }
+  ::close(fd);
+  return true;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::optional<FileLock>> FileLock::try_lock(const fs::path& path) {
+  // A file replaced by a rename while we locked it is locked again under its
+  // new identity, so that two holders never lock two generations of one path.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errno_error("open", path, errno));
+    FileLock lock(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return std::optional<FileLock>();
+      return std::unexpected(errno_error("lock", path, errno));
+    }
+    struct stat held {};
+    struct stat now {};
+    if (::fstat(fd, &held) != 0) return std::unexpected(errno_error("stat", path, errno));
+    if (::stat(path.c_str(), &now) != 0) return std::unexpected(errno_error("stat", path, errno));
+    if (held.st_dev == now.st_dev && held.st_ino == now.st_ino) return std::optional<FileLock>(std::move(lock));
+  }
+  return fail(fs_error_text("lock", path, std::make_error_code(std::errc::resource_unavailable_try_again)));
+}
+
+}  // namespace orlu::platform

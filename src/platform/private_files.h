@@ -1,0 +1,49 @@
+#pragma once
+// Files that hold a book's data outside the database layer: private files
+// written whole and flushed to the disk, fresh temporary files, exclusive
+// creation and advisory locks between processes.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace orlu::platform {
+
+// Writes `bytes` to `path` (created or truncated) with permission bits 0600
+// and flushes them to the disk before answering.
+[[nodiscard]] Status write_private_file_synced(const std::filesystem::path& path, std::string_view bytes);
+
+// Puts `from` in the place of `to` by a rename and flushes the folder, so
+// that after a crash `to` is either the old or the new file.
+[[nodiscard]] Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates a new empty file named `prefix`, a unique part and `suffix` in the
+// system's temporary folder, with permission bits 0600, and closes it.
+[[nodiscard]] Result<std::filesystem::path> make_private_temp_file(std::string_view prefix,
+                                                                   std::string_view suffix);
+
+// Creates an empty file at `path` (permission bits 0644) only when nothing is
+// there yet: true when it was made, false when something already exists.
+[[nodiscard]] Result<bool> create_new_file(const std::filesystem::path& path);
+
+// An exclusive advisory lock on a file, held until the object goes away or
+// the process ends (also when it is killed). Every open file of the lock
+// counts apart, so two locks on one file conflict within one process too.
+class FileLock {
+ public:
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+  // Locks the file now at `path`: no value when another holder has it.
+  [[nodiscard]] static Result<std::optional<FileLock>> try_lock(const std::filesystem::path& path);
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace orlu::platform

@@ -1,0 +1,99 @@
+#include "support/book_registry_fixture.h"
+
+#include <cstdlib>
+
+#include "base/hex.h"
+#include "books/book_lifecycle.h"
+#include "books/book_password.h"
+#include "books/current_book.h"
+#include "books/sealed_file.h"
+
+namespace orlu::testing {
+
+using namespace books;
+
+namespace fs = std::filesystem;
+
+void BookRegistryTest::SetUp() {
+  FakeCloudTest::SetUp();
+  data_ = root() / "data";
+  tmp_ = root() / "tmp";
+  fs::create_directories(data_);
+  fs::create_directories(tmp_);
+  if (const char* old = std::getenv("TMPDIR")) {
+    had_tmpdir_ = true;
+    old_tmpdir_ = old;
+  }
+  ::setenv("TMPDIR", tmp_.c_str(), 1);
+}
+
+void BookRegistryTest::TearDown() {
+  (void)psiCloseCurrentDB();
+  if (had_tmpdir_) {
+    ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  FakeCloudTest::TearDown();
+}
+
+PsiTenantMeta BookRegistryTest::create(const std::string& name, const std::string& industry) {
+  PsiResult made = PsiCreateTenant(data_, {name, industry});
+  EXPECT_TRUE(made.success) << made.message;
+  return made.data.get<PsiTenantMeta>();
+}
+
+PsiTenantMeta BookRegistryTest::entry(std::int64_t id) {
+  auto cfg = psiLoadConfig(data_);
+  EXPECT_TRUE(cfg) << cfg.error().message;
+  const PsiTenantMeta* found = cfg->find(id);
+  EXPECT_NE(found, nullptr) << id;
+  return found != nullptr ? *found : PsiTenantMeta{};
+}
+
+fs::path BookRegistryTest::file_of(std::int64_t id) { return bookFilePath(data_, entry(id)); }
+
+void BookRegistryTest::save(const PsiTenantsConfig& cfg) { ASSERT_TRUE(psiSaveConfig(data_, cfg)); }
+
+void BookRegistryTest::seal(std::int64_t id, const std::string& password) {
+  auto cfg = psiLoadConfig(data_);
+  ASSERT_TRUE(cfg);
+  PsiTenantMeta* e = cfg->find(id);
+  ASSERT_NE(e, nullptr);
+  fs::path path = bookFilePath(data_, *e);
+  remove_journal_files(path);
+  auto salt = generateSalt();
+  ASSERT_TRUE(salt);
+  ASSERT_TRUE(encryptDBFile(path, path, deriveBookKey(password, *salt)));
+  auto hash = hashBookPassword(password);
+  ASSERT_TRUE(hash);
+  e->password_hash = *hash;
+  e->encrypted = true;
+  e->enc_salt = hex_encode(*salt);
+  save(*cfg);
+}
+
+std::vector<fs::path> BookRegistryTest::temp_files() const {
+  std::vector<fs::path> out;
+  for (const auto& item : fs::directory_iterator(tmp_)) {
+    if (item.path().filename().string().starts_with("psi_dec_")) out.push_back(item.path());
+  }
+  return out;
+}
+
+void BookRegistryTest::exec(const std::string& sql) {
+  auto db = psiGetDB();
+  ASSERT_TRUE(db) << db.error().message;
+  auto done = (*db)->Exec(sql);
+  ASSERT_TRUE(done) << done.error().message;
+}
+
+std::string BookRegistryTest::query_text(const std::string& sql) {
+  auto db = psiGetDB();
+  if (!db) return "<" + db.error().message + ">";
+  auto row = (*db)->QueryRow(sql);
+  if (!row) return "<" + row.error().message + ">";
+  return *row ? (*row)->Text(0) : "<no row>";
+}
+
+}  // namespace orlu::testing
