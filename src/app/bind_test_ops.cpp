@@ -1,6 +1,7 @@
 // Diagnostic operations that tests use to drive the program; the shipped
 // program registers them only when ORLU_PSI_TEST_OPS=1 is set.
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -13,6 +14,11 @@ void register_test_bindings(App& app, BindingTable& t) {
   t.bind("DiagSleep", [](std::int64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<std::int64_t>(ms, 0, 60'000)));
     return ms;
+  });
+  // A line the page wants in the program's error output ("[note] TEXT").
+  t.bind("DiagNote", [](std::string text) {
+    std::fprintf(stderr, "[note] %s\n", text.c_str());
+    std::fflush(stderr);
   });
   t.bind("DiagThrow", [](std::string text) -> Json { throw std::runtime_error(text); });
   t.bind("DiagQueueDialogAnswer", [&app](std::vector<std::string> paths) {

@@ -1,10 +1,12 @@
 // The desktop program: one window with the embedded interface.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "base/files.h"
 #include "platform/desktop/desktop_window.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +26,19 @@ int main(int argc, char** argv) {
     });
   };
 
-  auto status = orlu::platform::run_desktop_window(orlu::window_options_for(options.pos_tenant_id), callbacks);
+  orlu::platform::WindowOptions window = orlu::window_options_for(options.pos_tenant_id);
+  // With the diagnostic operations on, ORLU_PSI_SMOKE_SCRIPT names a script the
+  // page runs after loading: the desktop smoke test drives the interface so.
+  if (const char* script = std::getenv("ORLU_PSI_SMOKE_SCRIPT"); options.test_ops && script != nullptr && *script) {
+    auto text = orlu::read_file(script);
+    if (!text) {
+      std::fprintf(stderr, "Error: cannot read %s\n", script);
+      return 1;
+    }
+    window.injected_script = std::move(*text);
+  }
+
+  auto status = orlu::platform::run_desktop_window(window, callbacks);
   if (!status) {
     std::fprintf(stderr, "Error: %s\n", status.error().message.c_str());
     return 1;

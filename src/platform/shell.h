@@ -71,6 +71,9 @@ struct WindowOptions {
   int min_width = 0;
   int min_height = 0;
   bool fullscreen = false;
+  // A script the page runs once it has loaded (the desktop smoke test drives
+  // the interface with it); empty in normal use.
+  std::string injected_script;
 };
 
 }  // namespace orlu::platform

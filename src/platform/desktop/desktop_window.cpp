@@ -320,6 +320,13 @@ Status run_desktop_window(const WindowOptions& options, const DesktopCallbacks& 
   w.main = MainThread::create();
   w.window = create_window(options);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!options.injected_script.empty()) {
+    WebKitUserScript* script =
+        webkit_user_script_new(options.injected_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   w.bridge = std::make_unique<ScriptBridge>(w.main, callbacks);
   if (!w.bridge->attach(content)) {
     g_object_unref(content);
