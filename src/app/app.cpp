@@ -11,6 +11,7 @@
 #include "base/config_dir.h"
 #include "base/data_dir.h"
 #include "base/startup_values.h"
+#include "books/auto_backup.h"
 #include "books/book_lifecycle.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
@@ -46,6 +47,7 @@ void App::startup(platform::ShellContext ctx) {
 
 void App::shutdown() {
   if (sdk_server_) sdk_server_->Stop();
+  books::stopAutoLocalBackup();
   close_current_book();
 }
 
@@ -67,6 +69,7 @@ void App::register_bindings(BindingTable& table) {
   register_shell_bindings(*this, table);
   register_startup_bindings(*this, table);
   register_books_bindings(*this, table);
+  register_backup_bindings(*this, table);
   register_product_bindings(*this, table);
   register_cloud_bindings(*this, table);
   register_master_data_bindings(*this, table);

@@ -8,6 +8,8 @@ namespace orlu {
 void register_shell_bindings(App& app, BindingTable& table);
 void register_startup_bindings(App& app, BindingTable& table);
 void register_books_bindings(App& app, BindingTable& table);
+// Manual backups and restores, and the automatic backups.
+void register_backup_bindings(App& app, BindingTable& table);
 void register_product_bindings(App& app, BindingTable& table);
 void register_cloud_bindings(App& app, BindingTable& table);
 // Categories, units, brands, pay methods, warehouses, partner types and partners.

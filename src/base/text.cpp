@@ -5,6 +5,13 @@
 
 namespace orlu {
 
+std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t n = max_bytes;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
+}
+
 namespace {
 
 // Decodes the UTF-8 character at `i`; answers its code point and length, or

@@ -172,22 +172,6 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   return answer("账套已打开", entry);
 }
 
-// Creates the new book's file at the first free number from `id` on; the
-// number and the path it got. A file that is already there is left alone.
-Result<std::pair<std::int64_t, fs::path>> claim_new_book_file(const PsiTenantsConfig& cfg, const fs::path& dir,
-                                                              std::int64_t id, const std::string& name) {
-  for (int attempt = 0; attempt < 1000; ++attempt, ++id) {
-    bool listed = false;
-    for (const auto& t : cfg.tenants) listed = listed || t.id == id;
-    if (listed) continue;
-    fs::path path = dir / bookFileName(fmt::format("{:03d}", id), name);
-    auto created = platform::create_new_file(path);
-    if (!created) return std::unexpected(created.error());
-    if (*created) return std::pair{id, path};
-  }
-  return fail("没有可用的账套文件名");
-}
-
 }  // namespace
 
 PsiResult PsiListTenants(const fs::path& data_dir) {
@@ -221,7 +205,7 @@ PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& re
   if (!cfg) return PsiResult::failure(cfg.error());
   fs::path dir = psiTenantsDir(data_dir);
   (void)make_dirs(dir);
-  auto claimed = claim_new_book_file(*cfg, dir, cfg->last_tenant_id + 1, req.company_name);
+  auto claimed = claimNewBookFile(*cfg, dir, cfg->last_tenant_id + 1, req.company_name);
   if (!claimed) return PsiResult::failure("创建数据库失败: " + claimed.error().message);
   auto [id, path] = *claimed;
   remove_journal_files(path);  // left by an earlier failed creation
@@ -314,6 +298,20 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
     return PsiResult::failure("保存配置失败: " + saved.error().message);
   }
   return PsiResult::ok("账套已删除");
+}
+
+Result<std::pair<std::int64_t, fs::path>> claimNewBookFile(const PsiTenantsConfig& cfg, const fs::path& dir,
+                                                              std::int64_t id, const std::string& name) {
+  for (int attempt = 0; attempt < 1000; ++attempt, ++id) {
+    bool listed = false;
+    for (const auto& t : cfg.tenants) listed = listed || t.id == id;
+    if (listed) continue;
+    fs::path path = dir / bookFileName(fmt::format("{:03d}", id), name);
+    auto created = platform::create_new_file(path);
+    if (!created) return std::unexpected(created.error());
+    if (*created) return std::pair{id, path};
+  }
+  return fail("没有可用的账套文件名");
 }
 
 Status reopenBookFile(std::int64_t id, const fs::path& path, const std::optional<Bytes>& key) {

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/json.h"
 #include "base/psi_result.h"
 #include "books/sealed_file.h"
+#include "books/tenant_registry.h"
 
 namespace orlu::books {
 
@@ -45,6 +47,13 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 // sealed file decrypted into a new working copy. On failure no book is open.
 [[nodiscard]] Status reopenBookFile(std::int64_t id, const std::filesystem::path& path,
                                     const std::optional<Bytes>& key);
+
+// Creates the empty file of a new book in the books folder `dir` at the
+// first number from `first_id` on that the registry does not list and whose
+// file ("%03d_<cleaned name>.db") does not exist yet; answers the number and
+// the path. A file that is already there is left alone.
+[[nodiscard]] Result<std::pair<std::int64_t, std::filesystem::path>> claimNewBookFile(
+    const PsiTenantsConfig& cfg, const std::filesystem::path& dir, std::int64_t first_id, const std::string& name);
 
 // The background task started after every successful opening (set once at
 // start-up; none by default).

@@ -132,6 +132,14 @@ BookContext currentBookContext() {
   return {s.db, s.industry};
 }
 
+OpenBookRef currentBookRef() {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  OpenBookRef ref{s.db, s.tenant_id, std::nullopt};
+  if (s.sealed) ref.key = s.sealed->key;
+  return ref;
+}
+
 void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db) {
   publish(tenant_id, std::move(db), std::nullopt);
 }

@@ -41,6 +41,16 @@ struct BookContext {
 };
 BookContext currentBookContext();
 
+// The open book's handle, id and, for a sealed book, key, read together
+// under the book lock, so that work on them never files one book's data
+// under another book's id or key. No handle when no book is open.
+struct OpenBookRef {
+  std::shared_ptr<db::Database> db;
+  std::int64_t tenant_id = 0;
+  std::optional<Bytes> key;
+};
+OpenBookRef currentBookRef();
+
 // An open sealed book: the key its stored file is sealed under, the stored
 // file, the decrypted working copy the database runs on, and the lock that
 // keeps other processes from opening the stored file meanwhile.

@@ -119,13 +119,7 @@ std::string sanitizeFileName(std::string_view text) {
         kept += c;
     }
   }
-  std::string out = trim_space(kept);
-  if (out.size() > 50) {
-    std::size_t cut = 50;
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    out.resize(cut);
-  }
-  return out;
+  return std::string(cut_utf8(trim_space(kept), 50));
 }
 
 std::string bookFileName(std::string_view code, std::string_view name) {

@@ -1,5 +1,7 @@
 #include "db/sql_split.h"
 
+#include "base/text.h"
+
 namespace orlu::db {
 
 namespace {
@@ -46,11 +48,7 @@ std::vector<std::string> splitSQLStatements(std::string_view script) {
 }
 
 std::string_view statementHead(std::string_view statement) {
-  constexpr std::size_t kMax = 60;
-  if (statement.size() <= kMax) return statement;
-  std::size_t n = kMax;
-  while (n > 0 && (static_cast<unsigned char>(statement[n]) & 0xC0) == 0x80) --n;
-  return statement.substr(0, n);
+  return cut_utf8(statement, 60);
 }
 
 }  // namespace orlu::db

@@ -57,6 +57,57 @@ Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
   return {};
 }
 
+Status copy_file_synced(const fs::path& from, const fs::path& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return std::unexpected(errno_error("open", from, errno));
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    int err = errno;
+    ::close(in);
+    return std::unexpected(errno_error("create", to, err));
+  }
+  auto failed = [&](std::string_view what, const fs::path& path) {
+    int err = errno;
+    ::close(out);
+    ::close(in);
+    return std::unexpected(errno_error(what, path, err));
+  };
+  std::string buf(1 << 16, '\0');
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed("read", from);
+    }
+    if (n == 0) break;
+    ssize_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return failed("write", to);
+      }
+      done += w;
+    }
+  }
+  if (::fsync(out) != 0) return failed("sync", to);
+  ::close(in);
+  if (::close(out) != 0) return std::unexpected(errno_error("close", to, errno));
+  return {};
+}
+
+Status sync_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno_error("open", path, errno));
+  if (::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    return std::unexpected(errno_error("sync", path, err));
+  }
+  ::close(fd);
+  return {};
+}
+
 Status replace_file(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(errno_error("rename", from, errno));
   sync_parent(to);

@@ -14,6 +14,15 @@ namespace orlu::platform {
 // and flushes them to the disk before answering.
 [[nodiscard]] Status write_private_file_synced(const std::filesystem::path& path, std::string_view bytes);
 
+// Copies every byte of `from` into `to` (created 0644 or truncated, keeping
+// the bits of a file already there) and flushes `to` to the disk. The first
+// failure of open, create, copy or flush is the answer; it can leave `to`
+// partly written.
+[[nodiscard]] Status copy_file_synced(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Flushes a file written by someone else (SQLite, say) to the disk.
+[[nodiscard]] Status sync_file(const std::filesystem::path& path);
+
 // Puts `from` in the place of `to` by a rename and flushes the folder, so
 // that after a crash `to` is either the old or the new file.
 [[nodiscard]] Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

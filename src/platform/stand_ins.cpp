@@ -12,29 +12,37 @@ std::vector<std::string> ScriptedDialogs::asked() const {
   return asked_;
 }
 
-std::vector<std::string> ScriptedDialogs::next(const char* kind) {
+std::vector<DialogOptions> ScriptedDialogs::asked_options() const {
+  std::lock_guard lock(mu_);
+  return asked_options_;
+}
+
+std::vector<std::string> ScriptedDialogs::next(const char* kind, const DialogOptions& opts) {
   std::lock_guard lock(mu_);
   asked_.emplace_back(kind);
+  asked_options_.push_back(opts);
   if (answers_.empty()) return {};
   auto out = std::move(answers_.front());
   answers_.pop_front();
   return out;
 }
 
-Result<std::string> ScriptedDialogs::open_file(const DialogOptions&) {
-  auto paths = next("open_file");
+Result<std::string> ScriptedDialogs::open_file(const DialogOptions& opts) {
+  auto paths = next("open_file", opts);
   return paths.empty() ? std::string() : paths.front();
 }
 
-Result<std::vector<std::string>> ScriptedDialogs::open_files(const DialogOptions&) { return next("open_files"); }
+Result<std::vector<std::string>> ScriptedDialogs::open_files(const DialogOptions& opts) {
+  return next("open_files", opts);
+}
 
-Result<std::string> ScriptedDialogs::save_file(const DialogOptions&) {
-  auto paths = next("save_file");
+Result<std::string> ScriptedDialogs::save_file(const DialogOptions& opts) {
+  auto paths = next("save_file", opts);
   return paths.empty() ? std::string() : paths.front();
 }
 
-Result<std::string> ScriptedDialogs::choose_folder(const DialogOptions&) {
-  auto paths = next("choose_folder");
+Result<std::string> ScriptedDialogs::choose_folder(const DialogOptions& opts) {
+  auto paths = next("choose_folder", opts);
   return paths.empty() ? std::string() : paths.front();
 }
 

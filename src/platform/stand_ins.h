@@ -17,6 +17,8 @@ class ScriptedDialogs final : public Dialogs {
   void push_answer(std::vector<std::string> paths);
   // The kinds of chooser asked for so far: "open_file", "open_files", "save_file", "choose_folder".
   std::vector<std::string> asked() const;
+  // The options each chooser was shown with, in the same order.
+  std::vector<DialogOptions> asked_options() const;
 
   Result<std::string> open_file(const DialogOptions& opts) override;
   Result<std::vector<std::string>> open_files(const DialogOptions& opts) override;
@@ -24,10 +26,11 @@ class ScriptedDialogs final : public Dialogs {
   Result<std::string> choose_folder(const DialogOptions& opts) override;
 
  private:
-  std::vector<std::string> next(const char* kind);
+  std::vector<std::string> next(const char* kind, const DialogOptions& opts);
   mutable std::mutex mu_;
   std::deque<std::vector<std::string>> answers_;
   std::vector<std::string> asked_;
+  std::vector<DialogOptions> asked_options_;
 };
 
 class RecordingWindow final : public WindowControls {

@@ -7,6 +7,7 @@
 #include "books/book_password.h"
 #include "books/current_book.h"
 #include "books/sealed_file.h"
+#include "db/database.h"
 
 namespace orlu::testing {
 
@@ -88,12 +89,28 @@ void BookRegistryTest::exec(const std::string& sql) {
   ASSERT_TRUE(done) << done.error().message;
 }
 
+namespace {
+
+std::string first_text(db::Database& db, const std::string& sql) {
+  auto row = db.QueryRow(sql);
+  if (!row) return "<" + row.error().message + ">";
+  return *row ? (*row)->Text(0) : "<no row>";
+}
+
+}  // namespace
+
 std::string BookRegistryTest::query_text(const std::string& sql) {
   auto db = psiGetDB();
   if (!db) return "<" + db.error().message + ">";
-  auto row = (*db)->QueryRow(sql);
-  if (!row) return "<" + row.error().message + ">";
-  return *row ? (*row)->Text(0) : "<no row>";
+  return first_text(**db, sql);
+}
+
+std::string BookRegistryTest::file_text(const fs::path& file, const std::string& sql) {
+  auto db = db::Database::OpenReadOnly(file.string());
+  if (!db) return "<" + db.error().message + ">";
+  std::string text = first_text(**db, sql);
+  (*db)->Close();
+  return text;
 }
 
 }  // namespace orlu::testing

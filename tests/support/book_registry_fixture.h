@@ -37,6 +37,8 @@ class BookRegistryTest : public FakeCloudTest {
   void exec(const std::string& sql);
   // The text of the first column of the first row, on the open book.
   std::string query_text(const std::string& sql);
+  // The same on a closed database file, opened read-only.
+  static std::string file_text(const std::filesystem::path& file, const std::string& sql);
 
  private:
   std::filesystem::path data_;

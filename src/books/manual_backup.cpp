@@ -1,0 +1,189 @@
+#include "books/manual_backup.h"
+
+#include <fmt/format.h>
+
+#include "base/files.h"
+#include "base/text.h"
+#include "books/book_lifecycle.h"
+#include "books/book_snapshot.h"
+#include "books/current_book.h"
+#include "books/tenant_registry.h"
+#include "platform/private_files.h"
+
+namespace orlu::books {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOpenABookFirst = "请先打开账套";
+
+enum class Chooser { open, save };
+
+// Asks for one file; the chosen path, or the answer to give.
+Result<fs::path> choose_file(platform::Dialogs* dialogs, Chooser kind, std::string title,
+                             std::string default_name = {}) {
+  if (dialogs == nullptr) return fail("对话框错误: 窗口尚未就绪");
+  platform::DialogOptions opts;
+  opts.title = std::move(title);
+  opts.default_filename = std::move(default_name);
+  opts.filters.push_back({"SQLite数据库", "*.db"});
+  auto chosen = kind == Chooser::save ? dialogs->save_file(opts) : dialogs->open_file(opts);
+  if (!chosen) return fail("对话框错误: " + chosen.error().message);
+  if (chosen->empty()) return fail("已取消");
+  return fs::path(*chosen);
+}
+
+// The open book with its registry entry, or the answer to give.
+struct OpenBook {
+  OpenBookRef ref;
+  PsiTenantMeta entry;
+};
+
+Result<OpenBook> open_book(const fs::path& data_dir) {
+  OpenBookRef ref = currentBookRef();
+  if (!ref.db) return fail(kOpenABookFirst);
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return std::unexpected(cfg.error());
+  const PsiTenantMeta* entry = cfg->find(ref.tenant_id);
+  if (entry == nullptr) return fail("当前账套信息不存在");
+  return OpenBook{std::move(ref), *entry};
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// Writes the backup of `book` to `target`: a sealed snapshot for a sealed
+// book; else a snapshot beside the target that then replaces it, so that a
+// failure leaves no partial file.
+Status write_backup(const fs::path& data_dir, const OpenBook& book, const fs::path& target) {
+  if (same_file(target, bookFilePath(data_dir, book.entry)) || same_file(target, book.ref.db->path())) {
+    return fail("不能覆盖正在使用的账套文件");
+  }
+  if (book.ref.key) return sealedSnapshot(*book.ref.db, *book.ref.key, target);
+  ScopedFile staged(fs::path(target.string() + ".tmp"));
+  std::error_code ignored;
+  fs::remove(staged.path(), ignored);
+  ORLU_RETURN_IF_ERROR(sqliteSnapshot(*book.ref.db, staged.path()));
+  ORLU_RETURN_IF_ERROR(platform::replace_file(staged.path(), target));
+  staged.release();
+  return {};
+}
+
+// Copies the chosen backup beside the stored file and checks the copy: the
+// staged file that then replaces the stored one, or the answer's reason.
+Result<fs::path> stage_restore(const fs::path& chosen, const fs::path& stored, const std::optional<Bytes>& key) {
+  ScopedFile staged(fs::path(stored.string() + ".restore"));
+  ORLU_RETURN_IF_ERROR(platform::copy_file_synced(chosen, staged.path()));
+  if (key) {
+    ORLU_RETURN_IF_ERROR(inspectSealedBookFile(staged.path(), *key));
+  } else {
+    auto inspected = inspectBookFile(staged.path());
+    if (!inspected) return std::unexpected(inspected.error());
+    remove_journal_files(staged.path());  // left by looking into it
+  }
+  fs::path path = staged.path();
+  staged.release();
+  return path;
+}
+
+}  // namespace
+
+std::string backupFileName(const std::string& book_name, SystemTime t) {
+  return fmt::format("{}_备份_{}.db", book_name, backupStamp(t));
+}
+
+std::string restoredBookName(const fs::path& file) {
+  std::string base = file.filename().string();
+  if (auto dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
+  return std::string(cut_utf8(base, 20)) + "(还原)";
+}
+
+PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  auto book = open_book(data_dir);
+  if (!book) return PsiResult::failure(book.error());
+  auto target = choose_file(dialogs, Chooser::save, "选择备份保存位置", backupFileName(book->entry.name, now()));
+  if (!target) return PsiResult::failure(target.error());
+  if (auto written = write_backup(data_dir, *book, *target); !written) {
+    return PsiResult::failure("备份失败: " + written.error().message);
+  }
+  return PsiResult::ok(fmt::format("备份成功: {}", target->string()));
+}
+
+PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  auto book = open_book(data_dir);
+  if (!book) return PsiResult::failure(book.error());
+  auto chosen = choose_file(dialogs, Chooser::open, "选择备份文件");
+  if (!chosen) return PsiResult::failure(chosen.error());
+
+  // The book is not touched until the whole backup sits checked beside it.
+  const fs::path stored = bookFilePath(data_dir, book->entry);
+  auto staged = stage_restore(*chosen, stored, book->ref.key);
+  if (!staged) return PsiResult::failure("恢复失败: " + staged.error().message);
+  ScopedFile staged_file(*staged);
+
+  const std::int64_t id = book->ref.tenant_id;
+  book->ref = {};  // the handle must not outlive the close
+  (void)psiCloseCurrentDB();
+  remove_journal_files(stored);
+  if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
+    (void)PsiOpenTenant(data_dir, id, "");
+    return PsiResult::failure("恢复失败: " + replaced.error().message);
+  }
+  staged_file.release();
+  PsiResult reopened = PsiOpenTenant(data_dir, id, "");
+  if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
+  return PsiResult::ok("恢复成功，数据已替换为备份版本");
+}
+
+PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  auto chosen = choose_file(dialogs, Chooser::open, "选择要还原的备份文件");
+  if (!chosen) return PsiResult::failure(chosen.error());
+  std::error_code ec;
+  if (!fs::exists(*chosen, ec) || fs::is_directory(*chosen, ec)) return PsiResult::failure("所选文件无效");
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
+
+  // The file is looked into as a private copy, so that nothing is left
+  // beside the user's file.
+  auto temp = platform::make_private_temp_file("psi_restore_", ".db");
+  if (!temp) return PsiResult::failure("还原失败: " + temp.error().message);
+  ScopedFile copy(*temp);
+  if (auto copied = platform::copy_file_synced(*chosen, copy.path()); !copied) {
+    return PsiResult::failure("还原失败: " + copied.error().message);
+  }
+  auto company = inspectBookFile(copy.path());
+  if (!company) return PsiResult::failure(kNotRestorable);
+  remove_journal_files(copy.path());
+
+  const std::string name = company->empty() ? restoredBookName(*chosen) : *company;
+  const fs::path dir = psiTenantsDir(data_dir);
+  (void)make_dirs(dir);
+  auto claimed = claimNewBookFile(*cfg, dir, cfg->last_tenant_id + 1,
+                                  sanitizeFileName(name).empty() ? std::string("还原账套") : name);
+  if (!claimed) return PsiResult::failure("还原失败: " + claimed.error().message);
+  auto [id, path] = *claimed;
+  ScopedFile placed(path);
+  if (auto copied = platform::copy_file_synced(copy.path(), path); !copied) {
+    return PsiResult::failure("还原失败: " + copied.error().message);
+  }
+
+  PsiTenantMeta entry;
+  entry.id = id;
+  entry.code = fmt::format("{:03d}", id);
+  entry.name = name;
+  entry.db_file = path.filename().string();
+  entry.created_at = registry_timestamp();
+  entry.last_opened = entry.created_at;
+  cfg->last_tenant_id = id;
+  cfg->tenants.push_back(entry);
+  placed.release();  // a failed registry write leaves the file unlisted, as a failed creation does
+  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
+    return PsiResult::failure("保存配置失败: " + saved.error().message);
+  }
+  return PsiResult::ok("账套还原成功", Json(entry));
+}
+
+}  // namespace orlu::books

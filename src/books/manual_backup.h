@@ -1,0 +1,49 @@
+#pragma once
+// Manual backups of the open account book, restoring it from a backup and
+// registering a backup as a new book. Each operation asks for its file
+// through the window's dialogs and answers the interface's PsiResult.
+// `data_dir` is the data folder; `dialogs` may be null before the window is
+// ready (the answer is then a dialog error).
+#include <filesystem>
+#include <string>
+
+#include "base/clock.h"
+#include "base/psi_result.h"
+#include "platform/shell.h"
+
+namespace orlu::books {
+
+// Saves a consistent snapshot of the open book where the user chooses,
+// sealed under the book's key for a sealed book, so that it holds every
+// change committed so far. "备份成功: %s" with the chosen path; the book
+// stays open. Failures: "请先打开账套", "当前账套信息不存在", "已取消",
+// "对话框错误: %v", "备份失败: %v".
+PsiResult PsiBackupTenant(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
+
+// Replaces the open book by a backup the user chooses and opens it again
+// without a password: "恢复成功，数据已替换为备份版本". The chosen file must be
+// a book database of this program (for a sealed book: unseal under the open
+// book's key) before the book is touched; the stored file is then replaced
+// in one rename. Failures: as the backup's, "恢复失败: %v", and
+// "恢复后打开失败: %s" (no book open; a sealed book asks for its password).
+PsiResult PsiRestoreTenant(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
+
+// Registers a backup the user chooses as a new book, not opened:
+// "账套还原成功", data = the new registry entry. Failures: "已取消",
+// "对话框错误: %v", "所选文件无效", kNotRestorable, "还原失败: %v",
+// "保存配置失败: %v".
+PsiResult PsiRestoreAsNewTenant(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
+
+// The answer of PsiRestoreAsNewTenant for a file that does not open as a
+// book database, a sealed backup among them.
+inline constexpr const char* kNotRestorable =
+    "还原失败: 所选文件不是可打开的账套数据库（加密账套的备份只能在原账套中恢复）";
+
+// The name offered for a manual backup: "<book name>_备份_YYYYMMDD_HHMMSS.db".
+std::string backupFileName(const std::string& book_name, SystemTime t);
+
+// The name of a book restored from a file without a company name: the file's
+// base name without its extension, cut to 20 bytes, and "(还原)".
+std::string restoredBookName(const std::filesystem::path& file);
+
+}  // namespace orlu::books

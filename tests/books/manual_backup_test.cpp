@@ -1,0 +1,263 @@
+// Manual backups of the open book, restoring it from a backup and
+// registering a backup as a new book, through scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/clock.h"
+#include "books/book_lifecycle.h"
+#include "books/current_book.h"
+#include "books/manual_backup.h"
+#include "books/sealed_file.h"
+#include "db/database.h"
+#include "platform/stand_ins.h"
+#include "support/book_registry_fixture.h"
+#include "test_support.h"
+
+namespace orlu::books {
+namespace {
+
+namespace fs = std::filesystem;
+using orlu::testing::BookRegistryTest;
+using orlu::testing::write_text;
+
+using Operation = PsiResult (*)(const fs::path&, platform::Dialogs*);
+
+class ManualBackupTest : public BookRegistryTest {
+ protected:
+  std::int64_t open_new(const std::string& name) {
+    auto made = create(name);
+    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
+    return made.id;
+  }
+  fs::path out(const std::string& name) { return tmp_dir() / name; }
+  PsiResult run(Operation op, const fs::path& answer) {
+    dialogs_.push_answer({answer.string()});
+    return op(data_dir(), &dialogs_);
+  }
+  std::size_t book_count() { return PsiListTenants(data_dir()).data["tenants"].size(); }
+  platform::ScriptedDialogs dialogs_;
+};
+
+TEST_F(ManualBackupTest, NoOpenBookAndCancelledDialogsChangeNothing) {
+  for (Operation op : {&PsiBackupTenant, &PsiRestoreTenant}) {
+    PsiResult r = op(data_dir(), &dialogs_);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "请先打开账套");
+  }
+  EXPECT_TRUE(dialogs_.asked().empty());
+
+  open_new("测试");
+  exec("INSERT INTO probe VALUES ('kept')");
+  for (Operation op : {&PsiBackupTenant, &PsiRestoreTenant, &PsiRestoreAsNewTenant}) {
+    dialogs_.push_answer({});
+    PsiResult r = op(data_dir(), &dialogs_);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "已取消");
+  }
+  EXPECT_EQ(psiCurrentTenantID(), 1);
+  EXPECT_EQ(query_text("SELECT x FROM probe"), "kept");
+  EXPECT_EQ(book_count(), 1u);
+  EXPECT_EQ(PsiBackupTenant(data_dir(), nullptr).message, "对话框错误: 窗口尚未就绪");
+}
+
+TEST_F(ManualBackupTest, DialogsOfferTheirTitlesFilterAndDefaultName) {
+  orlu::testing::ScopedTimeZone tz("CST-8");
+  ScopedClock clock([] { return std::chrono::system_clock::from_time_t(1772327100); });  // 2026-03-01 09:05:00
+  open_new("测试");
+  for (Operation op : {&PsiBackupTenant, &PsiRestoreTenant, &PsiRestoreAsNewTenant}) {
+    dialogs_.push_answer({});
+    (void)op(data_dir(), &dialogs_);
+  }
+  ASSERT_EQ(dialogs_.asked(), (std::vector<std::string>{"save_file", "open_file", "open_file"}));
+  auto opts = dialogs_.asked_options();
+  EXPECT_EQ(opts[0].title, "选择备份保存位置");
+  EXPECT_EQ(opts[0].default_filename, "测试_备份_20260301_090500.db");
+  EXPECT_EQ(opts[1].title, "选择备份文件");
+  EXPECT_EQ(opts[2].title, "选择要还原的备份文件");
+  for (const auto& o : opts) {
+    ASSERT_EQ(o.filters.size(), 1u);
+    EXPECT_EQ(o.filters[0].display_name, "SQLite数据库");
+    EXPECT_EQ(o.filters[0].pattern, "*.db");
+    EXPECT_TRUE(o.default_directory.empty());
+  }
+  EXPECT_TRUE(opts[1].default_filename.empty());
+}
+
+TEST_F(ManualBackupTest, BackupWhileAnotherThreadWritesHoldsEveryCommittedOrder) {
+  open_new("测试");
+  auto db = psiGetDB();
+  ASSERT_TRUE(db);
+  std::atomic<int> committed{0};
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop && i < 5000; ++i) {
+      auto tx = (*db)->Begin();
+      if (!tx) continue;
+      if (!tx->Exec("INSERT INTO purchase_order (order_no, order_date) VALUES (?, '2026-03-01')",
+                    {"PO" + std::to_string(i)})) {
+        continue;
+      }
+      if (tx->Commit()) ++committed;
+    }
+  });
+  while (committed < 50) std::this_thread::yield();
+  const int before = committed;
+  const fs::path target = out("copy.db");
+  PsiResult r = run(&PsiBackupTenant, target);
+  const int after = committed;
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "备份成功: " + target.string());
+  const int held = std::stoi(file_text(target, "SELECT count(*) FROM purchase_order"));
+  EXPECT_GE(held, before);
+  EXPECT_LE(held, after);
+  // One consistent moment: the orders held are exactly the first ones committed.
+  EXPECT_EQ(file_text(target, "SELECT max(id) FROM purchase_order"), std::to_string(held));
+  EXPECT_EQ(file_text(target, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(psiCurrentTenantID(), 1);
+  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+}
+
+TEST_F(ManualBackupTest, BackupOverAnExistingFileReplacesItButNeverTheBookItself) {
+  open_new("测试");
+  exec("INSERT INTO probe VALUES ('live')");
+  const fs::path target = out("old.db");
+  write_text(target, "an older file");
+  ASSERT_TRUE(run(&PsiBackupTenant, target).success);
+  EXPECT_EQ(file_text(target, "SELECT x FROM probe"), "live");
+
+  PsiResult r = run(&PsiBackupTenant, file_of(1));
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, "备份失败: 不能覆盖正在使用的账套文件");
+  EXPECT_EQ(query_text("SELECT x FROM probe"), "live");
+}
+
+TEST_F(ManualBackupTest, RestoreRefusesFilesThatAreNoBookThenReplacesAndReopens) {
+  open_new("测试");
+  exec("INSERT INTO probe VALUES ('old')");
+  const fs::path copy = out("copy.db");
+  ASSERT_TRUE(run(&PsiBackupTenant, copy).success);
+  exec("UPDATE probe SET x = 'new'");
+
+  const fs::path junk = out("junk.db");
+  write_text(junk, std::string(8192, 'j'));
+  const fs::path foreign = out("foreign.db");
+  {
+    auto o = db::Database::Open(foreign.string());
+    ASSERT_TRUE(o);
+    ASSERT_TRUE((*o)->Exec("CREATE TABLE t (x)"));
+    (*o)->Close();
+  }
+  for (const fs::path& bad : {junk, foreign}) {
+    PsiResult r = run(&PsiRestoreTenant, bad);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "恢复失败: 所选文件不是有效的账套数据库") << bad;
+    EXPECT_EQ(psiCurrentTenantID(), 1);
+    EXPECT_EQ(query_text("SELECT x FROM probe"), "new");
+  }
+  PsiResult missing = run(&PsiRestoreTenant, out("absent.db"));
+  EXPECT_FALSE(missing.success);
+  EXPECT_TRUE(missing.message.starts_with("恢复失败: ")) << missing.message;
+  EXPECT_EQ(psiCurrentTenantID(), 1);
+
+  PsiResult r = run(&PsiRestoreTenant, copy);
+  EXPECT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "恢复成功，数据已替换为备份版本");
+  EXPECT_EQ(psiCurrentTenantID(), 1);
+  EXPECT_EQ(query_text("SELECT x FROM probe"), "old");
+  EXPECT_FALSE(fs::exists(file_of(1).string() + ".restore"));
+  EXPECT_FALSE(fs::exists(copy.string() + "-wal"));
+}
+
+TEST_F(ManualBackupTest, SealedBookBackupHoldsChangesSinceOpeningAndRestoresOnlyUnderItsKey) {
+  auto made = create("加密");
+  seal(made.id, "pw123456");
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "pw123456").success);
+  exec("CREATE TABLE probe AS SELECT 'since opening' AS x");
+  const fs::path copy = out("sealed.db");
+  ASSERT_TRUE(run(&PsiBackupTenant, copy).success);
+
+  auto key = currentSealedKey();
+  ASSERT_TRUE(key);
+  const fs::path plain = out("plain.db");
+  ASSERT_TRUE(decryptDBFile(copy, plain, *key));
+  EXPECT_EQ(file_text(plain, "SELECT x FROM probe"), "since opening");
+
+  PsiResult refused = run(&PsiRestoreTenant, plain);
+  EXPECT_EQ(refused.message, "恢复失败: 所选文件无法用本账套的密码解密");
+  EXPECT_EQ(psiCurrentTenantID(), made.id);
+
+  // Restore as a new book cannot know a sealed backup's key.
+  PsiResult as_new = run(&PsiRestoreAsNewTenant, copy);
+  EXPECT_FALSE(as_new.success);
+  EXPECT_EQ(as_new.message, kNotRestorable);
+  EXPECT_EQ(book_count(), 1u);
+
+  exec("UPDATE probe SET x = 'later'");
+  // The book is opened again without a password, which a sealed book refuses.
+  EXPECT_EQ(run(&PsiRestoreTenant, copy).message, "恢复后打开失败: 该账套已加密，请输入密码");
+  EXPECT_EQ(psiCurrentTenantID(), 0);
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "pw123456").success);
+  EXPECT_EQ(query_text("SELECT x FROM probe"), "since opening");
+}
+
+TEST_F(ManualBackupTest, RestoreAsNewNamesAndNumbersTheBook) {
+  open_new("华联");
+  const fs::path named = out("named.db");
+  ASSERT_TRUE(run(&PsiBackupTenant, named).success);
+  exec("UPDATE tenant_info SET company_name = ''");
+  const fs::path unnamed = out("2025年度账本备份.db");
+  ASSERT_TRUE(run(&PsiBackupTenant, unnamed).success);
+  ASSERT_TRUE(psiCloseCurrentDB());
+  auto gone = create("删掉");
+  ASSERT_TRUE(PsiDeleteTenant(data_dir(), gone.id).success);
+
+  PsiResult a = run(&PsiRestoreAsNewTenant, named);
+  ASSERT_TRUE(a.success) << a.message;
+  EXPECT_EQ(a.message, "账套还原成功");
+  EXPECT_EQ(a.data["name"], "华联");
+  EXPECT_EQ(a.data["id"], 3);
+  EXPECT_EQ(a.data["code"], "003");
+  EXPECT_EQ(a.data["db_file"], "003_华联.db");
+  EXPECT_EQ(a.data["industry_type"], "");
+  EXPECT_EQ(entry(3).name, "华联");
+  EXPECT_EQ(file_text(file_of(3), "SELECT company_name FROM tenant_info"), "华联");
+  EXPECT_EQ(psiCurrentTenantID(), 0);
+
+  PsiResult b = run(&PsiRestoreAsNewTenant, unnamed);
+  ASSERT_TRUE(b.success) << b.message;
+  EXPECT_EQ(b.data["name"], "2025年度账本备(还原)");
+  EXPECT_EQ(b.data["id"], 4);
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), 4, "").success);
+  EXPECT_EQ(currentIndustry(), "general");
+
+  for (const fs::path& bad : {tmp_dir(), out("absent.db")}) {
+    EXPECT_EQ(run(&PsiRestoreAsNewTenant, bad).message, "所选文件无效");
+  }
+  const fs::path junk = out("junk.db");
+  write_text(junk, "not a database");
+  EXPECT_EQ(run(&PsiRestoreAsNewTenant, junk).message, kNotRestorable);
+  EXPECT_EQ(book_count(), 3u);
+}
+
+TEST(RestoredBookName, CutsTheBaseNameAtACharacterBoundary) {
+  struct Case {
+    const char* file;
+    const char* name;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"/x/2025年度账本备份.db", "2025年度账本备(还原)"},
+           {"/x/shop.backup.db", "shop.backup(还原)"},
+           {"/x/noext", "noext(还原)"},
+           {"/x/abcdefghijklmnopqrstuvwxyz.db", "abcdefghijklmnopqrst(还原)"},
+       }) {
+    EXPECT_EQ(restoredBookName(c.file), c.name) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace orlu::books
