@@ -41,7 +41,9 @@ class TimedLog {
   std::chrono::steady_clock::time_point start_;
 };
 
-PsiResult answer(std::string message, const PsiTenantMeta& entry) { return PsiResult::ok(std::move(message), Json(entry)); }
+PsiResult answer(std::string message, const PsiTenantMeta& entry) {
+  return PsiResult::ok(std::move(message), Json(entry));
+}
 
 struct OpenedFile {
   std::shared_ptr<db::Database> db;
@@ -199,36 +201,41 @@ PsiResult PsiListTenants(const fs::path& data_dir) {
   return PsiResult::ok("", Json{{"tenants", std::move(tenants)}, {"current_account_id", account_id}});
 }
 
-PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& req) {
-  if (req.company_name.empty()) return PsiResult::failure("公司名称不能为空");
+Result<PsiTenantMeta> createBook(const fs::path& data_dir, const NewBook& book) {
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   fs::path dir = psiTenantsDir(data_dir);
   (void)make_dirs(dir);
-  auto claimed = claimNewBookFile(*cfg, dir, cfg->last_tenant_id + 1, req.company_name);
-  if (!claimed) return PsiResult::failure("创建数据库失败: " + claimed.error().message);
+  auto claimed = claimNewBookFile(*cfg, dir, cfg->last_tenant_id + 1, book.name);
+  if (!claimed) return fail("创建数据库失败: " + claimed.error().message);
   auto [id, path] = *claimed;
   remove_journal_files(path);  // left by an earlier failed creation
-  if (auto made = psiInitDatabase(path.string(), req.company_name, req.industry_type); !made) {
+  if (auto made = psiInitDatabase(path.string(), book.name, book.industry_type); !made) {
     std::error_code ignored;
     fs::remove(path, ignored);
     remove_journal_files(path);
-    return PsiResult::failure("创建数据库失败: " + made.error().message);
+    return fail("创建数据库失败: " + made.error().message);
   }
   PsiTenantMeta entry;
   entry.id = id;
   entry.code = fmt::format("{:03d}", id);
-  entry.name = req.company_name;
+  entry.name = book.name;
   entry.db_file = path.filename().string();
-  entry.industry_type = req.industry_type.empty() ? "general" : req.industry_type;
+  entry.industry_type = book.industry_type;
   entry.created_at = registry_timestamp();
   entry.last_opened = entry.created_at;
+  entry.is_trial = book.is_trial;
   cfg->last_tenant_id = id;
   cfg->tenants.push_back(entry);
-  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
-    return PsiResult::failure("保存配置失败: " + saved.error().message);
-  }
-  return answer("账套创建成功", entry);
+  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) return fail("保存配置失败: " + saved.error().message);
+  return entry;
+}
+
+PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& req) {
+  if (req.company_name.empty()) return PsiResult::failure("公司名称不能为空");
+  auto entry = createBook(data_dir, {req.company_name, req.industry_type.empty() ? "general" : req.industry_type});
+  if (!entry) return PsiResult::failure(entry.error());
+  return answer("账套创建成功", *entry);
 }
 
 PsiResult PsiOpenTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
@@ -263,7 +270,8 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
     std::error_code ec;
     bool file_exists = fs::exists(from, ec);
     // Another file under the new name is never overwritten.
-    if (file_exists && fs::exists(to, ec)) return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
+    if (file_exists && fs::exists(to, ec))
+      return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
     bool was_open = psiCurrentTenantID() == id;
     std::optional<Bytes> key = was_open ? currentSealedKey() : std::nullopt;
     if (was_open) (void)psiCloseCurrentDB();

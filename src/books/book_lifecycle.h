@@ -26,6 +26,18 @@ struct PsiCreateTenantReq {
 };
 ORLU_JSON_FIELDS(PsiCreateTenantReq, company_name, industry_type)
 
+// A new book: its display name, its industry as the entry records it (the
+// database is made for "general" when empty) and the demo-book mark.
+struct NewBook {
+  std::string name;
+  std::string industry_type;
+  bool is_trial = false;
+};
+// Makes the book's file at the next free number and appends its entry to the
+// registry; the book is not opened. Failures: the registry's reading,
+// "创建数据库失败: %v" (the new file removed), "保存配置失败: %v".
+[[nodiscard]] Result<PsiTenantMeta> createBook(const std::filesystem::path& data_dir, const NewBook& book);
+
 // data = {tenants: entries (with `missing` for absent files), current_account_id}.
 PsiResult PsiListTenants(const std::filesystem::path& data_dir);
 // "账套创建成功", data = the new entry. The book is not opened. A file already

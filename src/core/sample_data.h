@@ -1,0 +1,42 @@
+#pragma once
+// Sample data for trying the program: a small shop selling drinks, snacks,
+// household goods and stationery, with two warehouses, four categories,
+// sixteen products, six customers, five suppliers, six purchase orders and
+// twelve sales orders, all approved, with their stock movements and payments.
+// Dates are local dates counted back from the process clock.
+#include <cstdint>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "base/psi_result.h"
+#include "db/queryer.h"
+
+namespace orlu::core {
+
+// What a generation wrote.
+struct tdStats {
+  std::int64_t products = 0;
+  std::int64_t customers = 0;
+  std::int64_t suppliers = 0;
+  std::int64_t purchase_orders = 0;
+  std::int64_t sales_orders = 0;
+};
+ORLU_JSON_FIELDS(tdStats, products, customers, suppliers, purchase_orders, sales_orders)
+
+// Writes the whole sample through the caller's transaction. Every statement
+// counts: the first failure is answered (behind the fixed prefix of what was
+// being written) and the caller rolls back.
+[[nodiscard]] Result<tdStats> psiInsertTestData(db::Queryer& tx);
+
+// Puts the sample into the open book in one transaction, first wiping its
+// business data (orders, stocktakes, transfers, payments, stock, products,
+// partners and categories) when `wipe_first` is set. The wiped tables keep
+// their id sequences, so nothing left elsewhere can point at a new row.
+// Answers "已生成测试数据：%d 个商品 / %d 个客户 / %d 个供应商 / %d 张采购单 /
+// %d 张销售单" with data = tdStats; failures: "请先打开账套", the open book's
+// error, "当前账套已有 %d 个商品，请勾选「先清空再生成」或先手动清理" (without
+// `wipe_first`), "清空 <table> 失败: %w", or the failure of the sample; a
+// failure changes nothing.
+PsiResult PsiGenerateTestData(bool wipe_first);
+
+}  // namespace orlu::core
