@@ -25,6 +25,10 @@ class MasterDataTest : public OpenBookTest {
     OpenBookTest::TearDown();
   }
 
+  // Binds the operations of one more area beside the master-data ones.
+  void bind_area(void (*register_area)(App&, BindingTable&)) { register_area(app_, table_); }
+  bool bound(const std::string& name) const { return table_.contains(name); }
+
   // Calls a bound operation as the interface does; the answer as JSON.
   Json call(const std::string& name, Json args = Json::array()) {
     auto out = table_.call(name, args);
