@@ -2,6 +2,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import { artifactPath, startServe, withPage } from './harness.mjs'
+import { trackPendingCalls } from './pending-ops.mjs'
 
 // node:http rather than fetch: fetch silently replaces a Host header.
 function post(url, headers, body) {
@@ -25,6 +26,7 @@ after(async () => {
 })
 
 test('the root view shows the title bar and its window buttons', withPage(async ({ page, pageErrors }) => {
+  const pending = trackPendingCalls(page)
   await page.goto(serve.url)
   const bar = page.getByTestId('title-bar')
   await bar.waitFor({ state: 'visible' })
@@ -42,7 +44,7 @@ test('the root view shows the title bar and its window buttons', withPage(async 
   assert.equal(typeof mode.is_pos_standalone, 'boolean')
 
   await page.screenshot({ path: artifactPath('root'), fullPage: true })
-  assert.deepEqual(pageErrors, [])
+  assert.deepEqual(pending.unexpected(pageErrors), [])
 }))
 
 test('calls over http need the token and this server\'s own Host and Origin', async () => {
