@@ -8,7 +8,15 @@ let cloud
 let serve
 before(async () => {
   cloud = await startFakeCloud({
-    accounts: [{ phone: '13800001111', email: 'wang@shop.example', password: 'secret-1', nick_name: 'wang老板' }],
+    accounts: [
+      {
+        phone: '13800001111',
+        email: 'wang@shop.example',
+        password: 'secret-1',
+        nick_name: 'wang老板',
+        members: [{ username: 'clerk', password: 'clerk-pw', nick_name: '收银员小张', perms: ['stock.view'], data_scope: 'self' }],
+      },
+    ],
   })
   serve = await startServe({ env: { VELMORA_AUTH_URL: cloud.url } })
 })
@@ -113,5 +121,30 @@ test('signing in shows the account at the top right; signing out forgets it', wi
   assert.ok(cloud.requests.includes('POST /api/auth/logout'))
   const after = await page.evaluate(() => window.__psiCall('AuthCurrentMember'))
   assert.equal(after.logged_in, false)
+  assert.deepEqual(pending.unexpected(pageErrors), [])
+}))
+
+test('a member signs in with the enterprise account and gets the member context', withPage(async ({ page, pageErrors }) => {
+  const pending = trackPendingCalls(page)
+  const dialog = await openLogin(page)
+  await dialog.getByTestId('login-tab-member').click()
+  await dialog.getByTestId('login-account').fill('13800001111')
+  await dialog.getByTestId('login-username').fill('clerk')
+  await dialog.getByTestId('login-password').fill('wrong')
+  await dialog.getByTestId('login-submit').click()
+  await expectLoginError(dialog, '用户名或密码错误')
+
+  await dialog.getByTestId('login-password').fill('clerk-pw')
+  await dialog.getByTestId('login-submit').click()
+  await dialog.waitFor({ state: 'hidden' })
+  await page.getByTestId('launcher-account').getByTestId('account-name').filter({ hasText: 'wang老板' }).waitFor()
+  const member = await page.evaluate(() => window.__psiCall('AuthCurrentMember'))
+  assert.equal(member.logged_in, true)
+  assert.equal(member.is_owner, false)
+  assert.equal(member.name, '收银员小张')
+  assert.deepEqual(member.perms, ['stock.view'])
+
+  await page.getByTestId('btn-logout').click()
+  await page.getByTestId('btn-login').waitFor()
   assert.deepEqual(pending.unexpected(pageErrors), [])
 }))
