@@ -31,12 +31,14 @@ function serveExecutable(exe) {
 }
 
 /**
- * Start orlu-psi-serve on a free port with its own fresh data folder.
- * Resolves once it prints its address; `stop()` ends it and removes the folder.
+ * Start orlu-psi-serve on a free port with its own fresh data folder, or with
+ * `dataDir` when given (a later serve can then find an earlier one's books).
+ * Resolves once it prints its address; `stop()` ends it and removes the
+ * folder it made (a given folder is left for its owner).
  */
-export async function startServe({ exe, env = {}, args = [] } = {}) {
+export async function startServe({ exe, env = {}, args = [], dataDir: givenDir } = {}) {
   const path = serveExecutable(exe)
-  const dataDir = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-data-'))
+  const dataDir = givenDir ?? mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-data-'))
   const proc = spawn(path, ['--port', '0', ...args], {
     env: {
       ...process.env,
@@ -100,7 +102,7 @@ export async function startServe({ exe, env = {}, args = [] } = {}) {
       await exitedPromise
       clearTimeout(timer)
     }
-    rmSync(dataDir, { recursive: true, force: true })
+    if (!givenDir) rmSync(dataDir, { recursive: true, force: true })
   }
   return {
     url,

@@ -1,7 +1,11 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { artifactPath, startServe, withPage } from './harness.mjs'
+import { trackPendingCalls } from './pending-ops.mjs'
 
 // node:http rather than fetch: fetch silently replaces a Host header.
 function post(url, headers, body) {
@@ -25,6 +29,7 @@ after(async () => {
 })
 
 test('the root view shows the title bar and its window buttons', withPage(async ({ page, pageErrors }) => {
+  const pending = trackPendingCalls(page)
   await page.goto(serve.url)
   const bar = page.getByTestId('title-bar')
   await bar.waitFor({ state: 'visible' })
@@ -42,7 +47,7 @@ test('the root view shows the title bar and its window buttons', withPage(async 
   assert.equal(typeof mode.is_pos_standalone, 'boolean')
 
   await page.screenshot({ path: artifactPath('root'), fullPage: true })
-  assert.deepEqual(pageErrors, [])
+  assert.deepEqual(pending.unexpected(pageErrors), [])
 }))
 
 test('calls over http need the token and this server\'s own Host and Origin', async () => {
@@ -69,3 +74,39 @@ test('calls over http need the token and this server\'s own Host and Origin', as
     assert.equal(typeof mode.tenant_id, 'number')
   }
 })
+
+test('a POS window shows its own frame for its book; one for an unknown book runs as a main window', withPage(async ({ page }) => {
+  const dataDir = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-pos-'))
+  try {
+    const first = await startServe({ dataDir })
+    const made = await post(`${first.origin}/api/call/PsiCreateTenant`, { 'X-Psi-Token': first.token },
+      JSON.stringify([{ company_name: '南门店', industry_type: 'general' }]))
+    await first.stop()
+    const book = JSON.parse(made.text).data
+    assert.ok(book?.id, made.text)
+
+    for (const { id, pos } of [{ id: book.id, pos: true }, { id: book.id + 40, pos: false }]) {
+      const window = await startServe({ dataDir, args: [`--psi-pos=${id}`] })
+      try {
+        await page.goto(window.url)
+        const bar = page.getByTestId('title-bar')
+        await bar.waitFor()
+        const height = Math.round((await bar.boundingBox())?.height ?? 0)
+        if (pos) {
+          await page.getByTestId('pos-page').waitFor()
+          assert.equal(height, 32)
+          assert.match(await bar.innerText(), /POS 收银\s*— 南门店/)
+          await page.screenshot({ path: artifactPath('pos-frame') })
+        } else {
+          await page.getByTestId('launcher').waitFor()
+          assert.equal(height, 40)
+          assert.doesNotMatch(await bar.innerText(), /POS 收银/)
+        }
+      } finally {
+        await window.stop()
+      }
+    }
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true })
+  }
+}))

@@ -23,6 +23,10 @@ void register_shell_bindings(App& app, BindingTable& t) {
   t.bind("WindowStartDrag", [&app] { window_of(app).start_drag(); });
   t.bind("WindowSetFullscreen", [&app](bool on) { window_of(app).set_fullscreen(on); });
   t.bind("WindowSetAlwaysOnTop", [&app](bool on) { window_of(app).set_always_on_top(on); });
+  // Sizes below 1 pixel are ignored.
+  t.bind("WindowSetSizeCentred", [&app](int width, int height) {
+    if (width > 0 && height > 0) window_of(app).set_size_centred(width, height);
+  });
   t.bind("BrowserOpenURL", [&app](std::string url) {
     if (app.ctx().urls == nullptr) throw std::runtime_error("无法打开链接");
     auto st = app.ctx().urls->open(url);

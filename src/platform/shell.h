@@ -42,6 +42,8 @@ class WindowControls {
   virtual void start_drag() = 0;
   virtual void set_fullscreen(bool on) = 0;
   virtual void set_always_on_top(bool on) = 0;
+  // Gives the window this outer size and centres it on the screen it is on.
+  virtual void set_size_centred(int width, int height) = 0;
 };
 
 class UrlOpener {

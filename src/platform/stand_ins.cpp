@@ -70,6 +70,9 @@ void RecordingWindow::quit() { record("quit"); }
 void RecordingWindow::start_drag() { record("start_drag"); }
 void RecordingWindow::set_fullscreen(bool on) { record(on ? "fullscreen:on" : "fullscreen:off"); }
 void RecordingWindow::set_always_on_top(bool on) { record(on ? "always_on_top:on" : "always_on_top:off"); }
+void RecordingWindow::set_size_centred(int width, int height) {
+  record("size_centred:" + std::to_string(width) + "x" + std::to_string(height));
+}
 
 std::vector<std::string> RecordingUrlOpener::opened() const {
   std::lock_guard lock(mu_);

@@ -114,6 +114,16 @@ TEST_F(Startup, StartupModeOfMainAndPosWindows) {
   EXPECT_EQ(call(pos, "PsiGetStartupMode"), Json::parse(R"({"is_pos_standalone":true,"tenant_id":9})"));
 }
 
+TEST_F(Startup, WindowSizeIsSetAndCentredOnlyForAPositiveSize) {
+  App app(AppOptions{});
+  start(app);
+  call(app, "WindowSetSizeCentred", Json::array({1200, 800}));
+  call(app, "WindowSetSizeCentred", Json::array({0, 800}));
+  call(app, "WindowSetSizeCentred", Json::array({1200, -1}));
+  EXPECT_EQ(window_.calls(), std::vector<std::string>{"size_centred:1200x800"});
+  app.shutdown();
+}
+
 TEST_F(Startup, OpenPosWindowStartsASecondProcess) {
   fs::path script = root() / "fake-program";
   fs::path args_file = root() / "args.txt";

@@ -10,3 +10,6 @@ export const windowStartDrag = (): Promise<void> => call<void>('WindowStartDrag'
 export const windowSetFullscreen = (on: boolean): Promise<void> => call<void>('WindowSetFullscreen', on)
 export const windowSetAlwaysOnTop = (on: boolean): Promise<void> => call<void>('WindowSetAlwaysOnTop', on)
 export const browserOpenURL = (url: string): Promise<void> => call<void>('BrowserOpenURL', url)
+/** Gives the window this outer size and centres it on its screen. */
+export const windowSetSizeCentred = (width: number, height: number): Promise<void> =>
+  call<void>('WindowSetSizeCentred', width, height)

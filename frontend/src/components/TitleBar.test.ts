@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
+import ElementPlus from 'element-plus'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { call } from '../api/bridge'
 import TitleBar from './TitleBar.vue'
@@ -68,7 +69,7 @@ describe('root view', () => {
     router.push('/')
     await router.isReady()
 
-    const root = mount(App, { global: { plugins: [pinia, router] } })
+    const root = mount(App, { global: { plugins: [pinia, router, ElementPlus] } })
     await flushPromises()
 
     expect(root.get('[data-testid="title-bar"]').text()).toContain('Orlu进销存')

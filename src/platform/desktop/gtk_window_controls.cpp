@@ -1,5 +1,6 @@
 #include "platform/desktop/gtk_window_controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -97,6 +98,26 @@ void GtkWindowControls::set_always_on_top(bool on) {
   } else {
     on_main_loop([](GtkWindow* w, GtkWindowControls&) { gtk_window_set_keep_above(w, FALSE); });
   }
+}
+
+void GtkWindowControls::set_size_centred(int width, int height) {
+  main_->post([this, width, height](bool on_main_loop) {
+    if (!on_main_loop) return;
+    GtkWindow* w = window_;
+    gtk_window_resize(w, width, height);
+    // Centre on the work area of the monitor the window is on (the primary
+    // one before the window is shown), using the size just asked for: the
+    // resize itself completes later.
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w));
+    GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                             : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    gtk_window_move(w, area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2));
+  });
 }
 
 }  // namespace orlu::platform::desktop

@@ -31,6 +31,7 @@ class GtkWindowControls final : public WindowControls {
   void start_drag() override;
   void set_fullscreen(bool on) override;
   void set_always_on_top(bool on) override;
+  void set_size_centred(int width, int height) override;
 
  private:
   struct Press {
