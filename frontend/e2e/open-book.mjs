@@ -1,0 +1,33 @@
+// Brings a browser page from the launcher into the main window of a new book.
+const BOOK_PASSWORD = 'pass1234'
+
+/**
+ * Creates a book through the bound operations, then opens it the way a user
+ * does: its card in the launcher and the first-use password dialog. Answers
+ * the book's entry with the password set, or null when this build's launcher
+ * shows no book cards.
+ */
+export async function createAndOpenBook(page, { name = '星河商贸', industry = 'general' } = {}) {
+  await page.waitForFunction(() => typeof window.__psiCall === 'function')
+  const created = await page.evaluate(
+    ([company_name, industry_type]) => window.__psiCall('PsiCreateTenant', { company_name, industry_type }),
+    [name, industry],
+  )
+  if (!created?.success) throw new Error(`PsiCreateTenant failed: ${created?.message}`)
+  const book = created.data
+  await page.reload()
+
+  const card = page.locator(`[data-testid="book-card"][data-book-id="${book.id}"]`)
+  try {
+    await card.waitFor({ state: 'visible', timeout: 8000 })
+  } catch {
+    return null
+  }
+  await card.click()
+  const dialog = page.getByTestId('first-password-dialog')
+  await dialog.getByTestId('book-password').fill(BOOK_PASSWORD)
+  await dialog.getByTestId('confirm-password').fill(BOOK_PASSWORD)
+  await dialog.getByTestId('dialog-confirm').click()
+  await page.getByTestId('main-window').waitFor({ state: 'visible' })
+  return { ...book, password: BOOK_PASSWORD }
+}
