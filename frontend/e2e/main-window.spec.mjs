@@ -2,7 +2,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { artifactPath, startServe, withPage } from './harness.mjs'
 import { startCloudStub } from './cloud-stub.mjs'
-import { createAndOpenBook } from './open-book.mjs'
+import { createAndOpenBook, trackUnboundCalls } from './open-book.mjs'
 
 let cloud
 let serve
@@ -24,6 +24,7 @@ const activeTab = (page) => page.locator('[data-testid="tab-bar"] .tab--active')
 const openedUrls = (page) => page.evaluate(() => window.__psiCall('DiagOpenedUrls'))
 
 test('the main window: rail, update strip, banner, tabs and the pages they open', withPage(async ({ page, pageErrors, t }) => {
+  const unbound = trackUnboundCalls(page)
   await page.goto(serve.url)
   const book = await createAndOpenBook(page, { name: '星河商贸' })
   if (!book) {
@@ -45,6 +46,8 @@ test('the main window: rail, update strip, banner, tabs and the pages they open'
   const image = page.getByTestId('dashboard-banner-image')
   await image.waitFor({ state: 'visible' })
   await page.waitForFunction(() => document.querySelector('[data-testid="dashboard-banner-image"]')?.naturalWidth > 0)
+  await page.mouse.move(700, 500)
+  await page.getByText(`星河商贸（编号 ${book.code}）`).waitFor({ state: 'hidden' })
   await page.screenshot({ path: artifactPath('main-window') })
   await image.click()
   await page.getByTestId('update-download').click()
@@ -146,5 +149,5 @@ test('the main window: rail, update strip, banner, tabs and the pages they open'
   // Back to the launcher.
   await page.getByTestId('switch-book').click()
   await page.getByTestId('main-window').waitFor({ state: 'detached' })
-  assert.deepEqual(pageErrors, [])
+  assert.deepEqual(unbound.unexpected(pageErrors), [])
 }))

@@ -31,3 +31,33 @@ export async function createAndOpenBook(page, { name = '星河商贸', industry 
   await page.getByTestId('main-window').waitFor({ state: 'visible' })
   return { ...book, password: BOOK_PASSWORD }
 }
+
+// Operations the interface calls that a back end may not bind yet: the root
+// view's background starts and the settings page's backup and sample data.
+// The interface shows or ignores their refusal; the browser still logs each
+// refused request as a console error, which `unexpected` discounts.
+const MAYBE_UNBOUND = new Set([
+  'PsiStartAutoLocalBackup',
+  'PsiStartAutoSync',
+  'PsiSyncMasterData',
+  'PsiBackupTenant',
+  'PsiRestoreTenant',
+  'PsiGenerateTestData',
+])
+const REFUSED = 'Failed to load resource: the server responded with a status of 500 (Internal Server Error)'
+
+/** Call before the first navigation. */
+export function trackUnboundCalls(page) {
+  let refused = 0
+  page.on('response', (response) => {
+    const match = /^\/api\/call\/([^/]+)$/.exec(new URL(response.url()).pathname)
+    if (match && response.status() === 500 && MAYBE_UNBOUND.has(decodeURIComponent(match[1]))) refused += 1
+  })
+  return {
+    /** The page errors left once the refusals of those operations are taken out. */
+    unexpected(pageErrors) {
+      let left = refused
+      return pageErrors.filter((text) => !(text === REFUSED && left-- > 0))
+    },
+  }
+}

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { artifactPath, startServe, withPage } from './harness.mjs'
 import { startCloudStub } from './cloud-stub.mjs'
-import { createAndOpenBook } from './open-book.mjs'
+import { createAndOpenBook, trackUnboundCalls } from './open-book.mjs'
 
 let cloud
 let serve
@@ -36,6 +36,7 @@ async function expectNotice(page, pattern) {
 const input = (page, id) => page.locator(`[data-testid="${id}"] input, input[data-testid="${id}"], [data-testid="${id}"] textarea`).first()
 
 test('the settings page: book, company, password, backup, data folder and version', withPage(async ({ page, pageErrors, t }) => {
+  const unbound = trackUnboundCalls(page)
   await page.goto(serve.url)
   const book = await createAndOpenBook(page, { name: '星河商贸' })
   if (!book) {
@@ -64,6 +65,11 @@ test('the settings page: book, company, password, backup, data folder and versio
   await input(page, 'book-name-input').press('Enter')
   await expectNotice(page, /账套已重命名/)
   await page.waitForFunction(() => document.querySelector('[data-testid="book-name"]')?.textContent === '星河商贸二店')
+  // The title bar follows when it shows the book's name.
+  await page.waitForFunction(() => {
+    const title = document.querySelector('[data-testid="title-bar"]')?.textContent ?? ''
+    return !title.includes('—') || title.includes('— 星河商贸二店')
+  })
   const current = await page.evaluate(() => window.__psiCall('PsiCurrentTenant'))
   assert.equal(current.data.name, '星河商贸二店')
   await page.getByTestId('rail-book').hover()
@@ -115,7 +121,6 @@ test('the settings page: book, company, password, backup, data folder and versio
   await page.getByTestId('restore-open').click()
   await page.getByTestId('restore-step-1').waitFor({ state: 'visible' })
   // (An unanswered chooser answers "cancelled"; an operation this build lacks is refused.)
-  const errorsBefore = pageErrors.length
   const hasBackup = await page.evaluate(async () => {
     try {
       return (await window.__psiCall('PsiBackupTenant'))?.message === '已取消'
@@ -123,7 +128,6 @@ test('the settings page: book, company, password, backup, data folder and versio
       return false
     }
   })
-  if (!hasBackup) pageErrors.splice(errorsBefore)
   if (hasBackup) {
     await page.evaluate(() => window.__psiCall('DiagQueueDialogAnswer', []))
     await page.getByTestId('restore-backup').click()
@@ -161,5 +165,5 @@ test('the settings page: book, company, password, backup, data folder and versio
   await page.waitForFunction(() => typeof window.__psiCall === 'function')
   const moved = await page.evaluate(() => window.__psiCall('PsiGetDataDir'))
   assert.ok(moved.data.startsWith(target), moved.data)
-  assert.deepEqual(pageErrors, [])
+  assert.deepEqual(unbound.unexpected(pageErrors), [])
 }))
