@@ -2,6 +2,7 @@
 // and the promotional banners, plus whatever routes a test adds. Point
 // orlu-psi-serve at it with VELMORA_AUTH_URL.
 import http from 'node:http'
+import { startServe } from './harness.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -43,5 +44,25 @@ export async function startCloudStub({ manifest = null, banners = [], routes = {
     origin,
     requests,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
+  }
+}
+
+/** orlu-psi-serve with the test operations, talking to a fresh stub; `stop()` ends both. */
+export async function startServeWithCloudStub(stubOptions = {}) {
+  const cloud = await startCloudStub(stubOptions)
+  let serve
+  try {
+    serve = await startServe({ env: { ORLU_PSI_TEST_OPS: '1', VELMORA_AUTH_URL: cloud.origin } })
+  } catch (error) {
+    await cloud.stop()
+    throw error
+  }
+  return {
+    serve,
+    cloud,
+    async stop() {
+      await serve.stop()
+      await cloud.stop()
+    },
   }
 }

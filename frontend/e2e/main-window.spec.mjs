@@ -1,21 +1,20 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { artifactPath, startServe, withPage } from './harness.mjs'
-import { startCloudStub } from './cloud-stub.mjs'
-import { createAndOpenBook, trackUnboundCalls } from './open-book.mjs'
+import { artifactPath, withPage } from './harness.mjs'
+import { startServeWithCloudStub } from './cloud-stub.mjs'
+import { enterNewBook } from './open-book.mjs'
 
-let cloud
+let running
 let serve
 before(async () => {
-  cloud = await startCloudStub({
+  running = await startServeWithCloudStub({
     manifest: { version: 'v1.2.0', notes: '修复若干问题', pub_date: '2026-12-01', platforms: { 'linux-x86_64': { url: 'https://example.test/orlu-1.2.0.tar.gz' } } },
     banners: [{ id: 1, position: 'psi_dashboard', title: '新品推荐', image_url: '{origin}/banner.svg', link_url: 'https://example.test/promo', sort: 1 }],
   })
-  serve = await startServe({ env: { ORLU_PSI_TEST_OPS: '1', VELMORA_AUTH_URL: cloud.origin } })
+  serve = running.serve
 })
 after(async () => {
-  await serve?.stop()
-  await cloud?.stop()
+  await running?.stop()
 })
 
 const tabKeys = (page) =>
@@ -24,13 +23,9 @@ const activeTab = (page) => page.locator('[data-testid="tab-bar"] .tab--active')
 const openedUrls = (page) => page.evaluate(() => window.__psiCall('DiagOpenedUrls'))
 
 test('the main window: rail, update strip, banner, tabs and the pages they open', withPage(async ({ page, pageErrors, t }) => {
-  const unbound = trackUnboundCalls(page)
-  await page.goto(serve.url)
-  const book = await createAndOpenBook(page, { name: '星河商贸' })
-  if (!book) {
-    t.skip('this build has no book cards in the launcher yet')
-    return
-  }
+  const entered = await enterNewBook({ page, t }, serve.url, { name: '星河商贸' })
+  if (!entered) return
+  const { book, unbound } = entered
 
   // Rail: the book's initial with its name and code, the merged entries of a general book.
   await page.getByTestId('rail-book').hover()

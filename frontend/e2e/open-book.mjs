@@ -61,3 +61,19 @@ export function trackUnboundCalls(page) {
     },
   }
 }
+
+/**
+ * The usual start of a main-window test: open the interface, create a book
+ * and enter it. Skips the test (answering null) when the launcher has no
+ * book cards in this build.
+ */
+export async function enterNewBook({ page, t }, url, options) {
+  const unbound = trackUnboundCalls(page)
+  await page.goto(url)
+  const book = await createAndOpenBook(page, options)
+  if (!book) {
+    t.skip('this build has no book cards in the launcher yet')
+    return null
+  }
+  return { book, unbound }
+}

@@ -3,20 +3,19 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { artifactPath, startServe, withPage } from './harness.mjs'
-import { startCloudStub } from './cloud-stub.mjs'
-import { createAndOpenBook, trackUnboundCalls } from './open-book.mjs'
+import { artifactPath, withPage } from './harness.mjs'
+import { startServeWithCloudStub } from './cloud-stub.mjs'
+import { enterNewBook } from './open-book.mjs'
 
-let cloud
+let running
 let serve
 const scratch = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-settings-'))
 before(async () => {
-  cloud = await startCloudStub({ manifest: { version: '1.1.0', notes: '', platforms: {} } })
-  serve = await startServe({ env: { ORLU_PSI_TEST_OPS: '1', VELMORA_AUTH_URL: cloud.origin } })
+  running = await startServeWithCloudStub({ manifest: { version: '1.1.0', notes: '', platforms: {} } })
+  serve = running.serve
 })
 after(async () => {
-  await serve?.stop()
-  await cloud?.stop()
+  await running?.stop()
   rmSync(scratch, { recursive: true, force: true })
 })
 
@@ -36,13 +35,9 @@ async function expectNotice(page, pattern) {
 const input = (page, id) => page.locator(`[data-testid="${id}"] input, input[data-testid="${id}"], [data-testid="${id}"] textarea`).first()
 
 test('the settings page: book, company, password, backup, data folder and version', withPage(async ({ page, pageErrors, t }) => {
-  const unbound = trackUnboundCalls(page)
-  await page.goto(serve.url)
-  const book = await createAndOpenBook(page, { name: '星河商贸' })
-  if (!book) {
-    t.skip('this build has no book cards in the launcher yet')
-    return
-  }
+  const entered = await enterNewBook({ page, t }, serve.url, { name: '星河商贸' })
+  if (!entered) return
+  const { book, unbound } = entered
   // Without banners from the service the dashboard shows its own picture.
   await page.getByTestId('dashboard-banner-builtin').waitFor({ state: 'visible' })
   await page.screenshot({ path: artifactPath('dashboard-builtin-banner') })
