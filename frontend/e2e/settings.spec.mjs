@@ -59,7 +59,7 @@ test('the settings page: book, company, password, backup, data folder and versio
   await input(page, 'book-name-input').fill('星河商贸二店')
   await input(page, 'book-name-input').press('Enter')
   await expectNotice(page, /账套已重命名/)
-  await page.waitForFunction(() => document.querySelector('[data-testid="book-name"]')?.textContent === '星河商贸二店')
+  await page.waitForFunction(() => document.querySelector('[data-testid="settings-book-name"]')?.textContent === '星河商贸二店')
   // The title bar follows when it shows the book's name.
   await page.waitForFunction(() => {
     const title = document.querySelector('[data-testid="title-bar"]')?.textContent ?? ''

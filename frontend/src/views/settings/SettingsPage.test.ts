@@ -99,7 +99,7 @@ describe('book information', () => {
     expect(calls('PsiRenameTenant')).toEqual([['PsiRenameTenant', 5, '东风五金二店']])
     expect(noticeText(w)).toBe('账套已重命名')
     expect(changed).toEqual([renamed])
-    expect(w.get('[data-testid="book-name"]').text()).toBe('东风五金二店')
+    expect(w.get('[data-testid="settings-book-name"]').text()).toBe('东风五金二店')
   })
 })
 
