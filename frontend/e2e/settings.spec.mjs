@@ -1,0 +1,164 @@
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { artifactPath, withPage } from './harness.mjs'
+import { startServeWithCloudStub } from './cloud-stub.mjs'
+import { enterNewBook } from './open-book.mjs'
+
+let running
+let serve
+const scratch = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-settings-'))
+before(async () => {
+  running = await startServeWithCloudStub({ manifest: { version: '1.1.0', notes: '', platforms: {} } })
+  serve = running.serve
+})
+after(async () => {
+  await running?.stop()
+  rmSync(scratch, { recursive: true, force: true })
+})
+
+const notice = (page) => page.getByTestId('settings-notice')
+async function expectNotice(page, pattern) {
+  const seen = new Set()
+  const deadline = Date.now() + 15_000
+  for (;;) {
+    const text = await page.evaluate(() =>
+      (document.querySelector('[data-testid="settings-notice-text"]')?.textContent ?? '').trim())
+    if (pattern.test(text)) return text
+    if (text) seen.add(text)
+    if (Date.now() > deadline) assert.fail(`no notice matching ${pattern}; seen: ${[...seen].join(' | ') || 'none'}`)
+    await page.waitForTimeout(100)
+  }
+}
+const input = (page, id) => page.locator(`[data-testid="${id}"] input, input[data-testid="${id}"], [data-testid="${id}"] textarea`).first()
+
+test('the settings page: book, company, password, backup, data folder and version', withPage(async ({ page, pageErrors, t }) => {
+  const entered = await enterNewBook({ page, t }, serve.url, { name: '星河商贸' })
+  if (!entered) return
+  const { book, unbound } = entered
+  // Without banners from the service the dashboard shows its own picture.
+  await page.getByTestId('dashboard-banner-builtin').waitFor({ state: 'visible' })
+  await page.screenshot({ path: artifactPath('dashboard-builtin-banner') })
+
+  await page.getByTestId('account-button').click()
+  await page.getByTestId('account-settings').click()
+  const settings = page.getByTestId('settings-page')
+  await settings.waitFor({ state: 'visible' })
+  assert.match(await settings.innerText(), /^系统设置/)
+  assert.match(await page.getByTestId('book-info').innerText(), new RegExp(`账套编号\\s*${book.code}[\\s\\S]*账套ID\\s*#${book.id}`))
+
+  // Renaming: blank refused, a new name reaches the registry and the window.
+  await page.getByTestId('book-name-edit').click()
+  await input(page, 'book-name-input').fill('   ')
+  await input(page, 'book-name-input').press('Enter')
+  await expectNotice(page, /账套名称不能为空/)
+  await page.getByTestId('settings-notice-close').click()
+  assert.equal(await notice(page).count(), 0)
+  await input(page, 'book-name-input').fill('星河商贸二店')
+  await input(page, 'book-name-input').press('Enter')
+  await expectNotice(page, /账套已重命名/)
+  await page.waitForFunction(() => document.querySelector('[data-testid="settings-book-name"]')?.textContent === '星河商贸二店')
+  // The title bar follows when it shows the book's name.
+  await page.waitForFunction(() => {
+    const title = document.querySelector('[data-testid="title-bar"]')?.textContent ?? ''
+    return !title.includes('—') || title.includes('— 星河商贸二店')
+  })
+  const current = await page.evaluate(() => window.__psiCall('PsiCurrentTenant'))
+  assert.equal(current.data.name, '星河商贸二店')
+  await page.getByTestId('rail-book').hover()
+  await page.getByText(`星河商贸二店（编号 ${book.code}）`).waitFor({ state: 'visible' })
+  // The banner closes itself.
+  await notice(page).waitFor({ state: 'detached', timeout: 6000 })
+
+  // Company profile.
+  await input(page, 'company-company_name').fill('星河商贸有限公司')
+  await input(page, 'company-phone').fill('0571-88886666')
+  await page.getByTestId('company-save').click()
+  await expectNotice(page, /企业信息已保存/)
+  const info = await page.evaluate(() => window.__psiCall('PsiGetCompanyInfo'))
+  assert.equal(info.data.company_name, '星河商贸有限公司')
+  assert.equal(info.data.phone, '0571-88886666')
+
+  // Book password: the first-use dialog set one.
+  await page.getByTestId('password-on').waitFor({ state: 'visible' })
+  await page.getByTestId('password-change').click()
+  const problems = [
+    [{ current: '', next: 'abcd', confirm: 'abcd' }, '请输入当前密码'],
+    [{ current: book.password, next: 'abc', confirm: 'abc' }, '新密码不能少于 4 位'],
+    [{ current: book.password, next: 'abcd', confirm: 'abce' }, '两次输入的新密码不一致'],
+    [{ current: 'wrong-one', next: 'abcd', confirm: 'abcd' }, /.+/],
+  ]
+  for (const [values, text] of problems) {
+    await input(page, 'password-current').fill(values.current)
+    await input(page, 'password-new').fill(values.next)
+    await input(page, 'password-confirm').fill(values.confirm)
+    await page.getByTestId('password-submit').click()
+    const shown = page.getByTestId('password-error')
+    await shown.waitFor({ state: 'visible' })
+    if (typeof text === 'string') assert.equal(await shown.innerText(), text)
+  }
+  await input(page, 'password-current').fill(book.password)
+  await input(page, 'password-new').fill('newpass1')
+  await input(page, 'password-confirm').fill('newpass1')
+  await page.getByTestId('password-submit').click()
+  await expectNotice(page, /密码已修改/)
+  await page.getByTestId('password-remove').click()
+  await page.getByTestId('password-remove-submit').click()
+  assert.equal(await page.getByTestId('password-remove-error').innerText(), '请输入当前密码')
+  await input(page, 'password-remove-current').fill('newpass1')
+  await page.getByTestId('password-remove-submit').click()
+  await expectNotice(page, /密码已移除，账套不再需要密码/)
+  await page.getByTestId('password-set').waitFor({ state: 'visible' })
+
+  // Restore starts with a backup; a cancelled save dialog stays in step one without a message.
+  await page.getByTestId('restore-open').click()
+  await page.getByTestId('restore-step-1').waitFor({ state: 'visible' })
+  // (An unanswered chooser answers "cancelled"; an operation this build lacks is refused.)
+  const hasBackup = await page.evaluate(async () => {
+    try {
+      return (await window.__psiCall('PsiBackupTenant'))?.message === '已取消'
+    } catch {
+      return false
+    }
+  })
+  if (hasBackup) {
+    await page.evaluate(() => window.__psiCall('DiagQueueDialogAnswer', []))
+    await page.getByTestId('restore-backup').click()
+    await page.waitForFunction(() => !document.querySelector('[data-testid="restore-backup"]')?.disabled)
+    assert.equal(await notice(page).count(), 0)
+    assert.ok(await page.getByTestId('restore-step-1').isVisible())
+    const target = join(scratch, 'copy.db')
+    await page.evaluate((path) => window.__psiCall('DiagQueueDialogAnswer', [path]), target)
+    await page.getByTestId('restore-backup').click()
+    await expectNotice(page, /备份完成，现在可以还原/)
+    await page.getByTestId('restore-step-2').waitFor({ state: 'visible' })
+  }
+  await page.getByTestId('restore-cancel').click()
+
+  // Version check against a manifest of the same version.
+  await page.getByTestId('update-check').click()
+  await page.getByTestId('update-result').waitFor({ state: 'visible' })
+  assert.equal(await page.getByTestId('update-result').innerText(), '已是最新版本')
+  assert.equal(await page.getByTestId('about-version').innerText(), 'v1.1.0')
+
+  // The data folder, then moving it: the interface reloads itself.
+  const dataDir = page.getByTestId('data-dir')
+  await page.waitForFunction(() => document.querySelector('[data-testid="data-dir"]')?.textContent !== '加载中…')
+  assert.ok((await dataDir.innerText()).length > 1)
+  await page.screenshot({ path: artifactPath('settings-lower') })
+  await settings.evaluate((el) => el.parentElement?.scrollTo(0, 0))
+  await page.screenshot({ path: artifactPath('settings') })
+
+  const target = mkdtempSync(join(scratch, 'moved-'))
+  await page.evaluate((path) => window.__psiCall('DiagQueueDialogAnswer', [path]), target)
+  await page.getByTestId('data-dir-migrate').click()
+  await page.getByRole('button', { name: /确定|OK/ }).click()
+  await expectNotice(page, /，3秒后将刷新…$/)
+  await page.getByTestId('main-window').waitFor({ state: 'detached', timeout: 8000 })
+  await page.waitForFunction(() => typeof window.__psiCall === 'function')
+  const moved = await page.evaluate(() => window.__psiCall('PsiGetDataDir'))
+  assert.ok(moved.data.startsWith(target), moved.data)
+  assert.deepEqual(unbound.unexpected(pageErrors), [])
+}))

@@ -1,0 +1,66 @@
+// Which page a menu key opens. Screens plug in here: a core page under its
+// menu key in `corePages`, a module page under its module key in
+// `modulePages`. A key listed in a menu without a page shows the
+// "页面开发中" placeholder until its page lands.
+import { defineAsyncComponent, markRaw, type Component } from 'vue'
+import { DASHBOARD_KEY } from './tabs'
+
+export type PageLoader = () => Promise<Component | { default: Component }>
+
+/** Pages of the core menu keys and of the window itself. */
+export const corePages: Record<string, PageLoader> = {
+  [DASHBOARD_KEY]: () => import('../views/dashboard/DashboardPage.vue'),
+  settings: () => import('../views/settings/SettingsPage.vue'),
+}
+
+/** Pages of module menu keys, and of module pages other pages open by key. */
+export const modulePages: Record<string, PageLoader> = {}
+
+/** Labels of the pages that have no menu entry. */
+export const pageLabels: Record<string, string> = {
+  settings: '设置',
+  feedback: '意见反馈',
+}
+
+export const POS_KEY = 'pos'
+export const PARTNER_KEY = 'partner'
+
+const loaded = new Map<string, Component>()
+
+function pageLoader(key: string): PageLoader | undefined {
+  if (Object.hasOwn(corePages, key)) return corePages[key]
+  if (Object.hasOwn(modulePages, key)) return modulePages[key]
+  return undefined
+}
+
+/** The page component of a key, or null when its page is not built (yet). */
+export function pageComponent(key: string): Component | null {
+  const cached = loaded.get(key)
+  if (cached) return cached
+  const loader = pageLoader(key)
+  if (!loader) return null
+  const component = markRaw(defineAsyncComponent(loader as () => Promise<Component>))
+  loaded.set(key, component)
+  return component
+}
+
+/** What opening a key does. */
+export type PageAction =
+  | { kind: 'pos' }
+  | { kind: 'partner' }
+  | { kind: 'tab'; key: string; label: string }
+  | { kind: 'dashboard' }
+
+/**
+ * `labelOf` gives the label of a key some menu lists (whether or not the
+ * member may see it). Keys nobody knows show the dashboard.
+ */
+export function pageAction(key: string, labelOf: (key: string) => string | undefined): PageAction {
+  if (key === POS_KEY) return { kind: 'pos' }
+  if (key === PARTNER_KEY) return { kind: 'partner' }
+  if (key === DASHBOARD_KEY) return { kind: 'dashboard' }
+  const label = labelOf(key) ?? (Object.hasOwn(pageLabels, key) ? pageLabels[key] : undefined)
+  if (label !== undefined) return { kind: 'tab', key, label }
+  if (pageLoader(key)) return { kind: 'tab', key, label: key }
+  return { kind: 'dashboard' }
+}
