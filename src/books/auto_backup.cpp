@@ -197,4 +197,6 @@ void PsiStartAutoLocalBackup(std::function<fs::path()> data_dir, std::chrono::mi
 
 void stopAutoLocalBackup() { auto_backup_task().stop(); }
 
+bool autoLocalBackupRunning() { return auto_backup_task().running(); }
+
 }  // namespace orlu::books

@@ -67,5 +67,6 @@ void PsiStartAutoLocalBackup(std::function<std::filesystem::path()> data_dir,
                              std::chrono::milliseconds period = kAutoBackupPeriod);
 // Stops the task, waiting for a snapshot under way (shut-down).
 void stopAutoLocalBackup();
+bool autoLocalBackupRunning();
 
 }  // namespace orlu::books

@@ -125,11 +125,13 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
   ScopedFile staged_file(*staged);
 
   const std::int64_t id = book->ref.tenant_id;
+  const std::optional<Bytes> key = std::move(book->ref.key);
   book->ref = {};  // the handle must not outlive the close
   (void)psiCloseCurrentDB();
   remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
-    (void)PsiOpenTenant(data_dir, id, "");
+    // The book is opened again as it was, a sealed one with its key.
+    (void)reopenBookFile(id, stored, key);
     return PsiResult::failure("恢复失败: " + replaced.error().message);
   }
   staged_file.release();
