@@ -111,6 +111,8 @@ test('the settings page: book, company, password, backup, data folder and versio
   await page.getByTestId('password-remove-submit').click()
   await expectNotice(page, /密码已移除，账套不再需要密码/)
   await page.getByTestId('password-set').waitFor({ state: 'visible' })
+  await page.getByTestId('settings-notice-close').click()
+  assert.equal(await notice(page).count(), 0)
 
   // Restore starts with a backup; a cancelled save dialog stays in step one without a message.
   await page.getByTestId('restore-open').click()
