@@ -8,13 +8,15 @@
 #     and reaches the back end (the page asks PsiGetStartupMode on mount);
 #   - the page is painted (its title bar is not a blank band);
 #   - the page's stored data goes to $XDG_DATA_HOME/ORLU/webview;
+#   - a new user creates a book from the launcher, sets its first password,
+#     reaches the main window and opens a page (driven by desktop_flow.js);
 #   - a POS window ("--psi-pos=5") opens beside it and ends cleanly on SIGTERM;
 #   - pressing and dragging the page's title bar moves the window;
 #   - the page's close button ends the program with status 0;
 #   - WebKit's helper processes end with the program, and GTK reports no
 #     critical errors.
-# A screenshot goes to ${ARTIFACT_DIR:-/tmp}/desktop-smoke.png (and
-# desktop-smoke-pos.png). Runs itself under xvfb-run when $DISPLAY is empty.
+# Screenshots go to ${ARTIFACT_DIR:-/tmp}/desktop-smoke.png (and
+# desktop-smoke-flow.png, desktop-smoke-pos.png). Runs itself under xvfb-run when $DISPLAY is empty.
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -26,6 +28,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 BIN=$(realpath "$1")
+FLOW_SCRIPT=$(dirname "$(realpath "$0")")/desktop_flow.js
 ARTIFACTS=${ARTIFACT_DIR:-/tmp}
 MAIN_TITLE='Orlu进销存'
 POS_TITLE='Orlu进销存 - POS 收银'
@@ -84,6 +87,7 @@ mkdir -p "$HOME" "$APPDATA" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # start NAME ARGS...: starts the program; its pid goes to STARTED_PID.
+# Variables set for the call (ORLU_PSI_SMOKE_SCRIPT=...) reach the program.
 start() {
   local name=$1
   shift
@@ -138,7 +142,7 @@ wait_exit() {
 }
 
 # ------------------------------------------------------------------ main window
-start main
+ORLU_PSI_TEST_OPS=1 ORLU_PSI_SMOKE_SCRIPT="$FLOW_SCRIPT" start main
 MAIN_PID=$STARTED_PID
 wait_for_window "$MAIN_PID" "$MAIN_TITLE" "$WORK/main.err"
 MAIN_ID=$WINDOW_ID
@@ -159,6 +163,20 @@ done
 
 [[ -d "$XDG_DATA_HOME/ORLU/webview/storage" ]] || fail "WebKit keeps no data in $XDG_DATA_HOME/ORLU/webview"
 [[ ! -e "$XDG_DATA_HOME/orlu-psi" ]] || fail "WebKit used its default data folder instead of ORLU/webview"
+
+# ------------------------------------------- first use, driven inside the page
+deadline=$((SECONDS + WAIT_SECONDS))
+until grep -q '^\[note\] flow done$' "$WORK/main.err"; do
+  if grep -q '^\[note\] flow FAIL' "$WORK/main.err"; then
+    import -window root "$ARTIFACTS/desktop-smoke-flow.png"
+    fail "the first-use flow failed: $(grep -a '^\[note\] flow' "$WORK/main.err" | tail -n 1)"
+  fi
+  ((SECONDS < deadline)) || fail "the first-use flow did not finish within ${WAIT_SECONDS}s: $(grep -a '^\[note\] flow' "$WORK/main.err" | tail -n 1)"
+  sleep 0.5
+done
+import -window root "$ARTIFACTS/desktop-smoke-flow.png"
+geometry "$MAIN_ID"
+[[ "${WIDTH}x${HEIGHT}" == "1280x832" ]] || fail "after the first-use flow the main window is ${WIDTH}x${HEIGHT}"
 
 # ------------------------------------------------------------------- POS window
 start pos --psi-pos=5
@@ -203,4 +221,4 @@ if grep -h -- '-CRITICAL \*\*' "$WORK"/*.err >&2; then
   fail "GTK/GLib reported critical errors (above)"
 fi
 
-echo "PASS: desktop window, interface, POS window, drag and close (screenshot: $SHOT)"
+echo "PASS: desktop window, interface, first use, POS window, drag and close (screenshots: $SHOT, $ARTIFACTS/desktop-smoke-flow.png)"
