@@ -1,13 +1,16 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { startServe, withPage } from './harness.mjs'
+import { withPage } from './harness.mjs'
+import { startServeWithFakeCloud } from './fake-cloud.mjs'
 
+let running
 let serve
 before(async () => {
-  serve = await startServe({ env: { ORLU_PSI_TEST_OPS: '1' } })
+  running = await startServeWithFakeCloud()
+  serve = running.serve
 })
 after(async () => {
-  await serve?.stop()
+  await running?.stop()
 })
 
 test('slow calls run side by side and a failing call leaves the server usable', withPage(async ({ page }) => {

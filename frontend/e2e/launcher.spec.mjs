@@ -2,15 +2,18 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
-import { artifactPath, startServe, withPage } from './harness.mjs'
+import { artifactPath, withPage } from './harness.mjs'
+import { startServeWithFakeCloud } from './fake-cloud.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
 
+let running
 let serve
 before(async () => {
-  serve = await startServe()
+  running = await startServeWithFakeCloud()
+  serve = running.serve
 })
 after(async () => {
-  await serve?.stop()
+  await running?.stop()
 })
 
 const bound = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])

@@ -1,13 +1,14 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { artifactPath, startServe, withPage } from './harness.mjs'
+import { artifactPath, withPage } from './harness.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
-import { startFakeCloud } from './fake-cloud.mjs'
+import { startServeWithFakeCloud } from './fake-cloud.mjs'
 
+let running
 let cloud
 let serve
 before(async () => {
-  cloud = await startFakeCloud({
+  running = await startServeWithFakeCloud({
     accounts: [
       {
         phone: '13800001111',
@@ -18,11 +19,10 @@ before(async () => {
       },
     ],
   })
-  serve = await startServe({ env: { VELMORA_AUTH_URL: cloud.url } })
+  ;({ serve, cloud } = running)
 })
 after(async () => {
-  await serve?.stop()
-  await cloud?.stop()
+  await running?.stop()
 })
 
 async function openLogin(page) {

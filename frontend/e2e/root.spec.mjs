@@ -4,7 +4,8 @@ import http from 'node:http'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { artifactPath, startServe, withPage } from './harness.mjs'
+import { artifactPath, withPage } from './harness.mjs'
+import { startServeWithFakeCloud } from './fake-cloud.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
 
 // node:http rather than fetch: fetch silently replaces a Host header.
@@ -20,12 +21,14 @@ function post(url, headers, body) {
   })
 }
 
+let running
 let serve
 before(async () => {
-  serve = await startServe()
+  running = await startServeWithFakeCloud()
+  serve = running.serve
 })
 after(async () => {
-  await serve?.stop()
+  await running?.stop()
 })
 
 test('the root view shows the title bar and its window buttons', withPage(async ({ page, pageErrors }) => {
@@ -78,17 +81,17 @@ test('calls over http need the token and this server\'s own Host and Origin', as
 test('a POS window shows its own frame for its book; one for an unknown book runs as a main window', withPage(async ({ page }) => {
   const dataDir = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-pos-'))
   try {
-    const first = await startServe({ dataDir })
-    const made = await post(`${first.origin}/api/call/PsiCreateTenant`, { 'X-Psi-Token': first.token },
+    const first = await startServeWithFakeCloud({}, { dataDir })
+    const made = await post(`${first.serve.origin}/api/call/PsiCreateTenant`, { 'X-Psi-Token': first.serve.token },
       JSON.stringify([{ company_name: '南门店', industry_type: 'general' }]))
     await first.stop()
     const book = JSON.parse(made.text).data
     assert.ok(book?.id, made.text)
 
     for (const { id, pos } of [{ id: book.id, pos: true }, { id: book.id + 40, pos: false }]) {
-      const window = await startServe({ dataDir, args: [`--psi-pos=${id}`] })
+      const window = await startServeWithFakeCloud({}, { dataDir, args: [`--psi-pos=${id}`] })
       try {
-        await page.goto(window.url)
+        await page.goto(window.serve.url)
         const bar = page.getByTestId('title-bar')
         await bar.waitFor()
         const height = Math.round((await bar.boundingBox())?.height ?? 0)
