@@ -1,20 +1,12 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { withPage } from './harness.mjs'
-import { startServeWithFakeCloud } from './fake-cloud.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 
-let running
-let serve
-before(async () => {
-  running = await startServeWithFakeCloud()
-  serve = running.serve
-})
-after(async () => {
-  await running?.stop()
-})
+const running = serveWithFakeCloud()
 
 test('slow calls run side by side and a failing call leaves the server usable', withPage(async ({ page }) => {
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   await page.getByTestId('title-bar').waitFor()
 
   const elapsed = await page.evaluate(async () => {

@@ -3,6 +3,7 @@
 // the promotional banners. orlu-psi-serve talks to it through VELMORA_AUTH_URL
 // (plain http is accepted for 127.0.0.1).
 import http from 'node:http'
+import { after, before } from 'node:test'
 import { startServe } from './harness.mjs'
 
 const BANNER_SVG =
@@ -130,4 +131,20 @@ export async function startServeWithFakeCloud(cloudOptions = {}, serveOptions = 
       await cloud.stop()
     },
   }
+}
+
+/**
+ * For a spec file: starts orlu-psi-serve and its fake cloud before the file's
+ * tests and stops both after them. Answers the object that holds `serve` and
+ * `cloud` once they run.
+ */
+export function serveWithFakeCloud(cloudOptions = {}) {
+  const running = {}
+  before(async () => {
+    Object.assign(running, await startServeWithFakeCloud(cloudOptions))
+  })
+  after(async () => {
+    await running.stop?.()
+  })
+  return running
 }

@@ -1,20 +1,12 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { artifactPath, withPage } from './harness.mjs'
-import { startServeWithFakeCloud } from './fake-cloud.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-let running
-let serve
-before(async () => {
-  running = await startServeWithFakeCloud({
-    manifest: { version: 'v1.2.0', notes: '修复若干问题', pub_date: '2026-12-01', platforms: { 'linux-x86_64': { url: 'https://example.test/orlu-1.2.0.tar.gz' } } },
-    banners: [{ id: 1, position: 'psi_dashboard', title: '新品推荐', image_url: '{origin}/banner.svg', link_url: 'https://example.test/promo', sort: 1 }],
-  })
-  serve = running.serve
-})
-after(async () => {
-  await running?.stop()
+const running = serveWithFakeCloud({
+  manifest: { version: 'v1.2.0', notes: '修复若干问题', pub_date: '2026-12-01', platforms: { 'linux-x86_64': { url: 'https://example.test/orlu-1.2.0.tar.gz' } } },
+  banners: [{ id: 1, position: 'psi_dashboard', title: '新品推荐', image_url: '{origin}/banner.svg', link_url: 'https://example.test/promo', sort: 1 }],
 })
 
 const tabKeys = (page) =>
@@ -23,7 +15,7 @@ const activeTab = (page) => page.locator('[data-testid="tab-bar"] .tab--active')
 const openedUrls = (page) => page.evaluate(() => window.__psiCall('DiagOpenedUrls'))
 
 test('the main window: rail, update strip, banner, tabs and the pages they open', withPage(async ({ page, pageErrors }) => {
-  const { book, pending } = await enterNewBook(page, serve.url, { name: '星河商贸' })
+  const { book, pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
 
   // Rail: the book's initial with its name and code, the merged entries of a general book.
   await page.getByTestId('rail-book').hover()

@@ -1,27 +1,19 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { artifactPath, withPage } from './harness.mjs'
-import { startServeWithFakeCloud } from './fake-cloud.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-let running
-let serve
-before(async () => {
-  running = await startServeWithFakeCloud({
-    accounts: [
-      {
-        phone: '13800002222',
-        email: 'li@shop.example',
-        password: 'owner-pw',
-        nick_name: '李老板',
-        members: [{ username: 'analyst', password: 'analyst-pw', nick_name: '报表员小李', perms: ['report.view'], data_scope: 'all' }],
-      },
-    ],
-  })
-  serve = running.serve
-})
-after(async () => {
-  await running?.stop()
+const running = serveWithFakeCloud({
+  accounts: [
+    {
+      phone: '13800002222',
+      email: 'li@shop.example',
+      password: 'owner-pw',
+      nick_name: '李老板',
+      members: [{ username: 'analyst', password: 'analyst-pw', nick_name: '报表员小李', perms: ['report.view'], data_scope: 'all' }],
+    },
+  ],
 })
 
 /** The core's own menu entries, by key. */
@@ -76,7 +68,7 @@ const staticOnly = (items) => items.filter((item) => Object.hasOwn(STATIC_ITEMS,
 const allStatic = Object.entries(STATIC_ITEMS).map(([key, label]) => `${key} ${label}`)
 
 test('a member who may only view reports sees the menu items that allow it; signed out, every item shows', withPage(async ({ page, pageErrors }) => {
-  const { pending } = await enterNewBook(page, serve.url, { name: '星河商贸' })
+  const { pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
   assert.deepEqual(staticOnly(await shownItems(page)).sort(), [...allStatic].sort())
 
   // The member signs in from the window's account menu.

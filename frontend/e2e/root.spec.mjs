@@ -1,11 +1,11 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { artifactPath, withPage } from './harness.mjs'
-import { startServeWithFakeCloud } from './fake-cloud.mjs'
+import { serveWithFakeCloud, startServeWithFakeCloud } from './fake-cloud.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
 
 // node:http rather than fetch: fetch silently replaces a Host header.
@@ -21,19 +21,11 @@ function post(url, headers, body) {
   })
 }
 
-let running
-let serve
-before(async () => {
-  running = await startServeWithFakeCloud()
-  serve = running.serve
-})
-after(async () => {
-  await running?.stop()
-})
+const running = serveWithFakeCloud()
 
 test('the root view shows the title bar and its window buttons', withPage(async ({ page, pageErrors }) => {
   const pending = trackPendingCalls(page)
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   const bar = page.getByTestId('title-bar')
   await bar.waitFor({ state: 'visible' })
   assert.match(await bar.innerText(), /Orlu进销存/)
@@ -45,7 +37,7 @@ test('the root view shows the title bar and its window buttons', withPage(async 
   assert.equal(Math.round(box?.height ?? 0), 40)
 
   // A reload without the token in the address keeps calling with the tab's token.
-  await page.goto(`${serve.origin}/#/`)
+  await page.goto(`${running.serve.origin}/#/`)
   const mode = await page.evaluate(() => window.__psiCall('PsiGetStartupMode'))
   assert.equal(typeof mode.is_pos_standalone, 'boolean')
 
@@ -54,22 +46,22 @@ test('the root view shows the title bar and its window buttons', withPage(async 
 }))
 
 test('calls over http need the token and this server\'s own Host and Origin', async () => {
-  const port = new URL(serve.origin).port
-  const endpoint = `${serve.origin}/api/call/PsiGetStartupMode`
+  const port = new URL(running.serve.origin).port
+  const endpoint = `${running.serve.origin}/api/call/PsiGetStartupMode`
   const cases = [
     { name: 'no token', headers: {}, refused: [401, 403] },
-    { name: 'wrong token', headers: { 'X-Psi-Token': `${serve.token}x` }, refused: [401, 403] },
-    { name: 'foreign Host', headers: { 'X-Psi-Token': serve.token, Host: `evil.example:${port}` }, refused: [403] },
-    { name: 'foreign Origin', headers: { 'X-Psi-Token': serve.token, Origin: 'http://evil.example' }, refused: [403] },
-    { name: 'Origin on another port', headers: { 'X-Psi-Token': serve.token, Origin: 'http://127.0.0.1:1' }, refused: [403] },
+    { name: 'wrong token', headers: { 'X-Psi-Token': `${running.serve.token}x` }, refused: [401, 403] },
+    { name: 'foreign Host', headers: { 'X-Psi-Token': running.serve.token, Host: `evil.example:${port}` }, refused: [403] },
+    { name: 'foreign Origin', headers: { 'X-Psi-Token': running.serve.token, Origin: 'http://evil.example' }, refused: [403] },
+    { name: 'Origin on another port', headers: { 'X-Psi-Token': running.serve.token, Origin: 'http://127.0.0.1:1' }, refused: [403] },
   ]
   for (const { name, headers, refused } of cases) {
     const res = await post(endpoint, headers, '[]')
     assert.ok(refused.includes(res.status), `${name}: expected ${refused.join(' or ')}, got ${res.status}`)
   }
 
-  for (const origin of [undefined, serve.origin]) {
-    const res = await post(endpoint, { 'X-Psi-Token': serve.token, ...(origin ? { Origin: origin } : {}) }, '[]')
+  for (const origin of [undefined, running.serve.origin]) {
+    const res = await post(endpoint, { 'X-Psi-Token': running.serve.token, ...(origin ? { Origin: origin } : {}) }, '[]')
     assert.equal(res.status, 200, `with the token (Origin ${origin ?? 'absent'}): ${res.text}`)
     assert.match(res.type, /^application\/json/)
     const mode = JSON.parse(res.text)

@@ -1,21 +1,15 @@
-import { after, before, test } from 'node:test'
+import { after, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { artifactPath, withPage } from './harness.mjs'
-import { startServeWithFakeCloud } from './fake-cloud.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-let running
-let serve
+const running = serveWithFakeCloud({ manifest: { version: '1.1.0', notes: '', platforms: {} } })
 const scratch = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-settings-'))
-before(async () => {
-  running = await startServeWithFakeCloud({ manifest: { version: '1.1.0', notes: '', platforms: {} } })
-  serve = running.serve
-})
-after(async () => {
-  await running?.stop()
+after(() => {
   rmSync(scratch, { recursive: true, force: true })
 })
 
@@ -36,7 +30,7 @@ const queueAnswer = (page, path) => page.evaluate((p) => window.__psiCall('DiagQ
 const input = (page, id) => page.locator(`[data-testid="${id}"] input, input[data-testid="${id}"], [data-testid="${id}"] textarea`).first()
 
 test('the settings page: book, company, password, backup, data folder and version', withPage(async ({ page, pageErrors }) => {
-  const { book, pending } = await enterNewBook(page, serve.url, { name: '星河商贸' })
+  const { book, pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
   // Without banners from the service the dashboard shows its own picture.
   await page.getByTestId('dashboard-banner-builtin').waitFor({ state: 'visible' })
   await page.screenshot({ path: artifactPath('dashboard-builtin-banner') })
@@ -154,7 +148,7 @@ test('the settings page: book, company, password, backup, data folder and versio
 }))
 
 test('sample data, then restoring the book from its backup', withPage(async ({ page, pageErrors }) => {
-  const { pending } = await enterNewBook(page, serve.url, { name: '晨光文具' })
+  const { pending } = await enterNewBook(page, running.serve.url, { name: '晨光文具' })
   await page.getByTestId('account-button').click()
   await page.getByTestId('account-settings').click()
   await page.getByTestId('settings-page').waitFor({ state: 'visible' })
