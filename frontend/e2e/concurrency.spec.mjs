@@ -1,17 +1,12 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { startServe, withPage } from './harness.mjs'
+import { withPage } from './harness.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 
-let serve
-before(async () => {
-  serve = await startServe({ env: { ORLU_PSI_TEST_OPS: '1' } })
-})
-after(async () => {
-  await serve?.stop()
-})
+const running = serveWithFakeCloud()
 
 test('slow calls run side by side and a failing call leaves the server usable', withPage(async ({ page }) => {
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   await page.getByTestId('title-bar').waitFor()
 
   const elapsed = await page.evaluate(async () => {

@@ -1,8 +1,14 @@
-// A small stand-in for the cloud service, for browser tests that need a
-// signed-in user: owner registration and login, member login, the session
-// check and logout. Start it with `startFakeCloud()` and hand its `url` to
-// orlu-psi-serve as VELMORA_AUTH_URL (plain http is accepted for 127.0.0.1).
+// A small stand-in for the cloud service on 127.0.0.1: owner registration and
+// login, member login, the session check and logout, the update manifest and
+// the promotional banners. orlu-psi-serve talks to it through VELMORA_AUTH_URL
+// (plain http is accepted for 127.0.0.1).
 import http from 'node:http'
+import { after, before } from 'node:test'
+import { startServe } from './harness.mjs'
+
+const BANNER_SVG =
+  '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
+  '<rect width="960" height="200" fill="#0f766e"/><circle cx="820" cy="100" r="70" fill="#5eead4"/></svg>'
 
 const ok = (data, message = '', token) => ({ success: true, message, ...(data === undefined ? {} : { data }), ...(token ? { token } : {}) })
 const refuse = (message) => ({ success: false, message })
@@ -12,14 +18,19 @@ function userOf(a) {
 }
 
 /**
- * `accounts`: [{ phone, email, password, nick_name, members?: [{ username, password, nick_name, perms, data_scope }] }].
+ * `accounts`: [{ phone, email, password, nick_name, members?: [{ username, password, nick_name, perms, data_scope }] }];
+ * a member's `perms` are what the back end keeps and AuthCurrentMember answers.
+ * `manifest`: the JSON served at /api/update/latest.json (null: 404 text).
+ * `banners`: the list answered at /api/config/banners (image addresses may use
+ * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
  * Answers { url, requests, stop() }; `requests` lists "METHOD path" of every request.
  */
-export async function startFakeCloud({ accounts = [] } = {}) {
+export async function startFakeCloud({ accounts = [], manifest = null, banners = [] } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({ ...a, id: nextId++, members: (a.members ?? []).map((m) => ({ ...m, id: nextId++ })) }))
   const tokens = new Map()
   const requests = []
+  let url = ''
   const issue = (accountId) => {
     const token = `tok-${nextId++}`
     tokens.set(token, accountId)
@@ -27,6 +38,7 @@ export async function startFakeCloud({ accounts = [] } = {}) {
   }
   const byLogin = (text) => people.find((a) => text !== '' && (a.phone === text || a.email === text))
 
+  // Each route answers a JSON envelope (null: the session is gone) or { status, type, body } as is.
   const routes = {
     'POST /api/auth/register': (body) => {
       if (byLogin(body.phone) || byLogin(body.email)) return refuse('该手机号或邮箱已注册')
@@ -56,6 +68,10 @@ export async function startFakeCloud({ accounts = [] } = {}) {
       tokens.delete(token)
       return ok(undefined, '已退出')
     },
+    'GET /api/update/latest.json': () =>
+      manifest ? { status: 200, type: 'application/json', body: JSON.stringify(manifest) } : { status: 404, type: 'text/plain', body: 'not found' },
+    'GET /api/config/banners': () => ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
+    'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
   }
 
   const server = http.createServer((req, res) => {
@@ -73,22 +89,62 @@ export async function startFakeCloud({ accounts = [] } = {}) {
         // an unreadable body reads as empty
       }
       const route = routes[key]
-      let status = 200
-      let reply = route ? route(body, token) : refuse('not found')
-      if (!route) status = 404
-      if (reply === null) {
-        status = 401
-        reply = refuse('登录已过期，请重新登录')
-      }
-      res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8' })
-      res.end(JSON.stringify(reply))
+      let reply = route ? route(body, token) : { status: 404, ...envelope(refuse('not found')) }
+      if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
+      else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
+      res.writeHead(reply.status, { 'Content-Type': reply.type })
+      res.end(reply.body)
     })
   })
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
-  const { port } = server.address()
+  url = `http://127.0.0.1:${server.address().port}`
   return {
-    url: `http://127.0.0.1:${port}`,
+    url,
     requests,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
+}
+
+function envelope(value) {
+  return { type: 'application/json; charset=utf-8', body: JSON.stringify(value) }
+}
+
+/**
+ * orlu-psi-serve with the test operations, talking to a fresh fake cloud made
+ * from `cloudOptions`; `serveOptions` go to `startServe`. `stop()` ends both.
+ */
+export async function startServeWithFakeCloud(cloudOptions = {}, serveOptions = {}) {
+  const cloud = await startFakeCloud(cloudOptions)
+  let serve
+  try {
+    const env = { ORLU_PSI_TEST_OPS: '1', ...serveOptions.env, VELMORA_AUTH_URL: cloud.url }
+    serve = await startServe({ ...serveOptions, env })
+  } catch (error) {
+    await cloud.stop()
+    throw error
+  }
+  return {
+    serve,
+    cloud,
+    async stop() {
+      await serve.stop()
+      await cloud.stop()
+    },
+  }
+}
+
+/**
+ * For a spec file: starts orlu-psi-serve and its fake cloud before the file's
+ * tests and stops both after them. Answers the object that holds `serve` and
+ * `cloud` once they run.
+ */
+export function serveWithFakeCloud(cloudOptions = {}) {
+  const running = {}
+  before(async () => {
+    Object.assign(running, await startServeWithFakeCloud(cloudOptions))
+  })
+  after(async () => {
+    await running.stop?.()
+  })
+  return running
 }

@@ -1,22 +1,17 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
-import { artifactPath, startServe, withPage } from './harness.mjs'
+import { artifactPath, withPage } from './harness.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
 
-let serve
-before(async () => {
-  serve = await startServe()
-})
-after(async () => {
-  await serve?.stop()
-})
+const running = serveWithFakeCloud()
 
 const bound = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
 
 async function showLauncher(page) {
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   await page.getByTestId('launcher').waitFor()
   await page.getByTestId('launcher-loading').waitFor({ state: 'detached' })
 }
@@ -86,7 +81,7 @@ test('a new book is created from the launcher and gets its password on first use
 
 test('a book with a password opens through "账套已加密"', withPage(async ({ page, pageErrors }) => {
   const pending = trackPendingCalls(page)
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   await setUpBook(page, '西街仓库', 'right-pw')
   await showLauncher(page)
 
@@ -119,7 +114,7 @@ test('a book with a password opens through "账套已加密"', withPage(async ({
 }))
 
 test('deleting a book goes through password, backup and confirmation', withPage(async ({ page }) => {
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   await setUpBook(page, '待删账套', 'del-pw')
   await showLauncher(page)
 
@@ -160,7 +155,7 @@ test('deleting a book goes through password, backup and confirmation', withPage(
 }))
 
 test('a book whose file is missing is deleted from the last step', withPage(async ({ page }) => {
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   const book = await setUpBook(page, '丢失的账套', 'gone-pw')
   const dataDir = (await bound(page, 'PsiGetDataDir')).data
   const file = join(dataDir, 'psi', 'tenants', book.db_file)

@@ -1,32 +1,23 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { artifactPath, startServe, withPage } from './harness.mjs'
+import { artifactPath, withPage } from './harness.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
-import { startFakeCloud } from './fake-cloud.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 
-let cloud
-let serve
-before(async () => {
-  cloud = await startFakeCloud({
-    accounts: [
-      {
-        phone: '13800001111',
-        email: 'wang@shop.example',
-        password: 'secret-1',
-        nick_name: 'wang老板',
-        members: [{ username: 'clerk', password: 'clerk-pw', nick_name: '收银员小张', perms: ['stock.view'], data_scope: 'self' }],
-      },
-    ],
-  })
-  serve = await startServe({ env: { VELMORA_AUTH_URL: cloud.url } })
-})
-after(async () => {
-  await serve?.stop()
-  await cloud?.stop()
+const running = serveWithFakeCloud({
+  accounts: [
+    {
+      phone: '13800001111',
+      email: 'wang@shop.example',
+      password: 'secret-1',
+      nick_name: 'wang老板',
+      members: [{ username: 'clerk', password: 'clerk-pw', nick_name: '收银员小张', perms: ['stock.view'], data_scope: 'self' }],
+    },
+  ],
 })
 
 async function openLogin(page) {
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   await page.getByTestId('launcher').waitFor()
   await page.getByTestId('btn-login').click()
   const dialog = page.getByTestId('login-dialog')
@@ -111,14 +102,14 @@ test('signing in shows the account at the top right; signing out forgets it', wi
   await page.screenshot({ path: artifactPath('launcher-signed-in') })
 
   // A new start of the interface finds the session again.
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   await page.getByTestId('launcher-account').getByTestId('account-name').waitFor()
-  assert.ok(cloud.requests.includes('GET /api/auth/me'))
+  assert.ok(running.cloud.requests.includes('GET /api/auth/me'))
 
   await page.getByTestId('btn-logout').click()
   await page.getByTestId('btn-login').waitFor()
   assert.equal(await page.getByTestId('account-badge').count(), 0)
-  assert.ok(cloud.requests.includes('POST /api/auth/logout'))
+  assert.ok(running.cloud.requests.includes('POST /api/auth/logout'))
   const after = await page.evaluate(() => window.__psiCall('AuthCurrentMember'))
   assert.equal(after.logged_in, false)
   assert.deepEqual(pending.unexpected(pageErrors), [])

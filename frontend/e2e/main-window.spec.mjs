@@ -1,20 +1,12 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { artifactPath, withPage } from './harness.mjs'
-import { startServeWithCloudStub } from './cloud-stub.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-let running
-let serve
-before(async () => {
-  running = await startServeWithCloudStub({
-    manifest: { version: 'v1.2.0', notes: '修复若干问题', pub_date: '2026-12-01', platforms: { 'linux-x86_64': { url: 'https://example.test/orlu-1.2.0.tar.gz' } } },
-    banners: [{ id: 1, position: 'psi_dashboard', title: '新品推荐', image_url: '{origin}/banner.svg', link_url: 'https://example.test/promo', sort: 1 }],
-  })
-  serve = running.serve
-})
-after(async () => {
-  await running?.stop()
+const running = serveWithFakeCloud({
+  manifest: { version: 'v1.2.0', notes: '修复若干问题', pub_date: '2026-12-01', platforms: { 'linux-x86_64': { url: 'https://example.test/orlu-1.2.0.tar.gz' } } },
+  banners: [{ id: 1, position: 'psi_dashboard', title: '新品推荐', image_url: '{origin}/banner.svg', link_url: 'https://example.test/promo', sort: 1 }],
 })
 
 const tabKeys = (page) =>
@@ -22,10 +14,8 @@ const tabKeys = (page) =>
 const activeTab = (page) => page.locator('[data-testid="tab-bar"] .tab--active').evaluate((tab) => tab.dataset.testid.slice(4))
 const openedUrls = (page) => page.evaluate(() => window.__psiCall('DiagOpenedUrls'))
 
-test('the main window: rail, update strip, banner, tabs and the pages they open', withPage(async ({ page, pageErrors, t }) => {
-  const entered = await enterNewBook({ page, t }, serve.url, { name: '星河商贸' })
-  if (!entered) return
-  const { book, unbound } = entered
+test('the main window: rail, update strip, banner, tabs and the pages they open', withPage(async ({ page, pageErrors }) => {
+  const { book, pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
 
   // Rail: the book's initial with its name and code, the merged entries of a general book.
   await page.getByTestId('rail-book').hover()
@@ -144,5 +134,5 @@ test('the main window: rail, update strip, banner, tabs and the pages they open'
   // Back to the launcher.
   await page.getByTestId('switch-book').click()
   await page.getByTestId('main-window').waitFor({ state: 'detached' })
-  assert.deepEqual(unbound.unexpected(pageErrors), [])
+  assert.deepEqual(pending.unexpected(pageErrors), [])
 }))

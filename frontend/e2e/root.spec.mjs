@@ -1,10 +1,11 @@
-import { after, before, test } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { artifactPath, startServe, withPage } from './harness.mjs'
+import { artifactPath, withPage } from './harness.mjs'
+import { serveWithFakeCloud, startServeWithFakeCloud } from './fake-cloud.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
 
 // node:http rather than fetch: fetch silently replaces a Host header.
@@ -20,17 +21,11 @@ function post(url, headers, body) {
   })
 }
 
-let serve
-before(async () => {
-  serve = await startServe()
-})
-after(async () => {
-  await serve?.stop()
-})
+const running = serveWithFakeCloud()
 
 test('the root view shows the title bar and its window buttons', withPage(async ({ page, pageErrors }) => {
   const pending = trackPendingCalls(page)
-  await page.goto(serve.url)
+  await page.goto(running.serve.url)
   const bar = page.getByTestId('title-bar')
   await bar.waitFor({ state: 'visible' })
   assert.match(await bar.innerText(), /Orlu进销存/)
@@ -42,7 +37,7 @@ test('the root view shows the title bar and its window buttons', withPage(async 
   assert.equal(Math.round(box?.height ?? 0), 40)
 
   // A reload without the token in the address keeps calling with the tab's token.
-  await page.goto(`${serve.origin}/#/`)
+  await page.goto(`${running.serve.origin}/#/`)
   const mode = await page.evaluate(() => window.__psiCall('PsiGetStartupMode'))
   assert.equal(typeof mode.is_pos_standalone, 'boolean')
 
@@ -51,22 +46,22 @@ test('the root view shows the title bar and its window buttons', withPage(async 
 }))
 
 test('calls over http need the token and this server\'s own Host and Origin', async () => {
-  const port = new URL(serve.origin).port
-  const endpoint = `${serve.origin}/api/call/PsiGetStartupMode`
+  const port = new URL(running.serve.origin).port
+  const endpoint = `${running.serve.origin}/api/call/PsiGetStartupMode`
   const cases = [
     { name: 'no token', headers: {}, refused: [401, 403] },
-    { name: 'wrong token', headers: { 'X-Psi-Token': `${serve.token}x` }, refused: [401, 403] },
-    { name: 'foreign Host', headers: { 'X-Psi-Token': serve.token, Host: `evil.example:${port}` }, refused: [403] },
-    { name: 'foreign Origin', headers: { 'X-Psi-Token': serve.token, Origin: 'http://evil.example' }, refused: [403] },
-    { name: 'Origin on another port', headers: { 'X-Psi-Token': serve.token, Origin: 'http://127.0.0.1:1' }, refused: [403] },
+    { name: 'wrong token', headers: { 'X-Psi-Token': `${running.serve.token}x` }, refused: [401, 403] },
+    { name: 'foreign Host', headers: { 'X-Psi-Token': running.serve.token, Host: `evil.example:${port}` }, refused: [403] },
+    { name: 'foreign Origin', headers: { 'X-Psi-Token': running.serve.token, Origin: 'http://evil.example' }, refused: [403] },
+    { name: 'Origin on another port', headers: { 'X-Psi-Token': running.serve.token, Origin: 'http://127.0.0.1:1' }, refused: [403] },
   ]
   for (const { name, headers, refused } of cases) {
     const res = await post(endpoint, headers, '[]')
     assert.ok(refused.includes(res.status), `${name}: expected ${refused.join(' or ')}, got ${res.status}`)
   }
 
-  for (const origin of [undefined, serve.origin]) {
-    const res = await post(endpoint, { 'X-Psi-Token': serve.token, ...(origin ? { Origin: origin } : {}) }, '[]')
+  for (const origin of [undefined, running.serve.origin]) {
+    const res = await post(endpoint, { 'X-Psi-Token': running.serve.token, ...(origin ? { Origin: origin } : {}) }, '[]')
     assert.equal(res.status, 200, `with the token (Origin ${origin ?? 'absent'}): ${res.text}`)
     assert.match(res.type, /^application\/json/)
     const mode = JSON.parse(res.text)
@@ -78,17 +73,17 @@ test('calls over http need the token and this server\'s own Host and Origin', as
 test('a POS window shows its own frame for its book; one for an unknown book runs as a main window', withPage(async ({ page }) => {
   const dataDir = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-pos-'))
   try {
-    const first = await startServe({ dataDir })
-    const made = await post(`${first.origin}/api/call/PsiCreateTenant`, { 'X-Psi-Token': first.token },
+    const first = await startServeWithFakeCloud({}, { dataDir })
+    const made = await post(`${first.serve.origin}/api/call/PsiCreateTenant`, { 'X-Psi-Token': first.serve.token },
       JSON.stringify([{ company_name: '南门店', industry_type: 'general' }]))
     await first.stop()
     const book = JSON.parse(made.text).data
     assert.ok(book?.id, made.text)
 
     for (const { id, pos } of [{ id: book.id, pos: true }, { id: book.id + 40, pos: false }]) {
-      const window = await startServe({ dataDir, args: [`--psi-pos=${id}`] })
+      const window = await startServeWithFakeCloud({}, { dataDir, args: [`--psi-pos=${id}`] })
       try {
-        await page.goto(window.url)
+        await page.goto(window.serve.url)
         const bar = page.getByTestId('title-bar')
         await bar.waitFor()
         const height = Math.round((await bar.boundingBox())?.height ?? 0)

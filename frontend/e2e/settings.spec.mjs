@@ -1,21 +1,15 @@
-import { after, before, test } from 'node:test'
+import { after, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { artifactPath, withPage } from './harness.mjs'
-import { startServeWithCloudStub } from './cloud-stub.mjs'
+import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-let running
-let serve
+const running = serveWithFakeCloud({ manifest: { version: '1.1.0', notes: '', platforms: {} } })
 const scratch = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-settings-'))
-before(async () => {
-  running = await startServeWithCloudStub({ manifest: { version: '1.1.0', notes: '', platforms: {} } })
-  serve = running.serve
-})
-after(async () => {
-  await running?.stop()
+after(() => {
   rmSync(scratch, { recursive: true, force: true })
 })
 
@@ -32,12 +26,11 @@ async function expectNotice(page, pattern) {
     await page.waitForTimeout(100)
   }
 }
+const queueAnswer = (page, path) => page.evaluate((p) => window.__psiCall('DiagQueueDialogAnswer', [p]), path)
 const input = (page, id) => page.locator(`[data-testid="${id}"] input, input[data-testid="${id}"], [data-testid="${id}"] textarea`).first()
 
-test('the settings page: book, company, password, backup, data folder and version', withPage(async ({ page, pageErrors, t }) => {
-  const entered = await enterNewBook({ page, t }, serve.url, { name: '星河商贸' })
-  if (!entered) return
-  const { book, unbound } = entered
+test('the settings page: book, company, password, backup, data folder and version', withPage(async ({ page, pageErrors }) => {
+  const { book, pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
   // Without banners from the service the dashboard shows its own picture.
   await page.getByTestId('dashboard-banner-builtin').waitFor({ state: 'visible' })
   await page.screenshot({ path: artifactPath('dashboard-builtin-banner') })
@@ -117,26 +110,15 @@ test('the settings page: book, company, password, backup, data folder and versio
   // Restore starts with a backup; a cancelled save dialog stays in step one without a message.
   await page.getByTestId('restore-open').click()
   await page.getByTestId('restore-step-1').waitFor({ state: 'visible' })
-  // (An unanswered chooser answers "cancelled"; an operation this build lacks is refused.)
-  const hasBackup = await page.evaluate(async () => {
-    try {
-      return (await window.__psiCall('PsiBackupTenant'))?.message === '已取消'
-    } catch {
-      return false
-    }
-  })
-  if (hasBackup) {
-    await page.evaluate(() => window.__psiCall('DiagQueueDialogAnswer', []))
-    await page.getByTestId('restore-backup').click()
-    await page.waitForFunction(() => !document.querySelector('[data-testid="restore-backup"]')?.disabled)
-    assert.equal(await notice(page).count(), 0)
-    assert.ok(await page.getByTestId('restore-step-1').isVisible())
-    const target = join(scratch, 'copy.db')
-    await page.evaluate((path) => window.__psiCall('DiagQueueDialogAnswer', [path]), target)
-    await page.getByTestId('restore-backup').click()
-    await expectNotice(page, /备份完成，现在可以还原/)
-    await page.getByTestId('restore-step-2').waitFor({ state: 'visible' })
-  }
+  await page.evaluate(() => window.__psiCall('DiagQueueDialogAnswer', []))
+  await page.getByTestId('restore-backup').click()
+  await page.waitForFunction(() => !document.querySelector('[data-testid="restore-backup"]')?.disabled)
+  assert.equal(await notice(page).count(), 0)
+  assert.ok(await page.getByTestId('restore-step-1').isVisible())
+  await queueAnswer(page, join(scratch, 'copy.db'))
+  await page.getByTestId('restore-backup').click()
+  await expectNotice(page, /备份完成，现在可以还原/)
+  await page.getByTestId('restore-step-2').waitFor({ state: 'visible' })
   await page.getByTestId('restore-cancel').click()
 
   // Version check against a manifest of the same version.
@@ -154,7 +136,7 @@ test('the settings page: book, company, password, backup, data folder and versio
   await page.screenshot({ path: artifactPath('settings') })
 
   const target = mkdtempSync(join(scratch, 'moved-'))
-  await page.evaluate((path) => window.__psiCall('DiagQueueDialogAnswer', [path]), target)
+  await queueAnswer(page, target)
   await page.getByTestId('data-dir-migrate').click()
   await page.getByRole('button', { name: /确定|OK/ }).click()
   await expectNotice(page, /，3秒后将刷新…$/)
@@ -162,5 +144,40 @@ test('the settings page: book, company, password, backup, data folder and versio
   await page.waitForFunction(() => typeof window.__psiCall === 'function')
   const moved = await page.evaluate(() => window.__psiCall('PsiGetDataDir'))
   assert.ok(moved.data.startsWith(target), moved.data)
-  assert.deepEqual(unbound.unexpected(pageErrors), [])
+  assert.deepEqual(pending.unexpected(pageErrors), [])
+}))
+
+test('sample data, then restoring the book from its backup', withPage(async ({ page, pageErrors }) => {
+  const { pending } = await enterNewBook(page, running.serve.url, { name: '晨光文具' })
+  await page.getByTestId('account-button').click()
+  await page.getByTestId('account-settings').click()
+  await page.getByTestId('settings-page').waitFor({ state: 'visible' })
+
+  // An empty book takes the sample data at once; a second run asks to wipe first.
+  const generated = /^已生成测试数据：16 个商品 \/ 6 个客户 \/ 5 个供应商 \/ 6 张采购单 \/ 12 张销售单$/
+  await page.getByTestId('testdata-run').click()
+  await expectNotice(page, generated)
+  await page.getByTestId('settings-notice-close').click()
+  await page.getByTestId('testdata-run').click()
+  const confirm = page.getByRole('dialog').filter({ hasText: '此操作不可撤销，建议先备份。继续吗？' })
+  await confirm.waitFor({ state: 'visible' })
+  await confirm.getByRole('button', { name: /确定|OK/ }).click()
+  await expectNotice(page, generated)
+  const products = await page.evaluate(() => window.__psiCall('PsiListProducts', ''))
+  assert.equal(products.data.length, 16)
+  await page.getByTestId('settings-notice-close').click()
+
+  // Back up (step one), then restore that copy (step two): the interface reloads itself.
+  const copy = join(scratch, 'before-restore.db')
+  await page.getByTestId('restore-open').click()
+  await queueAnswer(page, copy)
+  await page.getByTestId('restore-backup').click()
+  await expectNotice(page, /备份完成，现在可以还原/)
+  await page.getByTestId('restore-step-2').waitFor({ state: 'visible' })
+  await queueAnswer(page, copy)
+  await page.getByTestId('restore-run').click()
+  await expectNotice(page, /^恢复成功，数据已替换为备份版本，3秒后将刷新…$/)
+  assert.equal(await page.getByTestId('restore-step-2').count(), 0)
+  await page.getByTestId('main-window').waitFor({ state: 'detached', timeout: 8000 })
+  assert.deepEqual(pending.unexpected(pageErrors), [])
 }))

@@ -1,6 +1,6 @@
 // One bound call that answers the usual envelope, reduced to what a screen
 // shows: the answer on success, else the text of the failure.
-import { failureText, psi, thrownText, type PsiResult } from './psi'
+import { failureText, isCancelled, psi, thrownText, type PsiResult } from './psi'
 
 export type Attempt<T> =
   | { ok: true; answer: PsiResult<T> }
@@ -15,7 +15,7 @@ export async function attempt<T = unknown>(name: string, args: unknown[], fallba
   try {
     const answer = await psi<T>(name, ...args)
     if (answer?.success) return { ok: true, answer }
-    return { ok: false, error: failureText(answer, fallback), cancelled: answer?.message === '已取消', thrown: false }
+    return { ok: false, error: failureText(answer, fallback), cancelled: isCancelled(answer), thrown: false }
   } catch (error) {
     return { ok: false, error: thrownText(error, fallback), cancelled: false, thrown: true }
   }

@@ -1,6 +1,7 @@
 // The cloud account operations as the interface uses them.
 import { call } from './bridge'
-import { failureText, psi, thrownText } from './psi'
+import { attempt } from './attempt'
+import { failureText } from './psi'
 import type { AccountUser } from '../stores/account'
 
 /** The answer of the account operations (sign-in, registration, session check, logout). */
@@ -19,11 +20,8 @@ export const authCheckSession = (): Promise<AuthAnswer> => call<AuthAnswer>('Aut
  */
 export async function cloudDashboardURL(): Promise<{ url: string } | { error: string }> {
   const fallback = '无法获取管理后台地址'
-  try {
-    const answer = await psi<string>('PsiGetCloudDashboardURL')
-    if (answer?.success && typeof answer.data === 'string' && answer.data !== '') return { url: answer.data }
-    return { error: failureText(answer, fallback) }
-  } catch (error) {
-    return { error: thrownText(error, fallback) }
-  }
+  const result = await attempt<string>('PsiGetCloudDashboardURL', [], fallback)
+  if (!result.ok) return { error: result.error }
+  const url = result.answer.data
+  return typeof url === 'string' && url !== '' ? { url } : { error: failureText(result.answer, fallback) }
 }
