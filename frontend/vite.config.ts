@@ -17,5 +17,8 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     restoreMocks: true,
     unstubGlobals: true,
+    // The first test of a file pays for importing Element Plus; on a loaded
+    // machine (ctest runs everything side by side) that alone can take seconds.
+    testTimeout: 30_000,
   },
 })
