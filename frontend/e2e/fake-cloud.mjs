@@ -134,7 +134,7 @@ export async function startServeWithFakeCloud(cloudOptions = {}, serveOptions = 
 }
 
 /**
- * For a spec file: starts orlu-psi-serve and its fake cloud before the file's
+ * For a test file: starts orlu-psi-serve and its fake cloud before the file's
  * tests and stops both after them. Answers the object that holds `serve` and
  * `cloud` once they run.
  */
