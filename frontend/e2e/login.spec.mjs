@@ -36,6 +36,9 @@ test('the sign-in form checks its fields in order on every tab', withPage(async 
   assert.match(await dialog.innerText(), /登录账号/)
   assert.match(await dialog.innerText(), /登录后使用全部功能/)
   assert.match(await dialog.innerText(), /登录即表示同意/)
+  // Let the dialog's opening animation finish so the picture shows it whole.
+  await page.waitForFunction(() => !document.querySelector('.el-overlay-dialog, .el-dialog')?.closest('[class*="-enter-active"]'))
+  await page.waitForTimeout(400)
   await page.screenshot({ path: artifactPath('login-dialog') })
 
   const submit = dialog.getByTestId('login-submit')
