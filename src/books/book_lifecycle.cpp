@@ -216,6 +216,11 @@ Result<PsiTenantMeta> createBook(const fs::path& data_dir, const NewBook& book) 
     remove_journal_files(path);
     return fail("创建数据库失败: " + made.error().message);
   }
+  return registerNewBook(data_dir, *cfg, id, path, book);
+}
+
+Result<PsiTenantMeta> registerNewBook(const fs::path& data_dir, PsiTenantsConfig& cfg, std::int64_t id,
+                                      const fs::path& path, const NewBook& book) {
   PsiTenantMeta entry;
   entry.id = id;
   entry.code = fmt::format("{:03d}", id);
@@ -225,9 +230,9 @@ Result<PsiTenantMeta> createBook(const fs::path& data_dir, const NewBook& book) 
   entry.created_at = registry_timestamp();
   entry.last_opened = entry.created_at;
   entry.is_trial = book.is_trial;
-  cfg->last_tenant_id = id;
-  cfg->tenants.push_back(entry);
-  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) return fail("保存配置失败: " + saved.error().message);
+  cfg.last_tenant_id = id;
+  cfg.tenants.push_back(entry);
+  if (auto saved = psiSaveConfig(data_dir, cfg); !saved) return fail("保存配置失败: " + saved.error().message);
   return entry;
 }
 

@@ -66,6 +66,12 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 // the path. A file that is already there is left alone.
 [[nodiscard]] Result<std::pair<std::int64_t, std::filesystem::path>> claimNewBookFile(
     const PsiTenantsConfig& cfg, const std::filesystem::path& dir, std::int64_t first_id, const std::string& name);
+// Appends the entry of a new book, whose file `path` was claimed with the
+// number `id`, to the registry `cfg` and writes the registry. Failure:
+// "保存配置失败: %v".
+[[nodiscard]] Result<PsiTenantMeta> registerNewBook(const std::filesystem::path& data_dir, PsiTenantsConfig& cfg,
+                                                    std::int64_t id, const std::filesystem::path& path,
+                                                    const NewBook& book);
 
 // The background task started after every successful opening (set once at
 // start-up; none by default).

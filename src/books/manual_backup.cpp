@@ -172,20 +172,10 @@ PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dia
     return PsiResult::failure("还原失败: " + copied.error().message);
   }
 
-  PsiTenantMeta entry;
-  entry.id = id;
-  entry.code = fmt::format("{:03d}", id);
-  entry.name = name;
-  entry.db_file = path.filename().string();
-  entry.created_at = registry_timestamp();
-  entry.last_opened = entry.created_at;
-  cfg->last_tenant_id = id;
-  cfg->tenants.push_back(entry);
   placed.release();  // a failed registry write leaves the file unlisted, as a failed creation does
-  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
-    return PsiResult::failure("保存配置失败: " + saved.error().message);
-  }
-  return PsiResult::ok("账套还原成功", Json(entry));
+  auto entry = registerNewBook(data_dir, *cfg, id, path, {name, "", false});
+  if (!entry) return PsiResult::failure(entry.error());
+  return PsiResult::ok("账套还原成功", Json(*entry));
 }
 
 }  // namespace orlu::books
