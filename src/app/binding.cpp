@@ -30,8 +30,8 @@ void BindingTable::throw_bad_argument(const std::string& name, std::size_t index
   throw BadArgument(fmt::format("调用 {} 的第 {} 个参数无效: {}", name, index + 1, what));
 }
 
-void BindingTable::add(std::string name, Handler handler) {
-  handlers_.insert_or_assign(std::move(name), std::move(handler));
+void BindingTable::add(std::string name, int arity, Handler handler) {
+  handlers_.insert_or_assign(std::move(name), Entry{std::move(handler), arity});
 }
 
 bool BindingTable::contains(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
@@ -40,6 +40,13 @@ std::vector<std::string> BindingTable::names() const {
   std::vector<std::string> out;
   out.reserve(handlers_.size());
   for (const auto& [name, _] : handlers_) out.push_back(name);
+  return out;
+}
+
+std::vector<OperationInfo> BindingTable::operations() const {
+  std::vector<OperationInfo> out;
+  out.reserve(handlers_.size());
+  for (const auto& [name, entry] : handlers_) out.push_back({name, entry.arity});
   return out;
 }
 
@@ -52,7 +59,7 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
       return {false, Json(), fmt::format("调用 {} 的参数必须是数组", name)};
     }
     static const Json kNoArgs = Json::array();
-    return {true, it->second(args.is_null() ? kNoArgs : args), {}};
+    return {true, it->second.handler(args.is_null() ? kNoArgs : args), {}};
   } catch (const std::exception& e) {
     return {false, Json(), e.what()};
   } catch (...) {

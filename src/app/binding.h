@@ -19,6 +19,15 @@
 
 namespace orlu {
 
+// A bound operation as the table lists it: its name and how many arguments it
+// takes (kAnyArguments for a raw handler that reads the array itself).
+struct OperationInfo {
+  std::string name;
+  int arity = 0;
+};
+
+inline constexpr int kAnyArguments = -1;
+
 struct CallOutcome {
   bool ok = false;
   Json value;         // the answer when ok
@@ -29,9 +38,10 @@ class BindingTable {
  public:
   using Handler = std::function<Json(const Json& args)>;
 
-  // Registers a handler that takes the raw argument array. A name can be
-  // registered once; registering it again replaces the handler.
-  void add(std::string name, Handler handler);
+  // Registers a handler that takes the raw argument array and reads at most
+  // `arity` arguments (kAnyArguments: any number). A name can be registered
+  // once; registering it again replaces the handler.
+  void add(std::string name, int arity, Handler handler);
 
   // Registers a callable with typed parameters, e.g.
   //   table.bind("PsiOpenPosWindow", [&app](std::int64_t id) { return app.PsiOpenPosWindow(id); });
@@ -42,6 +52,8 @@ class BindingTable {
 
   bool contains(std::string_view name) const;
   std::vector<std::string> names() const;
+  // Every operation with its argument count, sorted by name.
+  std::vector<OperationInfo> operations() const;
 
   // Runs the named handler on the calling thread.
   CallOutcome call(std::string_view name, const Json& args) const noexcept;
@@ -60,7 +72,11 @@ class BindingTable {
   [[noreturn]] static void throw_bad_argument(const std::string& name, std::size_t index,
                                               const char* what);
 
-  std::map<std::string, Handler, std::less<>> handlers_;
+  struct Entry {
+    Handler handler;
+    int arity = 0;
+  };
+  std::map<std::string, Entry, std::less<>> handlers_;
 };
 
 template <class T>
@@ -75,7 +91,7 @@ T BindingTable::decode_arg(const std::string& name, const Json& args, std::size_
 
 template <class R, class... A>
 void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
-  add(name, [name, f = std::move(f)](const Json& args) -> Json {
+  add(name, static_cast<int>(sizeof...(A)), [name, f = std::move(f)](const Json& args) -> Json {
     auto decode = [&]<std::size_t... I>(std::index_sequence<I...>) {
       return std::tuple<std::decay_t<A>...>{decode_arg<std::decay_t<A>>(name, args, I)...};
     };

@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+
+#include <fmt/format.h>
 
 namespace orlu {
 
@@ -17,6 +20,22 @@ std::int64_t parse_pos_tenant_id(const std::vector<std::string>& args) {
     if (ec == std::errc() && end == value.data() + value.size() && !value.empty() && parsed > 0) id = parsed;
   }
   return id;
+}
+
+bool wants_operation_list(const std::vector<std::string>& args) {
+  return std::ranges::find(args, std::string_view("--list-operations")) != args.end();
+}
+
+std::string operation_list_text(const std::vector<OperationInfo>& operations) {
+  std::string out;
+  for (const auto& op : operations) {
+    if (op.arity == kAnyArguments) {
+      out += fmt::format("{} *\n", op.name);
+    } else {
+      out += fmt::format("{} {}\n", op.name, op.arity);
+    }
+  }
+  return out;
 }
 
 }  // namespace orlu

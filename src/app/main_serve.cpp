@@ -1,6 +1,7 @@
 // The browser transport: the same interface and operations as the desktop
 // window, served to a browser on 127.0.0.1 (used by the browser tests and
 // where no display is available).
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +10,24 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/command_line.h"
 #include "app/serve_transport.h"
 #include "platform/stand_ins.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // "--list-operations" prints the binding table and exits without serving
+  // (the interface's contract test reads it). ORLU_PSI_TEST_OPS=1 or
+  // "--test-ops" adds the diagnostic operations, as when serving.
+  if (orlu::wants_operation_list(args)) {
+    orlu::AppOptions options;
+    options.test_ops = orlu::test_ops_requested() || std::ranges::find(args, "--test-ops") != args.end();
+    orlu::App app(options);
+    orlu::BindingTable table;
+    app.register_bindings(table);
+    std::fputs(orlu::operation_list_text(table.operations()).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   orlu::AppOptions options = orlu::process_start(args);
   int port = 0;
   bool test_ops = options.test_ops;

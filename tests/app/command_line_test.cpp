@@ -30,6 +30,21 @@ TEST(CommandLine, PosTenantId) {
   }
 }
 
+TEST(CommandLine, OperationListGivesEachArgumentCount) {
+  BindingTable t;
+  t.bind("Zeta", [](std::int64_t, std::string, bool) {});
+  t.bind("Alpha", [] { return 1; });
+  t.add("Raw", kAnyArguments, [](const Json& args) { return Json(args.size()); });
+  t.add("RawPair", 2, [](const Json&) { return Json(); });
+  EXPECT_EQ(operation_list_text(t.operations()), "Alpha 0\nRaw *\nRawPair 2\nZeta 3\n");
+  EXPECT_EQ(operation_list_text({}), "");
+
+  EXPECT_TRUE(wants_operation_list({"--list-operations"}));
+  EXPECT_TRUE(wants_operation_list({"--port=0", "--list-operations"}));
+  EXPECT_FALSE(wants_operation_list({}));
+  EXPECT_FALSE(wants_operation_list({"--list-operations=1", "list-operations"}));
+}
+
 TEST(CommandLine, WindowOptionsFollowTheMode) {
   auto main = window_options_for(0);
   EXPECT_EQ(main.title, "Orlu进销存");
