@@ -2,28 +2,28 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import ElementPlus from 'element-plus'
-import { call } from './api/bridge'
+import * as auth from './api/auth'
+import * as backups from './api/backups'
+import * as books from './api/books'
+import * as industry from './api/industry'
+import * as shell from './api/shell'
+import * as sync from './api/sync'
+import * as updates from './api/updates'
+import { answerNothing } from './testing/mockApi'
 import App from './App.vue'
 import AccountBookLauncher from './views/AccountBookLauncher.vue'
 import { useAccountStore } from './stores/account'
 
-vi.mock('./api/bridge', () => ({ call: vi.fn() }))
-const callMock = vi.mocked(call)
+vi.mock('./api/auth')
+vi.mock('./api/backups')
+vi.mock('./api/books')
+vi.mock('./api/industry')
+vi.mock('./api/shell')
+vi.mock('./api/sync')
+vi.mock('./api/updates')
 
 const shop = { id: 3, code: 'T003', name: '东街店', db_file: 'x.db', industry_type: 'general', created_at: '', last_opened: '' }
 const owner = { id: 9, phone: '13800000000', email: '', nick_name: '老王' }
-
-type Answers = Record<string, () => unknown>
-function answer(answers: Answers): void {
-  callMock.mockImplementation(async (name: string) => {
-    const fn = answers[name]
-    if (fn) return fn()
-    if (name === 'PsiListTenants') return { success: true, message: '', data: { tenants: [], current_account_id: 0 } }
-    return null
-  })
-}
-
-const names = () => callMock.mock.calls.map(([name]) => name)
 
 function mountRoot() {
   const pinia = createPinia()
@@ -32,20 +32,23 @@ function mountRoot() {
 }
 
 beforeEach(() => {
-  callMock.mockReset()
+  vi.resetAllMocks()
+  answerNothing(auth, backups, books, industry, shell, sync, updates)
+  vi.mocked(books.listTenants).mockResolvedValue({ success: true, message: '', data: { tenants: [], current_account_id: 0 } })
+  vi.mocked(updates.listBanners).mockResolvedValue([])
   window.localStorage.clear()
 })
 
 describe('root view', () => {
   it('starts its calls side by side and draws nothing before the start-up mode answers', async () => {
-    let release: (mode: unknown) => void = () => undefined
-    answer({
-      PsiGetStartupMode: () => new Promise((resolve) => (release = resolve)),
-      AuthCheckSession: () => ({ success: false, message: '未登录' }),
-    })
+    let release: (mode: shell.StartupMode) => void = () => undefined
+    vi.mocked(shell.getStartupMode).mockImplementation(() => new Promise((resolve) => (release = resolve)))
+    vi.mocked(auth.authCheckSession).mockResolvedValue({ success: false, message: '未登录' })
     const { root } = mountRoot()
     await flushPromises()
-    expect(names()).toEqual(expect.arrayContaining(['PsiGetStartupMode', 'AuthCheckSession', 'PsiStartAutoLocalBackup', 'AuthCurrentMember']))
+    for (const started of [shell.getStartupMode, auth.authCheckSession, backups.startAutoLocalBackup, auth.authCurrentMember]) {
+      expect(started).toHaveBeenCalled()
+    }
     expect(root.find('[data-testid="title-bar"]').exists()).toBe(false)
 
     release({ is_pos_standalone: false, tenant_id: 0 })
@@ -53,11 +56,11 @@ describe('root view', () => {
     expect(root.get('[data-testid="title-bar"]').text()).toContain('Orlu进销存')
     expect(root.find('[data-testid="launcher"]').exists()).toBe(true)
     // Nobody signed in: no synchronisation.
-    expect(names()).not.toContain('PsiStartAutoSync')
+    expect(sync.startAutoSync).not.toHaveBeenCalled()
   })
 
   it('shows the compact POS frame for a POS window with a book', async () => {
-    answer({ PsiGetStartupMode: () => ({ is_pos_standalone: true, tenant_id: 3, tenant: shop }) })
+    vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: true, tenant_id: 3, tenant: shop })
     const { root } = mountRoot()
     await flushPromises()
     const bar = root.get('[data-testid="title-bar"]')
@@ -66,11 +69,11 @@ describe('root view', () => {
     expect(bar.text()).toContain('— 东街店')
     expect(root.find('[data-testid="pos-page"]').exists()).toBe(true)
     expect(root.find('[data-testid="launcher"]').exists()).toBe(false)
-    expect(names()).not.toContain('WindowSetSizeCentred')
+    expect(shell.windowSetSizeCentred).not.toHaveBeenCalled()
   })
 
   it('runs a POS window whose book the registry lacks as a main window with the launcher', async () => {
-    answer({ PsiGetStartupMode: () => ({ is_pos_standalone: true, tenant_id: 42 }) })
+    vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: true, tenant_id: 42 })
     const { root } = mountRoot()
     await flushPromises()
     expect(root.get('[data-testid="title-bar"]').classes()).not.toContain('title-bar--compact')
@@ -79,23 +82,21 @@ describe('root view', () => {
 
   it('synchronises once a user is signed in and whenever the open book changes; failures change nothing', async () => {
     window.localStorage.setItem('psi_win_size', '{"w":1200,"h":800}')
-    answer({
-      PsiGetStartupMode: () => ({ is_pos_standalone: false, tenant_id: 0 }),
-      AuthCheckSession: () => ({ success: true, message: '已登录', user: owner }),
-      PsiStartAutoSync: () => Promise.reject(new Error('unknown operation')),
-      PsiSyncMasterData: () => Promise.reject(new Error('unknown operation')),
-    })
+    vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: false, tenant_id: 0 })
+    vi.mocked(auth.authCheckSession).mockResolvedValue({ success: true, message: '已登录', user: owner })
+    vi.mocked(sync.startAutoSync).mockRejectedValue(new Error('unknown operation'))
+    vi.mocked(sync.syncMasterData).mockRejectedValue(new Error('unknown operation'))
     const { root, pinia } = mountRoot()
     await flushPromises()
     expect(useAccountStore(pinia).user).toEqual(owner)
-    expect(names().filter((n) => n === 'PsiStartAutoSync')).toHaveLength(1)
-    expect(names()).not.toContain('PsiSyncMasterData')
-    expect(callMock).toHaveBeenCalledWith('WindowSetSizeCentred', 1200, 800)
+    expect(sync.startAutoSync).toHaveBeenCalledTimes(1)
+    expect(sync.syncMasterData).not.toHaveBeenCalled()
+    expect(shell.windowSetSizeCentred).toHaveBeenCalledWith(1200, 800)
 
     root.getComponent(AccountBookLauncher).vm.$emit('open', shop)
     await flushPromises()
     expect(root.get('[data-testid="title-bar"]').text()).toContain('— 东街店')
     expect(root.find('[data-testid="main-window"]').exists()).toBe(true)
-    expect(names().filter((n) => n === 'PsiSyncMasterData')).toHaveLength(1)
+    expect(sync.syncMasterData).toHaveBeenCalledTimes(1)
   })
 })

@@ -1,5 +1,9 @@
-// Account-book records as the book operations give them (keys left out when empty).
+// The account books: the list, creation, opening, renaming, deletion, the
+// company profile and the book password.
+import { call, callPlanned } from './bridge'
+import type { PsiResult } from './psi'
 
+/** An account book's entry as the book operations give it (keys left out when empty). */
 export interface TenantEntry {
   id: number
   code: string
@@ -16,3 +20,61 @@ export interface TenantEntry {
   is_trial?: boolean
   missing?: boolean
 }
+
+/** The book list and the account it was made for (claim marks). */
+export interface TenantList {
+  tenants: TenantEntry[]
+  current_account_id: number
+}
+
+export interface CreateTenantRequest {
+  company_name: string
+  industry_type: string
+}
+
+/** The company profile kept in the open book. */
+export interface CompanyInfo {
+  company_name: string
+  legal_person: string
+  contact: string
+  phone: string
+  email: string
+  license_no: string
+  tax_no: string
+  bank_name: string
+  bank_account: string
+  address: string
+  remark: string
+}
+
+export const listTenants = (): Promise<PsiResult<TenantList>> => call<PsiResult<TenantList>>('PsiListTenants')
+export const createTenant = (request: CreateTenantRequest): Promise<PsiResult<TenantEntry>> =>
+  call<PsiResult<TenantEntry>>('PsiCreateTenant', request)
+export const openTenant = (id: number, password: string): Promise<PsiResult<TenantEntry>> =>
+  call<PsiResult<TenantEntry>>('PsiOpenTenant', id, password)
+export const currentTenant = (): Promise<PsiResult<TenantEntry>> => call<PsiResult<TenantEntry>>('PsiCurrentTenant')
+export const renameTenant = (id: number, name: string): Promise<PsiResult<TenantEntry>> =>
+  call<PsiResult<TenantEntry>>('PsiRenameTenant', id, name)
+export const deleteTenant = (id: number): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiDeleteTenant', id)
+
+export const getCompanyInfo = (): Promise<PsiResult<Partial<CompanyInfo>>> =>
+  call<PsiResult<Partial<CompanyInfo>>>('PsiGetCompanyInfo')
+export const saveCompanyInfo = (info: CompanyInfo): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiSaveCompanyInfo', info)
+
+/** Sets the open book's password; `current` is '' when it has none yet. */
+export const setTenantPassword = (current: string, next: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiSetTenantPassword', current, next)
+export const removeTenantPassword = (current: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiRemoveTenantPassword', current)
+export const verifyTenantPassword = (id: number, password: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiVerifyTenantPassword', id, password)
+export const checkTenantHasPassword = (id: number): Promise<PsiResult<boolean>> =>
+  call<PsiResult<boolean>>('PsiCheckTenantHasPassword', id)
+
+/** Claims a book for the signed-in account. */
+export const claimTenant = (id: number, password: string): Promise<PsiResult<unknown>> =>
+  callPlanned<PsiResult<unknown>>('PsiClaimTenant', id, password)
+/** Gives up the signed-in account's claim on a book. */
+export const releaseTenantClaim = (id: number, password: string): Promise<PsiResult<unknown>> =>
+  callPlanned<PsiResult<unknown>>('PsiReleaseTenantClaim', id, password)

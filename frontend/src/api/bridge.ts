@@ -1,5 +1,8 @@
 // The one way the interface reaches the back end: call a bound operation by
-// name. Inside the desktop window the call goes through the WebKit script
+// name. Only the typed functions of the modules beside this one call it, each
+// as `call<Answer>('Name', arg1, arg2)` with the name written out: the
+// interface's contract test reads those calls and checks them against the
+// operations the back end binds. Inside the desktop window the call goes through the WebKit script
 // message handler "psi"; in an ordinary browser (orlu-psi-serve) it is an
 // HTTP POST to /api/call/<name> carrying the session token.
 
@@ -96,4 +99,13 @@ async function callHttp<T>(name: string, args: unknown[]): Promise<T> {
 export function call<T = unknown>(name: string, ...args: unknown[]): Promise<T> {
   const handler = window.webkit?.messageHandlers?.psi
   return handler ? callDesktop<T>(handler, name, args) : callHttp<T>(name, args)
+}
+
+/**
+ * Calls an operation the interface already uses but a later part of the back
+ * end binds; until then the call is rejected ("未知的调用") and the caller
+ * carries on. The contract test checks only the argument count of these.
+ */
+export function callPlanned<T = unknown>(name: string, ...args: unknown[]): Promise<T> {
+  return call<T>(name, ...args)
 }

@@ -1,6 +1,15 @@
-// The open book's industry as the main window needs it.
-import { psi, type PsiResult } from './psi'
+// The industries a book can be made for, and the open book's industry as the
+// main window needs it.
+import { call } from './bridge'
+import type { PsiResult } from './psi'
 import type { ModuleMenuItem } from '../shell/menu'
+
+export interface IndustryInfo {
+  type: string
+  name: string
+  description: string
+  icon: string
+}
 
 export interface CurrentIndustry {
   industry_type: string
@@ -12,4 +21,6 @@ export interface CurrentIndustry {
   menus: ModuleMenuItem[]
 }
 
-export const getCurrentIndustry = (): Promise<PsiResult<CurrentIndustry>> => psi<CurrentIndustry>('PsiGetCurrentIndustry')
+export const listIndustries = (): Promise<PsiResult<IndustryInfo[]>> => call<PsiResult<IndustryInfo[]>>('PsiListIndustries')
+export const getCurrentIndustry = (): Promise<PsiResult<CurrentIndustry>> =>
+  call<PsiResult<CurrentIndustry>>('PsiGetCurrentIndustry')

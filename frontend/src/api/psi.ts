@@ -1,13 +1,11 @@
-// Helpers shared by the screens for calling bound operations that answer the
-// usual { success, message, data } envelope.
-import { call } from './bridge'
-import type { PsiResult } from './app'
+// The usual answer envelope of business operations and the texts screens
+// take from it.
 
-export type { PsiResult }
-
-/** Call an operation that answers an envelope. A rejected call still throws. */
-export function psi<T = unknown>(name: string, ...args: unknown[]): Promise<PsiResult<T>> {
-  return call<PsiResult<T>>(name, ...args)
+/** The usual envelope of business operations. */
+export interface PsiResult<T> {
+  success: boolean
+  message: string
+  data?: T
 }
 
 /** The text to show for a failed answer: its message, else the screen's fallback. */

@@ -1,5 +1,6 @@
 // The update check and the service's promotional banners.
-import { psi, type PsiResult } from './psi'
+import { call } from './bridge'
+import type { PsiResult } from './psi'
 
 export interface UpdateInfo {
   current: string
@@ -19,12 +20,12 @@ export interface Banner {
   sort: number
 }
 
-export const checkUpdate = (): Promise<PsiResult<UpdateInfo>> => psi<UpdateInfo>('PsiCheckUpdate')
+export const checkUpdate = (): Promise<PsiResult<UpdateInfo>> => call<PsiResult<UpdateInfo>>('PsiCheckUpdate')
 
 /** The banners of a screen position; an empty list when there are none or the service cannot be reached. */
 export async function listBanners(position: string): Promise<Banner[]> {
   try {
-    const answer = await psi<Banner[]>('PsiListBanners', position)
+    const answer = await call<PsiResult<Banner[]>>('PsiListBanners', position)
     return answer?.success && Array.isArray(answer.data) ? answer.data : []
   } catch {
     return []

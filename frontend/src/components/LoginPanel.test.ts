@@ -1,14 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
-import { call } from '../api/bridge'
+import { authLogin, authMemberLogin, type AuthAnswer } from '../api/auth'
 import LoginPanel from './LoginPanel.vue'
 
-vi.mock('../api/bridge', () => ({ call: vi.fn() }))
-const callMock = vi.mocked(call)
+vi.mock('../api/auth')
+vi.mock('../api/shell')
+const loginMock = vi.mocked(authLogin)
+const memberLoginMock = vi.mocked(authMemberLogin)
 
 beforeEach(() => {
-  callMock.mockReset()
+  vi.resetAllMocks()
 })
 
 function panel() {
@@ -26,7 +28,7 @@ describe('sign-in form', () => {
     const wrapper = panel()
     await wrapper.get('form').trigger('submit')
     expect(errorLine(wrapper)).toBe('请输入手机号或邮箱')
-    expect(callMock).not.toHaveBeenCalled()
+    expect(loginMock).not.toHaveBeenCalled()
 
     await wrapper.get('[data-testid="login-tab-register"]').trigger('click')
     expect(errorLine(wrapper)).toBe('')
@@ -39,7 +41,7 @@ describe('sign-in form', () => {
     ['a thrown failure with a text', async () => Promise.reject(new Error('连接被拒绝')), '连接被拒绝'],
     ['a thrown failure without one', async () => Promise.reject(new Error('')), '网络错误'],
   ])('shows %s', async (_what, reply, expected) => {
-    callMock.mockImplementation(reply)
+    loginMock.mockImplementation(reply as () => Promise<AuthAnswer>)
     const wrapper = panel()
     await fill(wrapper, 'login-account', 'boss@shop.cn')
     await fill(wrapper, 'login-password', 'pw')
@@ -50,8 +52,8 @@ describe('sign-in form', () => {
   })
 
   it('sends the member login untrimmed, spins meanwhile and emits the account', async () => {
-    let finish: (value: unknown) => void = () => undefined
-    callMock.mockImplementation(() => new Promise((resolve) => (finish = resolve)))
+    let finish: (value: AuthAnswer) => void = () => undefined
+    memberLoginMock.mockImplementation(() => new Promise((resolve) => (finish = resolve)))
     const wrapper = panel()
     await wrapper.get('[data-testid="login-tab-member"]').trigger('click')
     await fill(wrapper, 'login-account', ' boss@shop.cn ')
@@ -60,7 +62,7 @@ describe('sign-in form', () => {
     await wrapper.get('form').trigger('submit')
     await flushPromises()
 
-    expect(callMock).toHaveBeenCalledWith('AuthMemberLogin', ' boss@shop.cn ', 'clerk', ' pw ')
+    expect(memberLoginMock).toHaveBeenCalledWith(' boss@shop.cn ', 'clerk', ' pw ')
     const button = wrapper.get('[data-testid="login-submit"]')
     expect(button.classes()).toContain('is-loading')
     expect(button.attributes('disabled')).toBeDefined()

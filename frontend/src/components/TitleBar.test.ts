@@ -3,45 +3,51 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import { createMemoryHistory, createRouter } from 'vue-router'
-import { call } from '../api/bridge'
+import * as shell from '../api/shell'
+import * as auth from '../api/auth'
+import * as backups from '../api/backups'
+import * as books from '../api/books'
+import * as sync from '../api/sync'
+import { answerNothing } from '../testing/mockApi'
 import TitleBar from './TitleBar.vue'
 import App from '../App.vue'
 import { useAppStore } from '../stores/app'
 
-vi.mock('../api/bridge', () => ({ call: vi.fn() }))
-const callMock = vi.mocked(call)
+vi.mock('../api/shell')
+vi.mock('../api/auth')
+vi.mock('../api/backups')
+vi.mock('../api/books')
+vi.mock('../api/sync')
 
 let maximised = false
 beforeEach(() => {
   maximised = false
-  callMock.mockReset()
-  callMock.mockImplementation(async (name: string) => {
-    if (name === 'WindowIsMaximised') return maximised
-    if (name === 'WindowToggleMaximise') maximised = !maximised
-    if (name === 'PsiGetStartupMode') throw new Error('后端未就绪')
-    return null
+  vi.resetAllMocks()
+  answerNothing(shell, auth, backups, books, sync)
+  vi.mocked(shell.windowIsMaximised).mockImplementation(async () => maximised)
+  vi.mocked(shell.windowToggleMaximise).mockImplementation(async () => {
+    maximised = !maximised
   })
+  vi.mocked(shell.getStartupMode).mockRejectedValue(new Error('后端未就绪'))
 })
-
-const names = () => callMock.mock.calls.map(([name]) => name)
 
 describe('title bar', () => {
   it.each([
-    ['btn-minimise', 'WindowMinimise'],
-    ['btn-maximise', 'WindowToggleMaximise'],
-    ['btn-quit', 'Quit'],
-  ])('%s calls %s and never starts a window drag', async (testId, operation) => {
+    ['btn-minimise', shell.windowMinimise],
+    ['btn-maximise', shell.windowToggleMaximise],
+    ['btn-quit', shell.quit],
+  ])('%s calls its operation and never starts a window drag', async (testId, operation) => {
     const bar = mount(TitleBar)
     await flushPromises()
-    callMock.mockClear()
+    vi.clearAllMocks()
 
     const button = bar.get(`[data-testid="${testId}"]`)
     await button.trigger('mousedown', { button: 0 })
     await button.trigger('click')
     await flushPromises()
 
-    expect(names()).toContain(operation)
-    expect(names()).not.toContain('WindowStartDrag')
+    expect(operation).toHaveBeenCalled()
+    expect(shell.windowStartDrag).not.toHaveBeenCalled()
   })
 
   it('drags from the bar, toggles maximise on double-click and shows the restore icon', async () => {
@@ -52,11 +58,11 @@ describe('title bar', () => {
     expect(maxButton.find('.lucide-square').exists()).toBe(true)
 
     await bar.get('.title-bar__title').trigger('mousedown', { button: 0, detail: 1 })
-    expect(names()).toContain('WindowStartDrag')
+    expect(shell.windowStartDrag).toHaveBeenCalled()
 
     await bar.get('[data-testid="title-bar"]').trigger('dblclick')
     await flushPromises()
-    expect(names().filter((n) => n === 'WindowToggleMaximise')).toHaveLength(1)
+    expect(shell.windowToggleMaximise).toHaveBeenCalledTimes(1)
     expect(maxButton.attributes('data-maximised')).toBe('true')
     expect(maxButton.find('.lucide-copy').exists()).toBe(true)
   })
@@ -73,7 +79,7 @@ describe('root view', () => {
     await flushPromises()
 
     expect(root.get('[data-testid="title-bar"]').text()).toContain('Orlu进销存')
-    expect(names()).toContain('PsiGetStartupMode')
+    expect(shell.getStartupMode).toHaveBeenCalled()
     const store = useAppStore(pinia)
     expect(store.startupMode).toBeNull()
     expect(store.startupError).toBe('后端未就绪')

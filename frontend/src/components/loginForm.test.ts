@@ -1,5 +1,8 @@
-import { describe, expect, it } from 'vitest'
-import { emptyLoginFields, loginFormError, loginRequest, type LoginFields, type LoginMode } from './loginForm'
+import { describe, expect, it, vi } from 'vitest'
+import { authLogin, authMemberLogin, authRegister } from '../api/auth'
+import { emptyLoginFields, loginFormError, sendLogin, type LoginFields, type LoginMode } from './loginForm'
+
+vi.mock('../api/auth')
 
 const filled: LoginFields = {
   account: ' 13800000000 ',
@@ -36,12 +39,14 @@ describe('sign-in form checks, first failure wins', () => {
 })
 
 describe('sign-in requests', () => {
-  it('sends each tab to its operation with the values untrimmed', () => {
-    expect(loginRequest('login', filled)).toEqual({ name: 'AuthLogin', args: [' 13800000000 ', 'secret1'] })
-    expect(loginRequest('member', filled)).toEqual({
-      name: 'AuthMemberLogin',
-      args: [' 13800000000 ', ' clerk ', 'secret1'],
-    })
-    expect(loginRequest('register', filled)).toEqual({ name: 'AuthRegister', args: ['13800000000', 'a@b.cn', 'secret1'] })
+  it('sends each tab to its operation with the values untrimmed', async () => {
+    await sendLogin('login', filled)
+    expect(authLogin).toHaveBeenCalledWith(' 13800000000 ', 'secret1')
+    await sendLogin('member', filled)
+    expect(authMemberLogin).toHaveBeenCalledWith(' 13800000000 ', ' clerk ', 'secret1')
+    await sendLogin('register', filled)
+    expect(authRegister).toHaveBeenCalledWith('13800000000', 'a@b.cn', 'secret1')
+    expect(authLogin).toHaveBeenCalledTimes(1)
+    expect(authMemberLogin).toHaveBeenCalledTimes(1)
   })
 })

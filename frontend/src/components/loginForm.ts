@@ -1,5 +1,7 @@
 // The sign-in form's rules: which fields each tab checks, in which order, and
 // which account operation it sends.
+import { authLogin, authMemberLogin, authRegister, type AuthAnswer } from '../api/auth'
+
 export type LoginMode = 'login' | 'member' | 'register'
 
 export interface LoginFields {
@@ -42,14 +44,14 @@ export function loginFormError(mode: LoginMode, f: LoginFields): string {
   }
 }
 
-/** The operation and its arguments; values go out as typed, untrimmed. */
-export function loginRequest(mode: LoginMode, f: LoginFields): { name: string; args: string[] } {
+/** Sends the tab's account operation; values go out as typed, untrimmed. */
+export function sendLogin(mode: LoginMode, f: LoginFields): Promise<AuthAnswer> {
   switch (mode) {
     case 'register':
-      return { name: 'AuthRegister', args: [f.phone, f.email, f.password] }
+      return authRegister(f.phone, f.email, f.password)
     case 'member':
-      return { name: 'AuthMemberLogin', args: [f.account, f.username, f.password] }
+      return authMemberLogin(f.account, f.username, f.password)
     case 'login':
-      return { name: 'AuthLogin', args: [f.account, f.password] }
+      return authLogin(f.account, f.password)
   }
 }

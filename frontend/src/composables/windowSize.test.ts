@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { call } from '../api/bridge'
+import { windowSetSizeCentred } from '../api/shell'
 import { WINDOW_SIZE_KEY, rememberWindowSize, restoreWindowSize, savedWindowSize } from './windowSize'
 
-vi.mock('../api/bridge', () => ({ call: vi.fn(async () => undefined) }))
-const callMock = vi.mocked(call)
+vi.mock('../api/shell', () => ({ windowSetSizeCentred: vi.fn(async () => undefined) }))
+const resizeMock = vi.mocked(windowSetSizeCentred)
 
 function resizeTo(w: number, h: number): void {
   Object.defineProperty(window, 'innerWidth', { configurable: true, value: w })
@@ -13,7 +13,7 @@ function resizeTo(w: number, h: number): void {
 
 beforeEach(() => {
   window.localStorage.clear()
-  callMock.mockClear()
+  resizeMock.mockClear()
 })
 afterEach(() => {
   vi.useRealTimers()
@@ -32,8 +32,8 @@ describe('window size memory', () => {
     if (stored !== null) window.localStorage.setItem(WINDOW_SIZE_KEY, stored)
     expect(savedWindowSize()).toEqual(expected)
     restoreWindowSize()
-    if (expected) expect(callMock).toHaveBeenCalledWith('WindowSetSizeCentred', expected.w, expected.h)
-    else expect(callMock).not.toHaveBeenCalled()
+    if (expected) expect(resizeMock).toHaveBeenCalledWith(expected.w, expected.h)
+    else expect(resizeMock).not.toHaveBeenCalled()
   })
 
   it('stores the size 400 ms after the last resize, and only when it is big enough', () => {

@@ -1,5 +1,5 @@
 // Remembers the main window's size across runs in local storage.
-import { windowSetSizeCentred } from '../api/window'
+import { windowSetSizeCentred } from '../api/shell'
 
 export const WINDOW_SIZE_KEY = 'psi_win_size'
 const MIN_WIDTH = 800

@@ -2,17 +2,10 @@
 // session check at start-up; the sign-in form and the sign-out buttons change it.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { call } from '../api/bridge'
+import { authLogout, type AccountUser } from '../api/auth'
 import { useMemberStore } from './member'
 
-export interface AccountUser {
-  id: number
-  phone: string
-  email: string
-  nick_name: string
-  avatar_url?: string
-  created_at?: string
-}
+export type { AccountUser }
 
 /** First character of the nick name, else the phone, else "U", upper-cased. */
 export function userInitial(user: AccountUser | null): string {
@@ -37,7 +30,7 @@ export const useAccountStore = defineStore('account', () => {
   /** Sign out at the service; the account is forgotten whether or not that succeeds. */
   async function signOut(): Promise<void> {
     try {
-      await call('AuthLogout')
+      await authLogout()
     } catch {
       // forgotten locally all the same
     }

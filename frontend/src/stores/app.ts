@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { getStartupMode, type StartupMode } from '../api/app'
+import { getStartupMode, type StartupMode } from '../api/shell'
 
 export const useAppStore = defineStore('app', () => {
   const startupMode = ref<StartupMode | null>(null)

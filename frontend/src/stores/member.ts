@@ -2,7 +2,7 @@
 // screen of the window. Reloaded by the root view after sign-in and sign-out.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { call } from '../api/bridge'
+import { authCurrentMember } from '../api/auth'
 
 export interface MemberContext {
   loggedIn: boolean
@@ -43,7 +43,7 @@ export const useMemberStore = defineStore('member', () => {
 
   async function reload(): Promise<void> {
     try {
-      context.value = memberContextFrom(await call('AuthCurrentMember'))
+      context.value = memberContextFrom(await authCurrentMember())
     } catch {
       context.value = emptyMemberContext()
     }

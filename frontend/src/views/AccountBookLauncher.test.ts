@@ -2,13 +2,21 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import ElementPlus from 'element-plus'
-import { call } from '../api/bridge'
+import * as auth from '../api/auth'
+import * as backups from '../api/backups'
+import * as books from '../api/books'
 import type { TenantEntry } from '../api/books'
+import * as sampleData from '../api/sampleData'
+import * as shell from '../api/shell'
+import { answerNothing } from '../testing/mockApi'
 import AccountBookLauncher from './AccountBookLauncher.vue'
 import { useAccountStore } from '../stores/account'
 
-vi.mock('../api/bridge', () => ({ call: vi.fn() }))
-const callMock = vi.mocked(call)
+vi.mock('../api/auth')
+vi.mock('../api/backups')
+vi.mock('../api/books')
+vi.mock('../api/sampleData')
+vi.mock('../api/shell')
 
 const entry = (id: number, name: string, changes: Partial<TenantEntry> = {}): TenantEntry => ({
   id,
@@ -22,18 +30,13 @@ const entry = (id: number, name: string, changes: Partial<TenantEntry> = {}): Te
 })
 
 let tenants: TenantEntry[] = []
-let replies: Record<string, (...args: unknown[]) => unknown> = {}
 
 beforeEach(() => {
-  callMock.mockReset()
+  vi.resetAllMocks()
+  answerNothing(auth, backups, books, sampleData, shell)
   document.body.innerHTML = ''
   tenants = []
-  replies = {}
-  callMock.mockImplementation(async (name: string, ...args: unknown[]) => {
-    if (replies[name]) return replies[name](...args)
-    if (name === 'PsiListTenants') return { success: true, message: '', data: { tenants, current_account_id: 7 } }
-    return null
-  })
+  vi.mocked(books.listTenants).mockImplementation(async () => ({ success: true, message: '', data: { tenants, current_account_id: 7 } }))
 })
 
 async function launcher(signedIn = false) {
@@ -47,11 +50,10 @@ async function launcher(signedIn = false) {
 const errorLine = () => document.querySelector('[data-testid="launcher-error"]')?.textContent?.trim() ?? ''
 const card = (wrapper: Awaited<ReturnType<typeof launcher>>, name: string) =>
   wrapper.findAll('[data-testid="book-card"]').find((c) => c.text().includes(name))!
-const names = () => callMock.mock.calls.map(([name]) => name)
 
 describe('launcher', () => {
   it('shows the listing failure, or "加载失败"', async () => {
-    replies.PsiListTenants = () => ({ success: false, message: '' })
+    vi.mocked(books.listTenants).mockResolvedValue({ success: false, message: '' })
     await launcher()
     expect(errorLine()).toBe('加载失败')
   })
@@ -69,26 +71,26 @@ describe('launcher', () => {
 
   it('asks for a password before claiming, and releases an unsealed book without a dialog', async () => {
     tenants = [entry(1, '无密码'), entry(2, '我的店', { owner_account_id: 7, password_hash: 'h', encrypted: false })]
-    replies.PsiReleaseTenantClaim = () => ({ success: true, message: '账套已释放并解密' })
+    vi.mocked(books.releaseTenantClaim).mockResolvedValue({ success: true, message: '账套已释放并解密' })
     const wrapper = await launcher(true)
     expect(card(wrapper, '我的店').text()).toContain('已认领')
 
     await card(wrapper, '无密码').get('[data-testid="book-claim"]').trigger('click')
     expect(errorLine()).toBe('请先为该账套设置密码，再进行认领')
-    expect(names()).not.toContain('PsiClaimTenant')
+    expect(books.claimTenant).not.toHaveBeenCalled()
 
     await card(wrapper, '我的店').get('[data-testid="book-release"]').trigger('click')
     await flushPromises()
-    expect(callMock).toHaveBeenCalledWith('PsiReleaseTenantClaim', 2, '')
-    expect(names().filter((n) => n === 'PsiListTenants')).toHaveLength(2)
+    expect(books.releaseTenantClaim).toHaveBeenCalledWith(2, '')
+    expect(books.listTenants).toHaveBeenCalledTimes(2)
   })
 
   it.each([
-    ['a cancelled choice shows nothing', () => ({ success: false, message: '已取消' }), ''],
-    ['a refusal shows its message', () => ({ success: false, message: '备份文件无效' }), '备份文件无效'],
-    ['a rejected call shows "还原失败"', () => Promise.reject(new Error('未知的调用: PsiRestoreAsNewTenant')), '还原失败'],
+    ['a cancelled choice shows nothing', async () => ({ success: false, message: '已取消' }), ''],
+    ['a refusal shows its message', async () => ({ success: false, message: '备份文件无效' }), '备份文件无效'],
+    ['a rejected call shows "还原失败"', () => Promise.reject(new Error('连接被拒绝')), '还原失败'],
   ])('restoring: %s', async (_what, reply, expected) => {
-    replies.PsiRestoreAsNewTenant = reply
+    vi.mocked(backups.restoreAsNewTenant).mockImplementation(reply)
     const wrapper = await launcher()
     await wrapper.get('[data-testid="btn-restore"]').trigger('click')
     await flushPromises()
@@ -96,22 +98,22 @@ describe('launcher', () => {
   })
 
   it('shows why the demo book could not be made, and reloads the list either way', async () => {
-    replies.PsiCreateDemoTenant = () => Promise.reject(new Error('未知的调用: PsiCreateDemoTenant'))
+    vi.mocked(sampleData.createDemoTenant).mockRejectedValue(new Error('演示数据模板缺失'))
     const wrapper = await launcher()
     await wrapper.get('[data-testid="btn-demo"]').trigger('click')
     await flushPromises()
-    expect(errorLine()).toBe('未知的调用: PsiCreateDemoTenant')
-    expect(names().filter((n) => n === 'PsiListTenants')).toHaveLength(2)
+    expect(errorLine()).toBe('演示数据模板缺失')
+    expect(books.listTenants).toHaveBeenCalledTimes(2)
   })
 
   it('opens the console address in the system browser, or shows why not', async () => {
-    replies.PsiGetCloudDashboardURL = () => ({ success: true, message: '', data: 'https://cloud.example/ping?mode=master&token=t' })
+    vi.mocked(auth.cloudDashboardURL).mockResolvedValue({ url: 'https://cloud.example/ping?mode=master&token=t' })
     const wrapper = await launcher(true)
     await wrapper.get('[data-testid="btn-console"]').trigger('click')
     await flushPromises()
-    expect(callMock).toHaveBeenCalledWith('BrowserOpenURL', 'https://cloud.example/ping?mode=master&token=t')
+    expect(shell.browserOpenURL).toHaveBeenCalledWith('https://cloud.example/ping?mode=master&token=t')
 
-    replies.PsiGetCloudDashboardURL = () => ({ success: false, message: '' })
+    vi.mocked(auth.cloudDashboardURL).mockResolvedValue({ error: '无法获取管理后台地址' })
     await wrapper.get('[data-testid="btn-console"]').trigger('click')
     await flushPromises()
     expect(errorLine()).toBe('无法获取管理后台地址')

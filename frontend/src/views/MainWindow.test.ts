@@ -2,26 +2,32 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import ElementPlus from 'element-plus'
-import { call } from '../api/bridge'
+import * as auth from '../api/auth'
 import type { TenantEntry } from '../api/books'
+import * as industry from '../api/industry'
+import * as shell from '../api/shell'
+import * as startup from '../api/startup'
+import * as updates from '../api/updates'
+import { answerNothing, stub } from '../testing/mockApi'
 import MainWindow from './MainWindow.vue'
 
-vi.mock('../api/bridge', () => ({ call: vi.fn() }))
-const callMock = vi.mocked(call)
+vi.mock('../api/auth')
+vi.mock('../api/industry')
+vi.mock('../api/shell')
+vi.mock('../api/startup')
+vi.mock('../api/updates')
 
 const BOOK: TenantEntry = {
   id: 3, code: 'T003', name: '星河商贸', db_file: 'psi_3.db', industry_type: 'general', created_at: '', last_opened: '',
 }
 
-type Answers = Record<string, (...args: unknown[]) => unknown>
-let answers: Answers
-
 beforeEach(() => {
   window.sessionStorage.clear()
   window.localStorage.clear()
-  answers = {
-    PsiCheckUpdate: () => ({ success: true, message: '', data: { current: '1.1.0', latest: '1.1.0', notes: '', pub_date: '', url: '', has_update: false } }),
-    PsiGetCurrentIndustry: () => ({
+  vi.resetAllMocks()
+  answerNothing(auth, industry, shell, startup, updates)
+  stub(updates.checkUpdate, () => ({ success: true, message: '', data: { current: '1.1.0', latest: '1.1.0', notes: '', pub_date: '', url: '', has_update: false } }))
+  stub(industry.getCurrentIndustry, () => ({
       success: true,
       message: '',
       data: {
@@ -31,12 +37,9 @@ beforeEach(() => {
           { key: 'wh_tree', label: '仓位结构', icon: 'Network', group: '仓储管理', sort: 30 },
         ],
       },
-    }),
-    PsiListBanners: () => ({ success: true, message: '', data: [] }),
-    AuthCurrentMember: () => ({ logged_in: false }),
-  }
-  callMock.mockReset()
-  callMock.mockImplementation(async (name: string, ...args: unknown[]) => answers[name]?.(...args) ?? null)
+  }))
+  stub(updates.listBanners, () => [])
+  stub(auth.authCurrentMember, () => ({ logged_in: false }))
 })
 
 let wrapper: VueWrapper | undefined
@@ -90,12 +93,12 @@ describe('main window', () => {
   })
 
   it('starts the POS window for the book without a tab and alerts the fallback text on failure', async () => {
-    answers.PsiOpenPosWindow = () => ({ success: false, message: '' })
+    stub(startup.openPosWindow, () => ({ success: false, message: '' }))
     const w = await mountWindow()
     await w.get('[data-testid="rail-pos"]').trigger('click')
     await w.get('[data-testid="nav-pos"]').trigger('click')
     await flushPromises()
-    expect(callMock).toHaveBeenCalledWith('PsiOpenPosWindow', 3)
+    expect(startup.openPosWindow).toHaveBeenCalledWith(3)
     expect(tabKeys(w)).toEqual(['tab-dashboard'])
     expect(document.body.textContent).toContain('启动 POS 窗口失败')
   })
@@ -111,9 +114,9 @@ describe('main window', () => {
   })
 
   it('shows the update strip until it is closed for this version', async () => {
-    answers.PsiCheckUpdate = () => ({
+    stub(updates.checkUpdate, () => ({
       success: true, message: '', data: { current: '1.1.0', latest: '1.2.0', notes: '修复若干问题', pub_date: '', url: 'https://example.test/d', has_update: true },
-    })
+    }))
     let w = await mountWindow()
     expect(w.get('[data-testid="update-strip"]').text()).toContain('发现新版本 v1.2.0：修复若干问题')
     await w.get('[data-testid="update-dismiss"]').trigger('click')

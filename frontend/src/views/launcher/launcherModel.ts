@@ -1,17 +1,7 @@
 // What a book card shows and offers, from the book and who is signed in.
-import type { TenantEntry } from '../../api/books'
+import type { TenantEntry, TenantList } from '../../api/books'
 
-export interface TenantList {
-  tenants: TenantEntry[]
-  current_account_id: number
-}
-
-export interface IndustryInfo {
-  type: string
-  name: string
-  description: string
-  icon: string
-}
+export type { TenantList }
 
 /** Unclaimed, claimed by the account the listing was made for, or by another one. */
 export type ClaimState = 'none' | 'mine' | 'other'

@@ -3,37 +3,39 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h, ref } from 'vue'
 import ElementPlus from 'element-plus'
 import zhCn from 'element-plus/es/locale/lang/zh-cn'
-import { call } from '../../api/bridge'
+import * as backups from '../../api/backups'
+import * as books from '../../api/books'
 import type { TenantEntry } from '../../api/books'
+import * as sampleData from '../../api/sampleData'
+import * as shell from '../../api/shell'
+import * as startup from '../../api/startup'
+import * as updates from '../../api/updates'
+import { refuseUnexpected, stub } from '../../testing/mockApi'
 import { provideShell } from '../../shell/context'
 import SettingsPage from './SettingsPage.vue'
 
-vi.mock('../../api/bridge', () => ({ call: vi.fn() }))
-const callMock = vi.mocked(call)
+vi.mock('../../api/backups')
+vi.mock('../../api/books')
+vi.mock('../../api/sampleData')
+vi.mock('../../api/shell')
+vi.mock('../../api/startup')
+vi.mock('../../api/updates')
 
 const BOOK: TenantEntry = {
   id: 5, code: '005', name: '东风五金', db_file: '005_东风五金.db', industry_type: 'general',
   created_at: '2026-12-01T09:30:15+08:00', last_opened: '',
 }
 
-type Answer = (...args: unknown[]) => unknown
-let answers: Record<string, Answer>
 const ok = (message = '', data?: unknown) => ({ success: true, message, data })
 const fail = (message: string) => ({ success: false, message })
 
 beforeEach(() => {
-  answers = {
-    PsiCurrentTenant: () => ok('', BOOK),
-    PsiGetCompanyInfo: () => ok('', {}),
-    PsiCheckTenantHasPassword: () => ok('', false),
-    PsiGetDataDir: () => ok('', '/data/orlu'),
-  }
-  callMock.mockReset()
-  callMock.mockImplementation(async (name: string, ...args: unknown[]) => {
-    const answer = answers[name]
-    if (!answer) throw new Error(`unexpected call ${name}`)
-    return answer(...args)
-  })
+  vi.resetAllMocks()
+  refuseUnexpected(backups, books, sampleData, shell, startup, updates)
+  stub(books.currentTenant, () => ok('', BOOK))
+  stub(books.getCompanyInfo, () => ok('', {}))
+  stub(books.checkTenantHasPassword, () => ok('', false))
+  stub(startup.getDataDir, () => ok('', '/data/orlu'))
 })
 
 let wrapper: VueWrapper | undefined
@@ -58,7 +60,6 @@ async function mountPage() {
 }
 
 const noticeText = (w: VueWrapper) => w.find('[data-testid="settings-notice-text"]').text()
-const calls = (name: string) => callMock.mock.calls.filter(([n]) => n === name)
 
 async function clickMessageBoxConfirm() {
   await flushPromises()
@@ -79,7 +80,7 @@ describe('book information', () => {
 
   it('renames: blank refused, unchanged closes, new name passed up', async () => {
     const renamed = { ...BOOK, name: '东风五金二店', db_file: '005_东风五金二店.db' }
-    answers.PsiRenameTenant = () => ok('重命名成功', renamed)
+    stub(books.renameTenant, () => ok('重命名成功', renamed))
     const { w, changed } = await mountPage()
     const edit = async (text: string) => {
       if (!w.find('[data-testid="book-name-input"]').exists()) await w.get('[data-testid="book-name-edit"]').trigger('click')
@@ -92,11 +93,11 @@ describe('book information', () => {
     expect(noticeText(w)).toBe('账套名称不能为空')
     await edit(' 东风五金 ')
     expect(w.find('[data-testid="book-name-input"]').exists()).toBe(false)
-    expect(calls('PsiRenameTenant')).toHaveLength(0)
+    expect(books.renameTenant).not.toHaveBeenCalled()
 
-    answers.PsiCurrentTenant = () => ok('', renamed)
+    stub(books.currentTenant, () => ok('', renamed))
     await edit('东风五金二店')
-    expect(calls('PsiRenameTenant')).toEqual([['PsiRenameTenant', 5, '东风五金二店']])
+    expect(vi.mocked(books.renameTenant).mock.calls).toEqual([[5, '东风五金二店']])
     expect(noticeText(w)).toBe('账套已重命名')
     expect(changed).toEqual([renamed])
     expect(w.get('[data-testid="settings-book-name"]').text()).toBe('东风五金二店')
@@ -105,7 +106,7 @@ describe('book information', () => {
 
 describe('result banner', () => {
   it('closes itself after 3.5 seconds or with ×', async () => {
-    answers.PsiSaveCompanyInfo = () => ok('')
+    stub(books.saveCompanyInfo, () => ok(''))
     const { w } = await mountPage()
     vi.useFakeTimers()
     await w.get('[data-testid="company-save"]').trigger('click')
@@ -118,7 +119,7 @@ describe('result banner', () => {
     await flushPromises()
     expect(w.find('[data-testid="settings-notice"]').exists()).toBe(false)
 
-    answers.PsiSaveCompanyInfo = () => fail('')
+    stub(books.saveCompanyInfo, () => fail(''))
     await w.get('[data-testid="company-save"]').trigger('click')
     await flushPromises()
     expect(noticeText(w)).toBe('保存失败')
@@ -129,10 +130,10 @@ describe('result banner', () => {
 
 describe('restore', () => {
   it('backs up first: a cancelled save stays in step one silently, then restores and reloads', async () => {
-    let backups = 0
-    answers.PsiBackupTenant = () => (++backups === 1 ? fail('已取消') : ok('备份成功: /tmp/x.db'))
+    let backupRuns = 0
+    stub(backups.backupTenant, () => (++backupRuns === 1 ? fail('已取消') : ok('备份成功: /tmp/x.db')))
     let release!: () => void
-    answers.PsiRestoreTenant = () => new Promise((resolve) => (release = () => resolve(ok('恢复成功，数据已替换为备份版本'))))
+    stub(backups.restoreTenant, () => new Promise((resolve) => (release = () => resolve(ok('恢复成功，数据已替换为备份版本')))))
     const reload = vi.spyOn(window.location, 'reload').mockImplementation(() => undefined)
     const { w } = await mountPage()
 
@@ -168,7 +169,7 @@ describe('restore', () => {
 
 describe('sample data', () => {
   it('asks before wiping when the first run fails, then reports the second run', async () => {
-    answers.PsiGenerateTestData = (wipe) => (wipe ? ok('已生成测试数据：16 个商品 / 6 个客户 / 5 个供应商 / 6 张采购单 / 12 张销售单') : fail('当前账套已有业务数据'))
+    stub(sampleData.generateTestData, (wipe) => (wipe ? ok('已生成测试数据：16 个商品 / 6 个客户 / 5 个供应商 / 6 张采购单 / 12 张销售单') : fail('当前账套已有业务数据')))
     const { w } = await mountPage()
     await w.get('[data-testid="testdata-run"]').trigger('click')
     await flushPromises()
@@ -177,12 +178,12 @@ describe('sample data', () => {
     expect(box).toContain('⚠️ 点击「确定」将清空当前账套全部业务数据')
     expect(box).toContain('此操作不可撤销，建议先备份。继续吗？')
     await clickMessageBoxConfirm()
-    expect(calls('PsiGenerateTestData')).toEqual([['PsiGenerateTestData', false], ['PsiGenerateTestData', true]])
+    expect(vi.mocked(sampleData.generateTestData).mock.calls).toEqual([[false], [true]])
     expect(noticeText(w)).toMatch(/^已生成测试数据：16 个商品/)
   })
 
   it('shows the fallback when the wiping run fails without a message', async () => {
-    answers.PsiGenerateTestData = () => fail('')
+    stub(sampleData.generateTestData, () => fail(''))
     const { w } = await mountPage()
     await w.get('[data-testid="testdata-run"]').trigger('click')
     await clickMessageBoxConfirm()
@@ -196,7 +197,7 @@ describe('update check', () => {
     { answer: ok('', { current: '1.1.0', latest: '1.1.0', notes: '', url: '', has_update: false }), want: /^已是最新版本$/ },
     { answer: fail(''), want: /^检查更新失败，请确认网络连接后重试$/ },
   ])('shows $want', async ({ answer, want }) => {
-    answers.PsiCheckUpdate = () => answer
+    stub(updates.checkUpdate, () => answer)
     const { w } = await mountPage()
     await w.get('[data-testid="update-check"]').trigger('click')
     await flushPromises()

@@ -1,6 +1,16 @@
-// Window and shell operations bound by the desktop host. orlu-psi-serve binds
-// the same names, so these calls are safe from a browser as well.
+// Window and shell operations bound by the desktop host, and the start-up
+// mode. orlu-psi-serve binds the same names, so these calls are safe from a
+// browser as well.
 import { call } from './bridge'
+
+export interface StartupMode {
+  /** The program was started as a stand-alone point-of-sale terminal. */
+  is_pos_standalone: boolean
+  tenant_id: number
+  tenant?: Record<string, unknown>
+}
+
+export const getStartupMode = (): Promise<StartupMode> => call<StartupMode>('PsiGetStartupMode')
 
 export const windowMinimise = (): Promise<void> => call<void>('WindowMinimise')
 export const windowToggleMaximise = (): Promise<void> => call<void>('WindowToggleMaximise')
