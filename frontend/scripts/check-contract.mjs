@@ -61,7 +61,12 @@ function apiCalls(path) {
       } else if (args.some(ts.isSpreadElement)) {
         problems.push(`${where(node)}: ${name.text} is called with a spread argument; pass each argument on its own`)
       } else {
-        calls.push({ name: name.text, count: args.length, planned: node.expression.text === 'callPlanned', at: where(node) })
+        calls.push({
+          name: name.text,
+          count: args.length,
+          planned: node.expression.text === 'callPlanned',
+          at: where(node),
+        })
       }
     }
     ts.forEachChild(node, visit)
@@ -104,7 +109,8 @@ function main() {
     const lines = readFileSync(path, 'utf8').split('\n')
     lines.forEach((line, i) => {
       for (const m of line.matchAll(literal)) {
-        if (named.has(m[2])) failures.push(`${relative(root, path)}:${i + 1}: names the operation ${m[2]}; call it through src/api`)
+        if (named.has(m[2]))
+          failures.push(`${relative(root, path)}:${i + 1}: names the operation ${m[2]}; call it through src/api`)
       }
     })
   }
@@ -115,7 +121,9 @@ function main() {
     process.exit(1)
   }
   const modules = new Set(calls.map((c) => c.at.split(':')[0])).size
-  console.log(`contract: ${calls.length} calls in ${modules} api modules agree with ${operations.size} bound operations`)
+  console.log(
+    `contract: ${calls.length} calls in ${modules} api modules agree with ${operations.size} bound operations`,
+  )
 }
 
 try {

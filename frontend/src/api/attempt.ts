@@ -3,8 +3,7 @@
 import { failureText, isCancelled, thrownText, type PsiResult } from './psi'
 
 export type Attempt<T> =
-  | { ok: true; answer: PsiResult<T> }
-  | { ok: false; error: string; cancelled: boolean; thrown: boolean }
+  { ok: true; answer: PsiResult<T> } | { ok: false; error: string; cancelled: boolean; thrown: boolean }
 
 /**
  * Calls the api function `operation` with `args`. A failed answer gives its

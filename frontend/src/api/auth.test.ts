@@ -11,7 +11,11 @@ beforeEach(() => {
 
 describe('console address', () => {
   it.each([
-    ['an address', async () => ({ success: true, message: '', data: 'https://cloud.example/ping?token=t' }), { url: 'https://cloud.example/ping?token=t' }],
+    [
+      'an address',
+      async () => ({ success: true, message: '', data: 'https://cloud.example/ping?token=t' }),
+      { url: 'https://cloud.example/ping?token=t' },
+    ],
     ['a refusal with its message', async () => ({ success: false, message: '请先登录' }), { error: '请先登录' }],
     ['a refusal without one', async () => ({ success: false, message: '' }), { error: '无法获取管理后台地址' }],
     ['success without an address', async () => ({ success: true, message: '' }), { error: '无法获取管理后台地址' }],

@@ -81,7 +81,10 @@ describe('browser transport', () => {
   })
 
   it('rejects with an Error when the server cannot be reached', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))))
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))),
+    )
     await expect(call('PsiGetStartupMode')).rejects.toThrow(/Failed to fetch/)
   })
 })

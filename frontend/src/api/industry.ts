@@ -21,6 +21,7 @@ export interface CurrentIndustry {
   menus: ModuleMenuItem[]
 }
 
-export const listIndustries = (): Promise<PsiResult<IndustryInfo[]>> => call<PsiResult<IndustryInfo[]>>('PsiListIndustries')
+export const listIndustries = (): Promise<PsiResult<IndustryInfo[]>> =>
+  call<PsiResult<IndustryInfo[]>>('PsiListIndustries')
 export const getCurrentIndustry = (): Promise<PsiResult<CurrentIndustry>> =>
   call<PsiResult<CurrentIndustry>>('PsiGetCurrentIndustry')

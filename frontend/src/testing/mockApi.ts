@@ -24,6 +24,9 @@ export function refuseUnexpected(...modules: object[]): void {
 }
 
 /** Gives a mocked api function its answers (plain values or promises). */
-export function stub<A extends unknown[], R>(operation: (...args: A) => Promise<R>, reply: (...args: A) => unknown): void {
+export function stub<A extends unknown[], R>(
+  operation: (...args: A) => Promise<R>,
+  reply: (...args: A) => unknown,
+): void {
   vi.mocked(operation).mockImplementation(async (...args: A) => (await reply(...args)) as R)
 }
