@@ -10,7 +10,6 @@ namespace {
 struct Installed {
   std::mutex mu;
   std::shared_ptr<const BatchHooks> batch = std::make_shared<const BatchHooks>();
-  std::shared_ptr<const CommissionHooks> commission = std::make_shared<const CommissionHooks>();
 };
 
 Installed& installed() {
@@ -23,15 +22,9 @@ std::shared_ptr<const BatchHooks> batch_hooks() {
   return installed().batch;
 }
 
-std::shared_ptr<const CommissionHooks> commission_hooks() {
+void set_hooks(std::shared_ptr<const BatchHooks> batch) {
   std::lock_guard lock(installed().mu);
-  return installed().commission;
-}
-
-void set_hooks(std::shared_ptr<const BatchHooks> batch, std::shared_ptr<const CommissionHooks> commission) {
-  std::lock_guard lock(installed().mu);
-  if (batch) installed().batch = std::move(batch);
-  if (commission) installed().commission = std::move(commission);
+  installed().batch = std::move(batch);
 }
 
 // Calls the installed callable `member` with `args`, or answers success.
@@ -44,19 +37,13 @@ Status call_status(const std::shared_ptr<const Hooks>& hooks, Member member, Arg
 
 }  // namespace
 
-void installBatchHooks(BatchHooks hooks) { set_hooks(std::make_shared<const BatchHooks>(std::move(hooks)), nullptr); }
+void installBatchHooks(BatchHooks hooks) { set_hooks(std::make_shared<const BatchHooks>(std::move(hooks))); }
 
-void installCommissionHooks(CommissionHooks hooks) {
-  set_hooks(nullptr, std::make_shared<const CommissionHooks>(std::move(hooks)));
+ScopedDocumentHooks::ScopedDocumentHooks(BatchHooks batch) : batch_(batch_hooks()) {
+  set_hooks(std::make_shared<const BatchHooks>(std::move(batch)));
 }
 
-ScopedDocumentHooks::ScopedDocumentHooks(BatchHooks batch, CommissionHooks commission)
-    : batch_(batch_hooks()), commission_(commission_hooks()) {
-  set_hooks(std::make_shared<const BatchHooks>(std::move(batch)),
-            std::make_shared<const CommissionHooks>(std::move(commission)));
-}
-
-ScopedDocumentHooks::~ScopedDocumentHooks() { set_hooks(batch_, commission_); }
+ScopedDocumentHooks::~ScopedDocumentHooks() { set_hooks(batch_); }
 
 namespace hooks {
 
@@ -89,20 +76,6 @@ std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_vi
   auto hooks = batch_hooks();
   if (!hooks->LoadOrderAllocations) return {};
   return hooks->LoadOrderAllocations(q, doc_type, doc_id);
-}
-
-Status CalcOrder(db::Database& db, std::int64_t order_id) {
-  return call_status(commission_hooks(), &CommissionHooks::CalcOrder, db, order_id);
-}
-
-void OnUnapprove(db::Database& db, std::int64_t order_id) {
-  auto hooks = commission_hooks();
-  if (hooks->OnUnapprove) hooks->OnUnapprove(db, order_id);
-}
-
-void OnDelete(db::Database& db, std::int64_t order_id) {
-  auto hooks = commission_hooks();
-  if (hooks->OnDelete) hooks->OnDelete(db, order_id);
 }
 
 }  // namespace hooks

@@ -6,9 +6,8 @@
 // `db::Queryer&` the core hands them (the open `db::Tx`; for
 // LoadOrderAllocations the book's database): whatever they write commits or
 // rolls back with the document, and an error they answer makes the whole
-// operation fail and roll back. Commission hooks run after a sales
-// operation has committed, on the book's database; they open their own
-// transactions and can only extend the operation's message.
+// operation fail and roll back. What follows a committed document is not a
+// hook but a subscriber of core/documents/document_events.h.
 //
 // A module installs its callables once at start-up, before any bound call
 // runs; a callable left empty does nothing (errors: none; allocations: an
@@ -56,31 +55,21 @@ struct BatchHooks {
       LoadOrderAllocations;
 };
 
-struct CommissionHooks {
-  // Computes the sales order's commission after an approval has committed.
-  std::function<Status(db::Database&, std::int64_t order_id)> CalcOrder;
-  // Claw back after an unapproval or deletion has committed; report nothing.
-  std::function<void(db::Database&, std::int64_t order_id)> OnUnapprove;
-  std::function<void(db::Database&, std::int64_t order_id)> OnDelete;
-};
-
 // Replace the installed set; safe while calls are under way (a call in
 // progress finishes with the set it started with).
 void installBatchHooks(BatchHooks hooks);
-void installCommissionHooks(CommissionHooks hooks);
 
 // Installs hooks for the life of the object and puts the earlier ones back
 // afterwards; for tests.
 class ScopedDocumentHooks {
  public:
-  ScopedDocumentHooks(BatchHooks batch, CommissionHooks commission = {});
+  explicit ScopedDocumentHooks(BatchHooks batch);
   ~ScopedDocumentHooks();
   ScopedDocumentHooks(const ScopedDocumentHooks&) = delete;
   ScopedDocumentHooks& operator=(const ScopedDocumentHooks&) = delete;
 
  private:
   std::shared_ptr<const BatchHooks> batch_;
-  std::shared_ptr<const CommissionHooks> commission_;
 };
 
 // The calls the core makes; each does nothing when no module installed it.
@@ -93,10 +82,6 @@ namespace hooks {
 [[nodiscard]] Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id);
 [[nodiscard]] Status Reverse(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id);
 std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id);
-
-[[nodiscard]] Status CalcOrder(db::Database& db, std::int64_t order_id);
-void OnUnapprove(db::Database& db, std::int64_t order_id);
-void OnDelete(db::Database& db, std::int64_t order_id);
 }  // namespace hooks
 
 }  // namespace orlu::core

@@ -68,7 +68,7 @@ PsiResult PsiDeleteCategory(db::Database& db, std::int64_t id) {
       db, id,
       {{"SELECT 1 FROM product WHERE category_id=?1 LIMIT 1", "该分类下有商品，无法删除"},
        {"SELECT 1 FROM product_category WHERE parent_id=?1 LIMIT 1", "该分类下有子分类，请先删除或移走子分类"}},
-      "product_category", {"DELETE FROM product_category WHERE id=?1"});
+      {"product_category", true}, {"DELETE FROM product_category WHERE id=?1"});
 }
 
 }  // namespace orlu::core

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/documents/document_events.h"
 #include "core/master_data/master_data.h"
 #include "core/master_data/partner_types.h"
 #include "core/master_data/partners.h"
@@ -60,13 +61,13 @@ PsiResult savePartnerAsType(db::Database& db, const Facade& facade, const PsiCus
     return {};
   });
   if (!written) return PsiResult::failure(written.error());
-  startContactOffer(partner.contact, partner.name, partner.phone, partner.address, partner.remark,
-                    {facade.type_label, "psi"});
+  const std::string warnings = events::publish(PartnerSaved{partner.id, partner.contact, partner.name, partner.phone,
+                                                             partner.address, partner.remark, {facade.type_label, "psi"}});
   PsiCustomer saved = customer;
   saved.id = partner.id;
   saved.code = partner.code;
   saved.status = partner.status;
-  return PsiResult::ok(kSaved, saved);
+  return PsiResult::ok(kSaved + warnings, saved);
 }
 
 PsiResult deletePartnerByType(db::Database& db, std::int64_t id, const Facade& facade) {
@@ -85,7 +86,7 @@ PsiResult deletePartnerByType(db::Database& db, std::int64_t id, const Facade& f
     return {};
   });
   if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted);
+  return PsiResult::ok(kDeleted + events::publish(db, MasterRowDeleted{"partner", id}));
 }
 
 }  // namespace

@@ -24,13 +24,20 @@ struct DeleteGuard {
   const char* refusal;
 };
 
+// The table of a master row, and whether synchronisation reports its
+// deletions to the cloud service (a tombstone).
+struct MasterTable {
+  std::string_view name;
+  bool tombstone = false;
+};
+
 // Deletes one master row in one transaction: the guards in order (the first
 // that holds ends it with its sentence and changes nothing), then the
-// tombstone for `tombstone_table` when it is not empty, then the statements
-// of `deletes`, each given the row id as its one parameter (?1). Answers
-// "已删除", or the refusal, or the database's error with nothing changed.
+// tombstone when the table has them, then the statements of `deletes`, each
+// given the row id as its one parameter (?1); once committed, the event of
+// the deleted row. Answers "已删除" (with the event's warnings), or the
+// refusal, or the database's error with nothing changed.
 [[nodiscard]] PsiResult delete_master_row(db::Database& db, std::int64_t id, std::initializer_list<DeleteGuard> guards,
-                                          std::string_view tombstone_table,
-                                          std::initializer_list<std::string_view> deletes);
+                                          MasterTable table, std::initializer_list<std::string_view> deletes);
 
 }  // namespace orlu::core

@@ -48,7 +48,7 @@ PsiResult PsiDeletePartnerType(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id,
                            {{"SELECT 1 FROM partner_type WHERE id=?1 AND built_in=1", "内置类型不可删除"},
                             {"SELECT 1 FROM partner_type_link WHERE type_id=?1 LIMIT 1", "该类型下有友商，无法删除"}},
-                           "", {"DELETE FROM partner_type WHERE id=?1"});
+                           {"partner_type"}, {"DELETE FROM partner_type WHERE id=?1"});
 }
 
 }  // namespace orlu::core

@@ -2,11 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "base/tasks.h"
 #include "base/text.h"
+#include "core/documents/document_events.h"
 #include "core/master_data/master_data.h"
 #include "core/master_data/partner_types.h"
-#include "network/crm_sync.h"
 
 namespace orlu::core {
 
@@ -114,13 +113,6 @@ Result<std::vector<PsiPartner>> queryPartners(db::Queryer& q, const std::string&
   return partners;
 }
 
-void startContactOffer(const std::string& contact, const std::string& name, const std::string& phone,
-                       const std::string& address, const std::string& remark, std::vector<std::string> tags) {
-  process_tasks().spawn([contact, name, phone, address, remark, tags = std::move(tags)] {
-    crmSyncContactTags(contact, name, phone, address, remark, tags);
-  });
-}
-
 PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id) {
   auto partners = queryPartners(db, keyword, type_id);
   if (!partners) return PsiResult::failure(partners.error());
@@ -146,8 +138,9 @@ PsiResult PsiSavePartner(db::Database& db, const PsiPartner& partner) {
   });
   if (!written) return PsiResult::failure(written.error());
   tags.push_back("psi");
-  startContactOffer(saved.contact, saved.name, saved.phone, saved.address, saved.remark, std::move(tags));
-  return PsiResult::ok(kSaved, saved);
+  const std::string warnings = events::publish(
+      PartnerSaved{saved.id, saved.contact, saved.name, saved.phone, saved.address, saved.remark, std::move(tags)});
+  return PsiResult::ok(kSaved + warnings, saved);
 }
 
 PsiResult PsiDeletePartner(db::Database& db, std::int64_t id) {
@@ -155,7 +148,7 @@ PsiResult PsiDeletePartner(db::Database& db, std::int64_t id) {
       db, id,
       {{"SELECT 1 FROM sales_order WHERE customer_id=?1 LIMIT 1", "该友商已有关联销售订单，无法删除"},
        {"SELECT 1 FROM purchase_order WHERE supplier_id=?1 LIMIT 1", "该友商已有关联采购订单，无法删除"}},
-      "", {"DELETE FROM partner_type_link WHERE partner_id=?1", "DELETE FROM partner WHERE id=?1"});
+      {"partner"}, {"DELETE FROM partner_type_link WHERE partner_id=?1", "DELETE FROM partner WHERE id=?1"});
 }
 
 PsiResult PsiSetPartnerTypes(db::Database& db, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {

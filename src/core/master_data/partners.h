@@ -64,14 +64,10 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
 [[nodiscard]] Result<std::vector<PsiPartner>> queryPartners(db::Queryer& q, const std::string& keyword,
                                                             std::int64_t type_id);
 
-// Starts the background offer of a saved partner to the partner-contacts
-// application and returns at once.
-void startContactOffer(const std::string& contact, const std::string& name, const std::string& phone,
-                       const std::string& address, const std::string& remark, std::vector<std::string> tags);
-
 PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id);
-// The row and its type links in one transaction; then the contact offer with
-// the partner's type names and "psi" as tags. Answers the record as saved.
+// The row and its type links in one transaction; then the event of the saved
+// partner (the contact offer) with the partner's type names and "psi" as
+// tags. Answers the record as saved.
 PsiResult PsiSavePartner(db::Database& db, const PsiPartner& partner);
 // Refused while any sales or purchase order names the partner.
 PsiResult PsiDeletePartner(db::Database& db, std::int64_t id);

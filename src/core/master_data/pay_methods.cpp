@@ -46,7 +46,7 @@ PsiResult PsiSavePayMethod(db::Database& db, const PsiPayMethod& method) {
 }
 
 PsiResult PsiDeletePayMethod(db::Database& db, std::int64_t id) {
-  return delete_master_row(db, id, {}, "pay_method", {"DELETE FROM pay_method WHERE id=?1"});
+  return delete_master_row(db, id, {}, {"pay_method", true}, {"DELETE FROM pay_method WHERE id=?1"});
 }
 
 }  // namespace orlu::core

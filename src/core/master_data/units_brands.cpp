@@ -61,14 +61,14 @@ PsiResult save(db::Database& db, const Dictionary& dict, const Entry& entry) {
 PsiResult PsiListUnits(db::Database& db) { return list<PsiUnit>(db, kUnits); }
 PsiResult PsiSaveUnit(db::Database& db, const PsiUnit& unit) { return save(db, kUnits, unit); }
 PsiResult PsiDeleteUnit(db::Database& db, std::int64_t id) {
-  return delete_master_row(db, id, {}, kUnits.table, {kUnits.delete_sql});
+  return delete_master_row(db, id, {}, {kUnits.table, true}, {kUnits.delete_sql});
 }
 
 PsiResult PsiListBrands(db::Database& db) { return list<PsiBrand>(db, kBrands); }
 PsiResult PsiSaveBrand(db::Database& db, const PsiBrand& brand) { return save(db, kBrands, brand); }
 PsiResult PsiDeleteBrand(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id, {{"SELECT 1 FROM product WHERE brand_id=?1 LIMIT 1", "该品牌下有商品，无法删除"}},
-                           kBrands.table, {kBrands.delete_sql});
+                           {kBrands.table, true}, {kBrands.delete_sql});
 }
 
 }  // namespace orlu::core

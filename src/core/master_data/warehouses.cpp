@@ -53,7 +53,7 @@ PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id) {
        {"SELECT 1 FROM stock_adjust WHERE warehouse_id=?1 LIMIT 1", "该仓库已有关联盘点单，无法删除"},
        {"SELECT 1 FROM stock_transfer WHERE from_warehouse_id=?1 OR to_warehouse_id=?1 LIMIT 1",
         "该仓库已有关联调拨单，无法删除"}},
-      "", {"DELETE FROM stock WHERE warehouse_id=?1 AND COALESCE(quantity, 0)=0", "DELETE FROM warehouse WHERE id=?1"});
+      {"warehouse"}, {"DELETE FROM stock WHERE warehouse_id=?1 AND COALESCE(quantity, 0)=0", "DELETE FROM warehouse WHERE id=?1"});
 }
 
 }  // namespace orlu::core

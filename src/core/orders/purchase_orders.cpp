@@ -1,5 +1,6 @@
 #include "core/orders/purchase_orders.h"
 
+#include "core/documents/document_events.h"
 #include "core/documents/document_hooks.h"
 #include "core/master_data/master_data.h"
 #include "core/orders/order_flow.h"
@@ -54,7 +55,8 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
         return {};
       });
   if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok(kSaved, Json(order));
+  const std::string warnings = events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Saved, order.id});
+  return PsiResult::ok(kSaved + warnings, Json(order));
 }
 
 PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
@@ -72,19 +74,21 @@ PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
                                   return hooks::OnPurchaseApprove(tx, order_id);
                                 });
   if (!approved) return PsiResult::failure(approved.error());
-  return PsiResult::ok("审核成功，已入库");
+  return PsiResult::ok("审核成功，已入库" +
+                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Approved, id}));
 }
 
 PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id) {
   auto undone = order_flow::unapprove_order(db, kPurchase, id);
   if (!undone) return PsiResult::failure(undone.error());
-  return PsiResult::ok("已反审核，库存已回滚");
+  return PsiResult::ok("已反审核，库存已回滚" +
+                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Unapproved, id}));
 }
 
 PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id) {
   auto deleted = order_flow::delete_order(db, kPurchase, id);
   if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted);
+  return PsiResult::ok(kDeleted + events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Deleted, id}));
 }
 
 }  // namespace orlu::core

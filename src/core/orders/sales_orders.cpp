@@ -1,12 +1,11 @@
 #include "core/orders/sales_orders.h"
 
 #include "base/numbers.h"
+#include "core/documents/document_events.h"
 #include "core/documents/document_hooks.h"
 #include "core/master_data/master_data.h"
 #include "core/orders/order_flow.h"
 #include "core/master_data/quick_create.h"
-#include "pos/vip_members.h"
-#include "pos/vip_wallet.h"
 
 namespace orlu::core {
 
@@ -24,12 +23,6 @@ Status check_salesmen(const std::vector<PsiSalesSalesman>& salesmen) {
   }
   if (sum < 99.99 || sum > 100.01) return fail("销售员分成比例合计必须等于100%");
   return {};
-}
-
-// Appends a follow-up's warning behind "；".
-std::string with_warning(std::string message, const std::string& warning) {
-  if (!warning.empty()) message += "；" + warning;
-  return message;
 }
 
 // Refuses the first tracked line of a quantity of 0 or more that needs more
@@ -137,7 +130,8 @@ PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
         return {};
       });
   if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok(kSaved, Json(order));
+  const std::string warnings = events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Saved, order.id});
+  return PsiResult::ok(kSaved + warnings, Json(order));
 }
 
 PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
@@ -149,25 +143,19 @@ PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
                                               return hooks::OnSalesApprove(tx, order_id);
                                             });
   if (!approved) return PsiResult::failure(approved.error());
-  pos::psiVipRecalcOrderMember(db, id);
-  if (auto commission = hooks::CalcOrder(db, id); !commission) {
-    return PsiResult::ok("审核成功，已出库；提成计提失败: " + commission.error().message);
-  }
-  return PsiResult::ok("审核成功，已出库");
+  return PsiResult::ok("审核成功，已出库" + events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Approved, id}));
 }
 
 PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id) {
   auto undone = order_flow::unapprove_order(db, kSales, id);
   if (!undone) return PsiResult::failure(undone.error());
-  pos::psiVipRecalcOrderMember(db, id);
-  const std::string warning = pos::vipRefundOrderCloud(db, id);
-  hooks::OnUnapprove(db, id);
-  return PsiResult::ok(with_warning("已反审核，库存已回滚", warning));
+  return PsiResult::ok("已反审核，库存已回滚" +
+                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Unapproved, id}));
 }
 
 PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
-  // The member and number are read inside the deletion; the wallet is
-  // reversed only once the deletion has committed.
+  // The member and number are read inside the deletion; the follow-ups
+  // (the wallet reversed among them) run only once it has committed.
   std::int64_t member_id = 0;
   std::string order_no;
   auto deleted = order_flow::delete_order(db, kSales, id, [&](db::Tx& tx) -> Status {
@@ -180,10 +168,8 @@ PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
     return {};
   });
   if (!deleted) return PsiResult::failure(deleted.error());
-  const std::string warning = pos::vipRefundOrder(db, member_id, order_no);
-  pos::vipRecalcMember(db, member_id);
-  hooks::OnDelete(db, id);
-  return PsiResult::ok(with_warning(kDeleted, warning));
+  return PsiResult::ok(kDeleted + events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Deleted, id,
+                                                                 member_id, order_no}));
 }
 
 }  // namespace orlu::core

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/documents/document_events.h"
 #include "core/documents/document_hooks.h"
 #include "core/orders/purchase_orders.h"
 #include "support/order_fixture.h"
@@ -305,22 +306,35 @@ TEST_F(SalesOrders, HooksRunAtTheirPointsAndFollowUpsOnlyExtendTheMessage) {
     calls.push_back("reverse " + std::string(type) + " journal=" + std::to_string((*journal)->Int(0)));
     return {};
   };
-  CommissionHooks commission;
-  commission.CalcOrder = [&](db::Database& d, std::int64_t order_id) -> Status {
-    auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {order_id});
-    calls.push_back("calc status=" + std::to_string((*status)->Int(0)));
-    if (failing == "calc") return fail("规则错误");
-    return {};
+  // A commission-like follow-up: its failure to compute becomes a warning.
+  DocumentSubscriber commission{"commission"};
+  commission.on_order = [&](db::Database& d, const OrderEvent& event) -> EventReply {
+    if (event.kind != "sales") return std::string();
+    switch (event.change) {
+      case OrderChange::Approved: {
+        auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {event.id});
+        calls.push_back("calc status=" + std::to_string((*status)->Int(0)));
+        if (failing == "calc") return std::string("提成计提失败: 规则错误");
+        return std::string();
+      }
+      case OrderChange::Unapproved: {
+        auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {event.id});
+        calls.push_back("unapprove status=" + std::to_string((*status)->Int(0)));
+        return std::string();
+      }
+      case OrderChange::Deleted: {
+        auto row = d.QueryRow("SELECT id FROM sales_order WHERE id = ?", {event.id});
+        calls.push_back(std::string("delete found=") + (*row ? "1" : "0"));
+        // A follow-up that fails is logged; the deletion stands.
+        return fail("提成回冲失败");
+      }
+      case OrderChange::Saved:
+        break;
+    }
+    return std::string();
   };
-  commission.OnUnapprove = [&](db::Database& d, std::int64_t order_id) {
-    auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {order_id});
-    calls.push_back("unapprove status=" + std::to_string((*status)->Int(0)));
-  };
-  commission.OnDelete = [&](db::Database& d, std::int64_t order_id) {
-    auto row = d.QueryRow("SELECT id FROM sales_order WHERE id = ?", {order_id});
-    calls.push_back(std::string("delete found=") + (*row ? "1" : "0"));
-  };
-  ScopedDocumentHooks installed(std::move(batch), std::move(commission));
+  ScopedDocumentHooks installed(std::move(batch));
+  ScopedDocumentSubscriber subscribed(std::move(commission));
 
   set_stock(product_, warehouse_, 10, 3);
   const std::int64_t id = save_lines({sales_line(product_, 4, 10)});
