@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/bindings.h"
+#include "app/wiring.h"
 #include "base/app_config.h"
 #include "base/app_log.h"
 #include "base/config_dir.h"
@@ -15,7 +16,6 @@
 #include "books/book_lifecycle.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
-#include "industry/registry.h"
 #include "network/psi_sdk_drafts.h"
 #include "network/share_ack.h"
 #include "platform/process.h"
@@ -30,9 +30,10 @@ void to_json(Json& j, const PsiStartupMode& mode) {
 }
 
 App::App(AppOptions options) : options_(std::move(options)) {
-  // The modules register before the shell binds this object, so every bound
-  // call and background task reads a finished registry.
-  industry::register_builtin_modules();
+  // The modules register and the features are wired before the shell binds
+  // this object, so every bound call and background task reads a finished
+  // registry.
+  wire_features();
   books::setAfterOpenTask(&retryPendingShareAckTask);
 }
 

@@ -3,13 +3,13 @@
 // operations.
 #include "app/book_binding.h"
 #include "app/bindings.h"
-#include "core/categories.h"
-#include "core/customer_facades.h"
-#include "core/partner_types.h"
-#include "core/partners.h"
-#include "core/pay_methods.h"
-#include "core/units_brands.h"
-#include "core/warehouses.h"
+#include "core/master_data/categories.h"
+#include "core/master_data/customer_facades.h"
+#include "core/master_data/partner_types.h"
+#include "core/master_data/partners.h"
+#include "core/master_data/pay_methods.h"
+#include "core/master_data/units_brands.h"
+#include "core/master_data/warehouses.h"
 
 namespace orlu {
 

@@ -1,8 +1,8 @@
 // Purchase and sales orders of the open book.
 #include "app/bindings.h"
 #include "app/book_binding.h"
-#include "core/purchase_orders.h"
-#include "core/sales_orders.h"
+#include "core/orders/purchase_orders.h"
+#include "core/orders/sales_orders.h"
 
 namespace orlu {
 

@@ -1,6 +1,6 @@
 // Product master operations: lists, save with extra units, recycle bin.
 #include "app/bindings.h"
-#include "core/products.h"
+#include "core/master_data/products.h"
 
 namespace orlu {
 

@@ -1,7 +1,7 @@
 // The demo book and the sample data.
 #include "app/bindings.h"
-#include "core/demo_book.h"
-#include "core/sample_data.h"
+#include "core/sample_data/demo_book.h"
+#include "core/sample_data/sample_data.h"
 
 namespace orlu {
 

@@ -1,26 +1,45 @@
 #pragma once
 // Making a new book's database and bringing a book up to date when it opens:
-// the core tables, the point-of-sale and membership tables, and the tables of
-// the book's industry module and of every add-on's backing module.
+// the core tables, then the tables the features above the books add through
+// the extensions installed at start-up (the point-of-sale and membership
+// tables, the tables of the book's industry module and of every add-on's
+// backing module).
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "db/database.h"
 
 namespace orlu::books {
 
+// What a feature adds to every book; a callable left empty does nothing.
+// `industry_type` is the book's industry as the caller gave it.
+struct SchemaExtension {
+  // At creation, after the core tables; an error fails the creation.
+  std::function<Status(db::Database&, const std::string& industry_type)> create;
+  // On every opening, after the core migrations; failures are ignored.
+  std::function<void(db::Database&, const std::string& industry_type)> migrate;
+};
+
+// Replaces the installed extensions, which run in their order. Installed once
+// at start-up, before any book is made or opened.
+void installSchemaExtensions(std::vector<SchemaExtension> extensions);
+
 // Creates the database of a new book at `path`: the core tables with their
-// first rows and seeds, the membership tables, and the schema, migrations and
-// seeds of the industry module (`industry_type`, "general" when empty or not
-// registered). Failures: "打开数据库失败: %w", "执行DDL失败 [%s...]: %w",
-// "行业DDL失败 [%s...]: %w", "行业初始数据失败: %w". The database is closed
-// on every way out; the caller removes the file after a failure.
+// first rows and seeds, then each extension's creation (the membership
+// tables; the schema, migrations and seeds of the industry module).
+// Failures: "打开数据库失败: %w", "执行DDL失败 [%s...]: %w", and the first
+// extension's ("行业DDL失败 [%s...]: %w", "行业初始数据失败: %w"). The
+// database is closed on every way out; the caller removes the file after a
+// failure.
 [[nodiscard]] Status psiInitDatabase(const std::string& path, const std::string& company_name,
                                      const std::string& industry_type);
 
 // Brings an open book up to date before its handle is published; runs on
-// every opening. `industry_type` is the book's industry. Every statement runs
-// by itself and its failure is ignored.
+// every opening: the core migrations, then each extension's. `industry_type`
+// is the book's industry. Every statement runs by itself and its failure is
+// ignored.
 void psiMigrateDB(db::Database& db, const std::string& industry_type);
 
 }  // namespace orlu::books

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "books/current_book.h"
-#include "core/purchase_orders.h"
-#include "core/sales_orders.h"
+#include "core/orders/purchase_orders.h"
+#include "core/orders/sales_orders.h"
 #include "network/psi_sdk_server.h"
 
 namespace orlu {

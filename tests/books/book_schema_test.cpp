@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "app/wiring.h"
 #include "db/core_schema.h"
 #include "db/sql_split.h"
 #include "industry/batchexp/batchexp.h"
@@ -186,6 +187,8 @@ class ScriptedModule final : public industry::IndustryPlugin {
 class BookSchemaTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The membership and module tables join books as in the application.
+    wire_book_schema();
     industry::reset_registry_for_tests();
     // The built-in modules, in their start-up order.
     industry::general::register_module();

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string>
 
-#include "core/document_hooks.h"
-#include "core/sales_orders.h"
+#include "core/documents/document_hooks.h"
+#include "core/orders/sales_orders.h"
 #include "support/order_fixture.h"
 
 namespace orlu::pos {

@@ -2,13 +2,14 @@
 
 #include "books/book_schema.h"
 #include "books/current_book.h"
-#include "industry/registry.h"
+#include "app/wiring.h"
 
 namespace orlu::testing {
 
 std::shared_ptr<db::Database> publish_fresh_book(const std::filesystem::path& path, const std::string& industry) {
-  // The add-on modules' tables join every book.
-  industry::register_builtin_modules();
+  // The modules, the membership tables and the document follow-ups, as the
+  // application wires them.
+  wire_features();
   auto made = books::psiInitDatabase(path.string(), "测试公司", industry);
   EXPECT_TRUE(made) << made.error().message;
   auto opened = db::Database::Open(path.string());

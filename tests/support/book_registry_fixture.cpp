@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/wiring.h"
 #include "base/hex.h"
 #include "books/book_lifecycle.h"
 #include "books/book_password.h"
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 
 void BookRegistryTest::SetUp() {
   FakeCloudTest::SetUp();
+  wire_features();
   data_ = root() / "data";
   tmp_ = root() / "tmp";
   fs::create_directories(data_);

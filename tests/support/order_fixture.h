@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/psi_result.h"
-#include "core/order_records.h"
+#include "core/orders/order_records.h"
 #include "support/book_cloud_fixture.h"
 #include "support/book_fixture.h"
 

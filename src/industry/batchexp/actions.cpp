@@ -5,7 +5,7 @@
 #include <map>
 
 #include "base/text.h"
-#include "core/master_data.h"
+#include "core/master_data/master_data.h"
 #include "industry/action_params.h"
 #include "industry/batchexp/store.h"
 
@@ -103,9 +103,9 @@ ActionResult save_config(db::Database& db, const std::string& params) {
       {"block_expired_sale", std::to_string(config->block_expired_sale)},
       {"require_batch_inbound", std::to_string(config->require_batch_inbound)},
   };
-  auto saved = core::in_transaction(db, [&](db::Tx& tx) -> Status {
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     for (const auto& [key, value] : values) {
-      ORLU_RETURN_IF_ERROR(core::run(
+      ORLU_RETURN_IF_ERROR(db::run(
           tx,
           "INSERT INTO batch_config (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
           {key, value}));
@@ -119,7 +119,7 @@ ActionResult save_config(db::Database& db, const std::string& params) {
 // ---- enrolment ----
 
 ActionResult list_products(db::Database& db, const std::string&) {
-  return core::list_rows(db,
+  return db::list_rows(db,
                          "SELECT bp.id, bp.product_id, COALESCE(p.name, ''), COALESCE(p.code, ''), bp.batch_managed, "
                          "bp.expiry_managed, bp.shelf_life_days, bp.status "
                          "FROM batch_product bp LEFT JOIN product p ON p.id = bp.product_id ORDER BY bp.id",
@@ -137,12 +137,12 @@ ORLU_ACTION_PARAMS(SaveProductsParams, products)
 ActionResult save_products(db::Database& db, const std::string& params) {
   auto p = read_params<SaveProductsParams>(params, kBadParams);
   if (!p) return failure(p.error());
-  auto saved = core::in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(core::run(tx, "DELETE FROM batch_product"));
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM batch_product"));
     for (const auto& product : p->products) {
       if (product.product_id <= 0) continue;
       // A later entry for the same product replaces the earlier one.
-      ORLU_RETURN_IF_ERROR(core::run(tx,
+      ORLU_RETURN_IF_ERROR(db::run(tx,
                                      "INSERT OR REPLACE INTO batch_product (product_id, batch_managed, expiry_managed, "
                                      "shelf_life_days, status) VALUES (?, ?, ?, ?, ?)",
                                      {product.product_id, product.batch_managed, product.expiry_managed,
@@ -212,7 +212,7 @@ ActionResult adjust_batch(db::Database& db, const std::string& params) {
     return ActionResult::failure("商品、仓库与调整数量必填");
   }
   const std::string batch_no = trim_space(p->batch_no);  // empty: the unbatched remainder
-  auto saved = core::in_transaction(db, [&](db::Tx& tx) -> Status {
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(
         upsertBatch(tx, p->product_id, p->warehouse_id, batch_no, p->prod_date, p->delta_qty, 0, p->expire_date));
     return writeJournal(tx, {.biz_type = "batch_adjust",
@@ -263,7 +263,7 @@ ActionResult alert_summary(db::Database& db, const std::string&) {
   auto count = [&](std::string_view condition, const db::Params& args) -> std::int64_t {
     std::string sql = "SELECT COUNT(*) FROM stock_batch WHERE quantity > 0 AND COALESCE(expire_date, '') <> '' AND ";
     sql += condition;
-    auto n = core::query_int(db, sql, args);
+    auto n = db::query_int(db, sql, args);
     return n ? *n : 0;  // a count that cannot be read stays 0
   };
   std::int64_t expired = count("julianday(expire_date) - julianday(?) < 0", {today()});

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/document_hooks.h"
+#include "core/documents/document_hooks.h"
 #include "industry/batchexp/actions.h"
 #include "industry/batchexp/hooks.h"
 #include "industry/registry.h"

@@ -13,7 +13,7 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
-#include "core/stock_ledger.h"
+#include "core/stock/stock_ledger.h"
 #include "industry/batchexp/store.h"
 
 namespace orlu::industry::batchexp {

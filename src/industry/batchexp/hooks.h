@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "core/order_allocation.h"
+#include "core/orders/order_allocation.h"
 #include "db/queryer.h"
 
 namespace orlu::industry::batchexp {

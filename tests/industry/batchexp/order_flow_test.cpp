@@ -2,8 +2,8 @@
 // called inside each order operation's transaction.
 #include <gtest/gtest.h>
 
-#include "core/purchase_orders.h"
-#include "core/sales_orders.h"
+#include "core/orders/purchase_orders.h"
+#include "core/orders/sales_orders.h"
 #include "industry/batchexp/batch_fixture.h"
 #include "support/order_fixture.h"
 

@@ -1,0 +1,37 @@
+#include "app/wiring.h"
+
+#include "books/book_schema.h"
+#include "core/documents/document_events.h"
+#include "industry/book_tables.h"
+#include "industry/registry.h"
+#include "network/crm_contact_offer.h"
+#include "pos/pos_migrations.h"
+#include "pos/vip_order_events.h"
+
+namespace orlu {
+
+void wire_book_schema() {
+  books::SchemaExtension pos_tables;
+  pos_tables.create = [](db::Database& db, const std::string&) -> Status {
+    pos::psiVipMigrate(db);
+    return {};
+  };
+  pos_tables.migrate = [](db::Database& db, const std::string&) {
+    pos::psiPosShiftMigrate(db);
+    pos::psiVipMigrate(db);
+  };
+  books::SchemaExtension module_tables;
+  module_tables.create = industry::createModuleTables;
+  module_tables.migrate = industry::migrateModuleTables;
+  books::installSchemaExtensions({std::move(pos_tables), std::move(module_tables)});
+}
+
+void wire_features() {
+  industry::register_builtin_modules();
+  wire_book_schema();
+  // After a sales order's change the member's totals and wallet come first;
+  // subscribers installed later (the commission) run behind them.
+  core::installDocumentSubscribers({pos::vipOrderSubscriber(), crmContactSubscriber()});
+}
+
+}  // namespace orlu

@@ -1,0 +1,106 @@
+#include "core/documents/document_events.h"
+
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "base/app_log.h"
+
+namespace orlu::core {
+
+namespace {
+
+using Subscribers = std::vector<DocumentSubscriber>;
+
+struct Installed {
+  std::mutex mu;
+  std::shared_ptr<const Subscribers> list = std::make_shared<const Subscribers>();
+};
+
+Installed& installed() {
+  static Installed state;
+  return state;
+}
+
+std::shared_ptr<const Subscribers> current() {
+  std::lock_guard lock(installed().mu);
+  return installed().list;
+}
+
+void replace(std::shared_ptr<const Subscribers> list) {
+  std::lock_guard lock(installed().mu);
+  installed().list = std::move(list);
+}
+
+// Calls each subscriber's `member` that is set, in order; a failure (or a
+// stray exception) is logged and passed over.
+template <class Member, class... Args>
+std::string publish_to(std::string_view event_name, Member member, Args&... args) {
+  std::string warnings;
+  const auto list = current();
+  for (const auto& subscriber : *list) {
+    const auto& fn = subscriber.*member;
+    if (!fn) continue;
+    EventReply reply;
+    try {
+      reply = fn(args...);
+    } catch (const std::exception& e) {
+      reply = fail(e.what());
+    } catch (...) {
+      reply = fail("unknown exception");
+    }
+    if (!reply) {
+      psiLog("[events] {} failed after {}: {}", subscriber.name, event_name, reply.error().message);
+      continue;
+    }
+    if (!reply->empty()) warnings += "；" + *reply;
+  }
+  return warnings;
+}
+
+std::string_view change_name(OrderChange change) {
+  switch (change) {
+    case OrderChange::Saved:
+      return "saved";
+    case OrderChange::Approved:
+      return "approved";
+    case OrderChange::Unapproved:
+      return "unapproved";
+    case OrderChange::Deleted:
+      return "deleted";
+  }
+  return "changed";
+}
+
+}  // namespace
+
+void installDocumentSubscribers(std::vector<DocumentSubscriber> subscribers) {
+  replace(std::make_shared<const Subscribers>(std::move(subscribers)));
+}
+
+ScopedDocumentSubscriber::ScopedDocumentSubscriber(DocumentSubscriber subscriber) : earlier_(current()) {
+  auto list = std::make_shared<Subscribers>(*earlier_);
+  list->push_back(std::move(subscriber));
+  replace(std::move(list));
+}
+
+ScopedDocumentSubscriber::~ScopedDocumentSubscriber() { replace(earlier_); }
+
+namespace events {
+
+std::string publish(db::Database& db, const OrderEvent& event) {
+  const std::string name = std::string(event.kind) + " order " + std::string(change_name(event.change));
+  return publish_to(name, &DocumentSubscriber::on_order, db, event);
+}
+
+std::string publish(const PartnerSaved& event) {
+  return publish_to("partner saved", &DocumentSubscriber::on_partner_saved, event);
+}
+
+std::string publish(db::Database& db, const MasterRowDeleted& event) {
+  return publish_to(std::string(event.table) + " deleted", &DocumentSubscriber::on_master_row_deleted, db, event);
+}
+
+}  // namespace events
+
+}  // namespace orlu::core

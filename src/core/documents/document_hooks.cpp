@@ -1,0 +1,83 @@
+#include "core/documents/document_hooks.h"
+
+#include <mutex>
+#include <utility>
+
+namespace orlu::core {
+
+namespace {
+
+struct Installed {
+  std::mutex mu;
+  std::shared_ptr<const BatchHooks> batch = std::make_shared<const BatchHooks>();
+};
+
+Installed& installed() {
+  static Installed state;
+  return state;
+}
+
+std::shared_ptr<const BatchHooks> batch_hooks() {
+  std::lock_guard lock(installed().mu);
+  return installed().batch;
+}
+
+void set_hooks(std::shared_ptr<const BatchHooks> batch) {
+  std::lock_guard lock(installed().mu);
+  installed().batch = std::move(batch);
+}
+
+// Calls the installed callable `member` with `args`, or answers success.
+template <class Hooks, class Member, class... Args>
+Status call_status(const std::shared_ptr<const Hooks>& hooks, Member member, Args&&... args) {
+  const auto& fn = (*hooks).*member;
+  if (!fn) return {};
+  return fn(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+void installBatchHooks(BatchHooks hooks) { set_hooks(std::make_shared<const BatchHooks>(std::move(hooks))); }
+
+ScopedDocumentHooks::ScopedDocumentHooks(BatchHooks batch) : batch_(batch_hooks()) {
+  set_hooks(std::make_shared<const BatchHooks>(std::move(batch)));
+}
+
+ScopedDocumentHooks::~ScopedDocumentHooks() { set_hooks(batch_); }
+
+namespace hooks {
+
+Status SaveOrderAllocations(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id,
+                            const std::vector<OrderAllocation>& list) {
+  return call_status(batch_hooks(), &BatchHooks::SaveOrderAllocations, q, doc_type, doc_id, list);
+}
+
+Status OnPurchaseApprove(db::Queryer& q, std::int64_t order_id) {
+  return call_status(batch_hooks(), &BatchHooks::OnPurchaseApprove, q, order_id);
+}
+
+Status OnSalesApprove(db::Queryer& q, std::int64_t order_id) {
+  return call_status(batch_hooks(), &BatchHooks::OnSalesApprove, q, order_id);
+}
+
+Status OnAdjustApply(db::Queryer& q, std::int64_t adjust_id) {
+  return call_status(batch_hooks(), &BatchHooks::OnAdjustApply, q, adjust_id);
+}
+
+Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id) {
+  return call_status(batch_hooks(), &BatchHooks::OnTransferApply, q, transfer_id);
+}
+
+Status Reverse(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id) {
+  return call_status(batch_hooks(), &BatchHooks::Reverse, q, doc_type, doc_id);
+}
+
+std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id) {
+  auto hooks = batch_hooks();
+  if (!hooks->LoadOrderAllocations) return {};
+  return hooks->LoadOrderAllocations(q, doc_type, doc_id);
+}
+
+}  // namespace hooks
+
+}  // namespace orlu::core

@@ -1,0 +1,44 @@
+#include "core/documents/numbering.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+#include "base/clock.h"
+
+namespace orlu::core {
+
+namespace {
+
+bool is_plain_identifier(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
+  return std::ranges::all_of(name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+}  // namespace
+
+std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string_view table) {
+  const std::string date = local_date_digits(now());
+  std::int64_t highest = 0;
+  if (is_plain_identifier(table)) {
+    auto row = db.QueryRow(
+        fmt::format("SELECT COALESCE(MAX(CAST(substr(order_no, ?) AS INTEGER)), 0) FROM {} WHERE order_no LIKE ?",
+                    table),
+        {static_cast<std::int64_t>(prefix.size()) + 9, fmt::format("{}{}%", prefix, date)});
+    if (row && *row) highest = (*row)->Int(0);
+  }
+  return fmt::format("{}{}{:03d}", prefix, date, highest + 1);
+}
+
+std::string nextProductCode(db::Queryer& db) {
+  auto highest = db.QueryRow("SELECT COALESCE(MAX(id), 0) FROM product");
+  for (std::int64_t n = (highest && *highest ? (*highest)->Int(0) : 0) + 1;; ++n) {
+    std::string code = fmt::format("P{:04d}", n);
+    auto taken = db.QueryRow("SELECT 1 FROM product WHERE code = ? LIMIT 1", {code});
+    if (!taken || !*taken) return code;
+  }
+}
+
+}  // namespace orlu::core

@@ -1,0 +1,126 @@
+#include "core/master_data/customer_facades.h"
+
+#include <string_view>
+
+#include "core/documents/document_events.h"
+#include "core/master_data/master_data.h"
+#include "core/master_data/partner_types.h"
+#include "core/master_data/partners.h"
+
+namespace orlu::core {
+
+namespace {
+
+// One facade: its partner type, label and the orders that stop a deletion.
+struct Facade {
+  std::string_view type_code;
+  const char* type_label;
+  std::string_view order_guard_sql;
+  const char* order_guard;
+};
+
+constexpr Facade kCustomers{"customer", "客户", "SELECT 1 FROM sales_order WHERE customer_id=? LIMIT 1",
+                            "该客户已有关联销售订单，无法删除"};
+constexpr Facade kSuppliers{"supplier", "供应商", "SELECT 1 FROM purchase_order WHERE supplier_id=? LIMIT 1",
+                            "该供应商已有关联采购订单，无法删除"};
+
+PsiPartner as_partner(const PsiCustomer& c) {
+  PsiPartner p;
+  p.id = c.id;
+  p.code = c.code;
+  p.name = c.name;
+  p.contact = c.contact;
+  p.phone = c.phone;
+  p.address = c.address;
+  p.remark = c.remark;
+  p.status = c.status;
+  p.created_at = c.created_at;
+  return p;
+}
+
+PsiCustomer as_customer(const PsiPartner& p) {
+  return PsiCustomer{p.id, p.code, p.name, 0, "", p.contact, p.phone, p.address, p.remark, p.status, p.created_at};
+}
+
+PsiResult listPartnersAsCustomers(db::Database& db, const std::string& keyword, const Facade& facade) {
+  auto partners = queryPartners(db, keyword, partnerTypeID(db, facade.type_code));
+  if (!partners) return PsiResult::failure(partners.error());
+  Json list = Json::array();
+  for (const auto& partner : *partners) list.push_back(as_customer(partner));
+  return PsiResult::ok("", std::move(list));
+}
+
+PsiResult savePartnerAsType(db::Database& db, const Facade& facade, const PsiCustomer& customer) {
+  if (customer.name.empty()) return PsiResult::failure("名称不能为空");
+  PsiPartner partner = as_partner(customer);
+  auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(writePartnerRow(tx, partner));
+    auto type_id = partner_type_id(tx, facade.type_code);
+    if (!type_id) return std::unexpected(type_id.error());
+    if (*type_id > 0) return linkPartnerType(tx, partner.id, *type_id);
+    return {};
+  });
+  if (!written) return PsiResult::failure(written.error());
+  const std::string warnings = events::publish(PartnerSaved{partner.id, partner.contact, partner.name, partner.phone,
+                                                             partner.address, partner.remark, {facade.type_label, "psi"}});
+  PsiCustomer saved = customer;
+  saved.id = partner.id;
+  saved.code = partner.code;
+  saved.status = partner.status;
+  return PsiResult::ok(kSaved + warnings, saved);
+}
+
+PsiResult deletePartnerByType(db::Database& db, std::int64_t id, const Facade& facade) {
+  auto deleted = in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(refuse_if_row(tx, facade.order_guard_sql, {id}, facade.order_guard));
+    auto type_id = partner_type_id(tx, facade.type_code);
+    if (!type_id) return std::unexpected(type_id.error());
+    if (*type_id > 0) {
+      ORLU_RETURN_IF_ERROR(run(tx, "DELETE FROM partner_type_link WHERE partner_id=? AND type_id=?", {id, *type_id}));
+    }
+    auto other_types = has_row(tx, "SELECT 1 FROM partner_type_link WHERE partner_id=? LIMIT 1", {id});
+    if (!other_types) return std::unexpected(other_types.error());
+    if (!*other_types) {
+      ORLU_RETURN_IF_ERROR(run(tx, "DELETE FROM partner WHERE id=?", {id}));
+    }
+    return {};
+  });
+  if (!deleted) return PsiResult::failure(deleted.error());
+  return PsiResult::ok(kDeleted + events::publish(db, MasterRowDeleted{"partner", id}));
+}
+
+}  // namespace
+
+PsiResult PsiListCustomers(db::Database& db, const std::string& keyword) {
+  return listPartnersAsCustomers(db, keyword, kCustomers);
+}
+PsiResult PsiListSuppliers(db::Database& db, const std::string& keyword) {
+  return listPartnersAsCustomers(db, keyword, kSuppliers);
+}
+PsiResult PsiSaveCustomer(db::Database& db, const PsiCustomer& customer) {
+  return savePartnerAsType(db, kCustomers, customer);
+}
+PsiResult PsiSaveSupplier(db::Database& db, const PsiCustomer& supplier) {
+  return savePartnerAsType(db, kSuppliers, supplier);
+}
+PsiResult PsiDeleteCustomer(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kCustomers); }
+PsiResult PsiDeleteSupplier(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kSuppliers); }
+
+PsiResult PsiListCustomerCategories(db::Database& db) {
+  return list_rows(db, "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
+                   [](const db::Row& row) {
+                     return PsiCustomerCategory{row.Int(0), row.Text(1), row.Int(2), row.Text(3)};
+                   });
+}
+
+PsiResult PsiSaveCustomerCategory(db::Database& db, const PsiCustomerCategory& category) {
+  PsiPartnerType type;
+  type.id = category.id;
+  type.name = category.name;
+  type.sort_order = category.sort_order;
+  return PsiSavePartnerType(db, type);
+}
+
+PsiResult PsiDeleteCustomerCategory(db::Database& db, std::int64_t id) { return PsiDeletePartnerType(db, id); }
+
+}  // namespace orlu::core

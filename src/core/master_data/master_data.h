@@ -1,0 +1,43 @@
+#pragma once
+// What the master-data operations (categories, units, brands, pay methods,
+// warehouses, partners) share: their fixed answers and the deletion of one
+// row. The transaction and query helpers they use are those of db/.
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/psi_result.h"
+#include "db/database.h"
+#include "db/tx_helpers.h"
+
+namespace orlu::core {
+
+inline constexpr const char* kAdded = "添加成功";
+inline constexpr const char* kSaved = "保存成功";
+inline constexpr const char* kDeleted = "已删除";
+
+// A refusal of a deletion: when `sql`, given the row id as its one
+// parameter (?1), yields a row, the deletion answers `refusal`.
+struct DeleteGuard {
+  std::string_view sql;
+  const char* refusal;
+};
+
+// The table of a master row, and whether synchronisation reports its
+// deletions to the cloud service (a tombstone).
+struct MasterTable {
+  std::string_view name;
+  bool tombstone = false;
+};
+
+// Deletes one master row in one transaction: the guards in order (the first
+// that holds ends it with its sentence and changes nothing), then the
+// tombstone when the table has them, then the statements of `deletes`, each
+// given the row id as its one parameter (?1); once committed, the event of
+// the deleted row. Answers "已删除" (with the event's warnings), or the
+// refusal, or the database's error with nothing changed.
+[[nodiscard]] PsiResult delete_master_row(db::Database& db, std::int64_t id, std::initializer_list<DeleteGuard> guards,
+                                          MasterTable table, std::initializer_list<std::string_view> deletes);
+
+}  // namespace orlu::core

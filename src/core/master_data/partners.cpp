@@ -1,0 +1,161 @@
+#include "core/master_data/partners.h"
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "core/documents/document_events.h"
+#include "core/master_data/master_data.h"
+#include "core/master_data/partner_types.h"
+
+namespace orlu::core {
+
+PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id) {
+  auto rows = q.Query(
+      "SELECT t.id, t.name FROM partner_type_link l JOIN partner_type t ON t.id = l.type_id "
+      "WHERE l.partner_id=? ORDER BY t.sort_order, t.id",
+      {partner_id});
+  PartnerTypeList types;
+  if (!rows) return types;
+  for (const auto& row : *rows) {
+    types.ids.push_back(row.Int(0));
+    types.names.push_back(row.Text(1));
+  }
+  return types;
+}
+
+Status linkPartnerType(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id) {
+  return run(q, "INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {partner_id, type_id});
+}
+
+Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {
+  ORLU_RETURN_IF_ERROR(run(q, "DELETE FROM partner_type_link WHERE partner_id=?", {partner_id}));
+  for (std::int64_t type_id : type_ids) {
+    if (type_id > 0) ORLU_RETURN_IF_ERROR(linkPartnerType(q, partner_id, type_id));
+  }
+  return {};
+}
+
+Result<std::string> nextPartnerCode(db::Queryer& q) {
+  auto highest = query_int(q, "SELECT COALESCE(MAX(id), 0) FROM partner");
+  if (!highest) return std::unexpected(highest.error());
+  return fmt::format("P{:04d}", *highest + 1);
+}
+
+std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::string_view type_code) {
+  if (name.empty()) return 0;
+  auto found = query_int(q, "SELECT id FROM partner WHERE name=? ORDER BY id LIMIT 1", {name});
+  if (!found) return 0;
+  std::int64_t id = *found;
+  if (id == 0) {
+    auto code = nextPartnerCode(q);
+    if (!code) return 0;
+    auto inserted = q.Exec("INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
+                           {*code, name, "由分享/接口自动创建"});
+    if (!inserted) return 0;
+    id = inserted->last_insert_id;
+  }
+  if (std::int64_t type_id = partnerTypeID(q, type_code); type_id > 0) {
+    (void)linkPartnerType(q, id, type_id);
+  }
+  return id;
+}
+
+Status writePartnerRow(db::Queryer& q, PsiPartner& partner) {
+  if (partner.id != 0) {
+    return run(q, "UPDATE partner SET code=?, name=?, contact=?, phone=?, address=?, remark=?, status=? WHERE id=?",
+               {partner.code, partner.name, partner.contact, partner.phone, partner.address, partner.remark,
+                partner.status, partner.id});
+  }
+  if (partner.status == 0) partner.status = 1;
+  if (partner.code.empty()) {
+    auto code = nextPartnerCode(q);
+    if (!code) return std::unexpected(code.error());
+    partner.code = *code;
+  }
+  auto inserted = q.Exec(
+      "INSERT INTO partner (code, name, contact, phone, address, remark, status) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {partner.code, partner.name, partner.contact, partner.phone, partner.address, partner.remark, partner.status});
+  if (!inserted) return std::unexpected(inserted.error());
+  partner.id = inserted->last_insert_id;
+  return {};
+}
+
+Result<std::vector<PsiPartner>> queryPartners(db::Queryer& q, const std::string& keyword, std::int64_t type_id) {
+  std::string sql = "SELECT id, code, name, contact, phone, address, remark, status, created_at FROM partner WHERE 1=1";
+  db::Params params;
+  if (type_id > 0) {
+    sql += " AND id IN (SELECT partner_id FROM partner_type_link WHERE type_id=?)";
+    params.emplace_back(type_id);
+  }
+  if (!keyword.empty()) {
+    // One bound pattern, by its number, serves the three columns.
+    params.emplace_back(like_contains(keyword));
+    sql += fmt::format(" AND (name LIKE ?{0} OR code LIKE ?{0} OR phone LIKE ?{0})", params.size());
+  }
+  sql += " ORDER BY id DESC";
+  auto rows = q.Query(sql, params);
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PsiPartner> partners;
+  partners.reserve(rows->size());
+  for (const auto& row : *rows) {
+    PsiPartner p;
+    p.id = row.Int(0);
+    p.code = row.Text(1);
+    p.name = row.Text(2);
+    p.contact = row.Text(3);
+    p.phone = row.Text(4);
+    p.address = row.Text(5);
+    p.remark = row.Text(6);
+    p.status = row.Int(7);
+    p.created_at = row.Text(8);
+    partners.push_back(std::move(p));
+  }
+  return partners;
+}
+
+PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id) {
+  auto partners = queryPartners(db, keyword, type_id);
+  if (!partners) return PsiResult::failure(partners.error());
+  Json list = Json::array();
+  for (auto& partner : *partners) {
+    auto types = partnerTypes(db, partner.id);
+    partner.type_ids = std::move(types.ids);
+    partner.type_names = std::move(types.names);
+    list.push_back(partner);
+  }
+  return PsiResult::ok("", std::move(list));
+}
+
+PsiResult PsiSavePartner(db::Database& db, const PsiPartner& partner) {
+  if (partner.name.empty()) return PsiResult::failure("友商名称不能为空");
+  PsiPartner saved = partner;
+  std::vector<std::string> tags;
+  auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(writePartnerRow(tx, saved));
+    ORLU_RETURN_IF_ERROR(setPartnerTypes(tx, saved.id, saved.type_ids));
+    tags = partnerTypes(tx, saved.id).names;
+    return {};
+  });
+  if (!written) return PsiResult::failure(written.error());
+  tags.push_back("psi");
+  const std::string warnings = events::publish(
+      PartnerSaved{saved.id, saved.contact, saved.name, saved.phone, saved.address, saved.remark, std::move(tags)});
+  return PsiResult::ok(kSaved + warnings, saved);
+}
+
+PsiResult PsiDeletePartner(db::Database& db, std::int64_t id) {
+  return delete_master_row(
+      db, id,
+      {{"SELECT 1 FROM sales_order WHERE customer_id=?1 LIMIT 1", "该友商已有关联销售订单，无法删除"},
+       {"SELECT 1 FROM purchase_order WHERE supplier_id=?1 LIMIT 1", "该友商已有关联采购订单，无法删除"}},
+      {"partner"}, {"DELETE FROM partner_type_link WHERE partner_id=?1", "DELETE FROM partner WHERE id=?1"});
+}
+
+PsiResult PsiSetPartnerTypes(db::Database& db, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {
+  if (partner_id < 1) return PsiResult::failure("无效的友商");
+  auto set = in_transaction(db, [&](db::Tx& tx) { return setPartnerTypes(tx, partner_id, type_ids); });
+  if (!set) return PsiResult::failure(set.error());
+  return PsiResult::ok("已设置");
+}
+
+}  // namespace orlu::core

@@ -1,0 +1,221 @@
+#include "core/master_data/products.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "books/current_book.h"
+#include "core/documents/numbering.h"
+#include "core/master_data/quick_create.h"
+
+namespace orlu::core {
+
+namespace {
+
+// The columns read into a PsiProduct, in read_product's order; `{0}` stands
+// for the is_shared column and `{1}` for the stock total.
+constexpr std::string_view kProductColumns =
+    "p.id, p.code, p.name, COALESCE(p.category_id, 0), COALESCE(c.name, ''), COALESCE(p.brand_id, 0), "
+    "COALESCE(b.name, ''), p.spec, p.unit, p.barcode, p.purchase_price, p.sale_price, COALESCE(p.min_stock, 0), "
+    "COALESCE(p.track_stock, 1), {0}, p.remark, p.status, {1}, p.created_at, COALESCE(p.deleted_at, '')";
+
+constexpr std::string_view kKeywordFilter = " AND (p.name LIKE ? OR p.code LIKE ? OR p.barcode LIKE ?)";
+
+PsiProduct read_product(const db::Row& r) {
+  PsiProduct p;
+  p.id = r.Int(0);
+  p.code = r.Text(1);
+  p.name = r.Text(2);
+  p.category_id = r.Int(3);
+  p.category_name = r.Text(4);
+  p.brand_id = r.Int(5);
+  p.brand_name = r.Text(6);
+  p.spec = r.Text(7);
+  p.unit = r.Text(8);
+  p.barcode = r.Text(9);
+  p.purchase_price = r.Double(10);
+  p.sale_price = r.Double(11);
+  p.min_stock = r.Double(12);
+  p.track_stock = r.Int(13);
+  p.is_shared = r.Int(14);
+  p.remark = r.Text(15);
+  p.status = r.Int(16);
+  p.stock_qty = r.Double(17);
+  p.created_at = r.Text(18);
+  p.deleted_at = r.Text(19);
+  return p;
+}
+
+// Runs a product list query with the keyword's three patterns; the rows get
+// their extra units when asked.
+PsiResult list_products(db::Database& db, const std::string& sql, const std::string& keyword, bool with_units) {
+  db::Params params;
+  if (!keyword.empty()) {
+    std::string pattern = like_contains(keyword);
+    params = {pattern, pattern, pattern};
+  }
+  auto rows = db.Query(sql, params);
+  if (!rows) return PsiResult::failure(rows.error());
+  std::vector<PsiProduct> products;
+  products.reserve(rows->size());
+  for (const auto& r : *rows) {
+    products.push_back(read_product(r));
+    if (with_units) products.back().units = psiLoadProductUnits(db, products.back().id);
+  }
+  return PsiResult::ok("", products);
+}
+
+// Total stock of the product over all warehouses.
+Result<double> total_stock(db::Queryer& q, std::int64_t product_id) {
+  auto row = q.QueryRow("SELECT COALESCE(SUM(quantity), 0) FROM stock WHERE product_id = ?", {product_id});
+  if (!row) return std::unexpected(row.error());
+  return *row ? (*row)->Double(0) : 0.0;
+}
+
+}  // namespace
+
+PsiResult PsiListProducts(const std::string& keyword) {
+  auto db = books::psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  const std::string sql = fmt::format(
+      "SELECT {} FROM product p LEFT JOIN product_category c ON c.id = p.category_id "
+      "LEFT JOIN product_brand b ON b.id = p.brand_id LEFT JOIN stock s ON s.product_id = p.id "
+      "WHERE (p.deleted_at = '' OR p.deleted_at IS NULL){} GROUP BY p.id ORDER BY p.id DESC",
+      fmt::format(fmt::runtime(kProductColumns), "COALESCE(p.is_shared, 0)", "COALESCE(SUM(s.quantity), 0)"),
+      keyword.empty() ? "" : kKeywordFilter);
+  return list_products(**db, sql, keyword, true);
+}
+
+PsiResult PsiListDeletedProducts(const std::string& keyword) {
+  auto db = books::psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  const std::string sql = fmt::format(
+      "SELECT {} FROM product p LEFT JOIN product_category c ON c.id = p.category_id "
+      "LEFT JOIN product_brand b ON b.id = p.brand_id "
+      "WHERE p.deleted_at IS NOT NULL AND p.deleted_at <> ''{} ORDER BY p.deleted_at DESC, p.id DESC",
+      fmt::format(fmt::runtime(kProductColumns), "0", "0"), keyword.empty() ? "" : kKeywordFilter);
+  return list_products(**db, sql, keyword, false);
+}
+
+PsiResult PsiSaveProduct(PsiProduct p) {
+  auto db = books::psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  if (p.name.empty()) return PsiResult::failure("商品名称不能为空");
+  const bool is_new = p.id == 0;
+  if (is_new && p.status == 0) p.status = 1;
+  p.track_stock = p.track_stock != 0 ? 1 : 0;
+  p.is_shared = p.is_shared != 0 ? 1 : 0;
+
+  resolveProductRefs(**db, p);
+  if (trim_space(p.code).empty()) p.code = nextProductCode(**db);
+
+  // The product row and its extra units are written together: a failure
+  // leaves neither changed.
+  auto tx = (*db)->Begin();
+  if (!tx) return PsiResult::failure(tx.error());
+  const std::string stamp = local_datetime(now());
+  db::Params values = {p.code,      p.name,      p.category_id,    p.brand_id,   p.spec,
+                       p.unit,      p.barcode,   p.purchase_price, p.sale_price, p.min_stock,
+                       p.track_stock, p.is_shared, p.remark,       p.status,     stamp};
+  if (is_new) {
+    auto inserted = tx->Exec(
+        "INSERT INTO product (code, name, category_id, brand_id, spec, unit, barcode, purchase_price, sale_price, "
+        "min_stock, track_stock, is_shared, remark, status, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        values);
+    if (!inserted) return PsiResult::failure(inserted.error());
+    p.id = inserted->last_insert_id;
+  } else {
+    values.emplace_back(p.id);
+    auto updated = tx->Exec(
+        "UPDATE product SET code = ?, name = ?, category_id = ?, brand_id = ?, spec = ?, unit = ?, barcode = ?, "
+        "purchase_price = ?, sale_price = ?, min_stock = ?, track_stock = ?, is_shared = ?, remark = ?, status = ?, "
+        "updated_at = ? WHERE id = ?",
+        values);
+    if (!updated) return PsiResult::failure(updated.error());
+  }
+  if (auto saved = psiSaveProductUnits(*tx, p.id, p.units); !saved) return PsiResult::failure(saved.error());
+  if (auto committed = tx->Commit(); !committed) return PsiResult::failure(committed.error());
+  return PsiResult::ok(is_new ? "添加成功" : "保存成功", p);
+}
+
+PsiResult PsiDeleteProduct(std::int64_t id) {
+  auto db = books::psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  auto tx = (*db)->Begin();
+  if (!tx) return PsiResult::failure(tx.error());
+  auto stock = total_stock(*tx, id);
+  if (!stock) return PsiResult::failure(stock.error());
+  if (*stock != 0) return PsiResult::failure("该商品有库存记录，无法删除");
+  auto moved = tx->Exec("UPDATE product SET deleted_at = ? WHERE id = ?", {local_datetime(now()), id});
+  if (!moved) return PsiResult::failure(moved.error());
+  if (auto committed = tx->Commit(); !committed) return PsiResult::failure(committed.error());
+  return PsiResult::ok("已移入回收站");
+}
+
+PsiResult PsiRestoreProduct(std::int64_t id) {
+  auto db = books::psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  auto restored = (*db)->Exec("UPDATE product SET deleted_at = '', updated_at = ? WHERE id = ?",
+                              {local_datetime(now()), id});
+  if (!restored) return PsiResult::failure(restored.error());
+  return PsiResult::ok("已恢复");
+}
+
+PsiResult PsiPurgeProduct(std::int64_t id) {
+  auto db = books::psiGetDB();
+  if (!db) return PsiResult::failure(db.error());
+  auto tx = (*db)->Begin();
+  if (!tx) return PsiResult::failure(tx.error());
+  // The rows that keep a product, in the order they are tested.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kReferences = {{
+      {"SELECT 1 FROM purchase_order_item WHERE product_id = ? LIMIT 1", "采购单"},
+      {"SELECT 1 FROM sales_order_item WHERE product_id = ? LIMIT 1", "销售单"},
+      {"SELECT 1 FROM stock_adjust_item WHERE product_id = ? LIMIT 1", "盘点单"},
+      {"SELECT 1 FROM stock_transfer_item WHERE product_id = ? LIMIT 1", "调拨单"},
+      {"SELECT 1 FROM stock_log WHERE product_id = ? LIMIT 1", "出入库流水"},
+  }};
+  for (const auto& [sql, label] : kReferences) {
+    auto found = tx->QueryRow(sql, {id});
+    if (!found) return PsiResult::failure(found.error());
+    if (*found) return PsiResult::failure(fmt::format("该商品已有{}记录，不允许彻底删除，可保留在回收站", label));
+  }
+  auto stock = total_stock(*tx, id);
+  if (!stock) return PsiResult::failure(stock.error());
+  if (*stock != 0) return PsiResult::failure("该商品有库存记录，无法彻底删除");
+  for (std::string_view sql :
+       {"DELETE FROM product WHERE id = ?", "DELETE FROM product_unit_conv WHERE product_id = ?"}) {
+    if (auto deleted = tx->Exec(sql, {id}); !deleted) return PsiResult::failure(deleted.error());
+  }
+  if (auto committed = tx->Commit(); !committed) return PsiResult::failure(committed.error());
+  return PsiResult::ok("已彻底删除");
+}
+
+std::vector<PsiProductUnit> psiLoadProductUnits(db::Queryer& db, std::int64_t product_id) {
+  std::vector<PsiProductUnit> units;
+  auto rows = db.Query(
+      "SELECT unit, COALESCE(factor, 1), COALESCE(purchase_price, 0), COALESCE(sale_price, 0) "
+      "FROM product_unit_conv WHERE product_id = ? ORDER BY id",
+      {product_id});
+  if (!rows) return units;
+  for (const auto& r : *rows) units.push_back({r.Text(0), r.Double(1), r.Double(2), r.Double(3)});
+  return units;
+}
+
+Status psiSaveProductUnits(db::Queryer& db, std::int64_t product_id, const std::vector<PsiProductUnit>& units) {
+  ORLU_RETURN_IF_ERROR(db.Exec("DELETE FROM product_unit_conv WHERE product_id = ?", {product_id}));
+  for (const auto& u : units) {
+    const std::string name = trim_space(u.unit);
+    if (name.empty() || !(u.factor > 0)) continue;
+    ORLU_RETURN_IF_ERROR(db.Exec(
+        "INSERT INTO product_unit_conv (product_id, unit, factor, purchase_price, sale_price) VALUES (?, ?, ?, ?, ?)",
+        {product_id, name, u.factor, u.purchase_price, u.sale_price}));
+  }
+  return {};
+}
+
+}  // namespace orlu::core

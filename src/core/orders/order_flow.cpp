@@ -1,0 +1,159 @@
+#include "core/orders/order_flow.h"
+
+#include <fmt/format.h>
+
+#include <type_traits>
+#include <variant>
+
+#include "base/clock.h"
+#include "core/documents/document_hooks.h"
+#include "core/master_data/master_data.h"
+#include "core/documents/numbering.h"
+
+namespace orlu::core::order_flow {
+
+namespace {
+
+// The order's audit status read through the transaction; "订单不存在" when
+// there is no such order.
+Result<std::int64_t> audit_status(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
+  auto row = tx.QueryRow(fmt::format("SELECT COALESCE(audit_status, 0) FROM {} WHERE id = ?", kind.header_table), {id});
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(kNoOrder);
+  return (*row)->Int(0);
+}
+
+Status set_audit_status(db::Queryer& tx, const OrderKind& kind, std::int64_t id, int status) {
+  return run(tx, fmt::format("UPDATE {} SET audit_status = ? WHERE id = ?", kind.header_table), {status, id});
+}
+
+// Puts `prefix` before the error's text.
+Status prefixed(Status s, std::string_view prefix) {
+  if (s) return s;
+  return fail(std::string(prefix) + s.error().message, s.error().detail);
+}
+
+Result<std::vector<StockLine>> stock_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
+  auto rows =
+      tx.Query(fmt::format("SELECT i.product_id, COALESCE(p.name, ''), i.quantity, i.price, "
+                           "CASE WHEN i.unit_factor IS NULL OR i.unit_factor = 0 THEN 1 ELSE i.unit_factor END, "
+                           "COALESCE(p.track_stock, 1) "
+                           "FROM {} i LEFT JOIN product p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.id",
+                           kind.line_table),
+               {id});
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<StockLine> lines;
+  lines.reserve(rows->size());
+  for (const auto& r : *rows) {
+    lines.push_back({r.Int(0), r.Text(1), r.Double(2), r.Double(3), r.Double(4), r.Int(5) != 0});
+  }
+  return lines;
+}
+
+Status delete_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
+  return run(tx, fmt::format("DELETE FROM {} WHERE order_id = ?", kind.line_table), {id});
+}
+
+// The stock undo and the batch undo of the order, inside its transaction.
+Status undo_movements(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
+  ORLU_RETURN_IF_ERROR(psiReverseStock(tx, kind.biz_type, id));
+  return prefixed(hooks::Reverse(tx, kind.biz_type, id), "回滚批次失败：");
+}
+
+}  // namespace
+
+std::string line_select(const OrderKind& kind) {
+  return fmt::format(
+      "SELECT i.id AS id, i.order_id AS order_id, i.product_id AS product_id, {}"
+      "COALESCE(p.name, '') AS product_name, COALESCE(p.code, '') AS product_code, "
+      "COALESCE(NULLIF(i.unit, ''), NULLIF(p.unit, ''), '') AS unit, "
+      "CASE WHEN i.unit_factor IS NULL OR i.unit_factor = 0 THEN 1 ELSE i.unit_factor END AS unit_factor, "
+      "i.quantity AS quantity, i.price AS price, i.amount AS amount, i.remark AS remark "
+      "FROM {} i LEFT JOIN product p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.id",
+      kind.line_columns, kind.line_table);
+}
+
+double line_amount(double quantity, double price, double amount) {
+  const bool wrong_sign = quantity > 0 ? amount <= 0 : amount >= 0;
+  return round2(wrong_sign ? quantity * price : amount);
+}
+
+cloud::Operator stamp_new_order(db::Database& db, const OrderKind& kind, std::string& order_no,
+                                std::string& order_date) {
+  order_no = psiNextOrderNo(db, kind.prefix, kind.header_table);
+  if (order_date.empty()) order_date = local_date(now());
+  return cloud::psiCurrentOperator();
+}
+
+Status save_order(db::Database& db, const OrderKind& kind, std::int64_t id, const std::vector<OrderAllocation>& batches,
+                  const std::function<Result<std::int64_t>(db::Tx&)>& write_header,
+                  const std::function<Status(db::Tx&, std::int64_t id)>& write_lines) {
+  return in_transaction(db, [&](db::Tx& tx) -> Status {
+    if (id != 0) {
+      auto status = audit_status(tx, kind, id);
+      if (!status) return std::unexpected(status.error());
+      if (*status == 1) return fail("已审核单据不可修改，请先反审核");
+    }
+    auto saved_id = write_header(tx);
+    if (!saved_id) return std::unexpected(saved_id.error());
+    if (id != 0) ORLU_RETURN_IF_ERROR(delete_lines(tx, kind, id));
+    ORLU_RETURN_IF_ERROR(write_lines(tx, *saved_id));
+    return prefixed(hooks::SaveOrderAllocations(tx, kind.biz_type, *saved_id, batches), "保存批次分配失败：");
+  });
+}
+
+Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, const BookLines& book) {
+  return in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto header =
+        tx.QueryRow(fmt::format("SELECT COALESCE(audit_status, 0), COALESCE(warehouse_id, 0) FROM {} WHERE id = ?",
+                                kind.header_table),
+                    {id});
+    if (!header) return std::unexpected(header.error());
+    if (!*header) return fail(kNoOrder);
+    if ((*header)->Int(0) == 1) return fail("单据已审核，请勿重复审核");
+    const std::int64_t warehouse_id = (*header)->Int(1);
+    if (warehouse_id == 0) return fail(kind.no_warehouse);
+    auto lines = stock_lines(tx, kind, id);
+    if (!lines) return std::unexpected(lines.error());
+    if (lines->empty()) return fail("单据无明细，无法审核");
+    ORLU_RETURN_IF_ERROR(book(tx, id, warehouse_id, *lines));
+    return set_audit_status(tx, kind, id, 1);
+  });
+}
+
+Status book_line(db::Queryer& tx, const OrderKind& kind, std::int64_t id, std::int64_t warehouse_id,
+                 std::int64_t product_id, double movement, int direction, double journal_quantity, double cost) {
+  ORLU_RETURN_IF_ERROR(prefixed(psiUpdateStockE(tx, product_id, warehouse_id, movement, cost), "更新库存失败："));
+  return prefixed(run(tx,
+                      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                      {kind.biz_type, id, product_id, warehouse_id, direction, journal_quantity, cost}),
+                  "写库存流水失败：");
+}
+
+Status unapprove_order(db::Database& db, const OrderKind& kind, std::int64_t id) {
+  return in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto status = audit_status(tx, kind, id);
+    if (!status) return std::unexpected(status.error());
+    if (*status == 0) return fail("单据未审核，无需反审核");
+    ORLU_RETURN_IF_ERROR(undo_movements(tx, kind, id));
+    return set_audit_status(tx, kind, id, 0);
+  });
+}
+
+Status delete_order(db::Database& db, const OrderKind& kind, std::int64_t id,
+                    const std::function<Status(db::Tx&)>& first) {
+  return in_transaction(db, [&](db::Tx& tx) -> Status {
+    if (first) ORLU_RETURN_IF_ERROR(first(tx));
+    ORLU_RETURN_IF_ERROR(undo_movements(tx, kind, id));
+    ORLU_RETURN_IF_ERROR(
+        run(tx, "DELETE FROM order_item_batch WHERE biz_type = ? AND order_id = ?", {kind.biz_type, id}));
+    ORLU_RETURN_IF_ERROR(delete_lines(tx, kind, id));
+    if (!kind.salesmen_table.empty()) {
+      ORLU_RETURN_IF_ERROR(run(tx, fmt::format("DELETE FROM {} WHERE order_id = ?", kind.salesmen_table), {id}));
+    }
+    return run(tx, fmt::format("DELETE FROM {} WHERE id = ?", kind.header_table), {id});
+  });
+}
+
+}  // namespace orlu::core::order_flow

@@ -1,0 +1,33 @@
+#pragma once
+// Purchase orders: goods bought from a supplier into one warehouse. Saved
+// unapproved and editable while unapproved; approval receives the stock,
+// unapproval takes it out again; deletion works in either state.
+#include <cstdint>
+#include <string>
+
+#include "base/psi_result.h"
+#include "core/orders/order_records.h"
+#include "db/database.h"
+
+namespace orlu::core {
+
+// At most the 200 newest headers, narrowed by keyword (number or supplier
+// name) and by the operator's data scope.
+PsiResult PsiListPurchaseOrders(db::Database& db, const std::string& keyword);
+// One order with its lines and batch allocations; "订单不存在".
+PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id);
+// Checks and rounds the lines, resolves names (creating what is missing,
+// outside the transaction), numbers and stamps a new order, and writes
+// header, lines and batch allocations in one transaction. "保存成功" with
+// the order as saved.
+PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order);
+// Receives every stock-tracked line at its price per base unit, journals it
+// and books batches, in one transaction. "审核成功，已入库".
+PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id);
+// Undoes the order's stock and batch movements. "已反审核，库存已回滚".
+PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id);
+// Deletes the order whatever its status, its movements undone first; its
+// payments remain. "已删除".
+PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id);
+
+}  // namespace orlu::core

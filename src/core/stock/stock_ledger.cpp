@@ -1,0 +1,90 @@
+#include "core/stock/stock_ledger.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orlu::core {
+
+Status psiUpdateStockE(db::Queryer& tx, std::int64_t product_id, std::int64_t warehouse_id, double quantity,
+                       double cost) {
+  auto row = tx.QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
+                         {product_id, warehouse_id});
+  if (!row) return std::unexpected(row.error());
+  if (!*row) {
+    auto inserted = tx.Exec("INSERT INTO stock (product_id, warehouse_id, quantity, cost_price) VALUES (?, ?, ?, ?)",
+                            {product_id, warehouse_id, quantity, cost});
+    if (!inserted) return std::unexpected(inserted.error());
+    return {};
+  }
+  const double old_quantity = (*row)->Double(0);
+  double new_cost = (*row)->Double(1);
+  const double new_quantity = old_quantity + quantity;
+  if (quantity > 0 && new_quantity > 0) {
+    new_cost = (new_cost * old_quantity + cost * quantity) / new_quantity;
+  }
+  auto updated = tx.Exec(
+      "UPDATE stock SET quantity = ?, cost_price = ?, updated_at = datetime('now','localtime') "
+      "WHERE product_id = ? AND warehouse_id = ?",
+      {new_quantity, new_cost, product_id, warehouse_id});
+  if (!updated) return std::unexpected(updated.error());
+  return {};
+}
+
+Status psiReverseStock(db::Queryer& tx, std::string_view biz_type, std::int64_t biz_id) {
+  auto rows = tx.Query(ledger_sql::kDocumentJournal, {biz_type, biz_id});
+  if (!rows) return std::unexpected(rows.error());
+  std::set<std::pair<std::int64_t, std::int64_t>> pairs;
+  for (const auto& r : *rows) {
+    const std::int64_t product_id = r.Int(0);
+    const std::int64_t warehouse_id = r.Int(1);
+    const double quantity = r.Double(3);
+    // An inflow is taken out again; any other row (a return line's negative
+    // quantity included) is put back.
+    const double change = r.Int(2) == 1 ? -quantity : quantity;
+    auto updated = tx.Exec("UPDATE stock SET quantity = quantity + ? WHERE product_id = ? AND warehouse_id = ?",
+                           {change, product_id, warehouse_id});
+    if (!updated) return std::unexpected(updated.error());
+    pairs.emplace(product_id, warehouse_id);
+  }
+  auto deleted = tx.Exec("DELETE FROM stock_log WHERE biz_type = ? AND biz_id = ?", {biz_type, biz_id});
+  if (!deleted) return std::unexpected(deleted.error());
+  for (const auto& [product_id, warehouse_id] : pairs) psiRecalcCost(tx, product_id, warehouse_id);
+  return {};
+}
+
+void psiRecalcCost(db::Queryer& tx, std::int64_t product_id, std::int64_t warehouse_id) {
+  double quantity = 0;
+  double cost = 0;
+  auto replayed = tx.QueryEach(ledger_sql::kPairJournal, {product_id, warehouse_id}, [&](const db::Row& r) -> Status {
+    const double row_quantity = r.Double(1);
+    if (r.Int(0) == 1) {
+      const double next = quantity + row_quantity;
+      if (next > 0) cost = (quantity * cost + r.Double(2) * row_quantity) / next;
+      quantity = next;
+    } else {
+      quantity -= row_quantity;
+    }
+    return {};
+  });
+  if (!replayed) return;
+  auto stored = tx.QueryRow("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?",
+                            {product_id, warehouse_id});
+  if (!stored || !*stored) return;
+  // Stock that came without journal rows: the journal cannot explain the cost.
+  if (std::abs((*stored)->Double(0) - quantity) > 1e-6) return;
+  (void)tx.Exec("UPDATE stock SET cost_price = ? WHERE product_id = ? AND warehouse_id = ?",
+                {cost, product_id, warehouse_id});
+}
+
+std::int64_t psiDefaultWarehouseID(db::Queryer& db) {
+  auto marked = db.QueryRow("SELECT MIN(id) FROM warehouse WHERE is_default = 1");
+  if (marked && *marked && (*marked)->Int(0) > 0) return (*marked)->Int(0);
+  auto lowest = db.QueryRow("SELECT MIN(id) FROM warehouse");
+  if (lowest && *lowest) return (*lowest)->Int(0);
+  return 0;
+}
+
+}  // namespace orlu::core

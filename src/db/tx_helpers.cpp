@@ -1,0 +1,37 @@
+#include "db/tx_helpers.h"
+
+namespace orlu::db {
+
+Status in_transaction(Database& db, const std::function<Status(Tx&)>& body) {
+  auto tx = db.Begin();
+  if (!tx) return std::unexpected(tx.error());
+  ORLU_RETURN_IF_ERROR(body(*tx));
+  return tx->Commit();
+}
+
+Status run(Queryer& q, std::string_view sql, const Params& params) {
+  auto done = q.Exec(sql, params);
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+Result<bool> has_row(Queryer& q, std::string_view sql, const Params& params) {
+  auto row = q.QueryRow(sql, params);
+  if (!row) return std::unexpected(row.error());
+  return row->has_value();
+}
+
+Status refuse_if_row(Queryer& q, std::string_view sql, const Params& params, const char* refusal) {
+  auto found = has_row(q, sql, params);
+  if (!found) return std::unexpected(found.error());
+  if (*found) return fail(refusal);
+  return {};
+}
+
+Result<std::int64_t> query_int(Queryer& q, std::string_view sql, const Params& params) {
+  auto row = q.QueryRow(sql, params);
+  if (!row) return std::unexpected(row.error());
+  return *row ? (*row)->Int(0) : 0;
+}
+
+}  // namespace orlu::db

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers every feature's SQL shares: one write transaction per
+// change, single statements whose result does not matter, existence tests,
+// one integer, and a query turned into a JSON list.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/psi_result.h"
+#include "db/database.h"
+
+namespace orlu::db {
+
+// Every row of `sql` as a JSON list, each made by `make(row)`; an empty
+// table gives an empty list, a failed query the database's error.
+template <class Make>
+PsiResult list_rows(Queryer& q, std::string_view sql, Make make) {
+  auto rows = q.Query(sql);
+  if (!rows) return PsiResult::failure(rows.error());
+  Json list = Json::array();
+  for (const auto& row : *rows) list.push_back(make(row));
+  return PsiResult::ok("", std::move(list));
+}
+
+// Runs `body` in one write transaction and commits it. The first error (of
+// `body`, which may be a refusal with its fixed sentence, or of the commit)
+// rolls everything back and is answered.
+[[nodiscard]] Status in_transaction(Database& db, const std::function<Status(Tx&)>& body);
+
+// Runs one statement; only its failure matters.
+[[nodiscard]] Status run(Queryer& q, std::string_view sql, const Params& params = {});
+
+// Whether the query yields a row.
+[[nodiscard]] Result<bool> has_row(Queryer& q, std::string_view sql, const Params& params);
+
+// Fails with `refusal` when the query yields a row (or with the database's
+// error when it cannot be read).
+[[nodiscard]] Status refuse_if_row(Queryer& q, std::string_view sql, const Params& params, const char* refusal);
+
+// The first column of the first row as an integer, 0 when there is no row.
+[[nodiscard]] Result<std::int64_t> query_int(Queryer& q, std::string_view sql, const Params& params = {});
+
+}  // namespace orlu::db

@@ -1,0 +1,22 @@
+#pragma once
+// The tables of the industry modules in a book: those of the book's
+// industry module and of every add-on's backing module.
+#include <string>
+
+#include "base/error.h"
+#include "db/database.h"
+
+namespace orlu::industry {
+
+// At a book's creation: the schema, migrations and seeds of the module of
+// `industry_type` ("general" when empty or not registered; nothing when no
+// module is registered). Failures: "行业DDL失败 [%s...]: %w" (a schema
+// statement), "行业初始数据失败: %w" (the seeds); migrations are passed over.
+[[nodiscard]] Status createModuleTables(db::Database& db, const std::string& industry_type);
+
+// On every opening: the schema and migrations of the module of
+// `industry_type` (none for "general" or empty) and of every add-on's backing
+// module. Every statement runs by itself and its failure is ignored.
+void migrateModuleTables(db::Database& db, const std::string& industry_type);
+
+}  // namespace orlu::industry

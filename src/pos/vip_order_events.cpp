@@ -1,0 +1,34 @@
+#include "pos/vip_order_events.h"
+
+#include <string>
+
+#include "pos/vip_members.h"
+#include "pos/vip_wallet.h"
+
+namespace orlu::pos {
+
+core::DocumentSubscriber vipOrderSubscriber() {
+  core::DocumentSubscriber subscriber{"membership"};
+  subscriber.on_order = [](db::Database& db, const core::OrderEvent& event) -> core::EventReply {
+    if (event.kind != "sales") return std::string();
+    switch (event.change) {
+      case core::OrderChange::Approved:
+        psiVipRecalcOrderMember(db, event.id);
+        return std::string();
+      case core::OrderChange::Unapproved:
+        psiVipRecalcOrderMember(db, event.id);
+        return vipRefundOrderCloud(db, event.id);
+      case core::OrderChange::Deleted: {
+        std::string warning = vipRefundOrder(db, event.member_id, event.order_no);
+        vipRecalcMember(db, event.member_id);
+        return warning;
+      }
+      case core::OrderChange::Saved:
+        break;
+    }
+    return std::string();
+  };
+  return subscriber;
+}
+
+}  // namespace orlu::pos
