@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "platform/assets.h"
 #include "platform/stand_ins.h"
 #include "test_support.h"
 
@@ -108,6 +109,27 @@ TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
   EXPECT_NE(index->body.find("Orlu进销存"), std::string::npos);
   auto missing = c.Get("/assets/none.js");
   EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(ServeTransportTest, AssetsAreServedAsEmbeddedWhateverEncodingTheBrowserOffers) {
+  httplib::Client c("127.0.0.1", transport_.port());
+  c.set_decompress(false);
+  int checked = 0;
+  for (const auto& asset : platform::embedded_assets()) {
+    for (const char* offered : {"gzip, deflate, br", "br", "gzip", ""}) {
+      SCOPED_TRACE(std::string(asset.path) + " / " + offered);
+      httplib::Headers headers;
+      if (*offered != '\0') headers.emplace("Accept-Encoding", offered);
+      auto res = c.Get(("/" + std::string(asset.path)).c_str(), headers);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200);
+      EXPECT_FALSE(res->has_header("Content-Encoding"));
+      EXPECT_EQ(res->get_header_value("Content-Type"), asset.mime);
+      EXPECT_TRUE(res->body == asset.bytes());
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST_F(ServeTransportTest, WindowRequestsReachTheShell) {
