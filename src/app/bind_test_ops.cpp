@@ -26,6 +26,23 @@ void register_test_bindings(App& app, BindingTable& t) {
     if (dialogs == nullptr) throw std::runtime_error("此窗口的对话框不可编排");
     dialogs->push_answer(std::move(paths));
   });
+  // The native choosers shown so far, oldest first: kind ("open", "save",
+  // "folder"), several files or one, title, default file name and filters.
+  t.bind("DiagShownDialogs", [&app] {
+    Json out = Json::array();
+    auto* dialogs = dynamic_cast<platform::ScriptedDialogs*>(app.ctx().dialogs);
+    if (dialogs == nullptr) return out;
+    for (const auto& d : dialogs->shown()) {
+      Json filters = Json::array();
+      for (const auto& f : d.options.filters) filters.push_back({{"name", f.display_name}, {"pattern", f.pattern}});
+      out.push_back({{"kind", d.kind},
+                     {"multiple", d.multiple},
+                     {"title", d.options.title},
+                     {"default_name", d.options.default_filename},
+                     {"filters", std::move(filters)}});
+    }
+    return out;
+  });
   t.bind("DiagWindowCalls", [&app] {
     auto* window = dynamic_cast<platform::RecordingWindow*>(app.ctx().window);
     return window == nullptr ? std::vector<std::string>{} : window->calls();

@@ -132,6 +132,23 @@ TEST_F(ServeTransportTest, AssetsAreServedAsEmbeddedWhateverEncodingTheBrowserOf
   EXPECT_GT(checked, 0);
 }
 
+TEST_F(ServeTransportTest, DiagShownDialogsListsTheChoosersShown) {
+  dialogs_.push_answer({});
+  (void)dialogs_.save_file({"选择备份保存位置", "/home/u", "星河_备份_20260301_090500.db", {{"SQLite数据库", "*.db"}}});
+  (void)dialogs_.open_files({"选择表格", "", "", {{"Excel", "*.xlsx"}, {"CSV", "*.csv"}}});
+  (void)dialogs_.choose_folder({"选择目录", "", "", {}});
+  auto res = post("DiagShownDialogs", "[]", good());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(Json::parse(res->body), Json::parse(R"([
+    {"kind": "save", "multiple": false, "title": "选择备份保存位置", "default_name": "星河_备份_20260301_090500.db",
+     "filters": [{"name": "SQLite数据库", "pattern": "*.db"}]},
+    {"kind": "open", "multiple": true, "title": "选择表格", "default_name": "",
+     "filters": [{"name": "Excel", "pattern": "*.xlsx"}, {"name": "CSV", "pattern": "*.csv"}]},
+    {"kind": "folder", "multiple": false, "title": "选择目录", "default_name": "", "filters": []}
+  ])"));
+}
+
 TEST_F(ServeTransportTest, WindowRequestsReachTheShell) {
   EXPECT_EQ(post("WindowMinimise", "[]", good())->status, 200);
   EXPECT_EQ(post("BrowserOpenURL", R"(["https://example.com/x"])", good())->status, 200);
