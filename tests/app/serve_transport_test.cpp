@@ -92,12 +92,14 @@ TEST_F(ServeTransportTest, FailedCallsAnswerTheirTextAndTheServerGoesOn) {
 }
 
 TEST_F(ServeTransportTest, CallsRunConcurrently) {
-  auto start = std::chrono::steady_clock::now();
-  auto a = std::async(std::launch::async, [&] { return post("DiagSleep", "[500]", good()); });
-  auto b = std::async(std::launch::async, [&] { return post("DiagSleep", "[500]", good()); });
-  EXPECT_EQ(a.get()->status, 200);
-  EXPECT_EQ(b.get()->status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950));
+  // Each call returns only once the other has arrived too.
+  auto a = std::async(std::launch::async, [&] { return post("DiagRendezvous", R"(["pair", 2])", good()); });
+  auto b = std::async(std::launch::async, [&] { return post("DiagRendezvous", R"(["pair", 2])", good()); });
+  for (auto* call : {&a, &b}) {
+    auto res = call->get();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+  }
 }
 
 TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
