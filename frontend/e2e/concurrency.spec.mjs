@@ -11,11 +11,15 @@ test('slow calls run side by side and a failing call leaves the server usable', 
 
   const elapsed = await page.evaluate(async () => {
     const started = performance.now()
-    await Promise.all([window.__psiCall('DiagSleep', 1000), window.__psiCall('DiagSleep', 1000)])
+    await window.__psiCall('DiagSleep', 1000)
     return performance.now() - started
   })
   assert.ok(elapsed >= 950, `DiagSleep did not sleep (${Math.round(elapsed)} ms)`)
-  assert.ok(elapsed < 1600, `two 1 s calls took ${Math.round(elapsed)} ms: they ran one after the other`)
+  // Each of these returns only once all three have arrived: calls run one
+  // after the other would never meet.
+  const met = await page.evaluate(() =>
+    Promise.all([1, 2, 3].map(() => window.__psiCall('DiagRendezvous', 'side-by-side', 3))))
+  assert.deepEqual(met, [3, 3, 3])
 
   const failure = await page.evaluate(async () => {
     try {

@@ -14,7 +14,12 @@ export const artifactsDir = join(here, 'artifacts')
 export const OPEN_LINE = /^orlu-psi-serve: open (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/
 
 const CHROMIUM = process.env.ORLU_CHROMIUM ?? '/usr/bin/chromium'
-const START_TIMEOUT_MS = 20_000
+// Generous bounds on waits for conditions: a busy machine (a CI runner beside
+// other builds) can be several times slower than an idle one. Tests never
+// wait for a fixed time.
+const START_TIMEOUT_MS = 60_000
+const LOAD_TIMEOUT_MS = 60_000
+const STEP_TIMEOUT_MS = 30_000
 
 function serveExecutable(exe) {
   const path = exe ?? process.env.ORLU_PSI_SERVE
@@ -134,6 +139,8 @@ export async function launchBrowser() {
       '--disable-sync',
     ],
   })
+  context.setDefaultNavigationTimeout(LOAD_TIMEOUT_MS)
+  context.setDefaultTimeout(STEP_TIMEOUT_MS)
   return {
     context,
     async close() {
@@ -141,6 +148,15 @@ export async function launchBrowser() {
       rmSync(profile, { recursive: true, force: true })
     },
   }
+}
+
+/**
+ * Waits until the page's finite animations and transitions (a dialog fading
+ * in, a popup growing) have ended, so that a screenshot shows the final state.
+ */
+export async function animationsDone(page) {
+  await page.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity))
 }
 
 export function artifactPath(name) {

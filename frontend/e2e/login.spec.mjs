@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { artifactPath, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { trackPendingCalls } from './pending-ops.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 
@@ -38,7 +38,7 @@ test('the sign-in form checks its fields in order on every tab', withPage(async 
   assert.match(await dialog.innerText(), /登录即表示同意/)
   // Let the dialog's opening animation finish so the picture shows it whole.
   await page.waitForFunction(() => !document.querySelector('.el-overlay-dialog, .el-dialog')?.closest('[class*="-enter-active"]'))
-  await page.waitForTimeout(400)
+  await animationsDone(page)
   await page.screenshot({ path: artifactPath('login-dialog') })
 
   const submit = dialog.getByTestId('login-submit')

@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { artifactPath, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
@@ -117,7 +117,7 @@ test('the main window: rail, update strip, banner, tabs and the pages they open'
   await menu.waitFor({ state: 'visible' })
   assert.match(await menu.innerText(), /登录账号[\s\S]*设置[\s\S]*意见反馈/)
   assert.doesNotMatch(await menu.innerText(), /退出登录|管理后台/)
-  await page.waitForTimeout(400) // let the popup finish fading in
+  await animationsDone(page) // the popup has faded in
   await page.screenshot({ path: artifactPath('account-menu') })
   await page.getByTestId('account-login').click()
   const login = page.getByRole('dialog', { name: '登录账号' })

@@ -14,19 +14,32 @@ after(() => {
 })
 
 const notice = (page) => page.getByTestId('settings-notice')
+// Waits for a notice matching `pattern`; on failure names the notices seen meanwhile.
 async function expectNotice(page, pattern) {
-  const seen = new Set()
-  const deadline = Date.now() + 15_000
-  for (;;) {
-    const text = await page.evaluate(() =>
-      (document.querySelector('[data-testid="settings-notice-text"]')?.textContent ?? '').trim())
-    if (pattern.test(text)) return text
-    if (text) seen.add(text)
-    if (Date.now() > deadline) assert.fail(`no notice matching ${pattern}; seen: ${[...seen].join(' | ') || 'none'}`)
-    await page.waitForTimeout(100)
+  try {
+    const found = await page.waitForFunction(({ source, flags }) => {
+      const text = (document.querySelector('[data-testid="settings-notice-text"]')?.textContent ?? '').trim()
+      const seen = (window.__noticesSeen ??= new Set())
+      if (text) seen.add(text)
+      return new RegExp(source, flags).test(text) && text
+    }, { source: pattern.source, flags: pattern.flags })
+    return await found.jsonValue()
+  } catch (error) {
+    const seen = await page.evaluate(() => [...(window.__noticesSeen ?? [])]).catch(() => [])
+    assert.fail(`no notice matching ${pattern} (${error.message.split('\n')[0]}); seen: ${seen.join(' | ') || 'none'}`)
+  } finally {
+    await page.evaluate(() => window.__noticesSeen?.clear()).catch(() => undefined)
   }
 }
 const queueAnswer = (page, path) => page.evaluate((p) => window.__psiCall('DiagQueueDialogAnswer', [p]), path)
+const shownDialogs = (page) => page.evaluate(() => window.__psiCall('DiagShownDialogs'))
+const BACKUP_SAVE = {
+  kind: 'save',
+  multiple: false,
+  title: '选择备份保存位置',
+  filters: [{ name: 'SQLite数据库', pattern: '*.db' }],
+}
+const backupName = (book) => new RegExp(`^${book}_备份_\\d{8}_\\d{6}\\.db$`)
 const input = (page, id) => page.locator(`[data-testid="${id}"] input, input[data-testid="${id}"], [data-testid="${id}"] textarea`).first()
 
 test('the settings page: book, company, password, backup, data folder and version', withPage(async ({ page, pageErrors }) => {
@@ -63,7 +76,7 @@ test('the settings page: book, company, password, backup, data folder and versio
   await page.getByTestId('rail-book').hover()
   await page.getByText(`星河商贸二店（编号 ${book.code}）`).waitFor({ state: 'visible' })
   // The banner closes itself.
-  await notice(page).waitFor({ state: 'detached', timeout: 6000 })
+  await notice(page).waitFor({ state: 'detached' })
 
   // Company profile.
   await input(page, 'company-company_name').fill('星河商贸有限公司')
@@ -120,6 +133,13 @@ test('the settings page: book, company, password, backup, data folder and versio
   await expectNotice(page, /备份完成，现在可以还原/)
   await page.getByTestId('restore-step-2').waitFor({ state: 'visible' })
   await page.getByTestId('restore-cancel').click()
+  // Both tries showed the save dialog for a backup of the renamed book.
+  const backups = await shownDialogs(page)
+  assert.equal(backups.length, 2)
+  for (const { default_name, ...rest } of backups) {
+    assert.deepEqual(rest, BACKUP_SAVE)
+    assert.match(default_name, backupName('星河商贸二店'))
+  }
 
   // Version check against a manifest of the same version.
   await page.getByTestId('update-check').click()
@@ -140,15 +160,19 @@ test('the settings page: book, company, password, backup, data folder and versio
   await page.getByTestId('data-dir-migrate').click()
   await page.getByRole('button', { name: /确定|OK/ }).click()
   await expectNotice(page, /，3秒后将刷新…$/)
-  await page.getByTestId('main-window').waitFor({ state: 'detached', timeout: 8000 })
+  await page.getByTestId('main-window').waitFor({ state: 'detached' })
   await page.waitForFunction(() => typeof window.__psiCall === 'function')
   const moved = await page.evaluate(() => window.__psiCall('PsiGetDataDir'))
   assert.ok(moved.data.startsWith(target), moved.data)
+  assert.deepEqual((await shownDialogs(page)).slice(2), [
+    { kind: 'folder', multiple: false, title: '选择新的数据目录位置（将在其中创建 ORLU 文件夹）', default_name: '', filters: [] },
+  ])
   assert.deepEqual(pending.unexpected(pageErrors), [])
 }))
 
 test('sample data, then restoring the book from its backup', withPage(async ({ page, pageErrors }) => {
   const { pending } = await enterNewBook(page, running.serve.url, { name: '晨光文具' })
+  const earlierDialogs = (await shownDialogs(page)).length
   await page.getByTestId('account-button').click()
   await page.getByTestId('account-settings').click()
   await page.getByTestId('settings-page').waitFor({ state: 'visible' })
@@ -177,7 +201,12 @@ test('sample data, then restoring the book from its backup', withPage(async ({ p
   await queueAnswer(page, copy)
   await page.getByTestId('restore-run').click()
   await expectNotice(page, /^恢复成功，数据已替换为备份版本，3秒后将刷新…$/)
+  const [save, open, ...more] = (await shownDialogs(page)).slice(earlierDialogs)
+  assert.deepEqual(more, [])
+  assert.deepEqual({ ...save, default_name: undefined }, { ...BACKUP_SAVE, default_name: undefined })
+  assert.match(save.default_name, backupName('晨光文具'))
+  assert.deepEqual(open, { ...BACKUP_SAVE, kind: 'open', title: '选择备份文件', default_name: '' })
   assert.equal(await page.getByTestId('restore-step-2').count(), 0)
-  await page.getByTestId('main-window').waitFor({ state: 'detached', timeout: 8000 })
+  await page.getByTestId('main-window').waitFor({ state: 'detached' })
   assert.deepEqual(pending.unexpected(pageErrors), [])
 }))

@@ -16,6 +16,10 @@ namespace orlu {
 namespace {
 
 constexpr std::size_t kMaxBody = 64u << 20;
+// Workers for connections: a browser keeps up to six per host, and slow calls
+// (a backup, a sync) must not starve the page's asset loads.
+constexpr std::size_t kServeThreads = 64;
+constexpr time_t kKeepAliveSeconds = 1;
 
 bool same_secret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -50,8 +54,14 @@ std::string new_serve_token() {
 
 Result<int> ServeTransport::bind() {
   auto& svr = impl_->server;
-  svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  svr.new_task_queue = [] { return new httplib::ThreadPool(kServeThreads); };
   svr.set_payload_max_length(kMaxBody);
+  // Answers go out at once: with Nagle's algorithm a small answer written in
+  // two parts waits for the browser's delayed acknowledgement (about 40 ms).
+  svr.set_tcp_nodelay(true);
+  // An idle kept-alive connection holds a worker until it times out, and a
+  // stop waits for every worker: keep the wait short.
+  svr.set_keep_alive_timeout(kKeepAliveSeconds);
 
   // Host and Origin must name this server; anything else is another site.
   svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -99,7 +109,13 @@ Result<int> ServeTransport::bind() {
       return;
     }
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(asset->bytes().data(), asset->size, std::string(asset->mime));
+    // Served as they are, from the embedded bytes: the server would otherwise
+    // compress every text asset again on every request (seconds for the main
+    // script with Brotli), which buys nothing on the loopback interface.
+    res.set_content_provider(asset->size, std::string(asset->mime),
+                             [asset](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(asset->bytes().data() + offset, length);
+                             });
   });
 
   int port = port_ > 0 ? (svr.bind_to_port("127.0.0.1", port_) ? port_ : -1) : svr.bind_to_any_port("127.0.0.1");

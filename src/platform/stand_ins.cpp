@@ -17,6 +17,21 @@ std::vector<DialogOptions> ScriptedDialogs::asked_options() const {
   return asked_options_;
 }
 
+std::vector<ShownDialog> ScriptedDialogs::shown() const {
+  std::lock_guard lock(mu_);
+  std::vector<ShownDialog> out;
+  out.reserve(asked_.size());
+  for (std::size_t i = 0; i < asked_.size(); ++i) {
+    const std::string& asked = asked_[i];
+    ShownDialog d;
+    d.kind = asked == "save_file" ? "save" : asked == "choose_folder" ? "folder" : "open";
+    d.multiple = asked == "open_files";
+    d.options = asked_options_[i];
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
 std::vector<std::string> ScriptedDialogs::next(const char* kind, const DialogOptions& opts) {
   std::lock_guard lock(mu_);
   asked_.emplace_back(kind);

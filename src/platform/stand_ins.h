@@ -11,6 +11,14 @@
 
 namespace orlu::platform {
 
+// One chooser as it was shown: "open" (one file, or several when
+// `multiple`), "save" or "folder", with the options it was given.
+struct ShownDialog {
+  std::string kind;
+  bool multiple = false;
+  DialogOptions options;
+};
+
 class ScriptedDialogs final : public Dialogs {
  public:
   // Queues the paths the next chooser answers; an empty list means "cancelled".
@@ -19,6 +27,8 @@ class ScriptedDialogs final : public Dialogs {
   std::vector<std::string> asked() const;
   // The options each chooser was shown with, in the same order.
   std::vector<DialogOptions> asked_options() const;
+  // Every chooser shown so far, oldest first.
+  std::vector<ShownDialog> shown() const;
 
   Result<std::string> open_file(const DialogOptions& opts) override;
   Result<std::vector<std::string>> open_files(const DialogOptions& opts) override;

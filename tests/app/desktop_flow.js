@@ -50,7 +50,10 @@
     ;(await element('rail-product')).click()
     ;(await element('nav-product')).click()
     await element('tab-product')
-    await sleep(500)  // let the tab's page paint before the screenshot
+    // The screenshot follows: let the tab's transitions end and a frame paint.
+    await until('the transitions to end', () =>
+      document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity))
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
     await note('done')
   }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "platform/assets.h"
 #include "platform/stand_ins.h"
 #include "test_support.h"
 
@@ -91,12 +92,14 @@ TEST_F(ServeTransportTest, FailedCallsAnswerTheirTextAndTheServerGoesOn) {
 }
 
 TEST_F(ServeTransportTest, CallsRunConcurrently) {
-  auto start = std::chrono::steady_clock::now();
-  auto a = std::async(std::launch::async, [&] { return post("DiagSleep", "[500]", good()); });
-  auto b = std::async(std::launch::async, [&] { return post("DiagSleep", "[500]", good()); });
-  EXPECT_EQ(a.get()->status, 200);
-  EXPECT_EQ(b.get()->status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950));
+  // Each call returns only once the other has arrived too.
+  auto a = std::async(std::launch::async, [&] { return post("DiagRendezvous", R"(["pair", 2])", good()); });
+  auto b = std::async(std::launch::async, [&] { return post("DiagRendezvous", R"(["pair", 2])", good()); });
+  for (auto* call : {&a, &b}) {
+    auto res = call->get();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+  }
 }
 
 TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
@@ -108,6 +111,44 @@ TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
   EXPECT_NE(index->body.find("Orlu进销存"), std::string::npos);
   auto missing = c.Get("/assets/none.js");
   EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(ServeTransportTest, AssetsAreServedAsEmbeddedWhateverEncodingTheBrowserOffers) {
+  httplib::Client c("127.0.0.1", transport_.port());
+  c.set_decompress(false);
+  int checked = 0;
+  for (const auto& asset : platform::embedded_assets()) {
+    for (const char* offered : {"gzip, deflate, br", "br", "gzip", ""}) {
+      SCOPED_TRACE(std::string(asset.path) + " / " + offered);
+      httplib::Headers headers;
+      if (*offered != '\0') headers.emplace("Accept-Encoding", offered);
+      auto res = c.Get(("/" + std::string(asset.path)).c_str(), headers);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200);
+      EXPECT_FALSE(res->has_header("Content-Encoding"));
+      EXPECT_EQ(res->get_header_value("Content-Type"), asset.mime);
+      EXPECT_TRUE(res->body == asset.bytes());
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(ServeTransportTest, DiagShownDialogsListsTheChoosersShown) {
+  dialogs_.push_answer({});
+  (void)dialogs_.save_file({"选择备份保存位置", "/home/u", "星河_备份_20260301_090500.db", {{"SQLite数据库", "*.db"}}});
+  (void)dialogs_.open_files({"选择表格", "", "", {{"Excel", "*.xlsx"}, {"CSV", "*.csv"}}});
+  (void)dialogs_.choose_folder({"选择目录", "", "", {}});
+  auto res = post("DiagShownDialogs", "[]", good());
+  ASSERT_TRUE(res);
+  ASSERT_EQ(res->status, 200) << res->body;
+  EXPECT_EQ(Json::parse(res->body), Json::parse(R"([
+    {"kind": "save", "multiple": false, "title": "选择备份保存位置", "default_name": "星河_备份_20260301_090500.db",
+     "filters": [{"name": "SQLite数据库", "pattern": "*.db"}]},
+    {"kind": "open", "multiple": true, "title": "选择表格", "default_name": "",
+     "filters": [{"name": "Excel", "pattern": "*.xlsx"}, {"name": "CSV", "pattern": "*.csv"}]},
+    {"kind": "folder", "multiple": false, "title": "选择目录", "default_name": "", "filters": []}
+  ])"));
 }
 
 TEST_F(ServeTransportTest, WindowRequestsReachTheShell) {
