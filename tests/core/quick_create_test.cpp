@@ -1,5 +1,6 @@
 #include "core/quick_create.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/numbering.h"
