@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# Without precompiled headers, so a source that misses an include fails here.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"

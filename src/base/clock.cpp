@@ -6,6 +6,7 @@
 #include <ctime>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace orlu {
 

@@ -1,5 +1,7 @@
 #include "cloud/pinned_roots.h"
 
+#include <string>
+
 namespace orlu::cloud {
 
 namespace {

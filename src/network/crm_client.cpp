@@ -1,11 +1,15 @@
 #include "network/crm_client.h"
 
+#include <fmt/format.h>
+
 #include "base/app_log.h"
 
 namespace orlu {
 
 CrmResult OfflineCrmClient::Call(std::string_view, const Json&) {
-  return std::unexpected(CrmError{true, std::string(kCrmUnavailable) + ": dial: no connection to the application"});
+  // Formatted, not concatenated: GCC 12 at -O2 takes the inlined append of
+  // `std::string + literal` for an out-of-bounds copy (-Warray-bounds).
+  return std::unexpected(CrmError{true, fmt::format("{}: dial: no connection to the application", kCrmUnavailable)});
 }
 
 namespace {

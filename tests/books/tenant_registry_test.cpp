@@ -30,8 +30,8 @@ TEST(SanitizeFileName, Cases) {
       {"<>:\"/\\|?*", ""},
       {"\xe3\x80\x80 全角空格 \xc2\xa0", "全角空格"},
       {twenty_han, twenty_han.substr(0, 48)},
-      {std::string(50, 'a') + "b", std::string(50, 'a')},
-      {std::string(49, 'a') + "账", std::string(49, 'a')},
+      {std::string(50, 'a').append("b"), std::string(50, 'a')},
+      {std::string(49, 'a').append("账"), std::string(49, 'a')},
       {"a..b", "a..b"},
   };
   for (const auto& c : cases) {

@@ -51,7 +51,7 @@ TEST_F(CloudLogTest, TheUpdateCheckIsNotLogged) {
 
 TEST(CloudAddress, AnEmptyVariableMeansTheBuiltInAddress) {
   testing::ScopedCloudAddress empty("");
-  EXPECT_EQ(cloud_url("/api/auth/me"), std::string(ORLU_DEFAULT_AUTH_URL) + "/api/auth/me");
+  EXPECT_EQ(cloud_url("/api/auth/me"), std::string(ORLU_DEFAULT_AUTH_URL "/api/auth/me"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(StatementHead, CutsAtSixtyBytesOnACharacterBoundary) {
   const std::string ascii(70, 'a');
   EXPECT_EQ(statementHead(ascii).size(), 60u);
   // 59 ASCII bytes and a three-byte character: the character is left out whole.
-  const std::string mixed = std::string(59, 'a') + "表" + "b";
+  const std::string mixed = std::string(59, 'a').append("表b");
   EXPECT_EQ(statementHead(mixed), std::string(59, 'a'));
 }
 

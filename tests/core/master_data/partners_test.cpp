@@ -2,6 +2,7 @@
 // find-or-create and the contact offer that follows a save.
 #include "core/master_data/partners.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/fake_crm_client.h"

@@ -1,5 +1,6 @@
 #include "core/master_data/products.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,5 +1,6 @@
 #include "core/master_data/quick_create.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/documents/numbering.h"

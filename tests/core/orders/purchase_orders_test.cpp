@@ -1,5 +1,6 @@
 #include "core/orders/purchase_orders.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -200,7 +201,7 @@ TEST_F(PurchaseOrders, ReadingAndListing) {
   EXPECT_EQ(PsiListPurchaseOrders(db(), "无此单").data, Json::array());
 
   for (int i = 0; i < 205; ++i) {
-    exec("INSERT INTO purchase_order (order_no, order_date) VALUES (?, '2026-01-01')", {"X" + std::to_string(i)});
+    exec("INSERT INTO purchase_order (order_no, order_date) VALUES (?, '2026-01-01')", {fmt::format("X{}", i)});
   }
   auto capped = PsiListPurchaseOrders(db(), "");
   ASSERT_EQ(capped.data.size(), 200u);
