@@ -34,7 +34,7 @@ App::App(AppOptions options) : options_(std::move(options)) {
   // this object, so every bound call and background task reads a finished
   // registry.
   wire_features();
-  books::setAfterOpenTask(&retryPendingShareAckTask);
+  books::set_after_open_task(&retry_pending_share_ack_task);
 }
 
 App::~App() = default;
@@ -48,7 +48,7 @@ void App::startup(platform::ShellContext ctx) {
 
 void App::shutdown() {
   if (sdk_server_) sdk_server_->Stop();
-  books::stopAutoLocalBackup();
+  books::stop_auto_local_backup();
   close_current_book();
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 // The open book's database and the current industry, read together.
 industry::BookView current_book_view() {
-  auto book = books::currentBookContext();
+  auto book = books::current_book_context();
   industry::BookView view{.db = std::move(book.db), .industry = std::move(book.industry)};
   if (!*view.db) view.db = fail(books::kNoBookOpen);
   return view;

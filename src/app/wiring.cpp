@@ -21,9 +21,9 @@ void wire_book_schema() {
     pos::psiVipMigrate(db);
   };
   books::SchemaExtension module_tables;
-  module_tables.create = industry::createModuleTables;
-  module_tables.migrate = industry::migrateModuleTables;
-  books::installSchemaExtensions({std::move(pos_tables), std::move(module_tables)});
+  module_tables.create = industry::create_module_tables;
+  module_tables.migrate = industry::migrate_module_tables;
+  books::install_schema_extensions({std::move(pos_tables), std::move(module_tables)});
 }
 
 void wire_features() {
@@ -31,7 +31,7 @@ void wire_features() {
   wire_book_schema();
   // After a sales order's change the member's totals and wallet come first;
   // subscribers installed later (the commission) run behind them.
-  core::installDocumentSubscribers({pos::vipOrderSubscriber(), crmContactSubscriber()});
+  core::install_document_subscribers({pos::vip_order_subscriber(), crm_contact_subscriber()});
 }
 
 }  // namespace orlu

@@ -70,7 +70,7 @@ Status plain_snapshot(db::Queryer& db, const fs::path& dir, const std::string& s
 fs::path psiAutoBackupsDir(const fs::path& data_dir) { return data_dir / "psi" / "auto_backups"; }
 
 Status psiAutoLocalBackupOnce(const fs::path& data_dir, const platform::StderrLog& log) {
-  OpenBookRef book = currentBookRef();
+  OpenBookRef book = current_book_ref();
   if (!book.db) return {};
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
@@ -79,13 +79,13 @@ Status psiAutoLocalBackupOnce(const fs::path& data_dir, const platform::StderrLo
 
   const fs::path dir = psiAutoBackupsDir(data_dir) / std::to_string(book.tenant_id);
   if (auto made = make_dirs(dir); !made) return fail("创建备份目录失败: " + made.error().message);
-  const std::string stamp = backupStamp(now());
+  const std::string stamp = backup_stamp(now());
   const fs::path target =
       dir / (sanitizeFileName(entry->name) + std::string(kAutoMark) + stamp + (book.key ? ".dbenc" : ".db"));
   std::error_code ec;
   if (fs::exists(target, ec)) return fail(fmt::format("快照目标已存在: {}", target.string()));
   if (book.key) {
-    ORLU_RETURN_IF_ERROR(sealedSnapshot(*book.db, *book.key, target));
+    ORLU_RETURN_IF_ERROR(sealed_snapshot(*book.db, *book.key, target));
   } else {
     ORLU_RETURN_IF_ERROR(plain_snapshot(*book.db, dir, stamp, target));
   }
@@ -195,8 +195,8 @@ void PsiStartAutoLocalBackup(std::function<fs::path()> data_dir, std::chrono::mi
   (void)auto_backup_task().start(std::move(run), period);
 }
 
-void stopAutoLocalBackup() { auto_backup_task().stop(); }
+void stop_auto_local_backup() { auto_backup_task().stop(); }
 
-bool autoLocalBackupRunning() { return auto_backup_task().running(); }
+bool auto_local_backup_running() { return auto_backup_task().running(); }
 
 }  // namespace orlu::books

@@ -66,7 +66,7 @@ class PeriodicTask {
 void PsiStartAutoLocalBackup(std::function<std::filesystem::path()> data_dir,
                              std::chrono::milliseconds period = kAutoBackupPeriod);
 // Stops the task, waiting for a snapshot under way (shut-down).
-void stopAutoLocalBackup();
-bool autoLocalBackupRunning();
+void stop_auto_local_backup();
+bool auto_local_backup_running();
 
 }  // namespace orlu::books

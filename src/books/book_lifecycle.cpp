@@ -51,10 +51,10 @@ struct OpenedFile {
 };
 
 Result<std::shared_ptr<db::Database>> open_database(const fs::path& path) {
-  auto db = db::Database::Open(path.string());
+  auto db = db::Database::open(path.string());
   if (!db) return fail("打开数据库失败: " + db.error().message);
   if (auto ping = (*db)->QueryRow("SELECT 1"); !ping) {
-    (*db)->Close();
+    (*db)->close();
     return fail("连接数据库失败: " + ping.error().message);
   }
   return db;
@@ -95,9 +95,9 @@ Result<OpenedFile> open_book_file(const fs::path& path, const std::optional<Byte
 
 void publish(std::int64_t id, OpenedFile opened) {
   if (opened.sealed) {
-    publishCurrentBook(id, std::move(opened.db), std::move(*opened.sealed));
+    publish_current_book(id, std::move(opened.db), std::move(*opened.sealed));
   } else {
-    publishCurrentBook(id, std::move(opened.db));
+    publish_current_book(id, std::move(opened.db));
   }
 }
 
@@ -131,7 +131,7 @@ Result<Bytes> sealed_book_key(const PsiTenantMeta& entry, const std::string& pas
   if (password.empty()) return fail("该账套已加密，请输入密码");
   auto salt = hex_decode(entry.enc_salt);
   if (!salt) return fail("加密元数据损坏");
-  return deriveBookKey(password, *salt);
+  return derive_book_key(password, *salt);
 }
 
 PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
@@ -143,7 +143,7 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   if (entry.owner_account_id > 0) {
     if (auto refused = refuse_claimed(entry)) return *refused;
   }
-  fs::path path = bookFilePath(data_dir, entry);
+  fs::path path = book_file_path(data_dir, entry);
   std::error_code ec;
   if (!fs::exists(path, ec)) return PsiResult::failure("数据库文件不存在");
 
@@ -158,7 +158,7 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   auto opened = open_book_file(path, key);
   if (!opened) return PsiResult::failure(opened.error());
 
-  setCurrentIndustry(entry.industry_type);
+  set_current_industry(entry.industry_type);
   psiMigrateDB(*opened->db, entry.industry_type.empty() ? "general" : entry.industry_type);
   publish(id, std::move(*opened));
 
@@ -191,7 +191,7 @@ PsiResult PsiListTenants(const fs::path& data_dir) {
   Json tenants = Json::array();
   for (auto t : cfg->tenants) {
     std::error_code ec;
-    t.missing = !fs::exists(bookFilePath(data_dir, t), ec);
+    t.missing = !fs::exists(book_file_path(data_dir, t), ec);
     tenants.push_back(t);
   }
   std::int64_t account_id = 0;
@@ -201,12 +201,12 @@ PsiResult PsiListTenants(const fs::path& data_dir) {
   return PsiResult::ok("", Json{{"tenants", std::move(tenants)}, {"current_account_id", account_id}});
 }
 
-Result<PsiTenantMeta> createBook(const fs::path& data_dir, const NewBook& book) {
+Result<PsiTenantMeta> create_book(const fs::path& data_dir, const NewBook& book) {
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
   fs::path dir = psiTenantsDir(data_dir);
   (void)make_dirs(dir);
-  auto claimed = claimNewBookFile(*cfg, dir, cfg->last_tenant_id + 1, book.name);
+  auto claimed = claim_new_book_file(*cfg, dir, cfg->last_tenant_id + 1, book.name);
   if (!claimed) return fail("创建数据库失败: " + claimed.error().message);
   auto [id, path] = *claimed;
   remove_journal_files(path);  // left by an earlier failed creation
@@ -216,10 +216,10 @@ Result<PsiTenantMeta> createBook(const fs::path& data_dir, const NewBook& book) 
     remove_journal_files(path);
     return fail("创建数据库失败: " + made.error().message);
   }
-  return registerNewBook(data_dir, *cfg, id, path, book);
+  return register_new_book(data_dir, *cfg, id, path, book);
 }
 
-Result<PsiTenantMeta> registerNewBook(const fs::path& data_dir, PsiTenantsConfig& cfg, std::int64_t id,
+Result<PsiTenantMeta> register_new_book(const fs::path& data_dir, PsiTenantsConfig& cfg, std::int64_t id,
                                       const fs::path& path, const NewBook& book) {
   PsiTenantMeta entry;
   entry.id = id;
@@ -238,7 +238,7 @@ Result<PsiTenantMeta> registerNewBook(const fs::path& data_dir, PsiTenantsConfig
 
 PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& req) {
   if (req.company_name.empty()) return PsiResult::failure("公司名称不能为空");
-  auto entry = createBook(data_dir, {req.company_name, req.industry_type.empty() ? "general" : req.industry_type});
+  auto entry = create_book(data_dir, {req.company_name, req.industry_type.empty() ? "general" : req.industry_type});
   if (!entry) return PsiResult::failure(entry.error());
   return answer("账套创建成功", *entry);
 }
@@ -268,9 +268,9 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
   if (entry == nullptr) return PsiResult::failure("账套不存在");
   if (name == entry->name) return answer("名称未变更", *entry);
 
-  std::string new_file = bookFileName(entry->code, name);
+  std::string new_file = book_file_name(entry->code, name);
   if (new_file != entry->db_file) {
-    fs::path from = bookFilePath(data_dir, *entry);
+    fs::path from = book_file_path(data_dir, *entry);
     fs::path to = psiTenantsDir(data_dir) / new_file;
     std::error_code ec;
     bool file_exists = fs::exists(from, ec);
@@ -278,7 +278,7 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
     if (file_exists && fs::exists(to, ec))
       return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
     bool was_open = psiCurrentTenantID() == id;
-    std::optional<Bytes> key = was_open ? currentSealedKey() : std::nullopt;
+    std::optional<Bytes> key = was_open ? current_sealed_key() : std::nullopt;
     if (was_open) (void)psiCloseCurrentDB();
     if (file_exists) {
       fs::rename(from, to, ec);
@@ -287,7 +287,7 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
       fs::rename(shm_path(from), shm_path(to), ec);
     }
     entry->db_file = new_file;
-    if (was_open) (void)reopenBookFile(id, to, key);
+    if (was_open) (void)reopen_book_file(id, to, key);
   }
   entry->name = name;
   if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
@@ -302,7 +302,7 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
   const PsiTenantMeta* entry = cfg->find(id);
   if (entry == nullptr) return PsiResult::failure("账套不存在");
   if (psiCurrentTenantID() == id) (void)psiCloseCurrentDB();
-  fs::path path = bookFilePath(data_dir, *entry);
+  fs::path path = book_file_path(data_dir, *entry);
   std::error_code ignored;
   fs::remove(path, ignored);
   remove_journal_files(path);
@@ -313,13 +313,13 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
   return PsiResult::ok("账套已删除");
 }
 
-Result<std::pair<std::int64_t, fs::path>> claimNewBookFile(const PsiTenantsConfig& cfg, const fs::path& dir,
+Result<std::pair<std::int64_t, fs::path>> claim_new_book_file(const PsiTenantsConfig& cfg, const fs::path& dir,
                                                               std::int64_t id, const std::string& name) {
   for (int attempt = 0; attempt < 1000; ++attempt, ++id) {
     bool listed = false;
     for (const auto& t : cfg.tenants) listed = listed || t.id == id;
     if (listed) continue;
-    fs::path path = dir / bookFileName(fmt::format("{:03d}", id), name);
+    fs::path path = dir / book_file_name(fmt::format("{:03d}", id), name);
     auto created = platform::create_new_file(path);
     if (!created) return std::unexpected(created.error());
     if (*created) return std::pair{id, path};
@@ -327,13 +327,13 @@ Result<std::pair<std::int64_t, fs::path>> claimNewBookFile(const PsiTenantsConfi
   return fail("没有可用的账套文件名");
 }
 
-Status reopenBookFile(std::int64_t id, const fs::path& path, const std::optional<Bytes>& key) {
+Status reopen_book_file(std::int64_t id, const fs::path& path, const std::optional<Bytes>& key) {
   auto opened = open_book_file(path, key);
   if (!opened) return std::unexpected(opened.error());
   publish(id, std::move(*opened));
   return {};
 }
 
-void setAfterOpenTask(void (*task)()) { after_open_task.store(task); }
+void set_after_open_task(void (*task)()) { after_open_task.store(task); }
 
 }  // namespace orlu::books

@@ -4,7 +4,7 @@
 // fails otherwise. `data_dir` is the data folder (App::dataDirPath()).
 //
 // Opening brings the book up to date before it is published and then starts
-// the task set by setAfterOpenTask. A sealed book is worked on as a decrypted
+// the task set by set_after_open_task. A sealed book is worked on as a decrypted
 // copy in the temporary folder ("psi_dec_*.db", 0600) while its stored file
 // stays locked against other processes; closing seals the copy back.
 #include <cstdint>
@@ -36,7 +36,7 @@ struct NewBook {
 // Makes the book's file at the next free number and appends its entry to the
 // registry; the book is not opened. Failures: the registry's reading,
 // "创建数据库失败: %v" (the new file removed), "保存配置失败: %v".
-[[nodiscard]] Result<PsiTenantMeta> createBook(const std::filesystem::path& data_dir, const NewBook& book);
+[[nodiscard]] Result<PsiTenantMeta> create_book(const std::filesystem::path& data_dir, const NewBook& book);
 
 // data = {tenants: entries (with `missing` for absent files), current_account_id}.
 PsiResult PsiListTenants(const std::filesystem::path& data_dir);
@@ -57,25 +57,25 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 // Opens the book file `path` again after it moved or changed and publishes it
 // as book `id`, without migrations: a plain file when `key` is empty, else a
 // sealed file decrypted into a new working copy. On failure no book is open.
-[[nodiscard]] Status reopenBookFile(std::int64_t id, const std::filesystem::path& path,
+[[nodiscard]] Status reopen_book_file(std::int64_t id, const std::filesystem::path& path,
                                     const std::optional<Bytes>& key);
 
 // Creates the empty file of a new book in the books folder `dir` at the
 // first number from `first_id` on that the registry does not list and whose
 // file ("%03d_<cleaned name>.db") does not exist yet; answers the number and
 // the path. A file that is already there is left alone.
-[[nodiscard]] Result<std::pair<std::int64_t, std::filesystem::path>> claimNewBookFile(
+[[nodiscard]] Result<std::pair<std::int64_t, std::filesystem::path>> claim_new_book_file(
     const PsiTenantsConfig& cfg, const std::filesystem::path& dir, std::int64_t first_id, const std::string& name);
 // Appends the entry of a new book, whose file `path` was claimed with the
 // number `id`, to the registry `cfg` and writes the registry. Failure:
 // "保存配置失败: %v".
-[[nodiscard]] Result<PsiTenantMeta> registerNewBook(const std::filesystem::path& data_dir, PsiTenantsConfig& cfg,
+[[nodiscard]] Result<PsiTenantMeta> register_new_book(const std::filesystem::path& data_dir, PsiTenantsConfig& cfg,
                                                     std::int64_t id, const std::filesystem::path& path,
                                                     const NewBook& book);
 
 // The background task started after every successful opening (set once at
 // start-up; none by default).
-void setAfterOpenTask(void (*task)());
+void set_after_open_task(void (*task)());
 
 // The answer when another process has the sealed book open.
 inline constexpr const char* kSealedBookInUse = "该账套正在另一个程序窗口中使用，请先在那里关闭后再打开";

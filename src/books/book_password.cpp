@@ -38,7 +38,7 @@ Result<OpenEntry> open_book_entry(const fs::path& data_dir) {
 // The open sealed book's key, when its entry says it is sealed.
 Result<std::optional<Bytes>> sealed_key_of(const PsiTenantMeta& entry) {
   if (!entry.sealed()) return std::optional<Bytes>();
-  auto key = currentSealedKey();
+  auto key = current_sealed_key();
   if (!key) return fail("当前账套未以解密方式打开，无法更改加密账套的密码");
   return key;
 }
@@ -50,26 +50,26 @@ PsiResult save_failed(const Error& e) { return PsiResult::failure("保存配置�
 // book opened again as a plain file. Every failure restores the sealed state.
 PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Bytes& key) {
   PsiTenantMeta& entry = *open.entry;
-  fs::path stored = bookFilePath(data_dir, entry);
+  fs::path stored = book_file_path(data_dir, entry);
   if (auto closed = psiCloseCurrentDB(); !closed) return PsiResult::failure("解密数据库失败: " + closed.error().message);
   if (auto plain = decryptDBFile(stored, stored, key); !plain) {
-    (void)reopenBookFile(entry.id, stored, key);
+    (void)reopen_book_file(entry.id, stored, key);
     return PsiResult::failure("解密数据库失败: " + plain.error().message);
   }
   entry.password_hash.clear();
   entry.encrypted = false;
   entry.enc_salt.clear();
   if (auto saved = psiSaveConfig(data_dir, open.cfg); !saved) {
-    if (encryptDBFile(stored, stored, key)) (void)reopenBookFile(entry.id, stored, key);
+    if (encryptDBFile(stored, stored, key)) (void)reopen_book_file(entry.id, stored, key);
     return save_failed(saved.error());
   }
-  (void)reopenBookFile(entry.id, stored, std::nullopt);
+  (void)reopen_book_file(entry.id, stored, std::nullopt);
   return PsiResult::ok("账套密码已移除");
 }
 
 }  // namespace
 
-Result<std::string> hashBookPassword(std::string_view password) {
+Result<std::string> hash_book_password(std::string_view password) {
   if (has_nul(password)) return fail("password holds a NUL byte");
   char setting[CRYPT_GENSALT_OUTPUT_SIZE];
   if (crypt_gensalt_rn("$2b$", kBcryptCost, nullptr, 0, setting, sizeof setting) == nullptr) {
@@ -81,7 +81,7 @@ Result<std::string> hashBookPassword(std::string_view password) {
   return std::string(hash);
 }
 
-bool bookPasswordMatches(std::string_view password, const std::string& hash) {
+bool book_password_matches(std::string_view password, const std::string& hash) {
   if (hash.empty() || has_nul(password)) return false;
   auto data = std::make_unique<crypt_data>();
   const char* out = crypt_r(std::string(password).c_str(), hash.c_str(), data.get());
@@ -97,22 +97,22 @@ PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& curr
   PsiTenantMeta& entry = *open->entry;
   if (!entry.password_hash.empty()) {
     if (current.empty()) return PsiResult::failure("请输入当前密码");
-    if (!bookPasswordMatches(current, entry.password_hash)) return PsiResult::failure("当前密码错误");
+    if (!book_password_matches(current, entry.password_hash)) return PsiResult::failure("当前密码错误");
   }
-  auto hash = hashBookPassword(new_password);
+  auto hash = hash_book_password(new_password);
   if (!hash) return PsiResult::failure("密码加密失败");
   auto old_key = sealed_key_of(entry);
   if (!old_key) return PsiResult::failure(old_key.error());
   if (*old_key) {
     auto salt = hex_decode(entry.enc_salt);
     if (!salt) return PsiResult::failure("加密元数据损坏");
-    if (auto resealed = rekeyCurrentSealedBook(deriveBookKey(new_password, *salt)); !resealed) {
+    if (auto resealed = rekey_current_sealed_book(derive_book_key(new_password, *salt)); !resealed) {
       return PsiResult::failure("重新加密账套失败: " + resealed.error().message);
     }
   }
   entry.password_hash = *hash;
   if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) {
-    if (*old_key) (void)rekeyCurrentSealedBook(**old_key);
+    if (*old_key) (void)rekey_current_sealed_book(**old_key);
     return save_failed(saved.error());
   }
   return PsiResult::ok("账套密码已设置");
@@ -123,7 +123,7 @@ PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& c
   if (!open) return PsiResult::failure(open.error());
   PsiTenantMeta& entry = *open->entry;
   if (entry.password_hash.empty()) return PsiResult::failure("该账套未设置密码");
-  if (!bookPasswordMatches(current, entry.password_hash)) return PsiResult::failure("密码错误");
+  if (!book_password_matches(current, entry.password_hash)) return PsiResult::failure("密码错误");
   auto key = sealed_key_of(entry);
   if (!key) return PsiResult::failure(key.error());
   if (*key) return unseal_open_book(data_dir, *open, **key);
@@ -139,7 +139,7 @@ PsiResult PsiVerifyTenantPassword(const fs::path& data_dir, std::int64_t id, con
   if (entry == nullptr) return PsiResult::failure("账套不存在");
   if (entry->password_hash.empty()) return PsiResult::ok("无需密码");
   if (password.empty()) return PsiResult::failure("请输入密码");
-  if (!bookPasswordMatches(password, entry->password_hash)) return PsiResult::failure("密码错误");
+  if (!book_password_matches(password, entry->password_hash)) return PsiResult::failure("密码错误");
   return PsiResult::ok("验证通过");
 }
 

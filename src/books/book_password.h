@@ -18,9 +18,9 @@
 namespace orlu::books {
 
 // A bcrypt hash of cost 10 ("$2b$10$…").
-[[nodiscard]] Result<std::string> hashBookPassword(std::string_view password);
+[[nodiscard]] Result<std::string> hash_book_password(std::string_view password);
 // Whether `password` matches `hash`; any failure of the comparison is a mismatch.
-bool bookPasswordMatches(std::string_view password, const std::string& hash);
+bool book_password_matches(std::string_view password, const std::string& hash);
 
 PsiResult PsiSetTenantPassword(const std::filesystem::path& data_dir, const std::string& current,
                                const std::string& new_password);

@@ -29,7 +29,7 @@ std::shared_ptr<const Extensions> extensions() {
 }
 
 Status fill_new_book(db::Database& db, const std::string& company_name, const std::string& industry_type) {
-  ORLU_RETURN_IF_ERROR(db::psiCreateCoreSchema(db, company_name));
+  ORLU_RETURN_IF_ERROR(db::psi_create_core_schema(db, company_name));
   for (const auto& extension : *extensions()) {
     if (extension.create) ORLU_RETURN_IF_ERROR(extension.create(db, industry_type));
   }
@@ -38,22 +38,22 @@ Status fill_new_book(db::Database& db, const std::string& company_name, const st
 
 }  // namespace
 
-void installSchemaExtensions(std::vector<SchemaExtension> list) {
+void install_schema_extensions(std::vector<SchemaExtension> list) {
   auto shared = std::make_shared<const Extensions>(std::move(list));
   std::lock_guard lock(installed().mu);
   installed().list = std::move(shared);
 }
 
 Status psiInitDatabase(const std::string& path, const std::string& company_name, const std::string& industry_type) {
-  auto db = db::Database::Open(path);
+  auto db = db::Database::open(path);
   if (!db) return fail("打开数据库失败: " + db.error().message, db.error().detail);
   auto status = fill_new_book(**db, company_name, industry_type);
-  (*db)->Close();
+  (*db)->close();
   return status;
 }
 
 void psiMigrateDB(db::Database& db, const std::string& industry_type) {
-  db::psiMigrateCore(db);
+  db::psi_migrate_core(db);
   for (const auto& extension : *extensions()) {
     if (extension.migrate) extension.migrate(db, industry_type);
   }

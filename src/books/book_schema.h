@@ -24,7 +24,7 @@ struct SchemaExtension {
 
 // Replaces the installed extensions, which run in their order. Installed once
 // at start-up, before any book is made or opened.
-void installSchemaExtensions(std::vector<SchemaExtension> extensions);
+void install_schema_extensions(std::vector<SchemaExtension> extensions);
 
 // Creates the database of a new book at `path`: the core tables with their
 // first rows and seeds, then each extension's creation (the membership

@@ -23,7 +23,7 @@ ScopedFile::~ScopedFile() {
   remove_journal_files(path_);
 }
 
-std::string backupStamp(SystemTime t) {
+std::string backup_stamp(SystemTime t) {
   LocalTime l = to_local(t);
   return fmt::format("{:04d}{:02d}{:02d}_{:02d}{:02d}{:02d}", l.year, l.month, l.day, l.hour, l.minute, l.second);
 }
@@ -45,7 +45,7 @@ Status sqliteSnapshot(db::Queryer& db, const fs::path& target) {
   return {};
 }
 
-Status sealedSnapshot(db::Queryer& db, std::span<const std::uint8_t> key, const fs::path& target) {
+Status sealed_snapshot(db::Queryer& db, std::span<const std::uint8_t> key, const fs::path& target) {
   auto temp = platform::make_private_temp_file("psi_snap_", ".db");
   if (!temp) return fail("生成数据库快照失败: " + temp.error().message);
   ScopedFile plain(*temp);
@@ -56,25 +56,25 @@ Status sealedSnapshot(db::Queryer& db, std::span<const std::uint8_t> key, const 
   return {};
 }
 
-Result<std::string> inspectBookFile(const fs::path& path) {
-  auto db = db::Database::OpenReadOnly(path.string());
+Result<std::string> inspect_book_file(const fs::path& path) {
+  auto db = db::Database::open_read_only(path.string());
   if (!db) return fail(kNotABookFile, db.error().message);
   auto check = (*db)->QueryRow("PRAGMA quick_check");
   auto table = (*db)->QueryRow("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tenant_info'");
   auto company = (*db)->QueryRow("SELECT company_name FROM tenant_info ORDER BY id LIMIT 1");
-  (*db)->Close();
-  if (!check || !*check || (*check)->Text(0) != "ok") return fail(kNotABookFile);
+  (*db)->close();
+  if (!check || !*check || (*check)->get_text(0) != "ok") return fail(kNotABookFile);
   if (!table || !*table) return fail(kNotABookFile);
   if (!company || !*company) return std::string();
-  return (*company)->Text(0);
+  return (*company)->get_text(0);
 }
 
-Status inspectSealedBookFile(const fs::path& path, std::span<const std::uint8_t> key) {
+Status inspect_sealed_book_file(const fs::path& path, std::span<const std::uint8_t> key) {
   auto temp = platform::make_private_temp_file("psi_restore_", ".db");
   if (!temp) return std::unexpected(temp.error());
   ScopedFile plain(*temp);
   if (!decryptDBFile(path, plain.path(), key)) return fail("所选文件无法用本账套的密码解密");
-  auto inspected = inspectBookFile(plain.path());
+  auto inspected = inspect_book_file(plain.path());
   if (!inspected) return std::unexpected(inspected.error());
   return {};
 }

@@ -15,7 +15,7 @@ namespace orlu::books {
 
 // The stamp of a backup file name: the local date and time as
 // YYYYMMDD_HHMMSS (20260301_090500).
-std::string backupStamp(SystemTime t);
+std::string backup_stamp(SystemTime t);
 
 // Writes a consistent copy of the live database `db` to `target` with
 // "VACUUM INTO", as of one read transaction, while others may be writing,
@@ -27,7 +27,7 @@ std::string backupStamp(SystemTime t);
 // A snapshot of `db` sealed under `key` into `target` (replaced whole). The
 // plain snapshot lives only in a private temporary file, removed on every
 // way out. Failures: those of sqliteSnapshot, or "加密备份失败: %w".
-[[nodiscard]] Status sealedSnapshot(db::Queryer& db, std::span<const std::uint8_t> key,
+[[nodiscard]] Status sealed_snapshot(db::Queryer& db, std::span<const std::uint8_t> key,
                                     const std::filesystem::path& target);
 
 // Checks that `path` is a sound book database of this program (opens
@@ -35,12 +35,12 @@ std::string backupStamp(SystemTime t);
 // its company name, empty when it has none. Failure: "所选文件不是有效的账套数据库".
 // Opening a write-ahead-journal file may leave "-wal" and "-shm" files
 // beside it: look only at copies of your own.
-[[nodiscard]] Result<std::string> inspectBookFile(const std::filesystem::path& path);
+[[nodiscard]] Result<std::string> inspect_book_file(const std::filesystem::path& path);
 
 // Checks that the sealed file `path` unseals under `key` into a book
 // database of this program. Failures: "所选文件无法用本账套的密码解密",
 // "所选文件不是有效的账套数据库".
-[[nodiscard]] Status inspectSealedBookFile(const std::filesystem::path& path, std::span<const std::uint8_t> key);
+[[nodiscard]] Status inspect_sealed_book_file(const std::filesystem::path& path, std::span<const std::uint8_t> key);
 
 // A file removed, with its "-wal" and "-shm" files, when the object goes
 // away, unless released.

@@ -13,8 +13,8 @@ PsiResult PsiGetCompanyInfo() {
       "email, remark FROM tenant_info ORDER BY id LIMIT 1");
   if (row && *row) {
     const db::Row& r = **row;
-    info = {r.Text(0), r.Text(1), r.Text(2), r.Text(3), r.Text(4), r.Text(5),
-            r.Text(6), r.Text(7), r.Text(8), r.Text(9), r.Text(10)};
+    info = {r.get_text(0), r.get_text(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_text(5),
+            r.get_text(6), r.get_text(7), r.get_text(8), r.get_text(9), r.get_text(10)};
   }
   return PsiResult::ok("", Json(info));
 }
@@ -24,7 +24,7 @@ PsiResult PsiSaveCompanyInfo(const PsiCompanyInfo& info) {
   if (!db) return PsiResult::failure(db.error());
   auto count = (*db)->QueryRow("SELECT COUNT(*) FROM tenant_info");
   if (!count) return PsiResult::failure("保存失败: " + count.error().message);
-  if (!*count || (*count)->Int(0) == 0) {
+  if (!*count || (*count)->get_int(0) == 0) {
     if (auto added = (*db)->Exec("INSERT INTO tenant_info (company_name) VALUES ('')"); !added) {
       return PsiResult::failure("保存失败: " + added.error().message);
     }

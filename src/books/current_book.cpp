@@ -47,13 +47,13 @@ Status fold_journal(const fs::path& working) {
   std::error_code ec;
   auto size = fs::file_size(wal_path(working), ec);
   if (ec || size == 0) return {};
-  auto db = db::Database::Open(working.string());
+  auto db = db::Database::open(working.string());
   if (!db) return std::unexpected(db.error());
   // Columns: busy, frames in the journal, frames copied into the file.
   auto row = (*db)->QueryRow("PRAGMA wal_checkpoint(PASSIVE)");
-  (*db)->Close();
+  (*db)->close();
   if (!row) return std::unexpected(row.error());
-  if (!*row || (*row)->Int(1) != (*row)->Int(2)) return fail("数据库日志未能并入数据库文件");
+  if (!*row || (*row)->get_int(1) != (*row)->get_int(2)) return fail("数据库日志未能并入数据库文件");
   return {};
 }
 
@@ -85,7 +85,7 @@ Taken take_locked(OpenBook& s) {
 // With `closing` held and `mu` not: closes the handle and seals a working
 // copy back; the lock on the stored file goes with `taken`.
 Status finish_close(Taken taken) {
-  if (taken.db) taken.db->Close();
+  if (taken.db) taken.db->close();
   if (!taken.sealed) return {};
   return seal_back(*taken.sealed);
 }
@@ -126,13 +126,13 @@ std::string currentIndustry() {
   return s.industry;
 }
 
-BookContext currentBookContext() {
+BookContext current_book_context() {
   auto& s = state();
   std::lock_guard lock(s.mu);
   return {s.db, s.industry};
 }
 
-OpenBookRef currentBookRef() {
+OpenBookRef current_book_ref() {
   auto& s = state();
   std::lock_guard lock(s.mu);
   OpenBookRef ref{s.db, s.tenant_id, std::nullopt};
@@ -140,35 +140,35 @@ OpenBookRef currentBookRef() {
   return ref;
 }
 
-void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db) {
+void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db) {
   publish(tenant_id, std::move(db), std::nullopt);
 }
 
-void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db, SealedBook sealed) {
+void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db, SealedBook sealed) {
   publish(tenant_id, std::move(db), std::move(sealed));
 }
 
-void setCurrentIndustry(const std::string& industry_type) {
+void set_current_industry(const std::string& industry_type) {
   auto& s = state();
   std::lock_guard lock(s.mu);
   s.industry = industry_type.empty() ? "general" : industry_type;
 }
 
-std::shared_ptr<db::Database> takeCurrentBook() {
+std::shared_ptr<db::Database> take_current_book() {
   auto& s = state();
   std::lock_guard lock(s.mu);
   s.tenant_id = 0;
   return std::exchange(s.db, nullptr);
 }
 
-std::optional<Bytes> currentSealedKey() {
+std::optional<Bytes> current_sealed_key() {
   auto& s = state();
   std::lock_guard lock(s.mu);
   if (!s.sealed) return std::nullopt;
   return s.sealed->key;
 }
 
-Status rekeyCurrentSealedBook(std::span<const std::uint8_t> new_key) {
+Status rekey_current_sealed_book(std::span<const std::uint8_t> new_key) {
   auto& s = state();
   std::lock_guard closing(s.closing);
   Bytes old_key;
@@ -179,7 +179,7 @@ Status rekeyCurrentSealedBook(std::span<const std::uint8_t> new_key) {
     old_key = s.sealed->key;
     stored = s.sealed->stored_path;
   }
-  Status done = resealDBFile(stored, old_key, new_key);
+  Status done = reseal_db_file(stored, old_key, new_key);
   forget_key(old_key);
   ORLU_RETURN_IF_ERROR(done);
   std::lock_guard lock(s.mu);
@@ -219,7 +219,7 @@ void remove_journal_files(const fs::path& db_file) {
   fs::remove(shm_path(db_file), ignored);
 }
 
-void resetCurrentIndustryForTests() {
+void reset_current_industry_for_tests() {
   auto& s = state();
   std::lock_guard lock(s.mu);
   s.industry.clear();

@@ -39,7 +39,7 @@ struct BookContext {
   std::shared_ptr<db::Database> db;
   std::string industry;
 };
-BookContext currentBookContext();
+BookContext current_book_context();
 
 // The open book's handle, id and, for a sealed book, key, read together
 // under the book lock, so that work on them never files one book's data
@@ -49,7 +49,7 @@ struct OpenBookRef {
   std::int64_t tenant_id = 0;
   std::optional<Bytes> key;
 };
-OpenBookRef currentBookRef();
+OpenBookRef current_book_ref();
 
 // An open sealed book: the key its stored file is sealed under, the stored
 // file, the decrypted working copy the database runs on, and the lock that
@@ -63,18 +63,18 @@ struct SealedBook {
 
 // Publishes `db` as the open book, with the sealed state when it runs on a
 // working copy. A book still open is closed first (a sealed one sealed back).
-void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db);
-void publishCurrentBook(std::int64_t tenant_id, std::shared_ptr<db::Database> db, SealedBook sealed);
-void setCurrentIndustry(const std::string& industry_type);
+void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db);
+void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db, SealedBook sealed);
+void set_current_industry(const std::string& industry_type);
 // Takes the open book out of the process state and answers it (nullptr when
 // none); the caller closes it.
-std::shared_ptr<db::Database> takeCurrentBook();
+std::shared_ptr<db::Database> take_current_book();
 
 // The key of the open sealed book; no value when the open book is not sealed.
-std::optional<Bytes> currentSealedKey();
+std::optional<Bytes> current_sealed_key();
 // Seals the open sealed book's stored file again under `new_key`, which
 // then also seals the working copy back when the book closes.
-[[nodiscard]] Status rekeyCurrentSealedBook(std::span<const std::uint8_t> new_key);
+[[nodiscard]] Status rekey_current_sealed_book(std::span<const std::uint8_t> new_key);
 
 // Closes the open book: the handle is closed; a sealed book's working copy is
 // sealed back into its stored file and removed. When that sealing fails, the
@@ -91,6 +91,6 @@ std::filesystem::path shm_path(const std::filesystem::path& db_file);
 void remove_journal_files(const std::filesystem::path& db_file);
 
 // Forgets the industry, as if no book had been opened since start (tests only).
-void resetCurrentIndustryForTests();
+void reset_current_industry_for_tests();
 
 }  // namespace orlu::books

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kOpenABookFirst = "请先打开账套";
 
-enum class Chooser { open, save };
+enum class Chooser { kOpen, kSave };
 
 // Asks for one file; the chosen path, or the answer to give.
 Result<fs::path> choose_file(platform::Dialogs* dialogs, Chooser kind, std::string title,
@@ -28,7 +28,7 @@ Result<fs::path> choose_file(platform::Dialogs* dialogs, Chooser kind, std::stri
   opts.title = std::move(title);
   opts.default_filename = std::move(default_name);
   opts.filters.push_back({"SQLite数据库", "*.db"});
-  auto chosen = kind == Chooser::save ? dialogs->save_file(opts) : dialogs->open_file(opts);
+  auto chosen = kind == Chooser::kSave ? dialogs->save_file(opts) : dialogs->open_file(opts);
   if (!chosen) return fail("对话框错误: " + chosen.error().message);
   if (chosen->empty()) return fail("已取消");
   return fs::path(*chosen);
@@ -41,7 +41,7 @@ struct OpenBook {
 };
 
 Result<OpenBook> open_book(const fs::path& data_dir) {
-  OpenBookRef ref = currentBookRef();
+  OpenBookRef ref = current_book_ref();
   if (!ref.db) return fail(kOpenABookFirst);
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
@@ -59,10 +59,10 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // book; else a snapshot beside the target that then replaces it, so that a
 // failure leaves no partial file.
 Status write_backup(const fs::path& data_dir, const OpenBook& book, const fs::path& target) {
-  if (same_file(target, bookFilePath(data_dir, book.entry)) || same_file(target, book.ref.db->path())) {
+  if (same_file(target, book_file_path(data_dir, book.entry)) || same_file(target, book.ref.db->path())) {
     return fail("不能覆盖正在使用的账套文件");
   }
-  if (book.ref.key) return sealedSnapshot(*book.ref.db, *book.ref.key, target);
+  if (book.ref.key) return sealed_snapshot(*book.ref.db, *book.ref.key, target);
   ScopedFile staged(fs::path(target.string() + ".tmp"));
   std::error_code ignored;
   fs::remove(staged.path(), ignored);
@@ -78,9 +78,9 @@ Result<fs::path> stage_restore(const fs::path& chosen, const fs::path& stored, c
   ScopedFile staged(fs::path(stored.string() + ".restore"));
   ORLU_RETURN_IF_ERROR(platform::copy_file_synced(chosen, staged.path()));
   if (key) {
-    ORLU_RETURN_IF_ERROR(inspectSealedBookFile(staged.path(), *key));
+    ORLU_RETURN_IF_ERROR(inspect_sealed_book_file(staged.path(), *key));
   } else {
-    auto inspected = inspectBookFile(staged.path());
+    auto inspected = inspect_book_file(staged.path());
     if (!inspected) return std::unexpected(inspected.error());
     remove_journal_files(staged.path());  // left by looking into it
   }
@@ -91,11 +91,11 @@ Result<fs::path> stage_restore(const fs::path& chosen, const fs::path& stored, c
 
 }  // namespace
 
-std::string backupFileName(const std::string& book_name, SystemTime t) {
-  return fmt::format("{}_备份_{}.db", book_name, backupStamp(t));
+std::string backup_file_name(const std::string& book_name, SystemTime t) {
+  return fmt::format("{}_备份_{}.db", book_name, backup_stamp(t));
 }
 
-std::string restoredBookName(const fs::path& file) {
+std::string restored_book_name(const fs::path& file) {
   std::string base = file.filename().string();
   if (auto dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
   return std::string(cut_utf8(base, 20)) + "(还原)";
@@ -104,7 +104,7 @@ std::string restoredBookName(const fs::path& file) {
 PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
   auto book = open_book(data_dir);
   if (!book) return PsiResult::failure(book.error());
-  auto target = choose_file(dialogs, Chooser::save, "选择备份保存位置", backupFileName(book->entry.name, now()));
+  auto target = choose_file(dialogs, Chooser::kSave, "选择备份保存位置", backup_file_name(book->entry.name, now()));
   if (!target) return PsiResult::failure(target.error());
   if (auto written = write_backup(data_dir, *book, *target); !written) {
     return PsiResult::failure("备份失败: " + written.error().message);
@@ -115,11 +115,11 @@ PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) 
 PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
   auto book = open_book(data_dir);
   if (!book) return PsiResult::failure(book.error());
-  auto chosen = choose_file(dialogs, Chooser::open, "选择备份文件");
+  auto chosen = choose_file(dialogs, Chooser::kOpen, "选择备份文件");
   if (!chosen) return PsiResult::failure(chosen.error());
 
   // The book is not touched until the whole backup sits checked beside it.
-  const fs::path stored = bookFilePath(data_dir, book->entry);
+  const fs::path stored = book_file_path(data_dir, book->entry);
   auto staged = stage_restore(*chosen, stored, book->ref.key);
   if (!staged) return PsiResult::failure("恢复失败: " + staged.error().message);
   ScopedFile staged_file(*staged);
@@ -131,7 +131,7 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
   remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
     // The book is opened again as it was, a sealed one with its key.
-    (void)reopenBookFile(id, stored, key);
+    (void)reopen_book_file(id, stored, key);
     return PsiResult::failure("恢复失败: " + replaced.error().message);
   }
   staged_file.release();
@@ -141,7 +141,7 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
 }
 
 PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
-  auto chosen = choose_file(dialogs, Chooser::open, "选择要还原的备份文件");
+  auto chosen = choose_file(dialogs, Chooser::kOpen, "选择要还原的备份文件");
   if (!chosen) return PsiResult::failure(chosen.error());
   std::error_code ec;
   if (!fs::exists(*chosen, ec) || fs::is_directory(*chosen, ec)) return PsiResult::failure("所选文件无效");
@@ -156,14 +156,14 @@ PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dia
   if (auto copied = platform::copy_file_synced(*chosen, copy.path()); !copied) {
     return PsiResult::failure("还原失败: " + copied.error().message);
   }
-  auto company = inspectBookFile(copy.path());
+  auto company = inspect_book_file(copy.path());
   if (!company) return PsiResult::failure(kNotRestorable);
   remove_journal_files(copy.path());
 
-  const std::string name = company->empty() ? restoredBookName(*chosen) : *company;
+  const std::string name = company->empty() ? restored_book_name(*chosen) : *company;
   const fs::path dir = psiTenantsDir(data_dir);
   (void)make_dirs(dir);
-  auto claimed = claimNewBookFile(*cfg, dir, cfg->last_tenant_id + 1,
+  auto claimed = claim_new_book_file(*cfg, dir, cfg->last_tenant_id + 1,
                                   sanitizeFileName(name).empty() ? std::string("还原账套") : name);
   if (!claimed) return PsiResult::failure("还原失败: " + claimed.error().message);
   auto [id, path] = *claimed;
@@ -173,7 +173,7 @@ PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dia
   }
 
   placed.release();  // a failed registry write leaves the file unlisted, as a failed creation does
-  auto entry = registerNewBook(data_dir, *cfg, id, path, {name, "", false});
+  auto entry = register_new_book(data_dir, *cfg, id, path, {name, "", false});
   if (!entry) return PsiResult::failure(entry.error());
   return PsiResult::ok("账套还原成功", Json(*entry));
 }

@@ -40,10 +40,10 @@ inline constexpr const char* kNotRestorable =
     "还原失败: 所选文件不是可打开的账套数据库（加密账套的备份只能在原账套中恢复）";
 
 // The name offered for a manual backup: "<book name>_备份_YYYYMMDD_HHMMSS.db".
-std::string backupFileName(const std::string& book_name, SystemTime t);
+std::string backup_file_name(const std::string& book_name, SystemTime t);
 
 // The name of a book restored from a file without a company name: the file's
 // base name without its extension, cut to 20 bytes, and "(还原)".
-std::string restoredBookName(const std::filesystem::path& file);
+std::string restored_book_name(const std::filesystem::path& file);
 
 }  // namespace orlu::books

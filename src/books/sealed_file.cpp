@@ -124,7 +124,7 @@ Result<Bytes> generateSalt() {
   return salt;
 }
 
-Bytes deriveBookKey(std::string_view password, std::span<const std::uint8_t> salt) {
+Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> salt) {
   Bytes key(kKeySize);
   PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
                     kKeyIterations, EVP_sha256(), static_cast<int>(key.size()), key.data());
@@ -152,7 +152,7 @@ Status decryptDBFile(const fs::path& source, const fs::path& target, std::span<c
   return {};
 }
 
-Status resealDBFile(const fs::path& path, std::span<const std::uint8_t> old_key, std::span<const std::uint8_t> new_key) {
+Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_key, std::span<const std::uint8_t> new_key) {
   auto sealed = read_file(path);
   if (!sealed) return fail("读取加密文件失败: " + sealed.error().message);
   auto plain = unseal_bytes(*sealed, old_key);

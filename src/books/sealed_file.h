@@ -26,7 +26,7 @@ inline constexpr int kKeyIterations = 100'000;
 [[nodiscard]] Result<Bytes> generateSalt();
 
 // The sealing key of a book password and salt.
-Bytes deriveBookKey(std::string_view password, std::span<const std::uint8_t> salt);
+Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> salt);
 
 // Seals `source` into `target` (which may be the same file): the whole source
 // is read first, the sealed bytes go to "<target>.tmp" (0600, flushed to the
@@ -41,7 +41,7 @@ Bytes deriveBookKey(std::string_view password, std::span<const std::uint8_t> sal
                                    std::span<const std::uint8_t> key);
 
 // Seals a sealed file again in place under `new_key`.
-[[nodiscard]] Status resealDBFile(const std::filesystem::path& path, std::span<const std::uint8_t> old_key,
+[[nodiscard]] Status reseal_db_file(const std::filesystem::path& path, std::span<const std::uint8_t> old_key,
                                   std::span<const std::uint8_t> new_key);
 
 }  // namespace orlu::books

@@ -72,7 +72,7 @@ fs::path psiTenantsConfigPath(const fs::path& data_dir) { return data_dir / "psi
 
 fs::path psiTenantsDir(const fs::path& data_dir) { return data_dir / "psi" / "tenants"; }
 
-fs::path bookFilePath(const fs::path& data_dir, const PsiTenantMeta& entry) {
+fs::path book_file_path(const fs::path& data_dir, const PsiTenantMeta& entry) {
   return psiTenantsDir(data_dir) / entry.db_file;
 }
 
@@ -122,7 +122,7 @@ std::string sanitizeFileName(std::string_view text) {
   return std::string(cut_utf8(trim_space(kept), 50));
 }
 
-std::string bookFileName(std::string_view code, std::string_view name) {
+std::string book_file_name(std::string_view code, std::string_view name) {
   std::string clean = sanitizeFileName(name);
   return fmt::format("{}_{}.db", code, clean.empty() ? "账套" : clean);
 }

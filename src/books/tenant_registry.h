@@ -53,7 +53,7 @@ ORLU_JSON_FIELDS(PsiTenantsConfig, tenants, last_tenant_id)
 std::filesystem::path psiTenantsConfigPath(const std::filesystem::path& data_dir);
 std::filesystem::path psiTenantsDir(const std::filesystem::path& data_dir);
 // The file of a registry entry in the books folder.
-std::filesystem::path bookFilePath(const std::filesystem::path& data_dir, const PsiTenantMeta& entry);
+std::filesystem::path book_file_path(const std::filesystem::path& data_dir, const PsiTenantMeta& entry);
 
 // Reads the registry; a missing file is an empty one. Failures:
 // "读取 psi/tenants.json 失败: %w", "解析 psi/tenants.json 失败: %w".
@@ -71,7 +71,7 @@ std::filesystem::path bookFilePath(const std::filesystem::path& data_dir, const 
 // most 50 bytes at a character boundary. May be empty.
 std::string sanitizeFileName(std::string_view text);
 // "%s_%s.db" of the code and the cleaned name ("账套" when that is empty).
-std::string bookFileName(std::string_view code, std::string_view name);
+std::string book_file_name(std::string_view code, std::string_view name);
 
 // The local time in the registry's form, 2026-12-14T09:10:17.
 std::string registry_timestamp();

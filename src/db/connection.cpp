@@ -66,7 +66,7 @@ Status exec_plain(sqlite3* handle, const char* sql) {
 
 }  // namespace
 
-Result<std::unique_ptr<Connection>> Connection::Open(const std::string& path, bool read_only,
+Result<std::unique_ptr<Connection>> Connection::open(const std::string& path, bool read_only,
                                                      const std::atomic<bool>* closed) {
   sqlite3* handle = nullptr;
   const int flags = read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -93,16 +93,16 @@ Connection::~Connection() {
   sqlite3_close_v2(handle_);
 }
 
-void Connection::Interrupt() { sqlite3_interrupt(handle_); }
+void Connection::interrupt() { sqlite3_interrupt(handle_); }
 
 bool Connection::autocommit() const { return sqlite3_get_autocommit(handle_) != 0; }
 
-Error Connection::ErrorFor(int rc, std::string_view sql) const {
+Error Connection::error_for(int rc, std::string_view sql) const {
   if (rc == SQLITE_INTERRUPT && closed_->load()) return Error{kClosedMessage, std::string(sql)};
   return Error{sqlite3_errmsg(handle_), std::string(sql)};
 }
 
-Result<sqlite3_stmt*> Connection::Prepare(std::string_view sql, bool* cached) {
+Result<sqlite3_stmt*> Connection::prepare(std::string_view sql, bool* cached) {
   *cached = false;
   auto it = cache_.find(std::string(sql));
   if (it != cache_.end() && !it->second.in_use) {
@@ -114,7 +114,7 @@ Result<sqlite3_stmt*> Connection::Prepare(std::string_view sql, bool* cached) {
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                               &tail);
-  if (rc != SQLITE_OK) return std::unexpected(ErrorFor(rc, sql));
+  if (rc != SQLITE_OK) return std::unexpected(error_for(rc, sql));
   if (stmt == nullptr) return fail("SQL 语句为空", std::string(sql));
   const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
   if (!only_blank(rest)) {
@@ -147,7 +147,7 @@ Result<sqlite3_stmt*> Connection::Prepare(std::string_view sql, bool* cached) {
   return stmt;
 }
 
-void Connection::Release(std::string_view sql, sqlite3_stmt* stmt, bool cached) {
+void Connection::release(std::string_view sql, sqlite3_stmt* stmt, bool cached) {
   if (!cached) {
     sqlite3_finalize(stmt);
     return;
@@ -157,18 +157,18 @@ void Connection::Release(std::string_view sql, sqlite3_stmt* stmt, bool cached) 
   if (auto it = cache_.find(std::string(sql)); it != cache_.end()) it->second.in_use = false;
 }
 
-Status Connection::Run(std::string_view sql, const Params& params, const RowCallback& on_row, std::size_t max_rows,
+Status Connection::run(std::string_view sql, const Params& params, const RowCallback& on_row, std::size_t max_rows,
                        ExecResult* out) {
   if (closed_->load()) return fail(kClosedMessage, std::string(sql));
-  return RunImpl(sql, params, on_row, max_rows, out);
+  return run_impl(sql, params, on_row, max_rows, out);
 }
 
-Status Connection::RunAfterClose(std::string_view sql) { return RunImpl(sql, {}, {}, 0, nullptr); }
+Status Connection::run_after_close(std::string_view sql) { return run_impl(sql, {}, {}, 0, nullptr); }
 
-Status Connection::RunImpl(std::string_view sql, const Params& params, const RowCallback& on_row,
+Status Connection::run_impl(std::string_view sql, const Params& params, const RowCallback& on_row,
                            std::size_t max_rows, ExecResult* out) {
   bool cached = false;
-  auto prepared = Prepare(sql, &cached);
+  auto prepared = prepare(sql, &cached);
   if (!prepared) return std::unexpected(prepared.error());
   sqlite3_stmt* stmt = *prepared;
   struct Releaser {
@@ -176,7 +176,7 @@ Status Connection::RunImpl(std::string_view sql, const Params& params, const Row
     std::string_view sql;
     sqlite3_stmt* stmt;
     bool cached;
-    ~Releaser() { self->Release(sql, stmt, cached); }
+    ~Releaser() { self->release(sql, stmt, cached); }
   } releaser{this, sql, stmt, cached};
 
   const int wanted = sqlite3_bind_parameter_count(stmt);
@@ -185,7 +185,7 @@ Status Connection::RunImpl(std::string_view sql, const Params& params, const Row
   }
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int rc = bind_value(stmt, static_cast<int>(i + 1), params[i]);
-    if (rc != SQLITE_OK) return std::unexpected(ErrorFor(rc, sql));
+    if (rc != SQLITE_OK) return std::unexpected(error_for(rc, sql));
   }
 
   std::shared_ptr<const std::vector<std::string>> columns;
@@ -193,7 +193,7 @@ Status Connection::RunImpl(std::string_view sql, const Params& params, const Row
   for (;;) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return std::unexpected(ErrorFor(rc, sql));
+    if (rc != SQLITE_ROW) return std::unexpected(error_for(rc, sql));
     if (!on_row) continue;
     const int n = sqlite3_column_count(stmt);
     if (!columns) {

@@ -57,7 +57,7 @@ std::string draft_warehouse_repair(std::string_view table) {
 
 }  // namespace
 
-const std::vector<std::string>& coreOpeningStatements() {
+const std::vector<std::string>& core_opening_statements() {
   static const std::vector<std::string> statements = [] {
     std::vector<std::string> s;
     auto add = [&s](std::string_view sql) { s.emplace_back(sql); };
@@ -138,7 +138,7 @@ const std::vector<std::string>& coreOpeningStatements() {
   return statements;
 }
 
-const std::vector<std::string>& coreTouchTriggers() {
+const std::vector<std::string>& core_touch_triggers() {
   static const std::vector<std::string> triggers = [] {
     std::vector<std::string> t;
     constexpr std::string_view kNow = "datetime('now','localtime')";
@@ -163,7 +163,7 @@ const std::vector<std::string>& coreTouchTriggers() {
   return triggers;
 }
 
-const std::vector<std::string>& coreDataRepairs() {
+const std::vector<std::string>& core_data_repairs() {
   static const std::vector<std::string> repairs = [] {
     std::vector<std::string> r;
     for (std::string_view lines : {"purchase_order_item", "sales_order_item"}) {
@@ -195,10 +195,10 @@ const std::vector<std::string>& coreDataRepairs() {
   return repairs;
 }
 
-void psiMigrateCore(Database& db) {
-  for (const auto& statement : coreOpeningStatements()) (void)db.Exec(statement);
-  for (const auto& trigger : coreTouchTriggers()) (void)db.Exec(trigger);
-  for (const auto& repair : coreDataRepairs()) (void)db.Exec(repair);
+void psi_migrate_core(Database& db) {
+  for (const auto& statement : core_opening_statements()) (void)db.Exec(statement);
+  for (const auto& trigger : core_touch_triggers()) (void)db.Exec(trigger);
+  for (const auto& repair : core_data_repairs()) (void)db.Exec(repair);
   psiSeedDefaultUnits(db);
   // Books whose pay methods lack the cash flag get it once, for "cash".
   if (db.Exec("ALTER TABLE pay_method ADD COLUMN is_cash INTEGER DEFAULT 0")) {

@@ -36,7 +36,7 @@ constexpr std::array kBaseStatements = {
 
 }  // namespace
 
-const std::string& coreBaseSchemaScript() {
+const std::string& core_base_schema_script() {
   static const std::string script = [] {
     std::string s = "-- Core tables of an account book.\n";
     for (std::string_view statement : kBaseStatements) {
@@ -48,10 +48,10 @@ const std::string& coreBaseSchemaScript() {
   return script;
 }
 
-Status psiCreateCoreSchema(Database& db, const std::string& company_name) {
-  for (const std::string& statement : splitSQLStatements(coreBaseSchemaScript())) {
+Status psi_create_core_schema(Database& db, const std::string& company_name) {
+  for (const std::string& statement : splitSQLStatements(core_base_schema_script())) {
     if (auto r = db.Exec(statement); !r) {
-      return fail(fmt::format("执行DDL失败 [{}...]: {}", statementHead(statement), r.error().message),
+      return fail(fmt::format("执行DDL失败 [{}...]: {}", statement_head(statement), r.error().message),
                   r.error().detail);
     }
   }

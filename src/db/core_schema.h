@@ -15,24 +15,24 @@ namespace orlu::db {
 
 // Statements (after splitting) of the base script: 22 tables, each followed
 // by its indexes (13 in all).
-const std::string& coreBaseSchemaScript();
+const std::string& core_base_schema_script();
 
 // The core part of a new book: runs the base script (the first failing
 // statement ends it with "执行DDL失败 [%s...]: %w"), inserts the first rows
 // (company profile, default warehouse, default category; failures ignored)
 // and seeds partner types and units.
-[[nodiscard]] Status psiCreateCoreSchema(Database& db, const std::string& company_name);
+[[nodiscard]] Status psi_create_core_schema(Database& db, const std::string& company_name);
 
 // The 73 opening statements, in order.
-const std::vector<std::string>& coreOpeningStatements();
+const std::vector<std::string>& core_opening_statements();
 // The 16 touch triggers stamping document headers with their last change.
-const std::vector<std::string>& coreTouchTriggers();
+const std::vector<std::string>& core_touch_triggers();
 // Repairs of data written by older versions, in order.
-const std::vector<std::string>& coreDataRepairs();
+const std::vector<std::string>& core_data_repairs();
 
 // The core part of every opening: statements, triggers, repairs, units,
 // the cash flag of pay methods, pay methods and partner types.
-void psiMigrateCore(Database& db);
+void psi_migrate_core(Database& db);
 
 // Seeds the 25 units when there is none.
 void psiSeedDefaultUnits(Database& db);

@@ -29,17 +29,17 @@ constexpr std::array kDefaultPayMethods = {
 
 }  // namespace
 
-void seedWhenEmpty(Database& db, std::string_view count_sql, const std::function<void(Tx&)>& insert_all) {
-  auto tx = db.Begin();
+void seed_when_empty(Database& db, std::string_view count_sql, const std::function<void(Tx&)>& insert_all) {
+  auto tx = db.begin();
   if (!tx) return;
   auto count = tx->QueryRow(count_sql);
-  if (!count || !*count || (*count)->Int(0) > 0) return;
+  if (!count || !*count || (*count)->get_int(0) > 0) return;
   insert_all(*tx);
-  (void)tx->Commit();
+  (void)tx->commit();
 }
 
 void psiSeedDefaultUnits(Database& db) {
-  seedWhenEmpty(db, "SELECT COUNT(*) FROM product_unit", [](Tx& tx) {
+  seed_when_empty(db, "SELECT COUNT(*) FROM product_unit", [](Tx& tx) {
     int sort_order = 1;
     for (std::string_view name : kDefaultUnits) {
       (void)tx.Exec("INSERT INTO product_unit (name, sort_order) VALUES (?, ?)", {name, sort_order++});
@@ -48,7 +48,7 @@ void psiSeedDefaultUnits(Database& db) {
 }
 
 void psiSeedDefaultPayMethods(Database& db) {
-  seedWhenEmpty(db, "SELECT COUNT(*) FROM pay_method", [](Tx& tx) {
+  seed_when_empty(db, "SELECT COUNT(*) FROM pay_method", [](Tx& tx) {
     for (const auto& m : kDefaultPayMethods) {
       (void)tx.Exec("INSERT INTO pay_method (code, name, sort_order, is_cash) VALUES (?, ?, ?, ?)",
                     {m.code, m.name, m.sort_order, m.is_cash});

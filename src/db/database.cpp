@@ -80,9 +80,9 @@ Result<std::unique_ptr<Lease>> acquire(const std::shared_ptr<Pool>& pool) {
       pool->busy[conn.get()] = Pool::Busy{std::this_thread::get_id()};
       return std::make_unique<Lease>(pool, std::move(conn));
     }
-    ++pool->opening;  // a Close waits for it, so that it never outlives the close
+    ++pool->opening;  // a close() waits for it, so that it never outlives the close
   }
-  auto opened = Connection::Open(pool->path, pool->read_only, &pool->closed);
+  auto opened = Connection::open(pool->path, pool->read_only, &pool->closed);
   if (opened) {
     conn = std::move(*opened);
     std::lock_guard lock(pool->mu);
@@ -125,13 +125,13 @@ using detail::Pool;
 Database::Database(std::string path, bool read_only, std::shared_ptr<Pool> pool)
     : path_(std::move(path)), read_only_(read_only), pool_(std::move(pool)) {}
 
-Database::~Database() { Close(std::chrono::milliseconds(0)); }
+Database::~Database() { close(std::chrono::milliseconds(0)); }
 
-Result<std::shared_ptr<Database>> Database::Open(const std::string& path) { return OpenWith(path, false); }
+Result<std::shared_ptr<Database>> Database::open(const std::string& path) { return open_with(path, false); }
 
-Result<std::shared_ptr<Database>> Database::OpenReadOnly(const std::string& path) { return OpenWith(path, true); }
+Result<std::shared_ptr<Database>> Database::open_read_only(const std::string& path) { return open_with(path, true); }
 
-Result<std::shared_ptr<Database>> Database::OpenWith(const std::string& path, bool read_only) {
+Result<std::shared_ptr<Database>> Database::open_with(const std::string& path, bool read_only) {
   auto pool = std::make_shared<Pool>(path, read_only);
   {
     // The first connection proves that the file opens as a database.
@@ -143,7 +143,7 @@ Result<std::shared_ptr<Database>> Database::OpenWith(const std::string& path, bo
 
 bool Database::closed() const { return pool_->closed; }
 
-bool Database::Close(std::chrono::milliseconds wait) {
+bool Database::close(std::chrono::milliseconds wait) {
   std::vector<std::unique_ptr<detail::Connection>> idle;
   {
     std::lock_guard lock(pool_->mu);
@@ -152,7 +152,7 @@ bool Database::Close(std::chrono::milliseconds wait) {
     pool_->idle.clear();
     pool_->closing += idle.size();
     for (auto& [conn, busy] : pool_->busy) {
-      if (!busy.ending) conn->Interrupt();
+      if (!busy.ending) conn->interrupt();
     }
   }
   if (!idle.empty()) {
@@ -161,7 +161,7 @@ bool Database::Close(std::chrono::milliseconds wait) {
     std::lock_guard lock(pool_->mu);
     pool_->closing -= n;
   }
-  // Connections this thread holds come back only after Close returns.
+  // Connections this thread holds come back only after close() returns.
   const auto me = std::this_thread::get_id();
   std::unique_lock lock(pool_->mu);
   pool_->changed.wait_for(lock, wait, [&] {
@@ -174,16 +174,16 @@ bool Database::Close(std::chrono::milliseconds wait) {
   return pool_->busy.empty() && pool_->closing == 0 && pool_->opening == 0;
 }
 
-Status Database::WithConnection(const std::function<Status(detail::Connection&)>& fn) {
+Status Database::with_connection(const std::function<Status(detail::Connection&)>& fn) {
   auto lease = detail::acquire(pool_);
   if (!lease) return std::unexpected(lease.error());
   return fn(*(*lease)->conn);
 }
 
-Result<Tx> Database::Begin() {
+Result<Tx> Database::begin() {
   auto lease = detail::acquire(pool_);
   if (!lease) return std::unexpected(lease.error());
-  ORLU_RETURN_IF_ERROR((*lease)->conn->Run("BEGIN IMMEDIATE", {}, RowCallback{}));
+  ORLU_RETURN_IF_ERROR((*lease)->conn->run("BEGIN IMMEDIATE", {}, RowCallback{}));
   return Tx(std::move(*lease));
 }
 
@@ -191,33 +191,33 @@ Tx::Tx(std::unique_ptr<Lease> lease) : lease_(std::move(lease)) {}
 
 Tx::Tx(Tx&& other) noexcept : lease_(std::move(other.lease_)) {}
 
-Tx::~Tx() { Rollback(); }
+Tx::~Tx() { rollback(); }
 
-Status Tx::WithConnection(const std::function<Status(detail::Connection&)>& fn) {
+Status Tx::with_connection(const std::function<Status(detail::Connection&)>& fn) {
   if (!lease_) return fail("事务已结束");
   return fn(*lease_->conn);
 }
 
-Status Tx::Commit() {
+Status Tx::commit() {
   if (!lease_) return fail("事务已结束");
   if (!detail::begin_ending(*lease_, false)) {
-    Rollback();
+    rollback();
     return fail(kClosedMessage);
   }
-  auto status = lease_->conn->RunAfterClose("COMMIT");
+  auto status = lease_->conn->run_after_close("COMMIT");
   detail::end_ending(*lease_);
   if (!status) {
-    Rollback();
+    rollback();
     return status;
   }
   lease_.reset();
   return {};
 }
 
-void Tx::Rollback() {
+void Tx::rollback() {
   if (!lease_) return;
   detail::begin_ending(*lease_, true);
-  if (!lease_->conn->autocommit()) (void)lease_->conn->RunAfterClose("ROLLBACK");
+  if (!lease_->conn->autocommit()) (void)lease_->conn->run_after_close("ROLLBACK");
   detail::end_ending(*lease_);
   lease_.reset();
 }

@@ -32,33 +32,33 @@ class Database final : public Queryer {
  public:
   // Opens (creating when missing) the file for reading and writing. The path
   // is taken literally, never as a URI. Fails when the file is not a database.
-  [[nodiscard]] static Result<std::shared_ptr<Database>> Open(const std::string& path);
+  [[nodiscard]] static Result<std::shared_ptr<Database>> open(const std::string& path);
   // Opens an existing file read-only, for looking into backup files.
-  [[nodiscard]] static Result<std::shared_ptr<Database>> OpenReadOnly(const std::string& path);
+  [[nodiscard]] static Result<std::shared_ptr<Database>> open_read_only(const std::string& path);
 
   ~Database() override;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   // Starts a write transaction (BEGIN IMMEDIATE) on a connection of its own.
-  [[nodiscard]] Result<Tx> Begin();
+  [[nodiscard]] Result<Tx> begin();
 
   // Marks the handle closed: later calls answer kClosedMessage, statements
   // running on other threads are interrupted (a commit already under way is
   // let finish), idle connections are closed at once and busy ones when they
   // are given back. Waits up to `wait` for the busy connections held by other
   // threads; answers whether every connection is closed. A second call only waits.
-  bool Close(std::chrono::milliseconds wait = std::chrono::seconds(10));
+  bool close(std::chrono::milliseconds wait = std::chrono::seconds(10));
   bool closed() const;
   const std::string& path() const { return path_; }
   bool read_only() const { return read_only_; }
 
  protected:
-  Status WithConnection(const std::function<Status(detail::Connection&)>& fn) override;
+  Status with_connection(const std::function<Status(detail::Connection&)>& fn) override;
 
  private:
   Database(std::string path, bool read_only, std::shared_ptr<detail::Pool> pool);
-  [[nodiscard]] static Result<std::shared_ptr<Database>> OpenWith(const std::string& path, bool read_only);
+  [[nodiscard]] static Result<std::shared_ptr<Database>> open_with(const std::string& path, bool read_only);
 
   std::string path_;
   bool read_only_;
@@ -66,7 +66,7 @@ class Database final : public Queryer {
 };
 
 // A write transaction on one connection. Rolled back when it goes away
-// without a successful Commit. Not for use by two threads at once.
+// without a successful commit(). Not for use by two threads at once.
 class Tx final : public Queryer {
  public:
   Tx(Tx&& other) noexcept;
@@ -76,12 +76,12 @@ class Tx final : public Queryer {
   ~Tx() override;
 
   // Commits; on failure the transaction is rolled back. Either way it ends.
-  [[nodiscard]] Status Commit();
-  void Rollback();
+  [[nodiscard]] Status commit();
+  void rollback();
   bool active() const { return lease_ != nullptr; }
 
  protected:
-  Status WithConnection(const std::function<Status(detail::Connection&)>& fn) override;
+  Status with_connection(const std::function<Status(detail::Connection&)>& fn) override;
 
  private:
   friend class Database;

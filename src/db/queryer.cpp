@@ -93,7 +93,7 @@ const Value& Row::at(std::string_view name) const {
   return null_value();
 }
 
-bool Row::Has(std::string_view name) const {
+bool Row::has(std::string_view name) const {
   for (const auto& n : columns()) {
     if (n == name) return true;
   }
@@ -103,14 +103,14 @@ bool Row::Has(std::string_view name) const {
 Result<ExecResult> Queryer::Exec(std::string_view sql, const Params& params) {
   ExecResult result;
   ORLU_RETURN_IF_ERROR(
-      WithConnection([&](detail::Connection& c) { return c.Run(sql, params, RowCallback{}, 0, &result); }));
+      with_connection([&](detail::Connection& c) { return c.run(sql, params, RowCallback{}, 0, &result); }));
   return result;
 }
 
 Result<std::vector<Row>> Queryer::Query(std::string_view sql, const Params& params) {
   std::vector<Row> rows;
-  ORLU_RETURN_IF_ERROR(WithConnection([&](detail::Connection& c) {
-    return c.Run(sql, params, [&rows](const Row& row) -> Status {
+  ORLU_RETURN_IF_ERROR(with_connection([&](detail::Connection& c) {
+    return c.run(sql, params, [&rows](const Row& row) -> Status {
       rows.push_back(row);
       return {};
     });
@@ -120,8 +120,8 @@ Result<std::vector<Row>> Queryer::Query(std::string_view sql, const Params& para
 
 Result<std::optional<Row>> Queryer::QueryRow(std::string_view sql, const Params& params) {
   std::optional<Row> first;
-  ORLU_RETURN_IF_ERROR(WithConnection([&](detail::Connection& c) {
-    return c.Run(
+  ORLU_RETURN_IF_ERROR(with_connection([&](detail::Connection& c) {
+    return c.run(
         sql, params,
         [&first](const Row& row) -> Status {
           first = row;
@@ -132,8 +132,8 @@ Result<std::optional<Row>> Queryer::QueryRow(std::string_view sql, const Params&
   return first;
 }
 
-Status Queryer::QueryEach(std::string_view sql, const Params& params, const RowCallback& fn) {
-  return WithConnection([&](detail::Connection& c) { return c.Run(sql, params, fn); });
+Status Queryer::query_each(std::string_view sql, const Params& params, const RowCallback& fn) {
+  return with_connection([&](detail::Connection& c) { return c.run(sql, params, fn); });
 }
 
 }  // namespace orlu::db

@@ -71,18 +71,18 @@ class Row {
 
   const Value& at(std::size_t i) const;
   const Value& at(std::string_view name) const;
-  bool IsNull(std::size_t i) const { return at(i).is_null(); }
-  bool IsNull(std::string_view name) const { return at(name).is_null(); }
-  bool Has(std::string_view name) const;
+  bool is_null(std::size_t i) const { return at(i).is_null(); }
+  bool is_null(std::string_view name) const { return at(name).is_null(); }
+  bool has(std::string_view name) const;
 
-  std::int64_t Int(std::size_t i) const { return at(i).as_int(); }
-  std::int64_t Int(std::string_view name) const { return at(name).as_int(); }
-  double Double(std::size_t i) const { return at(i).as_double(); }
-  double Double(std::string_view name) const { return at(name).as_double(); }
-  std::string Text(std::size_t i) const { return at(i).as_text(); }
-  std::string Text(std::string_view name) const { return at(name).as_text(); }
-  Blob Bytes(std::size_t i) const { return at(i).as_blob(); }
-  Blob Bytes(std::string_view name) const { return at(name).as_blob(); }
+  std::int64_t get_int(std::size_t i) const { return at(i).as_int(); }
+  std::int64_t get_int(std::string_view name) const { return at(name).as_int(); }
+  double get_double(std::size_t i) const { return at(i).as_double(); }
+  double get_double(std::string_view name) const { return at(name).as_double(); }
+  std::string get_text(std::size_t i) const { return at(i).as_text(); }
+  std::string get_text(std::string_view name) const { return at(name).as_text(); }
+  Blob get_blob(std::size_t i) const { return at(i).as_blob(); }
+  Blob get_blob(std::string_view name) const { return at(name).as_blob(); }
 
  private:
   std::shared_ptr<const std::vector<std::string>> columns_;
@@ -113,11 +113,11 @@ class Queryer {
   // The first row, or no row.
   [[nodiscard]] Result<std::optional<Row>> QueryRow(std::string_view sql, const Params& params = {});
   // Streams the rows to `fn` without keeping them, for large reports.
-  [[nodiscard]] Status QueryEach(std::string_view sql, const Params& params, const RowCallback& fn);
+  [[nodiscard]] Status query_each(std::string_view sql, const Params& params, const RowCallback& fn);
 
  protected:
   // Runs `fn` on a connection that nobody else uses meanwhile.
-  virtual Status WithConnection(const std::function<Status(detail::Connection&)>& fn) = 0;
+  virtual Status with_connection(const std::function<Status(detail::Connection&)>& fn) = 0;
 };
 
 }  // namespace orlu::db

@@ -15,7 +15,7 @@ Json row_json(const Row& row) {
           if constexpr (std::is_same_v<V, std::monostate>) {
             out[names[i]] = nullptr;
           } else if constexpr (std::is_same_v<V, Blob>) {
-            out[names[i]] = row.Text(i);
+            out[names[i]] = row.get_text(i);
           } else {
             out[names[i]] = v;
           }

@@ -47,7 +47,7 @@ std::vector<std::string> splitSQLStatements(std::string_view script) {
   return statements;
 }
 
-std::string_view statementHead(std::string_view statement) {
+std::string_view statement_head(std::string_view statement) {
   return cut_utf8(statement, 60);
 }
 

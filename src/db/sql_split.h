@@ -13,6 +13,6 @@ std::vector<std::string> splitSQLStatements(std::string_view script);
 
 // The first 60 bytes of a statement (never cutting a UTF-8 character), as
 // failure messages quote it.
-std::string_view statementHead(std::string_view statement);
+std::string_view statement_head(std::string_view statement);
 
 }  // namespace orlu::db

@@ -3,10 +3,10 @@
 namespace orlu::db {
 
 Status in_transaction(Database& db, const std::function<Status(Tx&)>& body) {
-  auto tx = db.Begin();
+  auto tx = db.begin();
   if (!tx) return std::unexpected(tx.error());
   ORLU_RETURN_IF_ERROR(body(*tx));
-  return tx->Commit();
+  return tx->commit();
 }
 
 Status run(Queryer& q, std::string_view sql, const Params& params) {
@@ -31,7 +31,7 @@ Status refuse_if_row(Queryer& q, std::string_view sql, const Params& params, con
 Result<std::int64_t> query_int(Queryer& q, std::string_view sql, const Params& params) {
   auto row = q.QueryRow(sql, params);
   if (!row) return std::unexpected(row.error());
-  return *row ? (*row)->Int(0) : 0;
+  return *row ? (*row)->get_int(0) : 0;
 }
 
 }  // namespace orlu::db

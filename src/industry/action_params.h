@@ -67,14 +67,14 @@ class ParamReader {
 namespace params_detail {
 
 template <class T>
-struct is_vector : std::false_type {};
+struct IsVector : std::false_type {};
 template <class T, class A>
-struct is_vector<std::vector<T, A>> : std::true_type {};
+struct IsVector<std::vector<T, A>> : std::true_type {};
 
 template <class T>
-struct is_optional : std::false_type {};
+struct IsOptional : std::false_type {};
 template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
 concept Record = requires(const Json& j, T& t, ParamReader& r) { read_action_params(j, t, r); };
@@ -129,12 +129,12 @@ void ParamReader::value(const Json& j, T& out) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (j.is_string()) out = j.get<std::string>();
     else mismatch("字符串", j);
-  } else if constexpr (params_detail::is_optional<T>::value) {
+  } else if constexpr (params_detail::IsOptional<T>::value) {
     typename T::value_type v{};
     if (out) v = *out;
     value(j, v);
     out = std::move(v);
-  } else if constexpr (params_detail::is_vector<T>::value) {
+  } else if constexpr (params_detail::IsVector<T>::value) {
     if (!j.is_array()) {
       mismatch("数组", j);
       return;

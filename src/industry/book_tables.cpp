@@ -17,12 +17,12 @@ void migrate_module(db::Database& db, const IndustryPlugin& module) {
 
 }  // namespace
 
-Status createModuleTables(db::Database& db, const std::string& industry_type) {
+Status create_module_tables(db::Database& db, const std::string& industry_type) {
   const auto* module = Get(industry_type.empty() ? "general" : industry_type);
   if (module == nullptr) return {};
   for (const auto& statement : db::splitSQLStatements(module->ExtraSchema())) {
     if (auto r = db.Exec(statement); !r) {
-      return fail(fmt::format("行业DDL失败 [{}...]: {}", db::statementHead(statement), r.error().message),
+      return fail(fmt::format("行业DDL失败 [{}...]: {}", db::statement_head(statement), r.error().message),
                   r.error().detail);
     }
   }
@@ -33,7 +33,7 @@ Status createModuleTables(db::Database& db, const std::string& industry_type) {
   return {};
 }
 
-void migrateModuleTables(db::Database& db, const std::string& industry_type) {
+void migrate_module_tables(db::Database& db, const std::string& industry_type) {
   if (!industry_type.empty() && industry_type != "general") {
     if (const auto* module = Get(industry_type)) migrate_module(db, *module);
   }

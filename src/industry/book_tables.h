@@ -12,11 +12,11 @@ namespace orlu::industry {
 // `industry_type` ("general" when empty or not registered; nothing when no
 // module is registered). Failures: "行业DDL失败 [%s...]: %w" (a schema
 // statement), "行业初始数据失败: %w" (the seeds); migrations are passed over.
-[[nodiscard]] Status createModuleTables(db::Database& db, const std::string& industry_type);
+[[nodiscard]] Status create_module_tables(db::Database& db, const std::string& industry_type);
 
 // On every opening: the schema and migrations of the module of
 // `industry_type` (none for "general" or empty) and of every add-on's backing
 // module. Every statement runs by itself and its failure is ignored.
-void migrateModuleTables(db::Database& db, const std::string& industry_type);
+void migrate_module_tables(db::Database& db, const std::string& industry_type);
 
 }  // namespace orlu::industry

@@ -32,7 +32,7 @@ std::shared_ptr<CrmClient> crmClient() {
   return state.client;
 }
 
-std::shared_ptr<CrmClient> installCrmClient(std::shared_ptr<CrmClient> client) {
+std::shared_ptr<CrmClient> install_crm_client(std::shared_ptr<CrmClient> client) {
   if (!client) client = std::make_shared<OfflineCrmClient>();
   auto& state = process_client();
   std::lock_guard lock(state.mu);

@@ -51,7 +51,7 @@ std::shared_ptr<CrmClient> crmClient();
 // Installs `client` as the process's client (nullptr: the offline one) and
 // answers the one it replaces. Start-up installs the connected client; tests
 // install fakes.
-std::shared_ptr<CrmClient> installCrmClient(std::shared_ptr<CrmClient> client);
+std::shared_ptr<CrmClient> install_crm_client(std::shared_ptr<CrmClient> client);
 
 // The throttled log note that the application is not running: at most one
 // line "[crm] CRM 未运行，已静默降级 action=%s err=%v" per 10 minutes. It has

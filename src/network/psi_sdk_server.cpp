@@ -37,7 +37,7 @@ Status read_text_field(const Json& j, const char* key, std::string& out) {
   return {};
 }
 
-enum class LineRead { line, end, too_long };
+enum class LineRead { kLine, kEnd, kTooLong };
 
 // Reads the next line of at most kPsiSdkMaxLine bytes (line feed included)
 // into `line`, without its line feed and a carriage return before it. A
@@ -54,21 +54,21 @@ LineRead next_line(platform::LocalConnection& conn, std::string& buf, std::size_
         if (!line.empty() && line.back() == '\r') line.pop_back();
         buf.erase(0, end + 1);
         scanned = 0;
-        return LineRead::line;
+        return LineRead::kLine;
       }
       scanned = limit;
     }
-    if (buf.size() >= kPsiSdkMaxLine) return LineRead::too_long;
+    if (buf.size() >= kPsiSdkMaxLine) return LineRead::kTooLong;
     chunk.resize(std::min(kReadChunk, kPsiSdkMaxLine - buf.size()));
     auto n = conn.read_some(chunk.data(), chunk.size());
-    if (!n) return LineRead::end;
+    if (!n) return LineRead::kEnd;
     if (*n == 0) {
-      if (buf.empty()) return LineRead::end;
+      if (buf.empty()) return LineRead::kEnd;
       line = std::move(buf);
       buf.clear();
       scanned = 0;
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      return LineRead::line;
+      return LineRead::kLine;
     }
     buf.append(chunk.data(), *n);
   }
@@ -156,7 +156,7 @@ struct PsiSDKServer::State {
     std::string buf;
     std::size_t scanned = 0;
     std::string line;
-    while (next_line(conn, buf, scanned, line) == LineRead::line) {
+    while (next_line(conn, buf, scanned, line) == LineRead::kLine) {
       if (stop_raised) break;
       std::string_view text = trim_space(line);
       if (text.empty()) continue;

@@ -11,6 +11,6 @@ PsiResult PsiRetryPendingShareAck() {
   return PsiResult::ok("");
 }
 
-void retryPendingShareAckTask() { (void)PsiRetryPendingShareAck(); }
+void retry_pending_share_ack_task() { (void)PsiRetryPendingShareAck(); }
 
 }  // namespace orlu

@@ -12,6 +12,6 @@ namespace orlu {
 PsiResult PsiRetryPendingShareAck();
 
 // The task form, whose answer nobody reads.
-void retryPendingShareAckTask();
+void retry_pending_share_ack_task();
 
 }  // namespace orlu

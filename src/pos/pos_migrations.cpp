@@ -141,7 +141,7 @@ void run_all(db::Database& db, const std::array<std::string_view, N>& statements
 
 // The default levels when there is none.
 void psiVipSeedLevels(db::Database& db) {
-  db::seedWhenEmpty(db, "SELECT COUNT(*) FROM vip_level", [](db::Tx& tx) {
+  db::seed_when_empty(db, "SELECT COUNT(*) FROM vip_level", [](db::Tx& tx) {
     for (const auto& level : kDefaultLevels) {
       (void)tx.Exec(
           "INSERT INTO vip_level (name, threshold, discount, point_rate, color, sort_order) VALUES (?, ?, ?, 1, ?, ?)",

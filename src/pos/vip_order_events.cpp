@@ -7,7 +7,7 @@
 
 namespace orlu::pos {
 
-core::DocumentSubscriber vipOrderSubscriber() {
+core::DocumentSubscriber vip_order_subscriber() {
   core::DocumentSubscriber subscriber{"membership"};
   subscriber.on_order = [](db::Database& db, const core::OrderEvent& event) -> core::EventReply {
     if (event.kind != "sales") return std::string();
@@ -19,7 +19,7 @@ core::DocumentSubscriber vipOrderSubscriber() {
         psiVipRecalcOrderMember(db, event.id);
         return vipRefundOrderCloud(db, event.id);
       case core::OrderChange::Deleted: {
-        std::string warning = vipRefundOrder(db, event.member_id, event.order_no);
+        std::string warning = vip_refund_order(db, event.member_id, event.order_no);
         vipRecalcMember(db, event.member_id);
         return warning;
       }

@@ -9,8 +9,8 @@ namespace orlu::pos {
 // its unapproval: the totals recalculated, then the wallet movements of the
 // order reversed on the cloud (vipRefundOrderCloud). After its deletion: the
 // wallet reversed by the member and number read inside the deletion
-// (vipRefundOrder), then the member's totals recalculated. A reversal's
+// (vip_refund_order), then the member's totals recalculated. A reversal's
 // warning is the subscriber's warning. Purchase orders and saves: nothing.
-core::DocumentSubscriber vipOrderSubscriber();
+core::DocumentSubscriber vip_order_subscriber();
 
 }  // namespace orlu::pos

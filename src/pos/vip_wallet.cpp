@@ -10,7 +10,7 @@ namespace orlu::pos {
 Result<std::int64_t> vipCloudID(db::Queryer& db, std::int64_t member_id) {
   auto row = db.QueryRow("SELECT cloud_id FROM master_map WHERE table_name = 'vip_member' AND local_id = ? LIMIT 1",
                          {member_id});
-  const std::int64_t cloud_id = row && *row ? (*row)->Int(0) : 0;
+  const std::int64_t cloud_id = row && *row ? (*row)->get_int(0) : 0;
   if (cloud_id <= 0) return fail("会员尚未同步到云端，请先执行基础数据同步");
   return cloud_id;
 }
@@ -39,7 +39,7 @@ Result<vipCloudState> vipCloudOp(db::Queryer& db, std::int64_t member_id, std::s
   return *state;
 }
 
-std::string vipRefundOrder(db::Queryer& db, std::int64_t member_id, const std::string& order_no) {
+std::string vip_refund_order(db::Queryer& db, std::int64_t member_id, const std::string& order_no) {
   if (member_id <= 0 || order_no.empty()) return {};
   if (cloud::loadSessionLocal().empty()) {
     return "会员储值/积分回冲需联网，请联网后在会员详情手工调整（单号 " + order_no + "）";
@@ -54,7 +54,7 @@ std::string vipRefundOrder(db::Queryer& db, std::int64_t member_id, const std::s
 std::string vipRefundOrderCloud(db::Queryer& db, std::int64_t sales_order_id) {
   auto row = db.QueryRow("SELECT COALESCE(member_id, 0), order_no FROM sales_order WHERE id = ?", {sales_order_id});
   if (!row || !*row) return {};
-  return vipRefundOrder(db, (*row)->Int(0), (*row)->Text(1));
+  return vip_refund_order(db, (*row)->get_int(0), (*row)->get_text(1));
 }
 
 }  // namespace orlu::pos

@@ -39,9 +39,9 @@ ORLU_CLOUD_FIELDS(vipCloudState, member_cloud_id, balance, points, duplicate)
 // for the order number (request id "rf-" + number). Answers the warning to
 // append to the caller's message, empty when there is nothing to report
 // (no member, no number, nothing booked for the order, success).
-std::string vipRefundOrder(db::Queryer& db, std::int64_t member_id, const std::string& order_no);
+std::string vip_refund_order(db::Queryer& db, std::int64_t member_id, const std::string& order_no);
 
-// vipRefundOrder of the sales order's member and number, read from the order.
+// vip_refund_order of the sales order's member and number, read from the order.
 std::string vipRefundOrderCloud(db::Queryer& db, std::int64_t sales_order_id);
 
 }  // namespace orlu::pos

@@ -64,9 +64,9 @@ TEST_F(BackupBindings, TheAutomaticTaskStartsOnceAndStopsAtShutdown) {
   auto out = table_.call("PsiStartAutoLocalBackup", Json::array());
   ASSERT_TRUE(out.ok) << out.error;
   EXPECT_TRUE(out.value.is_null());
-  EXPECT_TRUE(books::autoLocalBackupRunning());
+  EXPECT_TRUE(books::auto_local_backup_running());
   app_.shutdown();
-  EXPECT_FALSE(books::autoLocalBackupRunning());
+  EXPECT_FALSE(books::auto_local_backup_running());
 }
 
 }  // namespace

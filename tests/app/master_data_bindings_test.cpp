@@ -15,7 +15,7 @@ TEST_F(MasterDataBindings, EveryOperationNeedsAnOpenBook) {
   App app{AppOptions{}};
   BindingTable table;
   app.register_bindings(table);
-  auto book = books::takeCurrentBook();
+  auto book = books::take_current_book();
   const char* ops[] = {
       "PsiListCategories",
       "PsiSaveCategory",
@@ -57,7 +57,7 @@ TEST_F(MasterDataBindings, EveryOperationNeedsAnOpenBook) {
     ASSERT_TRUE(out.ok) << op << ": " << out.error;
     EXPECT_EQ(out.value, Json({{"success", false}, {"message", "未打开账套，请先选择账套"}})) << op;
   }
-  books::publishCurrentBook(1, book);
+  books::publish_current_book(1, book);
 }
 
 TEST_F(MasterDataBindings, ListsAnswerEmptyListsAndBadRecordsAreRejected) {

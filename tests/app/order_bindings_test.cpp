@@ -58,7 +58,7 @@ TEST_F(OrderBindings, SaveApproveAndReadThroughTheTable) {
 }
 
 TEST_F(OrderBindings, EveryOperationNeedsAnOpenBook) {
-  auto book = books::takeCurrentBook();
+  auto book = books::take_current_book();
   for (const char* name :
        {"PsiListPurchaseOrders", "PsiGetPurchaseOrder", "PsiSavePurchaseOrder", "PsiApprovePurchaseOrder",
         "PsiUnapprovePurchaseOrder", "PsiDeletePurchaseOrder", "PsiListSalesOrders", "PsiGetSalesOrder",
@@ -67,7 +67,7 @@ TEST_F(OrderBindings, EveryOperationNeedsAnOpenBook) {
     EXPECT_EQ(answer["success"], false) << name;
     EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;
   }
-  books::publishCurrentBook(1, book);
+  books::publish_current_book(1, book);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class AutoBackupTest : public BookRegistryTest {
     });
   }
   void TearDown() override {
-    stopAutoLocalBackup();
+    stop_auto_local_backup();
     clock_.reset();
     BookRegistryTest::TearDown();
   }
@@ -118,7 +118,7 @@ TEST_F(AutoBackupTest, SealedBookKeepsOnlySealedSnapshots) {
   for (const auto& item : fs::directory_iterator(tmp_dir())) {
     EXPECT_FALSE(item.path().filename().string().starts_with("psi_snap_")) << item.path();
   }
-  auto key = currentSealedKey();
+  auto key = current_sealed_key();
   ASSERT_TRUE(key);
   const fs::path plain = tmp_dir() / "check.db";
   ASSERT_TRUE(decryptDBFile(folder(book.id) / names[1], plain, *key));
@@ -200,7 +200,7 @@ TEST_F(AutoBackupTest, TheProcessTaskStartsOnceAndFollowsTheFirstRequest) {
   PsiStartAutoLocalBackup([this] { return data_dir(); }, std::chrono::milliseconds(5));
   PsiStartAutoLocalBackup([other] { return other; }, std::chrono::milliseconds(5));
   for (int i = 0; i < 2000 && snapshots(book.id) < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  stopAutoLocalBackup();
+  stop_auto_local_backup();
   EXPECT_GE(snapshots(book.id), 2u);
   EXPECT_FALSE(fs::exists(other));
 }
@@ -218,7 +218,7 @@ TEST_F(AutoBackupTest, BooksOpenAndCloseWhileTheTaskRuns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(psiCloseCurrentDB());
   }
-  stopAutoLocalBackup();
+  stop_auto_local_backup();
   for (const auto& name : names_in(folder(sealed.id))) EXPECT_TRUE(name.ends_with(".dbenc")) << name;
   for (const auto& name : names_in(folder(plain.id))) EXPECT_TRUE(name.ends_with(".db")) << name;
   EXPECT_TRUE(temp_files().empty());

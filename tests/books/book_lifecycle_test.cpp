@@ -83,7 +83,7 @@ TEST_F(BookRegistryTest, AFailedCreationChangesNothing) {
 TEST_F(BookRegistryTest, OpenPublishesAMigratedBook) {
   orlu::testing::ScopedTimeZone tz("CST-8");
   PsiTenantMeta made = create("华东贸易", "eyewear");
-  setCurrentIndustry("general");
+  set_current_industry("general");
   ScopedClock clock([] { return std::chrono::system_clock::from_time_t(1767312245 + 86400); });
   ::testing::internal::CaptureStdout();
   PsiResult opened = PsiOpenTenant(data_dir(), made.id, "ignored for a plain book");
@@ -168,7 +168,7 @@ TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
   cfg.tenants[0].owner_nickname = "张三";
   save(cfg);
 
-  enum class Login { none, owner, other };
+  enum class Login { kNone, kOwner, kOther };
   struct Case {
     std::string name;
     Login login;
@@ -177,17 +177,17 @@ TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
   };
   const std::string mismatch = "该账套已被「张三」认领，当前离线且本地账号不匹配，无法验证身份（网络连接失败，请检查网络）";
   const std::vector<Case> cases = {
-      {"not signed in", Login::none, false, "该账套已被「张三」认领，请登录对应账号后打开"},
-      {"the owner", Login::owner, false, ""},
-      {"another account", Login::other, false, "该账套已被「张三」认领，当前账号无权打开"},
-      {"offline, the owner signed in last", Login::owner, true, ""},
-      {"offline, another account signed in last", Login::other, true, mismatch},
+      {"not signed in", Login::kNone, false, "该账套已被「张三」认领，请登录对应账号后打开"},
+      {"the owner", Login::kOwner, false, ""},
+      {"another account", Login::kOther, false, "该账套已被「张三」认领，当前账号无权打开"},
+      {"offline, the owner signed in last", Login::kOwner, true, ""},
+      {"offline, another account signed in last", Login::kOther, true, mismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     cloud::clearSessionLocal();
-    if (c.login != Login::none) {
-      const char* phone = c.login == Login::owner ? "13900000002" : "13900000001";
+    if (c.login != Login::kNone) {
+      const char* phone = c.login == Login::kOwner ? "13900000002" : "13900000001";
       ASSERT_TRUE(cloud::AuthLogin(phone, "secret1").success);
     }
     std::optional<orlu::testing::ScopedCloudAddress> unreachable;

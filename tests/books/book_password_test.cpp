@@ -14,22 +14,22 @@ namespace {
 using orlu::testing::BookRegistryTest;
 
 TEST(BookPasswordHash, Bcrypt) {
-  auto hash = hashBookPassword("密码1234");
+  auto hash = hash_book_password("密码1234");
   ASSERT_TRUE(hash);
   EXPECT_TRUE(hash->starts_with("$2b$10$")) << *hash;
   EXPECT_EQ(hash->size(), 60u);
-  EXPECT_NE(*hashBookPassword("密码1234"), *hash);  // salted
-  EXPECT_TRUE(bookPasswordMatches("密码1234", *hash));
-  EXPECT_FALSE(bookPasswordMatches("密码123", *hash));
-  EXPECT_FALSE(bookPasswordMatches("", *hash));
-  EXPECT_FALSE(bookPasswordMatches("x", "garbage"));
-  EXPECT_FALSE(bookPasswordMatches("x", ""));
-  EXPECT_FALSE(bookPasswordMatches(std::string("ab\0cd", 5), *hashBookPassword("ab")));
+  EXPECT_NE(*hash_book_password("密码1234"), *hash);  // salted
+  EXPECT_TRUE(book_password_matches("密码1234", *hash));
+  EXPECT_FALSE(book_password_matches("密码123", *hash));
+  EXPECT_FALSE(book_password_matches("", *hash));
+  EXPECT_FALSE(book_password_matches("x", "garbage"));
+  EXPECT_FALSE(book_password_matches("x", ""));
+  EXPECT_FALSE(book_password_matches(std::string("ab\0cd", 5), *hash_book_password("ab")));
   // Hashes of the older bcrypt prefixes verify too.
   for (char variant : {'a', 'y'}) {
     std::string older = *hash;
     older[2] = variant;
-    EXPECT_TRUE(bookPasswordMatches("密码1234", older)) << older;
+    EXPECT_TRUE(book_password_matches("密码1234", older)) << older;
   }
 }
 
@@ -55,12 +55,12 @@ TEST_F(BookRegistryTest, SettingAndChangingThePassword) {
   PsiResult first = PsiSetTenantPassword(data_dir(), "whatever", "密码");  // 6 bytes
   EXPECT_TRUE(first.success);
   EXPECT_EQ(first.message, "账套密码已设置");
-  EXPECT_TRUE(bookPasswordMatches("密码", entry(made.id).password_hash));
+  EXPECT_TRUE(book_password_matches("密码", entry(made.id).password_hash));
   EXPECT_EQ(PsiSetTenantPassword(data_dir(), "", "abcd").message, "请输入当前密码");
   EXPECT_EQ(PsiSetTenantPassword(data_dir(), "wrong", "abcd").message, "当前密码错误");
   EXPECT_TRUE(PsiSetTenantPassword(data_dir(), "密码", std::string(32, 'b')).success);
   EXPECT_TRUE(PsiSetTenantPassword(data_dir(), std::string(32, 'b'), "abcd").success);
-  EXPECT_TRUE(bookPasswordMatches("abcd", entry(made.id).password_hash));
+  EXPECT_TRUE(book_password_matches("abcd", entry(made.id).password_hash));
   std::string registry = *read_file(data_dir() / "psi" / "tenants.json");
   EXPECT_EQ(registry.find("abcd"), std::string::npos);
 

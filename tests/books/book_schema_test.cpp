@@ -94,20 +94,20 @@ Columns columns(db::Queryer& q, const std::string& table) {
   auto rows = q.Query("SELECT name FROM pragma_table_info(?)", {table});
   EXPECT_TRUE(rows) << rows.error().message;
   if (rows) {
-    for (const auto& row : *rows) names.push_back(row.Text(0));
+    for (const auto& row : *rows) names.push_back(row.get_text(0));
   }
   return names;
 }
 
 bool has_object(db::Queryer& q, std::string_view type, std::string_view name) {
   auto row = q.QueryRow("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ?", {type, name});
-  return row && *row && (*row)->Int(0) == 1;
+  return row && *row && (*row)->get_int(0) == 1;
 }
 
 std::int64_t count_rows(db::Queryer& q, const std::string& table) {
   auto row = q.QueryRow("SELECT COUNT(*) FROM " + table);
   EXPECT_TRUE(row) << table << ": " << row.error().message;
-  return row && *row ? (*row)->Int(0) : -1;
+  return row && *row ? (*row)->get_int(0) : -1;
 }
 
 std::vector<std::vector<std::string>> rows_as_text(db::Queryer& q, const std::string& sql, const db::Params& p = {}) {
@@ -203,7 +203,7 @@ class BookSchemaTest : public ::testing::Test {
   std::string path(const std::string& name = "book") const { return (dir_.path() / (name + ".db")).string(); }
 
   std::shared_ptr<Database> open(const std::string& p) {
-    auto db = Database::Open(p);
+    auto db = Database::open(p);
     EXPECT_TRUE(db) << db.error().message;
     return db ? *db : nullptr;
   }
@@ -258,7 +258,7 @@ TEST_F(BookSchemaTest, NewBookHasExactlyTheFirstRows) {
 }
 
 TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
-  EXPECT_EQ(db::coreOpeningStatements().size(), 73u);
+  EXPECT_EQ(db::core_opening_statements().size(), 73u);
   auto db = create_and_open();
   EXPECT_EQ(rows_as_text(*db, "SELECT code, name, sort_order, status, is_cash FROM pay_method ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"cash", "现金", "1", "1", "1"},
@@ -303,7 +303,7 @@ TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
   const auto first = snapshot(*db);
   psiMigrateDB(*db, "general");
   EXPECT_EQ(first_difference(first, snapshot(*db)), "");
-  db->Close();
+  db->close();
   auto again = open(path());
   psiMigrateDB(*again, "general");
   EXPECT_EQ(first_difference(first, snapshot(*again)), "");
@@ -312,7 +312,7 @@ TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
 TEST_F(BookSchemaTest, BookFromTheBaseScriptGainsEveryColumn) {
   auto fresh = create_and_open("general", "fresh");
   auto old = open(path("old"));
-  for (const auto& statement : db::splitSQLStatements(db::coreBaseSchemaScript())) ASSERT_TRUE(old->Exec(statement));
+  for (const auto& statement : db::splitSQLStatements(db::core_base_schema_script())) ASSERT_TRUE(old->Exec(statement));
   EXPECT_EQ(count_rows(*old, "sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"), 22);
   EXPECT_EQ(count_rows(*old, "sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"), 13);
   psiMigrateDB(*old, "general");
@@ -482,7 +482,7 @@ TEST_F(BookSchemaTest, ChangesStampTheirDocument) {
           db->Exec(fmt::format("INSERT INTO {} (id, {}, updated_at) VALUES (1, {}, 'x')", d.header, d.columns, d.values)));
     };
     auto stamp = [&] {
-      return (*db->QueryRow(fmt::format("SELECT updated_at FROM {} WHERE id = 1", d.header)))->Text(0);
+      return (*db->QueryRow(fmt::format("SELECT updated_at FROM {} WHERE id = 1", d.header)))->get_text(0);
     };
     fresh_header();
     EXPECT_EQ(stamp(), "x");
@@ -503,7 +503,7 @@ TEST_F(BookSchemaTest, ChangesStampTheirDocument) {
   // Stock rows stamp nothing.
   ASSERT_TRUE(db->Exec("INSERT INTO stock (product_id, warehouse_id, quantity) VALUES (1, 1, 1)"));
   ASSERT_TRUE(db->Exec("UPDATE stock SET quantity = 2"));
-  EXPECT_EQ((*db->QueryRow("SELECT updated_at FROM sales_order WHERE id = 1"))->Text(0), "x");
+  EXPECT_EQ((*db->QueryRow("SELECT updated_at FROM sales_order WHERE id = 1"))->get_text(0), "x");
   EXPECT_EQ(count_rows(*db, "sqlite_master WHERE type = 'trigger' AND tbl_name = 'stock'"), 0);
 }
 

@@ -94,13 +94,13 @@ TEST_F(ManualBackupTest, BackupWhileAnotherThreadWritesHoldsEveryCommittedOrder)
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     for (int i = 0; !stop && i < 5000; ++i) {
-      auto tx = (*db)->Begin();
+      auto tx = (*db)->begin();
       if (!tx) continue;
       if (!tx->Exec("INSERT INTO purchase_order (order_no, order_date) VALUES (?, '2026-03-01')",
                     {"PO" + std::to_string(i)})) {
         continue;
       }
-      if (tx->Commit()) ++committed;
+      if (tx->commit()) ++committed;
     }
   });
   while (committed < 50) std::this_thread::yield();
@@ -147,10 +147,10 @@ TEST_F(ManualBackupTest, RestoreRefusesFilesThatAreNoBookThenReplacesAndReopens)
   write_text(junk, std::string(8192, 'j'));
   const fs::path foreign = out("foreign.db");
   {
-    auto o = db::Database::Open(foreign.string());
+    auto o = db::Database::open(foreign.string());
     ASSERT_TRUE(o);
     ASSERT_TRUE((*o)->Exec("CREATE TABLE t (x)"));
-    (*o)->Close();
+    (*o)->close();
   }
   for (const fs::path& bad : {junk, foreign}) {
     PsiResult r = run(&PsiRestoreTenant, bad);
@@ -181,7 +181,7 @@ TEST_F(ManualBackupTest, SealedBookBackupHoldsChangesSinceOpeningAndRestoresOnly
   const fs::path copy = out("sealed.db");
   ASSERT_TRUE(run(&PsiBackupTenant, copy).success);
 
-  auto key = currentSealedKey();
+  auto key = current_sealed_key();
   ASSERT_TRUE(key);
   const fs::path plain = out("plain.db");
   ASSERT_TRUE(decryptDBFile(copy, plain, *key));
@@ -255,7 +255,7 @@ TEST(RestoredBookName, CutsTheBaseNameAtACharacterBoundary) {
            {"/x/noext", "noext(还原)"},
            {"/x/abcdefghijklmnopqrstuvwxyz.db", "abcdefghijklmnopqrst(还原)"},
        }) {
-    EXPECT_EQ(restoredBookName(c.file), c.name) << c.file;
+    EXPECT_EQ(restored_book_name(c.file), c.name) << c.file;
   }
 }
 

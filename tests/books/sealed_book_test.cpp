@@ -129,7 +129,7 @@ class SealedBookTest : public BookRegistryTest {
     return entry(made.id);
   }
   Bytes key_of(std::int64_t id, const std::string& password) {
-    return deriveBookKey(password, *hex_decode(entry(id).enc_salt));
+    return derive_book_key(password, *hex_decode(entry(id).enc_salt));
   }
   // Whether the stored file of `id` unseals with `password` (into a scratch file).
   bool unseals(std::int64_t id, const std::string& password) {
@@ -187,10 +187,10 @@ TEST_F(SealedBookTest, CommittedChangesSurviveAConnectionLeftOpenAtClose) {
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
   auto db = psiGetDB();
   ASSERT_TRUE(db);
-  auto held = (*db)->Begin();  // keeps a connection, and the journal, alive over the close
+  auto held = (*db)->begin();  // keeps a connection, and the journal, alive over the close
   ASSERT_TRUE(held);
   ASSERT_TRUE(psiCloseCurrentDB());
-  held->Rollback();
+  held->rollback();
   EXPECT_TRUE(temp_files().empty());
   ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
   EXPECT_EQ(units(), "封存前,封存后");
@@ -288,10 +288,10 @@ TEST_F(SealedBookTest, KillingTheWriteBackLeavesAFileThatOpens) {
   fs::path working = root() / "working.db";
   ASSERT_TRUE(decryptDBFile(stored, working, key));
   {
-    auto db = db::Database::Open(working.string());
+    auto db = db::Database::open(working.string());
     ASSERT_TRUE(db);
     ASSERT_TRUE((*db)->Exec("INSERT INTO product_unit (name) VALUES ('封存后')"));
-    (*db)->Close();
+    (*db)->close();
   }
   std::string want = *read_file(working);
 

@@ -18,7 +18,7 @@ using orlu::testing::write_text;
 
 const Bytes kSalt(32, 0x5a);
 
-Bytes key_for(std::string_view password) { return deriveBookKey(password, kSalt); }
+Bytes key_for(std::string_view password) { return derive_book_key(password, kSalt); }
 
 int mode_of(const fs::path& p) {
   struct stat st {};
@@ -87,12 +87,12 @@ TEST(SealedFile, AgreesWithTheReferenceComputation) {
 
   // Sealed by the reference, unsealed here.
   write_text(dir.path() / "ref.sealed", reference_seal("密码pass", salt, plain));
-  ASSERT_TRUE(decryptDBFile(dir.path() / "ref.sealed", dir.path() / "ref.plain", deriveBookKey("密码pass", salt)));
+  ASSERT_TRUE(decryptDBFile(dir.path() / "ref.sealed", dir.path() / "ref.plain", derive_book_key("密码pass", salt)));
   EXPECT_EQ(*read_file(dir.path() / "ref.plain"), plain);
 
   // Sealed here, unsealed by the reference.
   write_text(dir.path() / "ours.plain", plain);
-  ASSERT_TRUE(encryptDBFile(dir.path() / "ours.plain", dir.path() / "ours.sealed", deriveBookKey("密码pass", salt)));
+  ASSERT_TRUE(encryptDBFile(dir.path() / "ours.plain", dir.path() / "ours.sealed", derive_book_key("密码pass", salt)));
   std::string sealed = *read_file(dir.path() / "ours.sealed");
   EXPECT_EQ(sealed.size(), plain.size() + 28);
   EXPECT_EQ(reference_open("密码pass", salt, sealed), plain);
@@ -160,7 +160,7 @@ TEST(SealedFile, InPlaceAndFailedWritesKeepTheTarget) {
   write_text(file, "plain book");
   ASSERT_TRUE(encryptDBFile(file, file, key_for("1234")));
   EXPECT_EQ(fs::file_size(file), 10u + 28u);
-  ASSERT_TRUE(resealDBFile(file, key_for("1234"), key_for("abcd")));
+  ASSERT_TRUE(reseal_db_file(file, key_for("1234"), key_for("abcd")));
   EXPECT_FALSE(decryptDBFile(file, dir.path() / "x", key_for("1234")));
   ASSERT_TRUE(decryptDBFile(file, file, key_for("abcd")));
   EXPECT_EQ(*read_file(file), "plain book");
@@ -189,8 +189,8 @@ TEST(SealedFile, SaltsAreFreshAndFullLength) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->size(), 32u);
   EXPECT_NE(*a, *b);
-  EXPECT_EQ(deriveBookKey("1234", *a).size(), 32u);
-  EXPECT_NE(deriveBookKey("1234", *a), deriveBookKey("1234", *b));
+  EXPECT_EQ(derive_book_key("1234", *a).size(), 32u);
+  EXPECT_NE(derive_book_key("1234", *a), derive_book_key("1234", *b));
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST(SanitizeFileName, Cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(sanitizeFileName(c.in), c.want) << c.in;
   }
-  EXPECT_EQ(bookFileName("001", "<>"), "001_账套.db");
-  EXPECT_EQ(bookFileName("1000", " 华东 "), "1000_华东.db");
+  EXPECT_EQ(book_file_name("001", "<>"), "001_账套.db");
+  EXPECT_EQ(book_file_name("1000", " 华东 "), "1000_华东.db");
 }
 
 TEST(TenantMeta, EmptyKeysAreLeftOut) {

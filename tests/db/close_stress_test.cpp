@@ -69,14 +69,14 @@ void worker(OpenBook& book, int id, const std::atomic<bool>& stop, Outcomes& out
     switch (rng() % 4) {
       case 0: {  // a document-like transaction
         Status status = [&]() -> Status {
-          auto tx = db->Begin();
+          auto tx = db->begin();
           if (!tx) return std::unexpected(tx.error());
           ORLU_RETURN_IF_ERROR(tx->Exec("INSERT INTO doc (token, kind) VALUES (?, 'tx')", {token}));
           auto count = tx->QueryRow("SELECT COUNT(*) FROM doc WHERE token = ?", {token});
           if (!count) return std::unexpected(count.error());
-          if ((*count)->Int(0) != 1) return fail("事务内读不到自己的写入");
+          if ((*count)->get_int(0) != 1) return fail("事务内读不到自己的写入");
           ORLU_RETURN_IF_ERROR(tx->Exec("UPDATE doc SET kind = 'tx+' WHERE token = ?", {token}));
-          return tx->Commit();
+          return tx->commit();
         }();
         tally_write(status, token);
         break;
@@ -88,8 +88,8 @@ void worker(OpenBook& book, int id, const std::atomic<bool>& stop, Outcomes& out
       }
       case 2: {  // a streamed report
         double total = 0;
-        auto status = db->QueryEach("SELECT id, token FROM doc ORDER BY id", {}, [&](const Row& row) -> Status {
-          total += static_cast<double>(row.Int("id"));
+        auto status = db->query_each("SELECT id, token FROM doc ORDER BY id", {}, [&](const Row& row) -> Status {
+          total += static_cast<double>(row.get_int("id"));
           return {};
         });
         tally(status);
@@ -108,13 +108,13 @@ TEST(DatabaseCloseStress, ReopenWhileEightThreadsWork) {
   orlu::testing::TempDir dir;
   const std::string path = (dir.path() / "stress.db").string();
   {
-    auto db = Database::Open(path);
+    auto db = Database::open(path);
     ASSERT_TRUE(db) << db.error().message;
     ASSERT_TRUE((*db)->Exec("CREATE TABLE doc (id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT UNIQUE, kind TEXT)"));
-    (*db)->Close();
+    (*db)->close();
   }
   OpenBook book;
-  book.swap(*Database::Open(path));
+  book.swap(*Database::open(path));
 
   constexpr int kThreads = 8;
   constexpr int kReopenings = 40;
@@ -128,9 +128,9 @@ TEST(DatabaseCloseStress, ReopenWhileEightThreadsWork) {
   for (int round = 0; round < kReopenings; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3 + round % 5));
     auto old = book.swap(nullptr);
-    if (old) old->Close();
+    if (old) old->close();
     if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto reopened = Database::Open(path);
+    auto reopened = Database::open(path);
     if (!reopened) {
       ++reopen_failures;
       continue;
@@ -141,7 +141,7 @@ TEST(DatabaseCloseStress, ReopenWhileEightThreadsWork) {
   stop = true;
   for (auto& t : threads) t.join();
   auto last = book.swap(nullptr);
-  if (last) last->Close();
+  if (last) last->close();
   EXPECT_EQ(reopen_failures, 0);
 
   Outcomes all;
@@ -158,12 +158,12 @@ TEST(DatabaseCloseStress, ReopenWhileEightThreadsWork) {
   std::printf("successes %d, closed answers %d, writes kept %zu\n", all.successes, all.errors[kClosedMessage],
               all.written.size());
 
-  auto db = Database::OpenReadOnly(path);
+  auto db = Database::open_read_only(path);
   ASSERT_TRUE(db) << db.error().message;
   std::set<std::string> stored;
-  ASSERT_TRUE((*db)->QueryEach("SELECT token, kind FROM doc", {}, [&](const Row& row) -> Status {
-    EXPECT_NE(row.Text("kind"), "tx") << "a transaction committed only half of its work";
-    stored.insert(row.Text("token"));
+  ASSERT_TRUE((*db)->query_each("SELECT token, kind FROM doc", {}, [&](const Row& row) -> Status {
+    EXPECT_NE(row.get_text("kind"), "tx") << "a transaction committed only half of its work";
+    stored.insert(row.get_text("token"));
     return {};
   }));
   EXPECT_EQ(stored, all.written);

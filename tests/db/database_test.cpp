@@ -16,7 +16,7 @@ using orlu::testing::TempDir;
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = Database::Open(path());
+    auto opened = Database::open(path());
     ASSERT_TRUE(opened) << opened.error().message;
     db_ = *opened;
     ASSERT_TRUE(db_->Exec("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, i INTEGER, r REAL, s TEXT, b BLOB)"));
@@ -25,7 +25,7 @@ class DatabaseTest : public ::testing::Test {
   std::int64_t count(Queryer& q, std::string_view sql = "SELECT COUNT(*) FROM t") {
     auto row = q.QueryRow(sql);
     EXPECT_TRUE(row) << row.error().message;
-    return row && *row ? (*row)->Int(0) : -1;
+    return row && *row ? (*row)->get_int(0) : -1;
   }
 
   TempDir dir_;
@@ -44,21 +44,21 @@ TEST_F(DatabaseTest, BindsAndReadsEveryKindOfValue) {
   ASSERT_TRUE(rows) << rows.error().message;
   ASSERT_EQ(rows->size(), 2u);
   const Row& full = (*rows)[0];
-  EXPECT_EQ(full.Int("i"), 42);
-  EXPECT_DOUBLE_EQ(full.Double(2), 2.5);
-  EXPECT_EQ(full.Text("s"), "含'引号-- ;");
-  EXPECT_EQ(full.Bytes("b"), (Blob{0x00, 0xff}));
-  EXPECT_EQ(full.Text("i"), "42");
-  EXPECT_EQ(full.Int("r"), 2);
+  EXPECT_EQ(full.get_int("i"), 42);
+  EXPECT_DOUBLE_EQ(full.get_double(2), 2.5);
+  EXPECT_EQ(full.get_text("s"), "含'引号-- ;");
+  EXPECT_EQ(full.get_blob("b"), (Blob{0x00, 0xff}));
+  EXPECT_EQ(full.get_text("i"), "42");
+  EXPECT_EQ(full.get_int("r"), 2);
 
   const Row& empty = (*rows)[1];
-  for (const char* column : {"i", "r", "s", "b"}) EXPECT_TRUE(empty.IsNull(column)) << column;
-  EXPECT_EQ(empty.Int("i"), 0);
-  EXPECT_EQ(empty.Double("r"), 0.0);
-  EXPECT_EQ(empty.Text("s"), "");
-  EXPECT_TRUE(empty.Bytes("b").empty());
-  EXPECT_EQ(empty.Int("no_such_column"), 0);
-  EXPECT_EQ(empty.Text(99), "");
+  for (const char* column : {"i", "r", "s", "b"}) EXPECT_TRUE(empty.is_null(column)) << column;
+  EXPECT_EQ(empty.get_int("i"), 0);
+  EXPECT_EQ(empty.get_double("r"), 0.0);
+  EXPECT_EQ(empty.get_text("s"), "");
+  EXPECT_TRUE(empty.get_blob("b").empty());
+  EXPECT_EQ(empty.get_int("no_such_column"), 0);
+  EXPECT_EQ(empty.get_text(99), "");
 
   auto none = db_->QueryRow("SELECT id FROM t WHERE id = ?", {999});
   ASSERT_TRUE(none);
@@ -96,15 +96,15 @@ TEST_F(DatabaseTest, RefusesMisuseWithAnError) {
 
 TEST_F(DatabaseTest, EveryConnectionHasTheBookSettings) {
   // Two connections at once: the second is a fresh one from the pool.
-  auto tx = db_->Begin();
+  auto tx = db_->begin();
   ASSERT_TRUE(tx);
   for (Queryer* q : {static_cast<Queryer*>(&*tx), static_cast<Queryer*>(db_.get())}) {
-    EXPECT_EQ((*q->QueryRow("PRAGMA journal_mode"))->Text(0), "wal");
-    EXPECT_EQ((*q->QueryRow("PRAGMA foreign_keys"))->Int(0), 1);
-    EXPECT_EQ((*q->QueryRow("PRAGMA synchronous"))->Int(0), 1);  // NORMAL
-    EXPECT_GE((*q->QueryRow("PRAGMA busy_timeout"))->Int(0), 1000);
+    EXPECT_EQ((*q->QueryRow("PRAGMA journal_mode"))->get_text(0), "wal");
+    EXPECT_EQ((*q->QueryRow("PRAGMA foreign_keys"))->get_int(0), 1);
+    EXPECT_EQ((*q->QueryRow("PRAGMA synchronous"))->get_int(0), 1);  // NORMAL
+    EXPECT_GE((*q->QueryRow("PRAGMA busy_timeout"))->get_int(0), 1000);
   }
-  tx->Rollback();
+  tx->rollback();
   ASSERT_TRUE(db_->Exec("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
   ASSERT_TRUE(db_->Exec("CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER REFERENCES parent(id))"));
   EXPECT_FALSE(db_->Exec("INSERT INTO child (parent_id) VALUES (7)"));
@@ -112,48 +112,48 @@ TEST_F(DatabaseTest, EveryConnectionHasTheBookSettings) {
 
 TEST_F(DatabaseTest, HandleSeesOnlyCommittedData) {
   {
-    auto tx = db_->Begin();
+    auto tx = db_->begin();
     ASSERT_TRUE(tx);
     ASSERT_TRUE(tx->Exec("INSERT INTO t (i) VALUES (1)"));
     EXPECT_EQ(count(*tx), 1);
     EXPECT_EQ(count(*db_), 0);
-    ASSERT_TRUE(tx->Commit());
+    ASSERT_TRUE(tx->commit());
     EXPECT_FALSE(tx->active());
     EXPECT_FALSE(tx->Exec("INSERT INTO t (i) VALUES (2)"));
   }
   EXPECT_EQ(count(*db_), 1);
   {
-    auto tx = db_->Begin();
+    auto tx = db_->begin();
     ASSERT_TRUE(tx);
     ASSERT_TRUE(tx->Exec("INSERT INTO t (i) VALUES (3)"));
     // Goes away without a commit.
   }
   EXPECT_EQ(count(*db_), 1);
   {
-    auto tx = db_->Begin();
+    auto tx = db_->begin();
     ASSERT_TRUE(tx);
     ASSERT_TRUE(tx->Exec("INSERT INTO t (i) VALUES (4)"));
     EXPECT_FALSE(tx->Exec("INSERT INTO nowhere VALUES (1)"));
-    tx->Rollback();
+    tx->rollback();
   }
   EXPECT_EQ(count(*db_), 1);
   // The connection of a rolled-back transaction is clean when handed out again.
-  EXPECT_EQ((*db_->QueryRow("SELECT COUNT(*) FROM t WHERE i = 4"))->Int(0), 0);
+  EXPECT_EQ((*db_->QueryRow("SELECT COUNT(*) FROM t WHERE i = 4"))->get_int(0), 0);
 }
 
 TEST_F(DatabaseTest, QueryEachStreamsAndStopsAtAnError) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(db_->Exec("INSERT INTO t (i) VALUES (?)", {i}));
   std::int64_t sum = 0;
-  ASSERT_TRUE(db_->QueryEach("SELECT i FROM t", {}, [&](const Row& row) -> Status {
-    sum += row.Int(0);
+  ASSERT_TRUE(db_->query_each("SELECT i FROM t", {}, [&](const Row& row) -> Status {
+    sum += row.get_int(0);
     return {};
   }));
   EXPECT_EQ(sum, 10);
 
   int seen = 0;
-  auto stopped = db_->QueryEach("SELECT i FROM t ORDER BY i", {}, [&](const Row& row) -> Status {
+  auto stopped = db_->query_each("SELECT i FROM t ORDER BY i", {}, [&](const Row& row) -> Status {
     ++seen;
-    if (row.Int(0) == 2) return fail("停");
+    if (row.get_int(0) == 2) return fail("停");
     return {};
   });
   ASSERT_FALSE(stopped);
@@ -162,15 +162,15 @@ TEST_F(DatabaseTest, QueryEachStreamsAndStopsAtAnError) {
 
   // Inside a transaction a callback may write on the same connection, even
   // with the statement being read from.
-  auto tx = db_->Begin();
+  auto tx = db_->begin();
   ASSERT_TRUE(tx);
-  ASSERT_TRUE(tx->QueryEach("SELECT id, i FROM t", {}, [&](const Row& row) -> Status {
-    ORLU_RETURN_IF_ERROR(tx->Exec("UPDATE t SET r = ? WHERE id = ?", {row.Double("i") * 2, row.Int("id")}));
-    auto again = tx->QueryEach("SELECT id, i FROM t", {}, [](const Row&) -> Status { return {}; });
+  ASSERT_TRUE(tx->query_each("SELECT id, i FROM t", {}, [&](const Row& row) -> Status {
+    ORLU_RETURN_IF_ERROR(tx->Exec("UPDATE t SET r = ? WHERE id = ?", {row.get_double("i") * 2, row.get_int("id")}));
+    auto again = tx->query_each("SELECT id, i FROM t", {}, [](const Row&) -> Status { return {}; });
     return again;
   }));
-  ASSERT_TRUE(tx->Commit());
-  EXPECT_EQ((*db_->QueryRow("SELECT SUM(r) FROM t"))->Double(0), 20.0);
+  ASSERT_TRUE(tx->commit());
+  EXPECT_EQ((*db_->QueryRow("SELECT SUM(r) FROM t"))->get_double(0), 20.0);
 }
 
 TEST_F(DatabaseTest, ConcurrentWritersLoseNoUpdate) {
@@ -182,13 +182,13 @@ TEST_F(DatabaseTest, ConcurrentWritersLoseNoUpdate) {
   for (int n = 0; n < kThreads; ++n) {
     threads.emplace_back([&] {
       for (int round = 0; round < kRounds; ++round) {
-        auto tx = db_->Begin();
+        auto tx = db_->begin();
         if (!tx) {
           ++failures;
           continue;
         }
         auto row = tx->QueryRow("SELECT i FROM t WHERE id = 1");
-        if (!row || !*row || !tx->Exec("UPDATE t SET i = ? WHERE id = 1", {(*row)->Int(0) + 1}) || !tx->Commit()) {
+        if (!row || !*row || !tx->Exec("UPDATE t SET i = ? WHERE id = 1", {(*row)->get_int(0) + 1}) || !tx->commit()) {
           ++failures;
         }
       }
@@ -196,40 +196,40 @@ TEST_F(DatabaseTest, ConcurrentWritersLoseNoUpdate) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
-  EXPECT_EQ((*db_->QueryRow("SELECT i FROM t WHERE id = 1"))->Int(0), kThreads * kRounds);
+  EXPECT_EQ((*db_->QueryRow("SELECT i FROM t WHERE id = 1"))->get_int(0), kThreads * kRounds);
 }
 
 TEST_F(DatabaseTest, ClosedHandleAnswersAnError) {
   ASSERT_TRUE(db_->Exec("INSERT INTO t (i) VALUES (1)"));
-  auto tx = db_->Begin();
+  auto tx = db_->begin();
   ASSERT_TRUE(tx);
   ASSERT_TRUE(tx->Exec("INSERT INTO t (i) VALUES (2)"));
 
   // The transaction belongs to this thread: closing does not wait for it.
-  EXPECT_FALSE(db_->Close(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(db_->close(std::chrono::milliseconds(0)));
   EXPECT_TRUE(db_->closed());
   EXPECT_EQ(db_->Exec("INSERT INTO t (i) VALUES (3)").error().message, kClosedMessage);
   EXPECT_EQ(db_->Query("SELECT * FROM t").error().message, kClosedMessage);
-  EXPECT_EQ(db_->Begin().error().message, kClosedMessage);
+  EXPECT_EQ(db_->begin().error().message, kClosedMessage);
   EXPECT_EQ(tx->Exec("INSERT INTO t (i) VALUES (4)").error().message, kClosedMessage);
-  EXPECT_EQ(tx->Commit().error().message, kClosedMessage);
+  EXPECT_EQ(tx->commit().error().message, kClosedMessage);
   EXPECT_FALSE(tx->active());
-  EXPECT_TRUE(db_->Close(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(db_->close(std::chrono::milliseconds(0)));
 
-  auto reopened = Database::Open(path());
+  auto reopened = Database::open(path());
   ASSERT_TRUE(reopened);
   EXPECT_EQ(count(**reopened), 1);
 }
 
 TEST_F(DatabaseTest, TransactionOutlivingItsHandleFailsSafely) {
-  auto other = Database::Open(path());
+  auto other = Database::open(path());
   ASSERT_TRUE(other);
-  auto tx = (*other)->Begin();
+  auto tx = (*other)->begin();
   ASSERT_TRUE(tx);
   ASSERT_TRUE(tx->Exec("INSERT INTO t (i) VALUES (9)"));
   other->reset();  // the last owner of the handle goes away
   EXPECT_EQ(tx->Exec("INSERT INTO t (i) VALUES (10)").error().message, kClosedMessage);
-  EXPECT_FALSE(tx->Commit());
+  EXPECT_FALSE(tx->commit());
   EXPECT_EQ(count(*db_), 0);
 }
 
@@ -239,7 +239,7 @@ TEST_F(DatabaseTest, CloseInterruptsAndWaitsForOtherThreads) {
   Status outcome;
   std::thread reader([&] {
     // A statement that runs until it is interrupted.
-    outcome = db_->QueryEach(
+    outcome = db_->query_each(
         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n", {},
         [&](const Row&) -> Status {
           started = true;
@@ -247,7 +247,7 @@ TEST_F(DatabaseTest, CloseInterruptsAndWaitsForOtherThreads) {
         });
   });
   while (!started) std::this_thread::yield();
-  EXPECT_TRUE(db_->Close());
+  EXPECT_TRUE(db_->close());
   reader.join();
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().message, kClosedMessage);
@@ -255,24 +255,24 @@ TEST_F(DatabaseTest, CloseInterruptsAndWaitsForOtherThreads) {
 
 TEST_F(DatabaseTest, ReadOnlyOpenReadsButNeverWrites) {
   ASSERT_TRUE(db_->Exec("INSERT INTO t (s) VALUES ('甲')"));
-  db_->Close();
-  auto ro = Database::OpenReadOnly(path());
+  db_->close();
+  auto ro = Database::open_read_only(path());
   ASSERT_TRUE(ro) << ro.error().message;
   EXPECT_TRUE((*ro)->read_only());
-  EXPECT_EQ((*(*ro)->QueryRow("SELECT s FROM t"))->Text(0), "甲");
+  EXPECT_EQ((*(*ro)->QueryRow("SELECT s FROM t"))->get_text(0), "甲");
   EXPECT_FALSE((*ro)->Exec("INSERT INTO t (s) VALUES ('乙')"));
 
-  EXPECT_FALSE(Database::OpenReadOnly((dir_.path() / "missing.db").string()));
+  EXPECT_FALSE(Database::open_read_only((dir_.path() / "missing.db").string()));
   const auto junk = dir_.path() / "junk.db";
   std::ofstream(junk) << std::string(4096, 'x');
-  EXPECT_FALSE(Database::OpenReadOnly(junk.string()));
-  EXPECT_FALSE(Database::Open(junk.string()));
-  EXPECT_FALSE(Database::Open((dir_.path() / "no" / "such" / "dir.db").string()));
+  EXPECT_FALSE(Database::open_read_only(junk.string()));
+  EXPECT_FALSE(Database::open(junk.string()));
+  EXPECT_FALSE(Database::open((dir_.path() / "no" / "such" / "dir.db").string()));
 }
 
 TEST_F(DatabaseTest, PathIsNeverReadAsUri) {
   const auto odd = dir_.path() / "a?mode=ro&b.db";
-  auto db = Database::Open(odd.string());
+  auto db = Database::open(odd.string());
   ASSERT_TRUE(db) << db.error().message;
   EXPECT_TRUE((*db)->Exec("CREATE TABLE x (a)"));
   EXPECT_TRUE(std::filesystem::exists(odd));

@@ -27,12 +27,12 @@ TEST(SplitSQLStatements, CasesFromSchemaScripts) {
 }
 
 TEST(StatementHead, CutsAtSixtyBytesOnACharacterBoundary) {
-  EXPECT_EQ(statementHead("SELECT 1"), "SELECT 1");
+  EXPECT_EQ(statement_head("SELECT 1"), "SELECT 1");
   const std::string ascii(70, 'a');
-  EXPECT_EQ(statementHead(ascii).size(), 60u);
+  EXPECT_EQ(statement_head(ascii).size(), 60u);
   // 59 ASCII bytes and a three-byte character: the character is left out whole.
   const std::string mixed = std::string(59, 'a').append("表b");
-  EXPECT_EQ(statementHead(mixed), std::string(59, 'a'));
+  EXPECT_EQ(statement_head(mixed), std::string(59, 'a'));
 }
 
 }  // namespace

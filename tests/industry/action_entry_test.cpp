@@ -87,7 +87,7 @@ TEST_F(ActionEntryTest, PicksTheModuleOfAnAction) {
       {"general", "listcommissionrules", "general:listcommissionrules"},
   };
   for (const auto& c : cases) {
-    books::setCurrentIndustry(c.industry);
+    books::set_current_industry(c.industry);
     EXPECT_EQ(reached(c.action), c.answer) << c.industry << " " << c.action;
   }
 }
@@ -176,7 +176,7 @@ TEST_F(ActionEntryTest, AllScopedMemberKeepsTheFilter) {
 
 TEST_F(ActionEntryTest, StampsTheOperatorOnListedActions) {
   record({"eyewear"});
-  books::setCurrentIndustry("eyewear");
+  books::set_current_industry("eyewear");
   const std::string sent = R"({"operator":"someone","id":3})";
   // Nobody signed in: the name is empty and the text goes through as sent.
   EXPECT_EQ(industry_call("SaveMemberVisit", sent)["data"], Json::parse(sent));
@@ -230,7 +230,7 @@ TEST_F(ActionEntryTest, CurrentIndustryOfAGeneralBookMergesTheAddonMenus) {
 }
 
 TEST_F(ActionEntryTest, CurrentIndustryRepeatsNoKey) {
-  books::setCurrentIndustry("warehousing");
+  books::set_current_industry("warehousing");
   Json data = call("PsiGetCurrentIndustry")["data"];
   auto keys = menu_keys(data);
   ASSERT_EQ(keys.size(), 18u);
@@ -245,7 +245,7 @@ TEST_F(ActionEntryTest, CurrentIndustryRepeatsNoKey) {
 }
 
 TEST_F(ActionEntryTest, CurrentIndustryReportsAnUnregisteredTypeAsStored) {
-  books::setCurrentIndustry("bakery");
+  books::set_current_industry("bakery");
   Json data = call("PsiGetCurrentIndustry")["data"];
   EXPECT_EQ(data["industry_type"], "bakery");
   EXPECT_EQ(data["industry_name"], "通用");
@@ -258,15 +258,15 @@ TEST_F(ActionEntryTest, CurrentIndustryAfterClosingKeepsTheModulesOwnMenu) {
   ASSERT_TRUE(out["success"].get<bool>());
   EXPECT_EQ(out["data"]["industry_type"], "general");
   EXPECT_EQ(out["data"]["menus"], Json::array());
-  books::setCurrentIndustry("warehousing");
+  books::set_current_industry("warehousing");
   EXPECT_EQ(menu_keys(call("PsiGetCurrentIndustry")["data"]).size(), 12u);
 }
 
 TEST_F(ActionEntryTest, CurrentIndustryBeforeAnyBookWasOpened) {
   orlu::testing::close_published_book();
-  books::resetCurrentIndustryForTests();
+  books::reset_current_industry_for_tests();
   EXPECT_EQ(call("PsiGetCurrentIndustry"), refusal("未打开账套"));
-  books::setCurrentIndustry("general");
+  books::set_current_industry("general");
 }
 
 TEST_F(ActionEntryTest, IndustryListAlwaysSucceeds) {

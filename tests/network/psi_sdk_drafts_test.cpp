@@ -59,12 +59,12 @@ TEST_F(SdkDrafts, SalesDraftByNameCreatesAnUnapprovedOrder) {
       "JOIN partner p ON p.id = o.customer_id WHERE o.id = ?",
       {id});
   ASSERT_TRUE(order && *order);
-  EXPECT_EQ((*order)->Text(0), number);
-  EXPECT_EQ((*order)->Int(1), 0);
-  EXPECT_EQ((*order)->Int(2), warehouse_);
-  EXPECT_DOUBLE_EQ((*order)->Double(3), 19);
-  EXPECT_EQ((*order)->Text(4), "外部下单");
-  EXPECT_EQ((*order)->Text(5), "张三");
+  EXPECT_EQ((*order)->get_text(0), number);
+  EXPECT_EQ((*order)->get_int(1), 0);
+  EXPECT_EQ((*order)->get_int(2), warehouse_);
+  EXPECT_DOUBLE_EQ((*order)->get_double(3), 19);
+  EXPECT_EQ((*order)->get_text(4), "外部下单");
+  EXPECT_EQ((*order)->get_text(5), "张三");
   EXPECT_EQ(count("SELECT COUNT(*) FROM partner_type_link l JOIN partner_type t ON t.id = l.type_id "
                   "JOIN partner p ON p.id = l.partner_id WHERE p.name = '张三' AND t.code = 'customer'"),
             1);
@@ -73,10 +73,10 @@ TEST_F(SdkDrafts, SalesDraftByNameCreatesAnUnapprovedOrder) {
       "WHERE i.order_id = ?",
       {id});
   ASSERT_TRUE(line && *line);
-  EXPECT_EQ((*line)->Text(0), "新商品");
-  EXPECT_DOUBLE_EQ((*line)->Double(1), 1);
-  EXPECT_DOUBLE_EQ((*line)->Double(2), 19);
-  EXPECT_EQ((*line)->Text(3), "加急");
+  EXPECT_EQ((*line)->get_text(0), "新商品");
+  EXPECT_DOUBLE_EQ((*line)->get_double(1), 1);
+  EXPECT_DOUBLE_EQ((*line)->get_double(2), 19);
+  EXPECT_EQ((*line)->get_text(3), "加急");
 }
 
 TEST_F(SdkDrafts, PurchaseDraftWithIds) {
@@ -136,12 +136,12 @@ TEST_F(SdkDrafts, Refusals) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product"), 0);
 
-  auto book = books::takeCurrentBook();
+  auto book = books::take_current_book();
   Json closed = client.request({{"id", "d"}, {"action", "psi.sales.draft.create"}, {"payload", {{"items", one_line}}}});
   EXPECT_EQ(closed["error"], "save sales order: 未打开账套，请先选择账套");
   closed = client.request({{"id", "e"}, {"action", "psi.purchase.draft.create"}, {"payload", {{"items", one_line}}}});
   EXPECT_EQ(closed["error"], "save purchase order: 未打开账套，请先选择账套");
-  books::publishCurrentBook(1, book);
+  books::publish_current_book(1, book);
 }
 
 }  // namespace

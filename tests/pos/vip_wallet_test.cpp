@@ -115,7 +115,7 @@ TEST_F(VipWallet, DeletionReversesOnlyAfterItHasCommitted) {
   std::atomic<int> order_rows_seen{-1};
   cloud_.route("POST", "/api/vip/refund-order", [&](const testing::FakeRequest&) {
     auto row = db().QueryRow("SELECT COUNT(*) FROM sales_order WHERE id = ?", {id});
-    order_rows_seen = row && *row ? static_cast<int>((*row)->Int(0)) : -2;
+    order_rows_seen = row && *row ? static_cast<int>((*row)->get_int(0)) : -2;
     return FakeReply::ok(Json{{"member_cloud_id", kCloudMember}, {"balance", 100.0}, {"points", 50}});
   });
 
@@ -146,10 +146,10 @@ TEST_F(VipWallet, DeletionReversesOnlyAfterItHasCommitted) {
 
 TEST_F(VipWallet, RefundRoutine) {
   // Nothing to reverse without member or number; signed out, the warning of the offline case.
-  EXPECT_EQ(vipRefundOrder(db(), 0, "SO1"), "");
-  EXPECT_EQ(vipRefundOrder(db(), member_, ""), "");
+  EXPECT_EQ(vip_refund_order(db(), 0, "SO1"), "");
+  EXPECT_EQ(vip_refund_order(db(), member_, ""), "");
   EXPECT_EQ(vipRefundOrderCloud(db(), 999), "");
-  EXPECT_EQ(vipRefundOrder(db(), member_, "SO1"), "会员储值/积分回冲需联网，请联网后在会员详情手工调整（单号 SO1）");
+  EXPECT_EQ(vip_refund_order(db(), member_, "SO1"), "会员储值/积分回冲需联网，请联网后在会员详情手工调整（单号 SO1）");
   EXPECT_TRUE(cloud_.received().empty());
 
   auto op = vipCloudOp(db(), member_, "refund-order", {{"order_no", "SO1"}});

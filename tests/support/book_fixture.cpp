@@ -12,17 +12,17 @@ std::shared_ptr<db::Database> publish_fresh_book(const std::filesystem::path& pa
   wire_features();
   auto made = books::psiInitDatabase(path.string(), "测试公司", industry);
   EXPECT_TRUE(made) << made.error().message;
-  auto opened = db::Database::Open(path.string());
+  auto opened = db::Database::open(path.string());
   EXPECT_TRUE(opened) << opened.error().message;
   if (!made || !opened) return nullptr;
-  books::setCurrentIndustry(industry);
+  books::set_current_industry(industry);
   books::psiMigrateDB(**opened, industry);
-  books::publishCurrentBook(1, *opened);
+  books::publish_current_book(1, *opened);
   return *opened;
 }
 
 void close_published_book() {
-  if (auto taken = books::takeCurrentBook()) taken->Close();
+  if (auto taken = books::take_current_book()) taken->close();
 }
 
 void OpenBookTest::SetUp() {

@@ -54,7 +54,7 @@ PsiTenantMeta BookRegistryTest::entry(std::int64_t id) {
   return found != nullptr ? *found : PsiTenantMeta{};
 }
 
-fs::path BookRegistryTest::file_of(std::int64_t id) { return bookFilePath(data_, entry(id)); }
+fs::path BookRegistryTest::file_of(std::int64_t id) { return book_file_path(data_, entry(id)); }
 
 void BookRegistryTest::save(const PsiTenantsConfig& cfg) { ASSERT_TRUE(psiSaveConfig(data_, cfg)); }
 
@@ -63,12 +63,12 @@ void BookRegistryTest::seal(std::int64_t id, const std::string& password) {
   ASSERT_TRUE(cfg);
   PsiTenantMeta* e = cfg->find(id);
   ASSERT_NE(e, nullptr);
-  fs::path path = bookFilePath(data_, *e);
+  fs::path path = book_file_path(data_, *e);
   remove_journal_files(path);
   auto salt = generateSalt();
   ASSERT_TRUE(salt);
-  ASSERT_TRUE(encryptDBFile(path, path, deriveBookKey(password, *salt)));
-  auto hash = hashBookPassword(password);
+  ASSERT_TRUE(encryptDBFile(path, path, derive_book_key(password, *salt)));
+  auto hash = hash_book_password(password);
   ASSERT_TRUE(hash);
   e->password_hash = *hash;
   e->encrypted = true;
@@ -96,7 +96,7 @@ namespace {
 std::string first_text(db::Database& db, const std::string& sql) {
   auto row = db.QueryRow(sql);
   if (!row) return "<" + row.error().message + ">";
-  return *row ? (*row)->Text(0) : "<no row>";
+  return *row ? (*row)->get_text(0) : "<no row>";
 }
 
 }  // namespace
@@ -108,10 +108,10 @@ std::string BookRegistryTest::query_text(const std::string& sql) {
 }
 
 std::string BookRegistryTest::file_text(const fs::path& file, const std::string& sql) {
-  auto db = db::Database::OpenReadOnly(file.string());
+  auto db = db::Database::open_read_only(file.string());
   if (!db) return "<" + db.error().message + ">";
   std::string text = first_text(**db, sql);
-  (*db)->Close();
+  (*db)->close();
   return text;
 }
 

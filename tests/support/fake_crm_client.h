@@ -62,12 +62,12 @@ class FakeCrmClient final : public CrmClient {
 class ScopedCrmClient {
  public:
   explicit ScopedCrmClient(std::shared_ptr<FakeCrmClient> client) : client_(std::move(client)) {
-    installCrmClient(client_);
+    install_crm_client(client_);
   }
   ~ScopedCrmClient() {
     client_->release();
     process_tasks().wait_idle();
-    installCrmClient(nullptr);
+    install_crm_client(nullptr);
   }
   ScopedCrmClient(const ScopedCrmClient&) = delete;
   ScopedCrmClient& operator=(const ScopedCrmClient&) = delete;

@@ -39,7 +39,7 @@ class MasterDataTest : public OpenBookTest {
   std::int64_t scalar(const std::string& sql, const db::Params& params = {}) {
     auto row = db().QueryRow(sql, params);
     EXPECT_TRUE(row) << sql << ": " << (row ? "" : row.error().message);
-    return row && *row ? (*row)->Int(0) : 0;
+    return row && *row ? (*row)->get_int(0) : 0;
   }
   // Maps a local row to a cloud id, as master-data synchronisation does.
   void map_to_cloud(const std::string& table, std::int64_t local_id, std::int64_t cloud_id) {

@@ -74,7 +74,7 @@ std::string_view change_name(OrderChange change) {
 
 }  // namespace
 
-void installDocumentSubscribers(std::vector<DocumentSubscriber> subscribers) {
+void install_document_subscribers(std::vector<DocumentSubscriber> subscribers) {
   replace(std::make_shared<const Subscribers>(std::move(subscribers)));
 }
 

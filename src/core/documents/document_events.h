@@ -12,7 +12,7 @@
 //
 //   core::DocumentSubscriber membership{"membership"};
 //   membership.on_order = [](db::Database& db, const core::OrderEvent& e) -> core::EventReply { ... };
-//   core::installDocumentSubscribers({std::move(membership)});
+//   core::install_document_subscribers({std::move(membership)});
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,7 +70,7 @@ struct DocumentSubscriber {
 
 // Replaces the installed subscribers; safe while calls are under way (a
 // publication in progress finishes with the list it started with).
-void installDocumentSubscribers(std::vector<DocumentSubscriber> subscribers);
+void install_document_subscribers(std::vector<DocumentSubscriber> subscribers);
 
 // Adds one subscriber behind the installed ones for the life of the object
 // and puts the earlier list back afterwards; for tests.

@@ -37,7 +37,7 @@ Status call_status(const std::shared_ptr<const Hooks>& hooks, Member member, Arg
 
 }  // namespace
 
-void installBatchHooks(BatchHooks hooks) { set_hooks(std::make_shared<const BatchHooks>(std::move(hooks))); }
+void install_batch_hooks(BatchHooks hooks) { set_hooks(std::make_shared<const BatchHooks>(std::move(hooks))); }
 
 ScopedDocumentHooks::ScopedDocumentHooks(BatchHooks batch) : batch_(batch_hooks()) {
   set_hooks(std::make_shared<const BatchHooks>(std::move(batch)));

@@ -17,7 +17,7 @@
 //   batch.SaveOrderAllocations = [](db::Queryer& q, std::string_view doc_type, std::int64_t doc_id,
 //                                   const std::vector<core::OrderAllocation>& list) -> Status { ... };
 //   batch.OnSalesApprove = [](db::Queryer& q, std::int64_t order_id) -> Status { ... };
-//   core::installBatchHooks(std::move(batch));
+//   core::install_batch_hooks(std::move(batch));
 //
 // The core calls them through the functions of namespace `core::hooks`.
 #include <cstdint>
@@ -57,7 +57,7 @@ struct BatchHooks {
 
 // Replace the installed set; safe while calls are under way (a call in
 // progress finishes with the set it started with).
-void installBatchHooks(BatchHooks hooks);
+void install_batch_hooks(BatchHooks hooks);
 
 // Installs hooks for the life of the object and puts the earlier ones back
 // afterwards; for tests.

@@ -27,14 +27,14 @@ std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string
         fmt::format("SELECT COALESCE(MAX(CAST(substr(order_no, ?) AS INTEGER)), 0) FROM {} WHERE order_no LIKE ?",
                     table),
         {static_cast<std::int64_t>(prefix.size()) + 9, fmt::format("{}{}%", prefix, date)});
-    if (row && *row) highest = (*row)->Int(0);
+    if (row && *row) highest = (*row)->get_int(0);
   }
   return fmt::format("{}{}{:03d}", prefix, date, highest + 1);
 }
 
 std::string nextProductCode(db::Queryer& db) {
   auto highest = db.QueryRow("SELECT COALESCE(MAX(id), 0) FROM product");
-  for (std::int64_t n = (highest && *highest ? (*highest)->Int(0) : 0) + 1;; ++n) {
+  for (std::int64_t n = (highest && *highest ? (*highest)->get_int(0) : 0) + 1;; ++n) {
     std::string code = fmt::format("P{:04d}", n);
     auto taken = db.QueryRow("SELECT 1 FROM product WHERE code = ? LIMIT 1", {code});
     if (!taken || !*taken) return code;

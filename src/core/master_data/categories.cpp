@@ -11,7 +11,7 @@ std::set<std::int64_t> psiCategoryDescendants(db::Queryer& q, std::int64_t categ
   auto rows = q.Query("SELECT id, COALESCE(parent_id, 0) FROM product_category");
   if (!rows) return result;
   std::map<std::int64_t, std::int64_t> parent_of;
-  for (const auto& row : *rows) parent_of[row.Int(0)] = row.Int(1);
+  for (const auto& row : *rows) parent_of[row.get_int(0)] = row.get_int(1);
   auto parent = [&](std::int64_t id) -> std::int64_t {
     auto it = parent_of.find(id);
     return it == parent_of.end() ? 0 : it->second;
@@ -35,7 +35,7 @@ PsiResult PsiListCategories(db::Database& db) {
                    "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
                    "ORDER BY sort_order, id",
                    [](const db::Row& row) {
-                     return PsiCategory{row.Int(0), row.Text(1), row.Int(2), row.Int(3)};
+                     return PsiCategory{row.get_int(0), row.get_text(1), row.get_int(2), row.get_int(3)};
                    });
 }
 

@@ -43,7 +43,7 @@ PsiCustomer as_customer(const PsiPartner& p) {
 }
 
 PsiResult listPartnersAsCustomers(db::Database& db, const std::string& keyword, const Facade& facade) {
-  auto partners = queryPartners(db, keyword, partnerTypeID(db, facade.type_code));
+  auto partners = query_partners(db, keyword, partnerTypeID(db, facade.type_code));
   if (!partners) return PsiResult::failure(partners.error());
   Json list = Json::array();
   for (const auto& partner : *partners) list.push_back(as_customer(partner));
@@ -54,10 +54,10 @@ PsiResult savePartnerAsType(db::Database& db, const Facade& facade, const PsiCus
   if (customer.name.empty()) return PsiResult::failure("名称不能为空");
   PsiPartner partner = as_partner(customer);
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(writePartnerRow(tx, partner));
+    ORLU_RETURN_IF_ERROR(write_partner_row(tx, partner));
     auto type_id = partner_type_id(tx, facade.type_code);
     if (!type_id) return std::unexpected(type_id.error());
-    if (*type_id > 0) return linkPartnerType(tx, partner.id, *type_id);
+    if (*type_id > 0) return link_partner_type(tx, partner.id, *type_id);
     return {};
   });
   if (!written) return PsiResult::failure(written.error());
@@ -109,7 +109,7 @@ PsiResult PsiDeleteSupplier(db::Database& db, std::int64_t id) { return deletePa
 PsiResult PsiListCustomerCategories(db::Database& db) {
   return list_rows(db, "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
                    [](const db::Row& row) {
-                     return PsiCustomerCategory{row.Int(0), row.Text(1), row.Int(2), row.Text(3)};
+                     return PsiCustomerCategory{row.get_int(0), row.get_text(1), row.get_int(2), row.get_text(3)};
                    });
 }
 

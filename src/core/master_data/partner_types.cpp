@@ -17,7 +17,7 @@ PsiResult PsiListPartnerTypes(db::Database& db) {
                    "AND NOT EXISTS (SELECT 1 FROM partner_type_link l WHERE l.type_id=t.id)) "
                    "ORDER BY sort_order, id",
                    [](const db::Row& row) {
-                     return PsiPartnerType{row.Int(0), row.Text(1), row.Text(2), row.Int(3), row.Int(4), row.Text(5)};
+                     return PsiPartnerType{row.get_int(0), row.get_text(1), row.get_text(2), row.get_int(3), row.get_int(4), row.get_text(5)};
                    });
 }
 

@@ -17,25 +17,25 @@ PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id) {
   PartnerTypeList types;
   if (!rows) return types;
   for (const auto& row : *rows) {
-    types.ids.push_back(row.Int(0));
-    types.names.push_back(row.Text(1));
+    types.ids.push_back(row.get_int(0));
+    types.names.push_back(row.get_text(1));
   }
   return types;
 }
 
-Status linkPartnerType(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id) {
+Status link_partner_type(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id) {
   return run(q, "INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)", {partner_id, type_id});
 }
 
 Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {
   ORLU_RETURN_IF_ERROR(run(q, "DELETE FROM partner_type_link WHERE partner_id=?", {partner_id}));
   for (std::int64_t type_id : type_ids) {
-    if (type_id > 0) ORLU_RETURN_IF_ERROR(linkPartnerType(q, partner_id, type_id));
+    if (type_id > 0) ORLU_RETURN_IF_ERROR(link_partner_type(q, partner_id, type_id));
   }
   return {};
 }
 
-Result<std::string> nextPartnerCode(db::Queryer& q) {
+Result<std::string> next_partner_code(db::Queryer& q) {
   auto highest = query_int(q, "SELECT COALESCE(MAX(id), 0) FROM partner");
   if (!highest) return std::unexpected(highest.error());
   return fmt::format("P{:04d}", *highest + 1);
@@ -47,7 +47,7 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
   if (!found) return 0;
   std::int64_t id = *found;
   if (id == 0) {
-    auto code = nextPartnerCode(q);
+    auto code = next_partner_code(q);
     if (!code) return 0;
     auto inserted = q.Exec("INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
                            {*code, name, "由分享/接口自动创建"});
@@ -55,12 +55,12 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
     id = inserted->last_insert_id;
   }
   if (std::int64_t type_id = partnerTypeID(q, type_code); type_id > 0) {
-    (void)linkPartnerType(q, id, type_id);
+    (void)link_partner_type(q, id, type_id);
   }
   return id;
 }
 
-Status writePartnerRow(db::Queryer& q, PsiPartner& partner) {
+Status write_partner_row(db::Queryer& q, PsiPartner& partner) {
   if (partner.id != 0) {
     return run(q, "UPDATE partner SET code=?, name=?, contact=?, phone=?, address=?, remark=?, status=? WHERE id=?",
                {partner.code, partner.name, partner.contact, partner.phone, partner.address, partner.remark,
@@ -68,7 +68,7 @@ Status writePartnerRow(db::Queryer& q, PsiPartner& partner) {
   }
   if (partner.status == 0) partner.status = 1;
   if (partner.code.empty()) {
-    auto code = nextPartnerCode(q);
+    auto code = next_partner_code(q);
     if (!code) return std::unexpected(code.error());
     partner.code = *code;
   }
@@ -80,7 +80,7 @@ Status writePartnerRow(db::Queryer& q, PsiPartner& partner) {
   return {};
 }
 
-Result<std::vector<PsiPartner>> queryPartners(db::Queryer& q, const std::string& keyword, std::int64_t type_id) {
+Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string& keyword, std::int64_t type_id) {
   std::string sql = "SELECT id, code, name, contact, phone, address, remark, status, created_at FROM partner WHERE 1=1";
   db::Params params;
   if (type_id > 0) {
@@ -99,22 +99,22 @@ Result<std::vector<PsiPartner>> queryPartners(db::Queryer& q, const std::string&
   partners.reserve(rows->size());
   for (const auto& row : *rows) {
     PsiPartner p;
-    p.id = row.Int(0);
-    p.code = row.Text(1);
-    p.name = row.Text(2);
-    p.contact = row.Text(3);
-    p.phone = row.Text(4);
-    p.address = row.Text(5);
-    p.remark = row.Text(6);
-    p.status = row.Int(7);
-    p.created_at = row.Text(8);
+    p.id = row.get_int(0);
+    p.code = row.get_text(1);
+    p.name = row.get_text(2);
+    p.contact = row.get_text(3);
+    p.phone = row.get_text(4);
+    p.address = row.get_text(5);
+    p.remark = row.get_text(6);
+    p.status = row.get_int(7);
+    p.created_at = row.get_text(8);
     partners.push_back(std::move(p));
   }
   return partners;
 }
 
 PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id) {
-  auto partners = queryPartners(db, keyword, type_id);
+  auto partners = query_partners(db, keyword, type_id);
   if (!partners) return PsiResult::failure(partners.error());
   Json list = Json::array();
   for (auto& partner : *partners) {
@@ -131,7 +131,7 @@ PsiResult PsiSavePartner(db::Database& db, const PsiPartner& partner) {
   PsiPartner saved = partner;
   std::vector<std::string> tags;
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(writePartnerRow(tx, saved));
+    ORLU_RETURN_IF_ERROR(write_partner_row(tx, saved));
     ORLU_RETURN_IF_ERROR(setPartnerTypes(tx, saved.id, saved.type_ids));
     tags = partnerTypes(tx, saved.id).names;
     return {};

@@ -38,7 +38,7 @@ struct PartnerTypeList {
 PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id);
 
 // Links the partner to the type; an existing link remains.
-[[nodiscard]] Status linkPartnerType(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id);
+[[nodiscard]] Status link_partner_type(db::Queryer& q, std::int64_t partner_id, std::int64_t type_id);
 
 // Replaces the partner's type links with one per id above 0 (repeats ignored).
 [[nodiscard]] Status setPartnerTypes(db::Queryer& q, std::int64_t partner_id,
@@ -51,17 +51,17 @@ PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id);
 std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::string_view type_code);
 
 // The code of a new partner without one: "P%04d" of the highest id + 1.
-[[nodiscard]] Result<std::string> nextPartnerCode(db::Queryer& q);
+[[nodiscard]] Result<std::string> next_partner_code(db::Queryer& q);
 
 // Writes the partner row: an existing one (id not 0) as sent; a new one
-// active when sent with status 0, with nextPartnerCode when its code is
+// active when sent with status 0, with next_partner_code when its code is
 // empty, and its new id put into `partner`.
-[[nodiscard]] Status writePartnerRow(db::Queryer& q, PsiPartner& partner);
+[[nodiscard]] Status write_partner_row(db::Queryer& q, PsiPartner& partner);
 
 // Partners newest first, no limit; `type_id` above 0 keeps those linked to
 // it; a non-empty keyword must match name, code or phone with LIKE. Types
 // are not read.
-[[nodiscard]] Result<std::vector<PsiPartner>> queryPartners(db::Queryer& q, const std::string& keyword,
+[[nodiscard]] Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string& keyword,
                                                             std::int64_t type_id);
 
 PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id);

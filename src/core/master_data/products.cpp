@@ -27,26 +27,26 @@ constexpr std::string_view kKeywordFilter = " AND (p.name LIKE ? OR p.code LIKE 
 
 PsiProduct read_product(const db::Row& r) {
   PsiProduct p;
-  p.id = r.Int(0);
-  p.code = r.Text(1);
-  p.name = r.Text(2);
-  p.category_id = r.Int(3);
-  p.category_name = r.Text(4);
-  p.brand_id = r.Int(5);
-  p.brand_name = r.Text(6);
-  p.spec = r.Text(7);
-  p.unit = r.Text(8);
-  p.barcode = r.Text(9);
-  p.purchase_price = r.Double(10);
-  p.sale_price = r.Double(11);
-  p.min_stock = r.Double(12);
-  p.track_stock = r.Int(13);
-  p.is_shared = r.Int(14);
-  p.remark = r.Text(15);
-  p.status = r.Int(16);
-  p.stock_qty = r.Double(17);
-  p.created_at = r.Text(18);
-  p.deleted_at = r.Text(19);
+  p.id = r.get_int(0);
+  p.code = r.get_text(1);
+  p.name = r.get_text(2);
+  p.category_id = r.get_int(3);
+  p.category_name = r.get_text(4);
+  p.brand_id = r.get_int(5);
+  p.brand_name = r.get_text(6);
+  p.spec = r.get_text(7);
+  p.unit = r.get_text(8);
+  p.barcode = r.get_text(9);
+  p.purchase_price = r.get_double(10);
+  p.sale_price = r.get_double(11);
+  p.min_stock = r.get_double(12);
+  p.track_stock = r.get_int(13);
+  p.is_shared = r.get_int(14);
+  p.remark = r.get_text(15);
+  p.status = r.get_int(16);
+  p.stock_qty = r.get_double(17);
+  p.created_at = r.get_text(18);
+  p.deleted_at = r.get_text(19);
   return p;
 }
 
@@ -73,7 +73,7 @@ PsiResult list_products(db::Database& db, const std::string& sql, const std::str
 Result<double> total_stock(db::Queryer& q, std::int64_t product_id) {
   auto row = q.QueryRow("SELECT COALESCE(SUM(quantity), 0) FROM stock WHERE product_id = ?", {product_id});
   if (!row) return std::unexpected(row.error());
-  return *row ? (*row)->Double(0) : 0.0;
+  return *row ? (*row)->get_double(0) : 0.0;
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ PsiResult PsiSaveProduct(PsiProduct p) {
 
   // The product row and its extra units are written together: a failure
   // leaves neither changed.
-  auto tx = (*db)->Begin();
+  auto tx = (*db)->begin();
   if (!tx) return PsiResult::failure(tx.error());
   const std::string stamp = local_datetime(now());
   db::Params values = {p.code,      p.name,      p.category_id,    p.brand_id,   p.spec,
@@ -139,21 +139,21 @@ PsiResult PsiSaveProduct(PsiProduct p) {
     if (!updated) return PsiResult::failure(updated.error());
   }
   if (auto saved = psiSaveProductUnits(*tx, p.id, p.units); !saved) return PsiResult::failure(saved.error());
-  if (auto committed = tx->Commit(); !committed) return PsiResult::failure(committed.error());
+  if (auto committed = tx->commit(); !committed) return PsiResult::failure(committed.error());
   return PsiResult::ok(is_new ? "添加成功" : "保存成功", p);
 }
 
 PsiResult PsiDeleteProduct(std::int64_t id) {
   auto db = books::psiGetDB();
   if (!db) return PsiResult::failure(db.error());
-  auto tx = (*db)->Begin();
+  auto tx = (*db)->begin();
   if (!tx) return PsiResult::failure(tx.error());
   auto stock = total_stock(*tx, id);
   if (!stock) return PsiResult::failure(stock.error());
   if (*stock != 0) return PsiResult::failure("该商品有库存记录，无法删除");
   auto moved = tx->Exec("UPDATE product SET deleted_at = ? WHERE id = ?", {local_datetime(now()), id});
   if (!moved) return PsiResult::failure(moved.error());
-  if (auto committed = tx->Commit(); !committed) return PsiResult::failure(committed.error());
+  if (auto committed = tx->commit(); !committed) return PsiResult::failure(committed.error());
   return PsiResult::ok("已移入回收站");
 }
 
@@ -169,7 +169,7 @@ PsiResult PsiRestoreProduct(std::int64_t id) {
 PsiResult PsiPurgeProduct(std::int64_t id) {
   auto db = books::psiGetDB();
   if (!db) return PsiResult::failure(db.error());
-  auto tx = (*db)->Begin();
+  auto tx = (*db)->begin();
   if (!tx) return PsiResult::failure(tx.error());
   // The rows that keep a product, in the order they are tested.
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kReferences = {{
@@ -191,7 +191,7 @@ PsiResult PsiPurgeProduct(std::int64_t id) {
        {"DELETE FROM product WHERE id = ?", "DELETE FROM product_unit_conv WHERE product_id = ?"}) {
     if (auto deleted = tx->Exec(sql, {id}); !deleted) return PsiResult::failure(deleted.error());
   }
-  if (auto committed = tx->Commit(); !committed) return PsiResult::failure(committed.error());
+  if (auto committed = tx->commit(); !committed) return PsiResult::failure(committed.error());
   return PsiResult::ok("已彻底删除");
 }
 
@@ -202,7 +202,7 @@ std::vector<PsiProductUnit> psiLoadProductUnits(db::Queryer& db, std::int64_t pr
       "FROM product_unit_conv WHERE product_id = ? ORDER BY id",
       {product_id});
   if (!rows) return units;
-  for (const auto& r : *rows) units.push_back({r.Text(0), r.Double(1), r.Double(2), r.Double(3)});
+  for (const auto& r : *rows) units.push_back({r.get_text(0), r.get_double(1), r.get_double(2), r.get_double(3)});
   return units;
 }
 

@@ -17,7 +17,7 @@ bool is_blank(std::string_view s) { return trim_space(s).empty(); }
 // The id of the first row the query finds, 0 when none or on failure.
 std::int64_t first_id(db::Queryer& db, std::string_view sql, const db::Params& params) {
   auto row = db.QueryRow(sql, params);
-  return row && *row ? (*row)->Int(0) : 0;
+  return row && *row ? (*row)->get_int(0) : 0;
 }
 
 // The new row's id, 0 when the insert fails.
@@ -59,9 +59,9 @@ void resolveProductRefs(db::Queryer& db, PsiProduct& product) {
     product.category_id = findOrCreateCategoryPath(db, product.category_name);
   }
   if (product.brand_id == 0 && !is_blank(product.brand_name)) {
-    product.brand_id = findOrCreateNamedRow(db, NamedTable::product_brand, product.brand_name);
+    product.brand_id = findOrCreateNamedRow(db, NamedTable::kProductBrand, product.brand_name);
   }
-  if (!is_blank(product.unit)) (void)findOrCreateNamedRow(db, NamedTable::product_unit, product.unit);
+  if (!is_blank(product.unit)) (void)findOrCreateNamedRow(db, NamedTable::kProductUnit, product.unit);
 }
 
 std::int64_t findOrCreateWarehouse(db::Queryer& db, std::string_view name) {
@@ -74,7 +74,7 @@ std::int64_t findOrCreateWarehouse(db::Queryer& db, std::string_view name) {
 std::int64_t findOrCreateNamedRow(db::Queryer& db, NamedTable table, std::string_view name) {
   const std::string trimmed = trim_space(name);
   if (trimmed.empty()) return 0;
-  const bool brand = table == NamedTable::product_brand;
+  const bool brand = table == NamedTable::kProductBrand;
   if (auto id = first_id(db,
                          brand ? "SELECT id FROM product_brand WHERE name = ? ORDER BY id LIMIT 1"
                                : "SELECT id FROM product_unit WHERE name = ? ORDER BY id LIMIT 1",

@@ -32,7 +32,7 @@ void resolveProductRefs(db::Queryer& db, PsiProduct& product);
 std::int64_t findOrCreateWarehouse(db::Queryer& db, std::string_view name);
 
 // The two dictionaries of plain names.
-enum class NamedTable { product_brand, product_unit };
+enum class NamedTable { kProductBrand, kProductUnit };
 // The first row with that name, else a new row with only the name; 0 for an
 // empty name or a failed insert.
 std::int64_t findOrCreateNamedRow(db::Queryer& db, NamedTable table, std::string_view name);

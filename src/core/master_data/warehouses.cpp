@@ -8,7 +8,7 @@ PsiResult PsiListWarehouses(db::Database& db) {
   return list_rows(
       db, "SELECT id, name, address, manager, remark, is_default, status FROM warehouse ORDER BY is_default DESC, id",
       [](const db::Row& row) {
-        return PsiWarehouse{row.Int(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), row.Int(5), row.Int(6)};
+        return PsiWarehouse{row.get_int(0), row.get_text(1), row.get_text(2), row.get_text(3), row.get_text(4), row.get_int(5), row.get_int(6)};
       });
 }
 

@@ -20,7 +20,7 @@ Result<std::int64_t> audit_status(db::Queryer& tx, const OrderKind& kind, std::i
   auto row = tx.QueryRow(fmt::format("SELECT COALESCE(audit_status, 0) FROM {} WHERE id = ?", kind.header_table), {id});
   if (!row) return std::unexpected(row.error());
   if (!*row) return fail(kNoOrder);
-  return (*row)->Int(0);
+  return (*row)->get_int(0);
 }
 
 Status set_audit_status(db::Queryer& tx, const OrderKind& kind, std::int64_t id, int status) {
@@ -45,7 +45,7 @@ Result<std::vector<StockLine>> stock_lines(db::Queryer& tx, const OrderKind& kin
   std::vector<StockLine> lines;
   lines.reserve(rows->size());
   for (const auto& r : *rows) {
-    lines.push_back({r.Int(0), r.Text(1), r.Double(2), r.Double(3), r.Double(4), r.Int(5) != 0});
+    lines.push_back({r.get_int(0), r.get_text(1), r.get_double(2), r.get_double(3), r.get_double(4), r.get_int(5) != 0});
   }
   return lines;
 }
@@ -110,8 +110,8 @@ Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, c
                     {id});
     if (!header) return std::unexpected(header.error());
     if (!*header) return fail(kNoOrder);
-    if ((*header)->Int(0) == 1) return fail("单据已审核，请勿重复审核");
-    const std::int64_t warehouse_id = (*header)->Int(1);
+    if ((*header)->get_int(0) == 1) return fail("单据已审核，请勿重复审核");
+    const std::int64_t warehouse_id = (*header)->get_int(1);
     if (warehouse_id == 0) return fail(kind.no_warehouse);
     auto lines = stock_lines(tx, kind, id);
     if (!lines) return std::unexpected(lines.error());

@@ -144,7 +144,7 @@ void round_lines(Order& order) {
   double total = 0;
   double qty = 0;
   for (auto& line : *order.items) {
-    line.unit_factor = unitFactor(line.unit_factor);
+    line.unit_factor = unit_factor(line.unit_factor);
     line.amount = line_amount(line.quantity, line.price, line.amount);
     total += line.amount;
     qty += line.quantity;

@@ -66,8 +66,8 @@ PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
                                    const std::vector<order_flow::StockLine>& lines) -> Status {
                                   for (const auto& line : lines) {
                                     if (!line.tracked) continue;
-                                    const double base = baseQuantity(line.quantity, line.factor);
-                                    const double cost = basePrice(line.price, line.factor);
+                                    const double base = base_quantity(line.quantity, line.factor);
+                                    const double cost = base_price(line.price, line.factor);
                                     ORLU_RETURN_IF_ERROR(order_flow::book_line(tx, kPurchase, order_id, warehouse_id,
                                                                                line.product_id, base, 1, base, cost));
                                   }

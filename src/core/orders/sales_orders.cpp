@@ -34,8 +34,8 @@ Status check_stock(db::Queryer& tx, std::int64_t warehouse_id, const std::vector
     auto row = tx.QueryRow("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?",
                            {line.product_id, warehouse_id});
     if (!row) return std::unexpected(row.error());
-    const double on_hand = *row ? (*row)->Double(0) : 0;
-    const double need = baseQuantity(line.quantity, line.factor);
+    const double on_hand = *row ? (*row)->get_double(0) : 0;
+    const double need = base_quantity(line.quantity, line.factor);
     if (need > on_hand) {
       return fail("库存不足，无法审核：" + line.product_name + " 当前库存 " + format_g(on_hand) + "，需出库 " +
                   format_g(need));
@@ -50,13 +50,13 @@ Status issue_lines(db::Queryer& tx, std::int64_t order_id, std::int64_t warehous
                    const std::vector<order_flow::StockLine>& lines) {
   for (const auto& line : lines) {
     if (!line.tracked) continue;
-    const double base = baseQuantity(line.quantity, line.factor);
-    double cost = basePrice(line.price, line.factor);
+    const double base = base_quantity(line.quantity, line.factor);
+    double cost = base_price(line.price, line.factor);
     if (base < 0) {
       auto row = tx.QueryRow("SELECT cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
                              {line.product_id, warehouse_id});
       if (!row) return std::unexpected(row.error());
-      if (*row && (*row)->Double(0) > 0) cost = (*row)->Double(0);
+      if (*row && (*row)->get_double(0) > 0) cost = (*row)->get_double(0);
     }
     ORLU_RETURN_IF_ERROR(
         order_flow::book_line(tx, kSales, order_id, warehouse_id, line.product_id, -base, -1, base, cost));
@@ -162,8 +162,8 @@ PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
     auto row = tx.QueryRow("SELECT COALESCE(member_id, 0), order_no FROM sales_order WHERE id = ?", {id});
     if (!row) return std::unexpected(row.error());
     if (*row) {
-      member_id = (*row)->Int(0);
-      order_no = (*row)->Text(1);
+      member_id = (*row)->get_int(0);
+      order_no = (*row)->get_text(1);
     }
     return {};
   });

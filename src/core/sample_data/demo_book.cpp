@@ -12,7 +12,7 @@ PsiResult PsiCreateDemoTenant(const std::filesystem::path& data_dir) {
   for (const auto& entry : cfg->tenants) {
     if (entry.is_trial) return PsiResult::ok("试用账套已存在", Json(entry));
   }
-  auto entry = books::createBook(data_dir, {kDemoBookName, "", true});
+  auto entry = books::create_book(data_dir, {kDemoBookName, "", true});
   if (!entry) return PsiResult::failure(entry.error());
   if (auto opened = books::PsiOpenTenant(data_dir, entry->id, ""); !opened.success) {
     return PsiResult::failure("账套创建成功但打开失败: " + opened.message);

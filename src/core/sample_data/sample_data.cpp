@@ -182,7 +182,7 @@ Result<std::int64_t> psiEnsureWarehouse(db::Queryer& tx, std::string_view name, 
                                         std::string_view manager, bool is_default) {
   auto found = tx.QueryRow("SELECT id FROM warehouse WHERE name = ? ORDER BY id LIMIT 1", {name});
   if (!found) return std::unexpected(found.error());
-  if (*found) return (*found)->Int(0);
+  if (*found) return (*found)->get_int(0);
   if (is_default) ORLU_RETURN_IF_ERROR(run(tx, "UPDATE warehouse SET is_default = 0"));
   return insert(tx, "INSERT INTO warehouse (name, address, manager, is_default, status) VALUES (?,?,?,?,1)",
                 {name, address, manager, is_default ? 1 : 0});
@@ -203,7 +203,7 @@ Result<std::map<std::string_view, std::int64_t>> insert_partners(db::Queryer& tx
                         {p.code, p.name, p.contact, p.phone, p.address}),
                  failure);
     if (!id) return std::unexpected(id.error());
-    if (type_id > 0) ORLU_RETURN_IF_ERROR(prefixed(linkPartnerType(tx, *id, type_id), failure));
+    if (type_id > 0) ORLU_RETURN_IF_ERROR(prefixed(link_partner_type(tx, *id, type_id), failure));
     ids[p.code] = *id;
   }
   return ids;

@@ -19,8 +19,8 @@ Status psiUpdateStockE(db::Queryer& tx, std::int64_t product_id, std::int64_t wa
     if (!inserted) return std::unexpected(inserted.error());
     return {};
   }
-  const double old_quantity = (*row)->Double(0);
-  double new_cost = (*row)->Double(1);
+  const double old_quantity = (*row)->get_double(0);
+  double new_cost = (*row)->get_double(1);
   const double new_quantity = old_quantity + quantity;
   if (quantity > 0 && new_quantity > 0) {
     new_cost = (new_cost * old_quantity + cost * quantity) / new_quantity;
@@ -38,12 +38,12 @@ Status psiReverseStock(db::Queryer& tx, std::string_view biz_type, std::int64_t 
   if (!rows) return std::unexpected(rows.error());
   std::set<std::pair<std::int64_t, std::int64_t>> pairs;
   for (const auto& r : *rows) {
-    const std::int64_t product_id = r.Int(0);
-    const std::int64_t warehouse_id = r.Int(1);
-    const double quantity = r.Double(3);
+    const std::int64_t product_id = r.get_int(0);
+    const std::int64_t warehouse_id = r.get_int(1);
+    const double quantity = r.get_double(3);
     // An inflow is taken out again; any other row (a return line's negative
     // quantity included) is put back.
-    const double change = r.Int(2) == 1 ? -quantity : quantity;
+    const double change = r.get_int(2) == 1 ? -quantity : quantity;
     auto updated = tx.Exec("UPDATE stock SET quantity = quantity + ? WHERE product_id = ? AND warehouse_id = ?",
                            {change, product_id, warehouse_id});
     if (!updated) return std::unexpected(updated.error());
@@ -58,11 +58,11 @@ Status psiReverseStock(db::Queryer& tx, std::string_view biz_type, std::int64_t 
 void psiRecalcCost(db::Queryer& tx, std::int64_t product_id, std::int64_t warehouse_id) {
   double quantity = 0;
   double cost = 0;
-  auto replayed = tx.QueryEach(ledger_sql::kPairJournal, {product_id, warehouse_id}, [&](const db::Row& r) -> Status {
-    const double row_quantity = r.Double(1);
-    if (r.Int(0) == 1) {
+  auto replayed = tx.query_each(ledger_sql::kPairJournal, {product_id, warehouse_id}, [&](const db::Row& r) -> Status {
+    const double row_quantity = r.get_double(1);
+    if (r.get_int(0) == 1) {
       const double next = quantity + row_quantity;
-      if (next > 0) cost = (quantity * cost + r.Double(2) * row_quantity) / next;
+      if (next > 0) cost = (quantity * cost + r.get_double(2) * row_quantity) / next;
       quantity = next;
     } else {
       quantity -= row_quantity;
@@ -74,16 +74,16 @@ void psiRecalcCost(db::Queryer& tx, std::int64_t product_id, std::int64_t wareho
                             {product_id, warehouse_id});
   if (!stored || !*stored) return;
   // Stock that came without journal rows: the journal cannot explain the cost.
-  if (std::abs((*stored)->Double(0) - quantity) > 1e-6) return;
+  if (std::abs((*stored)->get_double(0) - quantity) > 1e-6) return;
   (void)tx.Exec("UPDATE stock SET cost_price = ? WHERE product_id = ? AND warehouse_id = ?",
                 {cost, product_id, warehouse_id});
 }
 
 std::int64_t psiDefaultWarehouseID(db::Queryer& db) {
   auto marked = db.QueryRow("SELECT MIN(id) FROM warehouse WHERE is_default = 1");
-  if (marked && *marked && (*marked)->Int(0) > 0) return (*marked)->Int(0);
+  if (marked && *marked && (*marked)->get_int(0) > 0) return (*marked)->get_int(0);
   auto lowest = db.QueryRow("SELECT MIN(id) FROM warehouse");
-  if (lowest && *lowest) return (*lowest)->Int(0);
+  if (lowest && *lowest) return (*lowest)->get_int(0);
   return 0;
 }
 

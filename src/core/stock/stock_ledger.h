@@ -16,11 +16,11 @@
 namespace orlu::core {
 
 // A line's unit factor as the ledger counts it: 0 or less counts as 1.
-inline double unitFactor(double factor) { return factor > 0 ? factor : 1; }
+inline double unit_factor(double factor) { return factor > 0 ? factor : 1; }
 // A line's quantity in base units: quantity × factor (0 or less counting as 1).
-inline double baseQuantity(double quantity, double factor) { return quantity * unitFactor(factor); }
+inline double base_quantity(double quantity, double factor) { return quantity * unit_factor(factor); }
 // A line's price per base unit: price ÷ factor when the factor is above 0.
-inline double basePrice(double price, double factor) { return factor > 0 ? price / factor : price; }
+inline double base_price(double price, double factor) { return factor > 0 ? price / factor : price; }
 
 // Books one movement of `quantity` base units (positive into stock, negative
 // out) at `cost` per base unit. The first movement of a pair creates its row

@@ -79,8 +79,8 @@ constexpr std::string_view kPickingOrder =
     "ORDER BY CASE WHEN COALESCE(sb.expire_date, '') = '' THEN 1 ELSE 0 END, sb.expire_date, sb.id";
 
 StockBatch stock_batch_of(const db::Row& r) {
-  return {r.Int(0),  r.Int(1),  r.Text(2),   r.Int(3),    r.Text(4), r.Text(5),
-          r.Text(6), r.Text(7), r.Double(8), r.Double(9), r.Int(10)};
+  return {r.get_int(0),  r.get_int(1),  r.get_text(2),   r.get_int(3),    r.get_text(4), r.get_text(5),
+          r.get_text(6), r.get_text(7), r.get_double(8), r.get_double(9), r.get_int(10)};
 }
 
 ActionResult failure(const Error& e) { return ActionResult::failure(e); }
@@ -124,8 +124,8 @@ ActionResult list_products(db::Database& db, const std::string&) {
                          "bp.expiry_managed, bp.shelf_life_days, bp.status "
                          "FROM batch_product bp LEFT JOIN product p ON p.id = bp.product_id ORDER BY bp.id",
                          [](const db::Row& r) {
-                           return BatchProduct{r.Int(0), r.Int(1), r.Text(2), r.Text(3),
-                                               r.Int(4), r.Int(5), r.Int(6),  r.Int(7)};
+                           return BatchProduct{r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3),
+                                               r.get_int(4), r.get_int(5), r.get_int(6),  r.get_int(7)};
                          });
 }
 
@@ -215,7 +215,7 @@ ActionResult adjust_batch(db::Database& db, const std::string& params) {
   auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(
         upsertBatch(tx, p->product_id, p->warehouse_id, batch_no, p->prod_date, p->delta_qty, 0, p->expire_date));
-    return writeJournal(tx, {.biz_type = "batch_adjust",
+    return write_journal(tx, {.biz_type = "batch_adjust",
                              .product_id = p->product_id,
                              .warehouse_id = p->warehouse_id,
                              .batch_no = batch_no,
@@ -299,8 +299,8 @@ ActionResult list_logs(db::Database& db, const std::string& params) {
   if (!rows) return failure(rows.error());
   Json list = Json::array();
   for (const auto& r : *rows) {
-    list.push_back(BatchLog{r.Int(0), r.Text(1), r.Int(2), r.Int(3), r.Text(4), r.Int(5), r.Text(6), r.Text(7),
-                            r.Text(8), r.Int(9), r.Double(10), r.Text(11)});
+    list.push_back(BatchLog{r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3), r.get_text(4), r.get_int(5), r.get_text(6), r.get_text(7),
+                            r.get_text(8), r.get_int(9), r.get_double(10), r.get_text(11)});
   }
   return ActionResult::ok("", std::move(list));
 }

@@ -123,7 +123,7 @@ void register_module() {
   MarkHidden("batchexp");
   RegisterAddon(addon());
   // The add-on is on in every book: its hooks run in every document.
-  core::installBatchHooks({
+  core::install_batch_hooks({
       .SaveOrderAllocations = SaveOrderAllocations,
       .OnPurchaseApprove = OnPurchaseApprove,
       .OnSalesApprove = OnSalesApprove,

@@ -42,7 +42,7 @@ Result<Managed> managedProducts(db::Queryer& q) {
   auto rows = q.Query("SELECT product_id, shelf_life_days FROM batch_product WHERE status = 1 AND batch_managed = 1");
   if (!rows) return std::unexpected(rows.error());
   Managed managed;
-  for (const auto& row : *rows) managed[row.Int(0)] = row.Int(1);
+  for (const auto& row : *rows) managed[row.get_int(0)] = row.get_int(1);
   return managed;
 }
 
@@ -58,7 +58,7 @@ Result<Pool> loadAllocations(db::Queryer& q, std::string_view doc_type, std::int
   if (!rows) return std::unexpected(rows.error());
   Pool pool;
   for (const auto& r : *rows) {
-    pool[r.Int(1)].push_back({r.Int(0), r.Int(1), r.Text(2), r.Text(3), r.Text(4), r.Double(5)});
+    pool[r.get_int(1)].push_back({r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_double(5)});
   }
   return pool;
 }
@@ -135,7 +135,7 @@ Result<BatchStock> read_batch(db::Queryer& q, std::int64_t product_id, std::int6
       {product_id, warehouse_id, batch_no});
   if (!row) return std::unexpected(row.error());
   BatchStock stock{.batch_no = batch_no};
-  if (*row) stock = {batch_no, (*row)->Text(1), (*row)->Text(2), (*row)->Double(0)};
+  if (*row) stock = {batch_no, (*row)->get_text(1), (*row)->get_text(2), (*row)->get_double(0)};
   return stock;
 }
 
@@ -149,7 +149,7 @@ Result<std::vector<BatchStock>> picking_candidates(db::Queryer& q, std::int64_t 
       {product_id, warehouse_id});
   if (!rows) return std::unexpected(rows.error());
   std::vector<BatchStock> out;
-  for (const auto& r : *rows) out.push_back({r.Text(0), r.Text(1), r.Text(2), r.Double(3)});
+  for (const auto& r : *rows) out.push_back({r.get_text(0), r.get_text(1), r.get_text(2), r.get_double(3)});
   return out;
 }
 
@@ -163,7 +163,7 @@ Status put_into(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id, 
                 std::int64_t product_id, std::int64_t warehouse_id, const std::string& batch_no,
                 const std::string& prod_date, const std::string& expire_date, double quantity, double cost) {
   ORLU_RETURN_IF_ERROR(upsertBatch(q, product_id, warehouse_id, batch_no, prod_date, quantity, cost, expire_date));
-  return writeJournal(q, {.biz_type = std::string(doc_type),
+  return write_journal(q, {.biz_type = std::string(doc_type),
                           .biz_id = doc_id,
                           .item_id = line_id,
                           .product_id = product_id,
@@ -180,7 +180,7 @@ Status deductBatchBiz(db::Queryer& q, std::string_view doc_type, std::int64_t do
                       std::int64_t product_id, std::int64_t warehouse_id, double quantity,
                       const std::string& batch_no) {
   ORLU_RETURN_IF_ERROR(upsertBatch(q, product_id, warehouse_id, batch_no, "", -quantity, 0, ""));
-  return writeJournal(q, {.biz_type = std::string(doc_type),
+  return write_journal(q, {.biz_type = std::string(doc_type),
                           .biz_id = doc_id,
                           .item_id = line_id,
                           .product_id = product_id,
@@ -267,7 +267,7 @@ Result<std::vector<OrderLine>> read_order_lines(db::Queryer& q, std::string_view
   if (!rows) return std::unexpected(rows.error());
   std::vector<OrderLine> lines;
   for (const auto& r : *rows) {
-    lines.push_back({r.Int(0), r.Int(1), r.Double(2), r.Double(3), r.Double(4), r.Text(5), r.Int(6)});
+    lines.push_back({r.get_int(0), r.get_int(1), r.get_double(2), r.get_double(3), r.get_double(4), r.get_text(5), r.get_int(6)});
   }
   return lines;
 }
@@ -306,14 +306,14 @@ Status put_allocated(db::Queryer& q, std::string_view doc_type, std::int64_t doc
 Status sales_return(SalesContext& s, Pool& pool, const OrderLine& line, double base) {
   auto allocations = takeAllocations(pool, line.product_id, line.id, std::abs(line.quantity));
   return put_allocated(s.q, "sales", s.order_id, line.id, line.product_id, s.warehouse_id, allocations,
-                       core::unitFactor(line.unit_factor), std::abs(base));
+                       core::unit_factor(line.unit_factor), std::abs(base));
 }
 
 // A line under "manual" with allocations: each named batch must hold its
 // share and, while blocking is on, must not have expired.
 Status sales_manual(SalesContext& s, const OrderLine& line, const std::vector<OrderAllocation>& allocations) {
   ORLU_RETURN_IF_ERROR(check_allocated_sum(allocations, line.quantity, line.product_name));
-  const double factor = core::unitFactor(line.unit_factor);
+  const double factor = core::unit_factor(line.unit_factor);
   for (const auto& a : allocations) {
     const double need = a.quantity * factor;
     auto batch = read_batch(s.q, line.product_id, s.warehouse_id, a.batch_no);
@@ -337,7 +337,7 @@ Status sales_manual(SalesContext& s, const OrderLine& line, const std::vector<Or
 Status sales_fefo(SalesContext& s, const OrderLine& line, double base) {
   auto candidates = picking_candidates(s.q, line.product_id, s.warehouse_id);
   if (!candidates) return std::unexpected(candidates.error());
-  const double factor = core::unitFactor(line.unit_factor);
+  const double factor = core::unit_factor(line.unit_factor);
   double left = base;
   for (const auto& c : *candidates) {
     if (left <= kTolerance) break;
@@ -423,7 +423,7 @@ std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_vi
       "WHERE biz_type = ? AND order_id = ? ORDER BY id",
       {doc_type, doc_id});
   if (!rows) return list;
-  for (const auto& r : *rows) list.push_back({r.Int(0), r.Int(1), r.Text(2), r.Text(3), r.Text(4), r.Double(5)});
+  for (const auto& r : *rows) list.push_back({r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_double(5)});
   return list;
 }
 
@@ -435,8 +435,8 @@ Status OnPurchaseApprove(db::Queryer& q, std::int64_t order_id) {
   if (!*doc) return {};
   auto& [managed, order, pool] = **doc;
   const Config config = loadConfig(q);
-  const std::int64_t warehouse_id = order.Int(0);
-  const std::string order_date = order.Text(1);
+  const std::int64_t warehouse_id = order.get_int(0);
+  const std::string order_date = order.get_text(1);
   // An allocation without a batch number names no batch: it counts as none,
   // so that a receipt cannot pass "batch number required" with blank rows.
   for (auto& [product, list] : pool) std::erase_if(list, [](const auto& a) { return a.batch_no.empty(); });
@@ -464,11 +464,11 @@ Status OnPurchaseApprove(db::Queryer& q, std::int64_t order_id) {
                              .quantity = line.quantity});
     }
     ORLU_RETURN_IF_ERROR(check_allocated_sum(allocations, line.quantity, line.product_name));
-    const double cost = core::basePrice(line.price, line.unit_factor);
+    const double cost = core::base_price(line.price, line.unit_factor);
     for (const auto& a : allocations) {
       ORLU_RETURN_IF_ERROR(put_into(q, "purchase", order_id, line.id, line.product_id, warehouse_id, a.batch_no,
                                     a.prod_date, expiry_of(a.expire_date, a.prod_date, shelf_life),
-                                    core::baseQuantity(a.quantity, line.unit_factor), cost));
+                                    core::base_quantity(a.quantity, line.unit_factor), cost));
     }
   }
   return {};
@@ -483,10 +483,10 @@ Status OnSalesApprove(db::Queryer& q, std::int64_t order_id) {
   auto lines = read_order_lines(q, "sales_order_item", order_id);
   if (!lines) return std::unexpected(lines.error());
 
-  SalesContext s{q, order_id, order.Int(0), config, today()};
+  SalesContext s{q, order_id, order.get_int(0), config, today()};
   for (const auto& line : *lines) {
     if (!managed.contains(line.product_id) || line.track_stock == 0) continue;
-    const double base = core::baseQuantity(line.quantity, line.unit_factor);
+    const double base = core::base_quantity(line.quantity, line.unit_factor);
     if (base < 0) {
       ORLU_RETURN_IF_ERROR(sales_return(s, pool, line, base));
       continue;
@@ -508,7 +508,7 @@ Status OnAdjustApply(db::Queryer& q, std::int64_t adjust_id) {
   if (!doc) return std::unexpected(doc.error());
   if (!*doc) return {};
   auto& [managed, adjust, pool] = **doc;
-  const std::int64_t warehouse_id = adjust.Int(0);
+  const std::int64_t warehouse_id = adjust.get_int(0);
   auto rows = q.Query(
       "SELECT id, product_id, diff_qty FROM stock_adjust_item WHERE adjust_id = ? AND diff_qty <> 0 "
       "ORDER BY id",
@@ -516,9 +516,9 @@ Status OnAdjustApply(db::Queryer& q, std::int64_t adjust_id) {
   if (!rows) return std::unexpected(rows.error());
 
   for (const auto& r : *rows) {
-    const std::int64_t line_id = r.Int(0);
-    const std::int64_t product_id = r.Int(1);
-    const double diff = r.Double(2);
+    const std::int64_t line_id = r.get_int(0);
+    const std::int64_t product_id = r.get_int(1);
+    const double diff = r.get_double(2);
     if (!managed.contains(product_id)) continue;
     auto allocations = takeAllocations(pool, product_id, line_id, std::abs(diff));
     if (diff > 0) {
@@ -549,23 +549,23 @@ Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id) {
   if (!doc) return std::unexpected(doc.error());
   if (!*doc) return {};
   auto& [managed, transfer, pool] = **doc;
-  const std::int64_t from = transfer.Int(0);
-  const std::int64_t to = transfer.Int(1);
+  const std::int64_t from = transfer.get_int(0);
+  const std::int64_t to = transfer.get_int(1);
   auto rows = q.Query("SELECT id, product_id, quantity FROM stock_transfer_item WHERE transfer_id = ? ORDER BY id",
                       {transfer_id});
   if (!rows) return std::unexpected(rows.error());
 
   for (const auto& r : *rows) {
-    const std::int64_t line_id = r.Int(0);
-    const std::int64_t product_id = r.Int(1);
-    const double quantity = r.Double(2);
+    const std::int64_t line_id = r.get_int(0);
+    const std::int64_t product_id = r.get_int(1);
+    const double quantity = r.get_double(2);
     if (!managed.contains(product_id) || quantity <= 0) continue;
     auto allocations = takeAllocations(pool, product_id, line_id, quantity);
     auto moves = plan_moves(q, product_id, from, allocations, quantity);
     if (!moves) return std::unexpected(moves.error());
     for (const auto& m : *moves) {
       ORLU_RETURN_IF_ERROR(upsertBatch(q, product_id, from, m.batch_no, "", -m.quantity, 0, ""));
-      ORLU_RETURN_IF_ERROR(writeJournal(q, {.biz_type = "transfer",
+      ORLU_RETURN_IF_ERROR(write_journal(q, {.biz_type = "transfer",
                                             .biz_id = transfer_id,
                                             .item_id = line_id,
                                             .product_id = product_id,
@@ -592,7 +592,7 @@ Status Reverse(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id) {
   if (!rows) return std::unexpected(rows.error());
   for (const auto& r : *rows) {
     ORLU_RETURN_IF_ERROR(
-        upsertBatch(q, r.Int(0), r.Int(1), r.Text(2), "", -static_cast<double>(r.Int(3)) * r.Double(4), 0, ""));
+        upsertBatch(q, r.get_int(0), r.get_int(1), r.get_text(2), "", -static_cast<double>(r.get_int(3)) * r.get_double(4), 0, ""));
   }
   ORLU_RETURN_IF_ERROR(
       done(q.Exec("DELETE FROM stock_batch_log WHERE biz_type = ? AND biz_id = ?", {doc_type, doc_id})));

@@ -12,8 +12,8 @@ Config loadConfig(db::Queryer& q) {
   auto rows = q.Query("SELECT key, value FROM batch_config");
   if (!rows) return config;
   for (const auto& row : *rows) {
-    const std::string key = row.Text(0);
-    const std::string value = row.Text(1);
+    const std::string key = row.get_text(0);
+    const std::string value = row.get_text(1);
     if (key == "outbound_strategy") {
       if (value == "manual" || value == "fefo") config.outbound_strategy = value;
     } else if (key == "alert_days") {
@@ -43,7 +43,7 @@ Status upsertBatch(db::Queryer& q, std::int64_t product_id, std::int64_t warehou
   return {};
 }
 
-Status writeJournal(db::Queryer& q, const JournalRow& row) {
+Status write_journal(db::Queryer& q, const JournalRow& row) {
   auto done = q.Exec(
       "INSERT INTO stock_batch_log (biz_type, biz_id, item_id, product_id, warehouse_id, batch_no, prod_date, "
       "expire_date, direction, quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",

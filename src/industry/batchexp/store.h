@@ -47,7 +47,7 @@ struct JournalRow {
   int direction = 1;  // +1 into the batch, -1 out of it
   double quantity = 0;
 };
-[[nodiscard]] Status writeJournal(db::Queryer& q, const JournalRow& row);
+[[nodiscard]] Status write_journal(db::Queryer& q, const JournalRow& row);
 
 // The alert tiers of an "alert_days" text: each comma-separated piece's
 // leading whole number when above 0, in order; 30 and 7 when none is.

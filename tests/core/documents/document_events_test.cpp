@@ -44,7 +44,7 @@ class DocumentEvents : public testing::OrderBookTest {
     };
     s.on_master_row_deleted = [this, name, reply](db::Database& d, const MasterRowDeleted& e) -> EventReply {
       auto row = d.QueryRow("SELECT COUNT(*) FROM pay_method WHERE id = ?", {e.id});
-      seen_.push_back(name + " " + std::string(e.table) + " rows=" + std::to_string((*row)->Int(0)));
+      seen_.push_back(name + " " + std::string(e.table) + " rows=" + std::to_string((*row)->get_int(0)));
       return reply();
     };
     return s;

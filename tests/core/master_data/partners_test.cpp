@@ -30,7 +30,7 @@ class Partners : public orlu::testing::MasterDataTest {
   std::vector<std::int64_t> links(std::int64_t partner) {
     std::vector<std::int64_t> ids;
     auto rows = db().Query("SELECT type_id FROM partner_type_link WHERE partner_id=? ORDER BY type_id", {partner});
-    for (const auto& row : *rows) ids.push_back(row.Int(0));
+    for (const auto& row : *rows) ids.push_back(row.get_int(0));
     return ids;
   }
   std::vector<std::string> listed_names(const std::string& keyword, std::int64_t type_id) {

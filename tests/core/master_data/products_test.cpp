@@ -75,11 +75,11 @@ TEST_F(ProductsTest, SaveNewAndExisting) {
   auto row = db().QueryRow("SELECT status, track_stock, is_shared, updated_at, deleted_at FROM product WHERE id = ?",
                            {out.id});
   ASSERT_TRUE(row && *row);
-  EXPECT_EQ((*row)->Int(0), 1);
-  EXPECT_EQ((*row)->Int(1), 1);
-  EXPECT_EQ((*row)->Int(2), 1);
-  EXPECT_EQ((*row)->Text(3), "2025-03-14 09:00:00");
-  EXPECT_EQ((*row)->Text(4), "");
+  EXPECT_EQ((*row)->get_int(0), 1);
+  EXPECT_EQ((*row)->get_int(1), 1);
+  EXPECT_EQ((*row)->get_int(2), 1);
+  EXPECT_EQ((*row)->get_text(3), "2025-03-14 09:00:00");
+  EXPECT_EQ((*row)->get_text(4), "");
 
   auto listed = list();
   ASSERT_EQ(listed.size(), 1u);

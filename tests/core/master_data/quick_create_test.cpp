@@ -94,9 +94,9 @@ TEST_F(QuickCreateTest, Warehouses) {
   ASSERT_GT(made, 0);
   auto row = db().QueryRow("SELECT remark, status, is_default FROM warehouse WHERE id = ?", {made});
   ASSERT_TRUE(row && *row);
-  EXPECT_EQ((*row)->Text(0), "制单时自动创建");
-  EXPECT_EQ((*row)->Int(1), 1);
-  EXPECT_EQ((*row)->Int(2), 0);
+  EXPECT_EQ((*row)->get_text(0), "制单时自动创建");
+  EXPECT_EQ((*row)->get_int(1), 1);
+  EXPECT_EQ((*row)->get_int(2), 0);
   EXPECT_EQ(findOrCreateWarehouse(db(), "新仓"), made);
   EXPECT_EQ(findOrCreateWarehouse(db(), " "), 0);
 }
@@ -134,15 +134,15 @@ TEST_F(QuickCreateTest, OrderLineProducts) {
       "WHERE id = ?",
       {lines[3].product_id});
   ASSERT_TRUE(row && *row);
-  EXPECT_EQ((*row)->Text(0), "P0004");
-  EXPECT_EQ((*row)->Text(1), "雪碧");
-  EXPECT_EQ((*row)->Text(2), "个");
-  EXPECT_EQ((*row)->Double(3), 2.5);
-  EXPECT_EQ((*row)->Double(4), 2.5);
-  EXPECT_EQ((*row)->Int(5), 1);
-  EXPECT_EQ((*row)->Text(6), "由分享自动创建");
-  EXPECT_EQ((*row)->Int(7), 1);
-  EXPECT_EQ((*row)->Text(8), "");
+  EXPECT_EQ((*row)->get_text(0), "P0004");
+  EXPECT_EQ((*row)->get_text(1), "雪碧");
+  EXPECT_EQ((*row)->get_text(2), "个");
+  EXPECT_EQ((*row)->get_double(3), 2.5);
+  EXPECT_EQ((*row)->get_double(4), 2.5);
+  EXPECT_EQ((*row)->get_int(5), 1);
+  EXPECT_EQ((*row)->get_text(6), "由分享自动创建");
+  EXPECT_EQ((*row)->get_int(7), 1);
+  EXPECT_EQ((*row)->get_text(8), "");
 
   // A free code is kept.
   EXPECT_EQ(scalar("SELECT code || '/' || unit FROM product WHERE id = ?", {lines[4].product_id}).as_text(), "M-1/箱");

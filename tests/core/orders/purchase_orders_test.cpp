@@ -43,11 +43,11 @@ TEST_F(PurchaseOrders, ApprovalReceivesBaseUnitsAndUnapprovalRestoresStockAndCos
   ASSERT_TRUE(journal);
   ASSERT_EQ(journal->size(), 1u);
   const auto& row = journal->front();
-  EXPECT_EQ(row.Text(0), "purchase");
-  EXPECT_EQ(row.Int(1), boxes);
-  EXPECT_EQ(row.Int(2), 1);
-  EXPECT_DOUBLE_EQ(row.Double(3), 36);
-  EXPECT_DOUBLE_EQ(row.Double(4), 5);
+  EXPECT_EQ(row.get_text(0), "purchase");
+  EXPECT_EQ(row.get_int(1), boxes);
+  EXPECT_EQ(row.get_int(2), 1);
+  EXPECT_DOUBLE_EQ(row.get_double(3), 36);
+  EXPECT_DOUBLE_EQ(row.get_double(4), 5);
 
   auto again = PsiApprovePurchaseOrder(db(), boxes);
   EXPECT_FALSE(again.success);
@@ -158,13 +158,13 @@ TEST_F(PurchaseOrders, ResaveKeepsNumberOperatorAndPaymentsAndReplacesLines) {
       "FROM purchase_order WHERE id = ?",
       {id});
   ASSERT_TRUE(row && *row);
-  EXPECT_EQ((*row)->Text(0), number);
-  EXPECT_EQ((*row)->Int(1), 7);
-  EXPECT_EQ((*row)->Text(2), "甲");
-  EXPECT_DOUBLE_EQ((*row)->Double(3), 150);
-  EXPECT_EQ((*row)->Int(4), 1);
-  EXPECT_DOUBLE_EQ((*row)->Double(5), 40);
-  EXPECT_EQ((*row)->Text(6), "");  // the date as sent
+  EXPECT_EQ((*row)->get_text(0), number);
+  EXPECT_EQ((*row)->get_int(1), 7);
+  EXPECT_EQ((*row)->get_text(2), "甲");
+  EXPECT_DOUBLE_EQ((*row)->get_double(3), 150);
+  EXPECT_EQ((*row)->get_int(4), 1);
+  EXPECT_DOUBLE_EQ((*row)->get_double(5), 40);
+  EXPECT_EQ((*row)->get_text(6), "");  // the date as sent
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order_item WHERE order_id = ?", {id}), 2);
   EXPECT_GT(count("SELECT MIN(id) FROM purchase_order_item WHERE order_id = ?", {id}), old_line);
 }

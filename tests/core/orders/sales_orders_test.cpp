@@ -93,12 +93,12 @@ TEST_F(SalesOrders, IssuesLinesAndBooksReturnsAtTheCurrentCost) {
   auto journal = db().Query("SELECT direction, quantity, price FROM stock_log WHERE biz_type = 'sales' ORDER BY id");
   ASSERT_TRUE(journal);
   ASSERT_EQ(journal->size(), 2u);
-  EXPECT_EQ((*journal)[0].Int(0), -1);
-  EXPECT_DOUBLE_EQ((*journal)[0].Double(1), 24);
-  EXPECT_DOUBLE_EQ((*journal)[0].Double(2), 10);
-  EXPECT_EQ((*journal)[1].Int(0), -1);
-  EXPECT_DOUBLE_EQ((*journal)[1].Double(1), -2);
-  EXPECT_DOUBLE_EQ((*journal)[1].Double(2), 7);
+  EXPECT_EQ((*journal)[0].get_int(0), -1);
+  EXPECT_DOUBLE_EQ((*journal)[0].get_double(1), 24);
+  EXPECT_DOUBLE_EQ((*journal)[0].get_double(2), 10);
+  EXPECT_EQ((*journal)[1].get_int(0), -1);
+  EXPECT_DOUBLE_EQ((*journal)[1].get_double(1), -2);
+  EXPECT_DOUBLE_EQ((*journal)[1].get_double(2), 7);
 
   auto undone = PsiUnapproveSalesOrder(db(), id);
   EXPECT_EQ(undone.message, "已反审核，库存已回滚");
@@ -296,14 +296,14 @@ TEST_F(SalesOrders, HooksRunAtTheirPointsAndFollowUpsOnlyExtendTheMessage) {
     // Runs after the movements, before the order is marked approved.
     auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_id = ?", {order_id});
     auto status = q.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {order_id});
-    calls.push_back("approve journal=" + std::to_string((*journal)->Int(0)) +
-                    " status=" + std::to_string((*status)->Int(0)));
+    calls.push_back("approve journal=" + std::to_string((*journal)->get_int(0)) +
+                    " status=" + std::to_string((*status)->get_int(0)));
     if (failing == "approve") return fail("批次不足");
     return {};
   };
   batch.Reverse = [&](db::Queryer& q, std::string_view type, std::int64_t order_id) -> Status {
     auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_id = ?", {order_id});
-    calls.push_back("reverse " + std::string(type) + " journal=" + std::to_string((*journal)->Int(0)));
+    calls.push_back("reverse " + std::string(type) + " journal=" + std::to_string((*journal)->get_int(0)));
     return {};
   };
   // A commission-like follow-up: its failure to compute becomes a warning.
@@ -313,13 +313,13 @@ TEST_F(SalesOrders, HooksRunAtTheirPointsAndFollowUpsOnlyExtendTheMessage) {
     switch (event.change) {
       case OrderChange::Approved: {
         auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {event.id});
-        calls.push_back("calc status=" + std::to_string((*status)->Int(0)));
+        calls.push_back("calc status=" + std::to_string((*status)->get_int(0)));
         if (failing == "calc") return std::string("提成计提失败: 规则错误");
         return std::string();
       }
       case OrderChange::Unapproved: {
         auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {event.id});
-        calls.push_back("unapprove status=" + std::to_string((*status)->Int(0)));
+        calls.push_back("unapprove status=" + std::to_string((*status)->get_int(0)));
         return std::string();
       }
       case OrderChange::Deleted: {
@@ -377,8 +377,8 @@ TEST_F(OrderScope, NewOrdersAreStampedAndSelfScopeListsOnlyOwnOrders) {
   for (const char* table : {"sales_order", "purchase_order"}) {
     auto row = db().QueryRow(std::string("SELECT operator_id, operator_name FROM ") + table + " ORDER BY id DESC");
     ASSERT_TRUE(row && *row);
-    EXPECT_EQ((*row)->Int(0), member);
-    EXPECT_EQ((*row)->Text(1), "店员甲");
+    EXPECT_EQ((*row)->get_int(0), member);
+    EXPECT_EQ((*row)->get_text(1), "店员甲");
   }
   auto sales = PsiListSalesOrders(db(), "");
   ASSERT_EQ(sales.data.size(), 1u);

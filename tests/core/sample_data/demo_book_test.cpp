@@ -22,7 +22,7 @@ class DemoBookTest : public BookRegistryTest {
     if (!db) return -1;
     auto row = (*db)->QueryRow("SELECT COUNT(*) FROM product");
     EXPECT_TRUE(row && *row);
-    return row && *row ? (*row)->Int(0) : -1;
+    return row && *row ? (*row)->get_int(0) : -1;
   }
 };
 

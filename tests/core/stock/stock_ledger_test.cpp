@@ -22,36 +22,36 @@ constexpr std::int64_t kWarehouse = 1;
 
 // One step of a ledger case, on the pair (kProduct, kWarehouse).
 struct Step {
-  enum Kind { Book, Line, JournalOnly, Raw, Undo, Expect, ExpectNoRow } kind;
-  std::string biz;        // Line, JournalOnly, Undo
+  enum Kind { kBook, kLine, kJournalOnly, kRaw, kUndo, kExpect, kExpectNoRow } kind;
+  std::string biz;        // kLine, kJournalOnly, kUndo
   std::int64_t biz_id = 0;
-  double moved = 0;       // signed movement booked (Book, Line), quantity delta (Raw), quantity (Expect)
-  double price = 0;       // cost booked (Book, Line), cost (Expect)
-  int direction = 0;      // journal row (Line, JournalOnly)
-  double logged = 0;      // journal quantity (Line, JournalOnly)
+  double moved = 0;       // signed movement booked (kBook, kLine), quantity delta (kRaw), quantity (kExpect)
+  double price = 0;       // cost booked (kBook, kLine), cost (kExpect)
+  int direction = 0;      // journal row (kLine, kJournalOnly)
+  double logged = 0;      // journal quantity (kLine, kJournalOnly)
 };
 
-Step book(double moved, double cost) { return {Step::Book, "", 0, moved, cost}; }
+Step book(double moved, double cost) { return {Step::kBook, "", 0, moved, cost}; }
 // A purchase-like line: into stock and journalled with direction 1.
 Step in(std::string biz, std::int64_t id, double qty, double price) {
-  return {Step::Line, std::move(biz), id, qty, price, 1, qty};
+  return {Step::kLine, std::move(biz), id, qty, price, 1, qty};
 }
 // A sales line: out of stock, journalled with direction -1.
 Step out(std::string biz, std::int64_t id, double qty, double price) {
-  return {Step::Line, std::move(biz), id, -qty, price, -1, qty};
+  return {Step::kLine, std::move(biz), id, -qty, price, -1, qty};
 }
 // A sales return line: into stock, journalled with direction -1 and the negative quantity.
 Step ret(std::string biz, std::int64_t id, double qty, double price) {
-  return {Step::Line, std::move(biz), id, qty, price, -1, -qty};
+  return {Step::kLine, std::move(biz), id, qty, price, -1, -qty};
 }
 Step journal_only(std::string biz, std::int64_t id, int direction, double qty, double price) {
-  return {Step::JournalOnly, std::move(biz), id, 0, price, direction, qty};
+  return {Step::kJournalOnly, std::move(biz), id, 0, price, direction, qty};
 }
 // Stock that arrives without journal rows.
-Step raw(double delta) { return {Step::Raw, "", 0, delta}; }
-Step undo(std::string biz, std::int64_t id) { return {Step::Undo, std::move(biz), id}; }
-Step expect(double quantity, double cost) { return {Step::Expect, "", 0, quantity, cost}; }
-Step no_row() { return {Step::ExpectNoRow}; }
+Step raw(double delta) { return {Step::kRaw, "", 0, delta}; }
+Step undo(std::string biz, std::int64_t id) { return {Step::kUndo, std::move(biz), id}; }
+Step expect(double quantity, double cost) { return {Step::kExpect, "", 0, quantity, cost}; }
+Step no_row() { return {Step::kExpectNoRow}; }
 
 struct LedgerCase {
   const char* name;
@@ -88,56 +88,56 @@ TEST_F(StockLedgerTest, MovementsUndoAndReplay) {
     SCOPED_TRACE(c.name);
     exec("DELETE FROM stock");
     exec("DELETE FROM stock_log");
-    auto tx = db().Begin();
+    auto tx = db().begin();
     ASSERT_TRUE(tx);
     for (const auto& s : c.steps) {
       switch (s.kind) {
-        case Step::Book:
+        case Step::kBook:
           ASSERT_TRUE(psiUpdateStockE(*tx, kProduct, kWarehouse, s.moved, s.price));
           break;
-        case Step::Line:
+        case Step::kLine:
           ASSERT_TRUE(psiUpdateStockE(*tx, kProduct, kWarehouse, s.moved, s.price));
           [[fallthrough]];
-        case Step::JournalOnly:
+        case Step::kJournalOnly:
           ASSERT_TRUE(tx->Exec(
               "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
               "VALUES (?, ?, ?, ?, ?, ?, ?)",
               {s.biz, s.biz_id, kProduct, kWarehouse, s.direction, s.logged, s.price}));
           break;
-        case Step::Raw:
+        case Step::kRaw:
           ASSERT_TRUE(tx->Exec("UPDATE stock SET quantity = quantity + ? WHERE product_id = ? AND warehouse_id = ?",
                                {s.moved, kProduct, kWarehouse}));
           break;
-        case Step::Undo: {
+        case Step::kUndo: {
           ASSERT_TRUE(psiReverseStock(*tx, s.biz, s.biz_id));
           auto left =
               tx->QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = ? AND biz_id = ?", {s.biz, s.biz_id});
           ASSERT_TRUE(left && *left);
-          EXPECT_EQ((*left)->Int(0), 0) << "journal rows left after the undo";
+          EXPECT_EQ((*left)->get_int(0), 0) << "journal rows left after the undo";
           break;
         }
-        case Step::Expect:
-        case Step::ExpectNoRow: {
+        case Step::kExpect:
+        case Step::kExpectNoRow: {
           auto row = tx->QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
                                   {kProduct, kWarehouse});
           ASSERT_TRUE(row);
-          if (s.kind == Step::ExpectNoRow) {
+          if (s.kind == Step::kExpectNoRow) {
             EXPECT_FALSE(*row);
             break;
           }
           ASSERT_TRUE(*row);
-          EXPECT_NEAR((*row)->Double(0), s.moved, 1e-9);
-          EXPECT_NEAR((*row)->Double(1), s.price, 1e-9);
+          EXPECT_NEAR((*row)->get_double(0), s.moved, 1e-9);
+          EXPECT_NEAR((*row)->get_double(1), s.price, 1e-9);
           break;
         }
       }
     }
-    ASSERT_TRUE(tx->Commit());
+    ASSERT_TRUE(tx->commit());
   }
 }
 
 TEST_F(StockLedgerTest, TwoPairsAreKeptApartAndEveryPairIsRecomputed) {
-  auto tx = db().Begin();
+  auto tx = db().begin();
   ASSERT_TRUE(tx);
   auto line = [&](std::int64_t biz_id, std::int64_t product, std::int64_t warehouse, double qty, double price) {
     ASSERT_TRUE(psiUpdateStockE(*tx, product, warehouse, qty, price));
@@ -155,7 +155,7 @@ TEST_F(StockLedgerTest, TwoPairsAreKeptApartAndEveryPairIsRecomputed) {
   auto pair = [&](std::int64_t product, std::int64_t warehouse) {
     auto row = tx->QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
                             {product, warehouse});
-    return row && *row ? std::pair{(*row)->Double(0), (*row)->Double(1)} : std::pair{-1.0, -1.0};
+    return row && *row ? std::pair{(*row)->get_double(0), (*row)->get_double(1)} : std::pair{-1.0, -1.0};
   };
   EXPECT_EQ(pair(7, 1), (std::pair{10.0, 2.0}));
   EXPECT_EQ(pair(8, 1), (std::pair{4.0, 1.0}));
@@ -169,7 +169,7 @@ TEST_F(StockLedgerTest, JournalReadsUseTheirIndexes) {
     auto rows = db().Query(std::string("EXPLAIN QUERY PLAN ") + std::string(sql), {"sales", 1});
     EXPECT_TRUE(rows);
     if (rows) {
-      for (const auto& r : *rows) text += r.Text("detail") + "\n";
+      for (const auto& r : *rows) text += r.get_text("detail") + "\n";
     }
     return text;
   };
@@ -192,12 +192,12 @@ TEST_F(StockLedgerTest, DefaultWarehouse) {
 }
 
 TEST_F(StockLedgerTest, BaseUnits) {
-  EXPECT_EQ(baseQuantity(3, 12), 36);
-  EXPECT_EQ(basePrice(60, 12), 5);
-  EXPECT_EQ(baseQuantity(3, 0), 3);
-  EXPECT_EQ(baseQuantity(-2, -4), -2);
-  EXPECT_EQ(basePrice(30, 0), 30);
-  EXPECT_EQ(basePrice(30, -2), 30);
+  EXPECT_EQ(base_quantity(3, 12), 36);
+  EXPECT_EQ(base_price(60, 12), 5);
+  EXPECT_EQ(base_quantity(3, 0), 3);
+  EXPECT_EQ(base_quantity(-2, -4), -2);
+  EXPECT_EQ(base_price(30, 0), 30);
+  EXPECT_EQ(base_price(30, -2), 30);
 }
 
 class NumberingTest : public testing::OpenBookTest {

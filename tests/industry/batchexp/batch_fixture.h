@@ -42,7 +42,7 @@ class WithBatches : public Base {
         "SELECT quantity FROM stock_batch WHERE product_id = ? AND warehouse_id = ? AND batch_no = ?",
         {product_id, warehouse_id, batch_no});
     EXPECT_TRUE(row && *row) << "no batch " << batch_no;
-    return row && *row ? (*row)->Double(0) : -9999;
+    return row && *row ? (*row)->get_double(0) : -9999;
   }
   std::int64_t rows_in(const std::string& table) { return this->scalar("SELECT COUNT(*) FROM " + table).as_int(); }
 

@@ -23,11 +23,11 @@ class BatchHooksTest : public orlu::testing::BatchTest {
 
   // Runs `hook` in a transaction committed only when it succeeds.
   Status in_tx(const std::function<Status(db::Queryer&)>& hook) {
-    auto tx = db().Begin();
+    auto tx = db().begin();
     EXPECT_TRUE(tx);
     auto done = hook(*tx);
     if (done) {
-      EXPECT_TRUE(tx->Commit());
+      EXPECT_TRUE(tx->commit());
     }
     return done;
   }
@@ -59,7 +59,7 @@ class BatchHooksTest : public orlu::testing::BatchTest {
         "ORDER BY id",
         {type, id});
     EXPECT_TRUE(rows);
-    for (const auto& r : *rows) out.push_back({r.Text(0), static_cast<int>(r.Int(1)), r.Double(2)});
+    for (const auto& r : *rows) out.push_back({r.get_text(0), static_cast<int>(r.get_int(1)), r.get_double(2)});
     return out;
   }
   std::vector<OrderAllocation> allocations(const std::string& type, std::int64_t id) {
@@ -104,11 +104,11 @@ TEST_F(BatchHooksTest, PurchaseWithoutAllocationMakesADatedBatch) {
   ASSERT_EQ(message(approve_purchase(po)), "ok");
   auto row = db().QueryRow("SELECT batch_no, prod_date, expire_date, quantity, cost_price FROM stock_batch");
   ASSERT_TRUE(row && *row);
-  EXPECT_EQ((*row)->Text(0), "20240501");
-  EXPECT_EQ((*row)->Text(1), "2024-05-01");
-  EXPECT_EQ((*row)->Text(2), "2024-10-28");
-  EXPECT_EQ((*row)->Double(3), 24) << "in base units";
-  EXPECT_EQ((*row)->Double(4), 10) << "the line price per base unit";
+  EXPECT_EQ((*row)->get_text(0), "20240501");
+  EXPECT_EQ((*row)->get_text(1), "2024-05-01");
+  EXPECT_EQ((*row)->get_text(2), "2024-10-28");
+  EXPECT_EQ((*row)->get_double(3), 24) << "in base units";
+  EXPECT_EQ((*row)->get_double(4), 10) << "the line price per base unit";
   EXPECT_EQ(journal("purchase", po), (std::vector<Move>{{"20240501", 1, 24}}));
   EXPECT_EQ(scalar("SELECT item_id FROM stock_batch_log").as_int(), lines[0]);
 
@@ -305,7 +305,7 @@ TEST_F(SalesHooksTest, ManualAllocationsReachTheirLinesByProduct) {
   auto rows = db().Query("SELECT item_id, batch_no, quantity FROM stock_batch_log ORDER BY id");
   ASSERT_TRUE(rows);
   std::vector<std::tuple<std::int64_t, std::string, double>> got;
-  for (const auto& r : *rows) got.emplace_back(r.Int(0), r.Text(1), r.Double(2));
+  for (const auto& r : *rows) got.emplace_back(r.get_int(0), r.get_text(1), r.get_double(2));
   EXPECT_EQ(got, (std::vector<std::tuple<std::int64_t, std::string, double>>{
                      {lines[0], "L3", 3}, {lines[1], "L3", 2}, {lines[1], "L2", 3}, {lines[1], "L1", 2}}));
 }
@@ -405,8 +405,8 @@ TEST_F(BatchHooksTest, TransferMovesAllocatedThenEarliestBatches) {
   auto dates =
       db().QueryRow("SELECT prod_date, expire_date FROM stock_batch WHERE warehouse_id = ? AND batch_no = 'L1'", {to});
   ASSERT_TRUE(dates && *dates);
-  EXPECT_EQ((*dates)->Text(0), "2024-01-01") << "the source batch's dates travel";
-  EXPECT_EQ((*dates)->Text(1), "2024-06-01");
+  EXPECT_EQ((*dates)->get_text(0), "2024-01-01") << "the source batch's dates travel";
+  EXPECT_EQ((*dates)->get_text(1), "2024-06-01");
 
   // Undo, then an allocation the source cannot cover.
   ASSERT_EQ(message(reverse("transfer", transfer)), "ok");

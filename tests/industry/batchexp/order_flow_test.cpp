@@ -54,11 +54,11 @@ TEST_F(BatchOrderFlow, PurchaseWithoutAllocationReceivesIntoTheOrderDatesBatch) 
   approved_purchase("2024-05-01");
   auto row = db().QueryRow("SELECT batch_no, prod_date, expire_date, quantity, cost_price FROM stock_batch");
   ASSERT_TRUE(row && *row);
-  EXPECT_EQ((*row)->Text(0), "20240501");
-  EXPECT_EQ((*row)->Text(1), "2024-05-01");
-  EXPECT_EQ((*row)->Text(2), "2024-10-28");
-  EXPECT_EQ((*row)->Double(3), 10);
-  EXPECT_EQ((*row)->Double(4), 5);
+  EXPECT_EQ((*row)->get_text(0), "20240501");
+  EXPECT_EQ((*row)->get_text(1), "2024-05-01");
+  EXPECT_EQ((*row)->get_text(2), "2024-10-28");
+  EXPECT_EQ((*row)->get_double(3), 10);
+  EXPECT_EQ((*row)->get_double(4), 5);
   EXPECT_EQ(stock_qty(milk_, wh_), 10);
 }
 
