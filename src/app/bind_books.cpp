@@ -11,13 +11,11 @@ void register_books_bindings(App& app, BindingTable& t) {
   using namespace books;
   t.bind("PsiListTenants", [&app] { return PsiListTenants(app.dataDirPath()); });
   t.bind("PsiCreateTenant", [&app](PsiCreateTenantReq req) { return PsiCreateTenant(app.dataDirPath(), req); });
-  t.bind("PsiOpenTenant", [&app](std::int64_t id, std::string password) {
-    return PsiOpenTenant(app.dataDirPath(), id, password);
-  });
+  t.bind("PsiOpenTenant",
+         [&app](std::int64_t id, std::string password) { return PsiOpenTenant(app.dataDirPath(), id, password); });
   t.bind("PsiCurrentTenant", [&app] { return PsiCurrentTenant(app.dataDirPath()); });
-  t.bind("PsiRenameTenant", [&app](std::int64_t id, std::string name) {
-    return PsiRenameTenant(app.dataDirPath(), id, name);
-  });
+  t.bind("PsiRenameTenant",
+         [&app](std::int64_t id, std::string name) { return PsiRenameTenant(app.dataDirPath(), id, name); });
   t.bind("PsiDeleteTenant", [&app](std::int64_t id) { return PsiDeleteTenant(app.dataDirPath(), id); });
   t.bind("PsiGetCompanyInfo", [] { return PsiGetCompanyInfo(); });
   t.bind("PsiSaveCompanyInfo", [](PsiCompanyInfo info) { return PsiSaveCompanyInfo(info); });
@@ -25,17 +23,16 @@ void register_books_bindings(App& app, BindingTable& t) {
   t.bind("PsiSetTenantPassword", [&app](std::string current, std::string new_password) {
     return PsiSetTenantPassword(app.dataDirPath(), current, new_password);
   });
-  t.bind("PsiRemoveTenantPassword", [&app](std::string current) {
-    return PsiRemoveTenantPassword(app.dataDirPath(), current);
-  });
+  t.bind("PsiRemoveTenantPassword",
+         [&app](std::string current) { return PsiRemoveTenantPassword(app.dataDirPath(), current); });
   t.bind("PsiVerifyTenantPassword", [&app](std::int64_t id, std::string password) {
     return PsiVerifyTenantPassword(app.dataDirPath(), id, password);
   });
-  t.bind("PsiCheckTenantHasPassword", [&app](std::int64_t id) { return PsiCheckTenantHasPassword(app.dataDirPath(), id); });
+  t.bind("PsiCheckTenantHasPassword",
+         [&app](std::int64_t id) { return PsiCheckTenantHasPassword(app.dataDirPath(), id); });
   // The password and the flag are never kept.
-  t.bind("PsiSaveRememberedPassword", [&app](std::int64_t id, std::string, bool) {
-    return PsiSaveRememberedPassword(app.dataDirPath(), id);
-  });
+  t.bind("PsiSaveRememberedPassword",
+         [&app](std::int64_t id, std::string, bool) { return PsiSaveRememberedPassword(app.dataDirPath(), id); });
   t.bind("PsiGetRememberedPassword", [](std::int64_t) { return PsiGetRememberedPassword(); });
 }
 

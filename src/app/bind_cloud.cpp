@@ -12,9 +12,8 @@ namespace orlu {
 
 void register_cloud_bindings(App&, BindingTable& t) {
   using std::string;
-  t.bind("AuthRegister", [](string phone, string email, string password) {
-    return cloud::AuthRegister(phone, email, password);
-  });
+  t.bind("AuthRegister",
+         [](string phone, string email, string password) { return cloud::AuthRegister(phone, email, password); });
   t.bind("AuthRegisterWithReferral", [](string phone, string email, string password, string referral_code) {
     return cloud::AuthRegisterWithReferral(phone, email, password, referral_code);
   });
@@ -31,10 +30,10 @@ void register_cloud_bindings(App&, BindingTable& t) {
   t.bind("PsiMemberCreate", [](string username, string password, string nick_name, string phone, std::int64_t role_id) {
     return cloud::PsiMemberCreate(username, password, nick_name, phone, role_id);
   });
-  t.bind("PsiMemberUpdate", [](std::int64_t member_id, string nick_name, string phone, std::int64_t role_id,
-                               int status, string password) {
-    return cloud::PsiMemberUpdate(member_id, nick_name, phone, role_id, status, password);
-  });
+  t.bind("PsiMemberUpdate",
+         [](std::int64_t member_id, string nick_name, string phone, std::int64_t role_id, int status, string password) {
+           return cloud::PsiMemberUpdate(member_id, nick_name, phone, role_id, status, password);
+         });
   t.bind("PsiMemberDelete", [](std::int64_t member_id) { return cloud::PsiMemberDelete(member_id); });
   t.bind("PsiRoleList", [] { return cloud::PsiRoleList(); });
   t.bind("PsiPermCodes", [] { return cloud::PsiPermCodes(); });

@@ -1,8 +1,8 @@
 // Master data of the open book: categories, units, brands, pay methods,
 // warehouses, partner types, partners and the older customer and supplier
 // operations.
-#include "app/book_binding.h"
 #include "app/bindings.h"
+#include "app/book_binding.h"
 #include "core/master_data/categories.h"
 #include "core/master_data/customer_facades.h"
 #include "core/master_data/partner_types.h"

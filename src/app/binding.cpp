@@ -68,9 +68,8 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
 }
 
 void BindingTable::call_async(std::string name, Json args, std::function<void(CallOutcome)> done) const {
-  process_tasks().spawn([this, name = std::move(name), args = std::move(args), done = std::move(done)] {
-    done(call(name, args));
-  });
+  process_tasks().spawn(
+      [this, name = std::move(name), args = std::move(args), done = std::move(done)] { done(call(name, args)); });
 }
 
 }  // namespace orlu

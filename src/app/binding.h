@@ -69,8 +69,7 @@ class BindingTable {
   template <class T>
   static T decode_arg(const std::string& name, const Json& args, std::size_t index);
 
-  [[noreturn]] static void throw_bad_argument(const std::string& name, std::size_t index,
-                                              const char* what);
+  [[noreturn]] static void throw_bad_argument(const std::string& name, std::size_t index, const char* what);
 
   struct Entry {
     Handler handler;

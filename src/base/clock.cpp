@@ -92,8 +92,8 @@ std::string local_rfc3339(SystemTime t) {
     long off = std::labs(l.utc_offset_seconds) / 60;
     zone = fmt::format("{}{:02d}:{:02d}", l.utc_offset_seconds < 0 ? '-' : '+', off / 60, off % 60);
   }
-  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}{}", l.year, l.month, l.day, l.hour, l.minute,
-                     l.second, zone);
+  return fmt::format("{:04d}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}{}", l.year, l.month, l.day, l.hour, l.minute, l.second,
+                     zone);
 }
 
 }  // namespace orlu

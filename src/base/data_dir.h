@@ -27,8 +27,8 @@ std::filesystem::path clean_path(const std::filesystem::path& p);
 // Moves "psi" from the current data folder into the new one: renamed when
 // possible, else copied and the old tree removed. A failed copy removes what
 // was copied and answers "复制数据失败: " and the reason.
-using RenameFunction = std::function<void(const std::filesystem::path&, const std::filesystem::path&,
-                                          std::error_code&)>;
+using RenameFunction =
+    std::function<void(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>;
 void rename_path(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 [[nodiscard]] Status move_psi_area(const std::filesystem::path& current, const std::filesystem::path& target,
                                    const RenameFunction& rename = rename_path);

@@ -24,8 +24,8 @@ using Status = std::expected<void, Error>;
 }  // namespace orlu
 
 // Returns the error of a Status/Result expression from the enclosing function.
-#define ORLU_RETURN_IF_ERROR(expr)                                  \
-  do {                                                              \
-    auto orlu_status_ = (expr);                                     \
+#define ORLU_RETURN_IF_ERROR(expr)                                   \
+  do {                                                               \
+    auto orlu_status_ = (expr);                                      \
     if (!orlu_status_) return std::unexpected(orlu_status_.error()); \
   } while (0)

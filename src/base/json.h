@@ -83,17 +83,17 @@ struct adl_serializer<std::optional<T>> {
 #define ORLU_JSON_TO_FIELD(v1) nlohmann_json_j[#v1] = nlohmann_json_t.v1;
 #define ORLU_JSON_FROM_FIELD(v1) ::orlu::json_detail::read_field(nlohmann_json_j, #v1, nlohmann_json_t.v1);
 
-#define ORLU_JSON_FIELDS(Type, ...)                                                                    \
-  template <typename BasicJsonType,                                                                    \
+#define ORLU_JSON_FIELDS(Type, ...)                                                                        \
+  template <typename BasicJsonType,                                                                        \
             nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0> \
-  inline void to_json(BasicJsonType& nlohmann_json_j, const Type& nlohmann_json_t) {                   \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_JSON_TO_FIELD, __VA_ARGS__))                         \
-  }                                                                                                    \
-  template <typename BasicJsonType,                                                                    \
+  inline void to_json(BasicJsonType& nlohmann_json_j, const Type& nlohmann_json_t) {                       \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_JSON_TO_FIELD, __VA_ARGS__))                             \
+  }                                                                                                        \
+  template <typename BasicJsonType,                                                                        \
             nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0> \
-  inline void from_json(const BasicJsonType& nlohmann_json_j, Type& nlohmann_json_t) {                 \
-    if (!nlohmann_json_j.is_object()) {                                                                \
-      throw nlohmann::detail::type_error::create(302, "需要 JSON 对象", &nlohmann_json_j);               \
-    }                                                                                                  \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_JSON_FROM_FIELD, __VA_ARGS__))                       \
+  inline void from_json(const BasicJsonType& nlohmann_json_j, Type& nlohmann_json_t) {                     \
+    if (!nlohmann_json_j.is_object()) {                                                                    \
+      throw nlohmann::detail::type_error::create(302, "需要 JSON 对象", &nlohmann_json_j);                 \
+    }                                                                                                      \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_JSON_FROM_FIELD, __VA_ARGS__))                           \
   }

@@ -14,9 +14,7 @@ struct PsiResult {
   std::string message;
   Json data;  // null: left out of the answer
 
-  static PsiResult ok(std::string message, Json data = nullptr) {
-    return {true, std::move(message), std::move(data)};
-  }
+  static PsiResult ok(std::string message, Json data = nullptr) { return {true, std::move(message), std::move(data)}; }
   static PsiResult failure(std::string message) { return {false, std::move(message), nullptr}; }
   static PsiResult failure(const Error& e) { return failure(e.message); }
 };

@@ -220,7 +220,7 @@ Result<PsiTenantMeta> create_book(const fs::path& data_dir, const NewBook& book)
 }
 
 Result<PsiTenantMeta> register_new_book(const fs::path& data_dir, PsiTenantsConfig& cfg, std::int64_t id,
-                                      const fs::path& path, const NewBook& book) {
+                                        const fs::path& path, const NewBook& book) {
   PsiTenantMeta entry;
   entry.id = id;
   entry.code = fmt::format("{:03d}", id);

@@ -58,7 +58,7 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 // as book `id`, without migrations: a plain file when `key` is empty, else a
 // sealed file decrypted into a new working copy. On failure no book is open.
 [[nodiscard]] Status reopen_book_file(std::int64_t id, const std::filesystem::path& path,
-                                    const std::optional<Bytes>& key);
+                                      const std::optional<Bytes>& key);
 
 // Creates the empty file of a new book in the books folder `dir` at the
 // first number from `first_id` on that the registry does not list and whose
@@ -70,8 +70,8 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 // number `id`, to the registry `cfg` and writes the registry. Failure:
 // "保存配置失败: %v".
 [[nodiscard]] Result<PsiTenantMeta> register_new_book(const std::filesystem::path& data_dir, PsiTenantsConfig& cfg,
-                                                    std::int64_t id, const std::filesystem::path& path,
-                                                    const NewBook& book);
+                                                      std::int64_t id, const std::filesystem::path& path,
+                                                      const NewBook& book);
 
 // The background task started after every successful opening (set once at
 // start-up; none by default).

@@ -51,7 +51,8 @@ PsiResult save_failed(const Error& e) { return PsiResult::failure("保存配置�
 PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Bytes& key) {
   PsiTenantMeta& entry = *open.entry;
   fs::path stored = book_file_path(data_dir, entry);
-  if (auto closed = psiCloseCurrentDB(); !closed) return PsiResult::failure("解密数据库失败: " + closed.error().message);
+  if (auto closed = psiCloseCurrentDB(); !closed)
+    return PsiResult::failure("解密数据库失败: " + closed.error().message);
   if (auto plain = decryptDBFile(stored, stored, key); !plain) {
     (void)reopen_book_file(entry.id, stored, key);
     return PsiResult::failure("解密数据库失败: " + plain.error().message);
@@ -155,7 +156,8 @@ PsiResult PsiSaveRememberedPassword(const fs::path& data_dir, std::int64_t id) {
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return PsiResult::failure(cfg.error());
   if (PsiTenantMeta* entry = cfg->find(id); entry != nullptr && !entry->remembered_pwd.empty()) {
-    if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) return PsiResult::failure("保存失败: " + saved.error().message);
+    if (auto saved = psiSaveConfig(data_dir, *cfg); !saved)
+      return PsiResult::failure("保存失败: " + saved.error().message);
   }
   return PsiResult::ok("");
 }

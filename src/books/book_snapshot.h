@@ -28,7 +28,7 @@ std::string backup_stamp(SystemTime t);
 // plain snapshot lives only in a private temporary file, removed on every
 // way out. Failures: those of sqliteSnapshot, or "加密备份失败: %w".
 [[nodiscard]] Status sealed_snapshot(db::Queryer& db, std::span<const std::uint8_t> key,
-                                    const std::filesystem::path& target);
+                                     const std::filesystem::path& target);
 
 // Checks that `path` is a sound book database of this program (opens
 // read-only, passes SQLite's quick check, has the company table) and answers

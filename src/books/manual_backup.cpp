@@ -164,7 +164,7 @@ PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dia
   const fs::path dir = psiTenantsDir(data_dir);
   (void)make_dirs(dir);
   auto claimed = claim_new_book_file(*cfg, dir, cfg->last_tenant_id + 1,
-                                  sanitizeFileName(name).empty() ? std::string("还原账套") : name);
+                                     sanitizeFileName(name).empty() ? std::string("还原账套") : name);
   if (!claimed) return PsiResult::failure("还原失败: " + claimed.error().message);
   auto [id, path] = *claimed;
   ScopedFile placed(path);

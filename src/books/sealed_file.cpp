@@ -65,8 +65,7 @@ Result<std::string> seal_bytes(std::string_view plain, std::span<const std::uint
   if (RAND_bytes(bytes, static_cast<int>(kNonceSize)) != 1) return fail("生成随机数失败: " + openssl_error());
   int tail = 0;
   if (EVP_CipherInit_ex(ctx->get(), nullptr, nullptr, key.data(), bytes, 1) != 1 ||
-      !run_cipher(ctx->get(), reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(),
-                  bytes + kNonceSize) ||
+      !run_cipher(ctx->get(), reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), bytes + kNonceSize) ||
       EVP_CipherFinal_ex(ctx->get(), bytes + kNonceSize + plain.size(), &tail) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx->get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
                           bytes + kNonceSize + plain.size()) != 1) {
@@ -152,7 +151,8 @@ Status decryptDBFile(const fs::path& source, const fs::path& target, std::span<c
   return {};
 }
 
-Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_key, std::span<const std::uint8_t> new_key) {
+Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_key,
+                      std::span<const std::uint8_t> new_key) {
   auto sealed = read_file(path);
   if (!sealed) return fail("读取加密文件失败: " + sealed.error().message);
   auto plain = unseal_bytes(*sealed, old_key);

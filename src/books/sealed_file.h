@@ -42,6 +42,6 @@ Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> s
 
 // Seals a sealed file again in place under `new_key`.
 [[nodiscard]] Status reseal_db_file(const std::filesystem::path& path, std::span<const std::uint8_t> old_key,
-                                  std::span<const std::uint8_t> new_key);
+                                    std::span<const std::uint8_t> new_key);
 
 }  // namespace orlu::books

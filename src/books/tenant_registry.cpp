@@ -113,7 +113,15 @@ std::string sanitizeFileName(std::string_view text) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20) continue;
     switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '/':
+      case '\\':
+      case '|':
+      case '?':
+      case '*':
         continue;
       default:
         kept += c;

@@ -71,8 +71,7 @@ AuthResult AuthLogin(const std::string& account, const std::string& password) {
   return sign_in_owner(*resp);
 }
 
-AuthResult AuthMemberLogin(const std::string& owner_account, const std::string& username,
-                           const std::string& password) {
+AuthResult AuthMemberLogin(const std::string& owner_account, const std::string& username, const std::string& password) {
   if (owner_account.empty() || username.empty() || password.empty()) {
     return AuthResult::failure("企业账号、用户名和密码不能为空");
   }

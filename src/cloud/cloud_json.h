@@ -149,15 +149,15 @@ std::optional<T> read_strict(const Json& j) {
 #define ORLU_CLOUD_WRITE_FIELD(v1) ::orlu::cloud::json_detail::put_key(j, #v1, t.v1);
 
 // Declares to_json (every field) and the lenient reader of a record.
-#define ORLU_CLOUD_FIELDS(Type, ...)                                            \
-  inline bool read_value(const ::orlu::Json& j, Type& t) {                      \
-    if (j.is_null()) return true;                                               \
-    if (!j.is_object()) return false;                                           \
-    bool ok = true;                                                             \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_CLOUD_READ_FIELD, __VA_ARGS__)) \
-    return ok;                                                                  \
-  }                                                                             \
-  inline void to_json(::orlu::Json& j, const Type& t) {                         \
-    j = ::orlu::Json::object();                                                 \
+#define ORLU_CLOUD_FIELDS(Type, ...)                                               \
+  inline bool read_value(const ::orlu::Json& j, Type& t) {                         \
+    if (j.is_null()) return true;                                                  \
+    if (!j.is_object()) return false;                                              \
+    bool ok = true;                                                                \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_CLOUD_READ_FIELD, __VA_ARGS__))  \
+    return ok;                                                                     \
+  }                                                                                \
+  inline void to_json(::orlu::Json& j, const Type& t) {                            \
+    j = ::orlu::Json::object();                                                    \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_CLOUD_WRITE_FIELD, __VA_ARGS__)) \
   }

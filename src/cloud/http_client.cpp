@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <mutex>
 
-
 namespace orlu::cloud {
 
 namespace {
@@ -119,8 +118,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 ProxyEnv ProxyEnv::from_environment() {
-  return {env_any("HTTPS_PROXY", "https_proxy"), env_any("HTTP_PROXY", "http_proxy"),
-          env_any("NO_PROXY", "no_proxy")};
+  return {env_any("HTTPS_PROXY", "https_proxy"), env_any("HTTP_PROXY", "http_proxy"), env_any("NO_PROXY", "no_proxy")};
 }
 
 struct HttpClient::Impl {
@@ -140,9 +138,7 @@ struct HttpClient::Impl {
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Impl*>(user)->share_locks[data].lock();
   }
-  static void unlock(CURL*, curl_lock_data data, void* user) {
-    static_cast<Impl*>(user)->share_locks[data].unlock();
-  }
+  static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Impl*>(user)->share_locks[data].unlock(); }
 
   explicit Impl(HttpClientSettings s) : settings(std::move(s)) {
     global_init();
@@ -290,8 +286,8 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
 
   if (rc != CURLE_OK) {
     std::string cause = !watch.abort_reason.empty() ? watch.abort_reason
-                        : error_text[0] != '\0'    ? std::string(error_text.data())
-                                                   : std::string(curl_easy_strerror(rc));
+                        : error_text[0] != '\0'     ? std::string(error_text.data())
+                                                    : std::string(curl_easy_strerror(rc));
     impl_->log(fmt::format("[HTTP] {} {} -> 错误 {} ({:.2f}s)", request.method, request.url, cause, seconds));
     return fail(std::string(kNetworkFailure), std::move(cause));
   }
@@ -306,8 +302,8 @@ std::string query_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '_' || c == '.' || c == '~';
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                 c == '.' || c == '~';
     if (plain) {
       out += static_cast<char>(c);
     } else if (c == ' ') {

@@ -40,11 +40,8 @@ MemberListResult PsiMemberList() { return list_answer("/api/member", &MemberList
 
 ActionResult PsiMemberCreate(const std::string& username, const std::string& password, const std::string& nick_name,
                              const std::string& phone, std::int64_t role_id) {
-  Json body = {{"username", username},
-               {"password", password},
-               {"nick_name", nick_name},
-               {"phone", phone},
-               {"role_id", role_id}};
+  Json body = {
+      {"username", username}, {"password", password}, {"nick_name", nick_name}, {"phone", phone}, {"role_id", role_id}};
   return write("POST", "/api/member", &body);
 }
 

@@ -6,12 +6,12 @@ namespace orlu::cloud {
 
 const std::vector<std::string>& permission_codes() {
   static const std::vector<std::string> codes = {
-      "partner.view",  "partner.edit",      "pos.use",          "purchase.create",   "purchase.edit",
-      "purchase.void", "sales.create",      "sales.edit",       "sales.void",        "stock.view",
-      "stock.check",   "stock.move",        "report.view",      "payment.register",  "payment.refund",
-      "product.view",  "product.edit",      "product.delete",   "settings.manage",   "vip.view",
-      "vip.view.full", "vip.edit",          "vip.level.manage", "commission.rule",   "commission.record",
-      "commission.settle", "batch.view",    "batch.manage"};
+      "partner.view",      "partner.edit", "pos.use",          "purchase.create",  "purchase.edit",
+      "purchase.void",     "sales.create", "sales.edit",       "sales.void",       "stock.view",
+      "stock.check",       "stock.move",   "report.view",      "payment.register", "payment.refund",
+      "product.view",      "product.edit", "product.delete",   "settings.manage",  "vip.view",
+      "vip.view.full",     "vip.edit",     "vip.level.manage", "commission.rule",  "commission.record",
+      "commission.settle", "batch.view",   "batch.manage"};
   return codes;
 }
 

@@ -112,8 +112,8 @@ Result<sqlite3_stmt*> Connection::prepare(std::string_view sql, bool* cached) {
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                              &tail);
+  int rc =
+      sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
   if (rc != SQLITE_OK) return std::unexpected(error_for(rc, sql));
   if (stmt == nullptr) return fail("SQL 语句为空", std::string(sql));
   const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
@@ -165,8 +165,8 @@ Status Connection::run(std::string_view sql, const Params& params, const RowCall
 
 Status Connection::run_after_close(std::string_view sql) { return run_impl(sql, {}, {}, 0, nullptr); }
 
-Status Connection::run_impl(std::string_view sql, const Params& params, const RowCallback& on_row,
-                           std::size_t max_rows, ExecResult* out) {
+Status Connection::run_impl(std::string_view sql, const Params& params, const RowCallback& on_row, std::size_t max_rows,
+                            ExecResult* out) {
   bool cached = false;
   auto prepared = prepare(sql, &cached);
   if (!prepared) return std::unexpected(prepared.error());

@@ -44,7 +44,7 @@ class Connection {
 
   Connection(sqlite3* handle, const std::atomic<bool>* closed) : handle_(handle), closed_(closed) {}
   [[nodiscard]] Status run_impl(std::string_view sql, const Params& params, const RowCallback& on_row,
-                               std::size_t max_rows, ExecResult* out);
+                                std::size_t max_rows, ExecResult* out);
   [[nodiscard]] Result<sqlite3_stmt*> prepare(std::string_view sql, bool* cached);
   void release(std::string_view sql, sqlite3_stmt* stmt, bool cached);
   Error error_for(int rc, std::string_view sql) const;

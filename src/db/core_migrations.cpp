@@ -107,7 +107,8 @@ const std::vector<std::string>& core_opening_statements() {
     add(tables::kMasterMap);
     add(tables::kIdxMasterMapLocal);
     // 39-48
-    for (std::string_view table : {"purchase_order", "sales_order", "stock_adjust", "stock_transfer", "payment_record"}) {
+    for (std::string_view table :
+         {"purchase_order", "sales_order", "stock_adjust", "stock_transfer", "payment_record"}) {
       add(add_column(table, kOperatorId));
       add(add_column(table, kOperatorName));
     }
@@ -120,8 +121,8 @@ const std::vector<std::string>& core_opening_statements() {
     }
     add(add_column("product", "deleted_at TEXT DEFAULT ''"));
     // 56-65
-    for (std::string_view column : {"address", "phone", "contact", "license_no", "tax_no", "legal_person",
-                                    "bank_name", "bank_account", "email", "remark"}) {
+    for (std::string_view column : {"address", "phone", "contact", "license_no", "tax_no", "legal_person", "bank_name",
+                                    "bank_account", "email", "remark"}) {
       add(add_column("tenant_info", fmt::format("{} TEXT DEFAULT ''", column)));
     }
     // 66-73
@@ -143,20 +144,20 @@ const std::vector<std::string>& core_touch_triggers() {
     std::vector<std::string> t;
     constexpr std::string_view kNow = "datetime('now','localtime')";
     for (const auto& d : kTouchedDocuments) {
-      t.push_back(fmt::format(
-          "CREATE TRIGGER IF NOT EXISTS trg_{0}_touch AFTER UPDATE ON {0} BEGIN "
-          "UPDATE {0} SET updated_at = {1} WHERE id = NEW.id; END",
-          d.header, kNow));
+      t.push_back(
+          fmt::format("CREATE TRIGGER IF NOT EXISTS trg_{0}_touch AFTER UPDATE ON {0} BEGIN "
+                      "UPDATE {0} SET updated_at = {1} WHERE id = NEW.id; END",
+                      d.header, kNow));
       for (std::string_view event : {"insert", "update"}) {
-        t.push_back(fmt::format(
-            "CREATE TRIGGER IF NOT EXISTS trg_{0}_{1}_touch AFTER {2} ON {0} BEGIN "
-            "UPDATE {3} SET updated_at = {4} WHERE id = NEW.{5}; END",
-            d.lines, event, event == "insert" ? "INSERT" : "UPDATE", d.header, kNow, d.link));
+        t.push_back(
+            fmt::format("CREATE TRIGGER IF NOT EXISTS trg_{0}_{1}_touch AFTER {2} ON {0} BEGIN "
+                        "UPDATE {3} SET updated_at = {4} WHERE id = NEW.{5}; END",
+                        d.lines, event, event == "insert" ? "INSERT" : "UPDATE", d.header, kNow, d.link));
       }
-      t.push_back(fmt::format(
-          "CREATE TRIGGER IF NOT EXISTS trg_{0}_delete_touch AFTER DELETE ON {0} BEGIN "
-          "UPDATE {1} SET updated_at = {2} WHERE id = OLD.{3}; END",
-          d.lines, d.header, kNow, d.link));
+      t.push_back(
+          fmt::format("CREATE TRIGGER IF NOT EXISTS trg_{0}_delete_touch AFTER DELETE ON {0} BEGIN "
+                      "UPDATE {1} SET updated_at = {2} WHERE id = OLD.{3}; END",
+                      d.lines, d.header, kNow, d.link));
     }
     return t;
   }();
@@ -173,20 +174,20 @@ const std::vector<std::string>& core_data_repairs() {
                                  {"sales_order", "sales_order_item"}}) {
       const std::string sum =
           fmt::format("(SELECT ROUND(SUM(amount), 2) FROM {1} WHERE {1}.order_id = {0}.id)", header, lines);
-      r.push_back(fmt::format(
-          "UPDATE {0} SET total_amount = {2} WHERE EXISTS (SELECT 1 FROM {1} WHERE {1}.order_id = {0}.id) "
-          "AND total_amount IS NOT {2}",
-          header, lines, sum));
+      r.push_back(
+          fmt::format("UPDATE {0} SET total_amount = {2} WHERE EXISTS (SELECT 1 FROM {1} WHERE {1}.order_id = {0}.id) "
+                      "AND total_amount IS NOT {2}",
+                      header, lines, sum));
     }
     r.emplace_back(
         "UPDATE product SET updated_at = COALESCE(created_at, datetime('now','localtime')) "
         "WHERE updated_at IS NULL OR updated_at = ''");
-    for (auto [header, biz_type] : {std::pair<std::string_view, std::string_view>{"purchase_order", "purchase"},
-                                    {"sales_order", "sales"}}) {
-      r.push_back(fmt::format(
-          "UPDATE {} SET audit_status = 1 WHERE (audit_status = 0 OR audit_status IS NULL) "
-          "AND id IN (SELECT biz_id FROM stock_log WHERE biz_type = '{}')",
-          header, biz_type));
+    for (auto [header, biz_type] :
+         {std::pair<std::string_view, std::string_view>{"purchase_order", "purchase"}, {"sales_order", "sales"}}) {
+      r.push_back(
+          fmt::format("UPDATE {} SET audit_status = 1 WHERE (audit_status = 0 OR audit_status IS NULL) "
+                      "AND id IN (SELECT biz_id FROM stock_log WHERE biz_type = '{}')",
+                      header, biz_type));
     }
     r.push_back(draft_warehouse_repair("purchase_order"));
     r.push_back(draft_warehouse_repair("sales_order"));

@@ -9,8 +9,8 @@ namespace orlu::db {
 namespace {
 
 constexpr std::array<std::string_view, 25> kDefaultUnits = {
-    "个", "件", "套", "盒", "包", "袋", "箱", "瓶", "罐", "桶", "千克", "克", "斤",
-    "吨", "米", "升", "毫升", "双", "台", "张", "条", "把", "支", "卷", "打",
+    "个", "件", "套", "盒",   "包", "袋", "箱", "瓶", "罐", "桶", "千克", "克", "斤",
+    "吨", "米", "升", "毫升", "双", "台", "张", "条", "把", "支", "卷",   "打",
 };
 
 struct PayMethodSeed {
@@ -57,8 +57,8 @@ void psiSeedDefaultPayMethods(Database& db) {
 }
 
 void psiSeedPartnerTypes(Database& db) {
-  for (auto [code, name, sort_order] : {std::tuple<std::string_view, std::string_view, int>{"supplier", "供应商", 1},
-                                        {"customer", "客户", 2}}) {
+  for (auto [code, name, sort_order] :
+       {std::tuple<std::string_view, std::string_view, int>{"supplier", "供应商", 1}, {"customer", "客户", 2}}) {
     // Skipped when a type of that name exists, whatever its code. Unlike
     // INSERT OR IGNORE this takes no id from the sequence on every opening.
     (void)db.Exec(

@@ -47,8 +47,6 @@ std::vector<std::string> splitSQLStatements(std::string_view script) {
   return statements;
 }
 
-std::string_view statement_head(std::string_view statement) {
-  return cut_utf8(statement, 60);
-}
+std::string_view statement_head(std::string_view statement) { return cut_utf8(statement, 60); }
 
 }  // namespace orlu::db

@@ -77,7 +77,9 @@ template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
-concept Record = requires(const Json& j, T& t, ParamReader& r) { read_action_params(j, t, r); };
+concept Record = requires(const Json& j, T& t, ParamReader& r) {
+  read_action_params(j, t, r);
+};
 
 // The decoded text, or the parser's message without its bracketed code.
 Result<Json> parse(std::string_view text);
@@ -191,9 +193,8 @@ Result<T> read_params(std::string_view text, std::string_view prefix = kParamPar
 #define ORLU_PARAM_FIELD(f) orlu_param_reader.field(orlu_param_json, #f, orlu_param_record.f);
 
 // Declares the parameter reader of a record: its member names are the keys.
-#define ORLU_ACTION_PARAMS(Type, ...)                                                             \
-  [[maybe_unused]] inline void read_action_params(const ::orlu::Json& orlu_param_json,            \
-                                                  Type& orlu_param_record,                        \
-                                                  ::orlu::industry::ParamReader& orlu_param_reader) { \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_PARAM_FIELD, __VA_ARGS__))                      \
+#define ORLU_ACTION_PARAMS(Type, ...)                                                                           \
+  [[maybe_unused]] inline void read_action_params(const ::orlu::Json& orlu_param_json, Type& orlu_param_record, \
+                                                  ::orlu::industry::ParamReader& orlu_param_reader) {           \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(ORLU_PARAM_FIELD, __VA_ARGS__))                                    \
   }

@@ -62,8 +62,7 @@ class IndustryPlugin {
   virtual std::string ProductMode() const = 0;  // "flat" or "matrix"
   virtual std::vector<MenuItem> MenuItems() const = 0;
   // Never throws: an unknown action answers the module's fixed prefix and the name.
-  virtual ActionResult HandleAction(db::Database& db, const std::string& action,
-                                    const std::string& params) const = 0;
+  virtual ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const = 0;
 };
 
 }  // namespace orlu::industry

@@ -6,7 +6,7 @@
 namespace orlu {
 
 void start_contact_offer(const std::string& contact, const std::string& name, const std::string& phone,
-                       const std::string& address, const std::string& remark, std::vector<std::string> tags) {
+                         const std::string& address, const std::string& remark, std::vector<std::string> tags) {
   process_tasks().spawn([contact, name, phone, address, remark, tags = std::move(tags)] {
     crmSyncContactTags(contact, name, phone, address, remark, tags);
   });

@@ -127,8 +127,7 @@ struct PsiSDKServer::State {
   std::unique_ptr<platform::LocalListener> listener;  // lives as long as the state
   std::set<platform::LocalConnection*> live;
 
-  PsiSDKResponse dispatch(const std::string& id, const std::string& action,
-                          const std::optional<Json>& payload) const {
+  PsiSDKResponse dispatch(const std::string& id, const std::string& action, const std::optional<Json>& payload) const {
     auto it = handlers.find(action);
     if (it == handlers.end()) return {id, false, nullptr, fmt::format("unknown action: {}", action)};
     try {

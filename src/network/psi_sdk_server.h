@@ -73,8 +73,7 @@ class PsiSDKServer {
 
   // Runs the action's handler; an unknown action and a failing handler give
   // a response with success false.
-  PsiSDKResponse dispatch(const std::string& id, const std::string& action,
-                          const std::optional<Json>& payload) const;
+  PsiSDKResponse dispatch(const std::string& id, const std::string& action, const std::optional<Json>& payload) const;
 
   const platform::StderrLog& log() const;
   // The socket path once started.

@@ -69,7 +69,7 @@ Result<fs::path> runtime_dir() {
   if (::mkdir(dir.c_str(), 0700) < 0 && errno != EEXIST) {
     return fail(fmt::format("mkdir {}: {}", dir.string(), errno_text(errno)));
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(dir.c_str(), &st) < 0) return fail(fmt::format("stat {}: {}", dir.string(), errno_text(errno)));
   if (!S_ISDIR(st.st_mode)) return fail(fmt::format("{} is not a folder", dir.string()));
   if (st.st_uid != uid) return fail(fmt::format("{} belongs to another user", dir.string()));
@@ -152,7 +152,7 @@ Result<std::unique_ptr<LocalListener>> LocalListener::listen(const fs::path& pat
   auto addr = socket_address(path);
   if (!addr) return std::unexpected(addr.error());
 
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return fail(fmt::format("{} exists and is not a socket", path.string()));
     int error = 0;
@@ -221,7 +221,7 @@ void LocalListener::wake() {
 
 void LocalListener::close() {
   if (fd_ >= 0 && ino_ != 0) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(path_.c_str());
   }
   close_fd(fd_);

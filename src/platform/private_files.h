@@ -29,8 +29,7 @@ namespace orlu::platform {
 
 // Creates a new empty file named `prefix`, a unique part and `suffix` in the
 // system's temporary folder, with permission bits 0600, and closes it.
-[[nodiscard]] Result<std::filesystem::path> make_private_temp_file(std::string_view prefix,
-                                                                   std::string_view suffix);
+[[nodiscard]] Result<std::filesystem::path> make_private_temp_file(std::string_view prefix, std::string_view suffix);
 
 // Creates an empty file at `path` (permission bits 0644) only when nothing is
 // there yet: true when it was made, false when something already exists.

@@ -9,8 +9,7 @@ Status check_openable_url(const std::string& url) {
   auto colon = url.find(':');
   std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);
   std::ranges::transform(scheme, scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  if ((scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0 &&
-      url.size() > colon + 3) {
+  if ((scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0 && url.size() > colon + 3) {
     return {};
   }
   return fail("只能打开 http 或 https 链接");

@@ -24,11 +24,27 @@ class BindCloudTest : public testing::FakeCloudTest {
 };
 
 TEST_F(BindCloudTest, EveryOperationIsBound) {
-  for (const char* name : {"AuthRegister", "AuthRegisterWithReferral", "AuthLogin", "AuthMemberLogin",
-                           "AuthListMembers", "AuthCurrentMember", "AuthCheckSession", "AuthLogout", "PsiMemberList",
-                           "PsiMemberCreate", "PsiMemberUpdate", "PsiMemberDelete", "PsiRoleList", "PsiPermCodes",
-                           "PsiRoleCreate", "PsiRoleUpdate", "PsiRoleDelete", "PsiCheckUpdate", "PsiListBanners",
-                           "PsiGetReferralInfo", "PsiGetCloudDashboardURL"}) {
+  for (const char* name : {"AuthRegister",
+                           "AuthRegisterWithReferral",
+                           "AuthLogin",
+                           "AuthMemberLogin",
+                           "AuthListMembers",
+                           "AuthCurrentMember",
+                           "AuthCheckSession",
+                           "AuthLogout",
+                           "PsiMemberList",
+                           "PsiMemberCreate",
+                           "PsiMemberUpdate",
+                           "PsiMemberDelete",
+                           "PsiRoleList",
+                           "PsiPermCodes",
+                           "PsiRoleCreate",
+                           "PsiRoleUpdate",
+                           "PsiRoleDelete",
+                           "PsiCheckUpdate",
+                           "PsiListBanners",
+                           "PsiGetReferralInfo",
+                           "PsiGetCloudDashboardURL"}) {
     EXPECT_TRUE(table_.contains(name)) << name;
   }
 }

@@ -39,9 +39,9 @@ TEST(BindingTable, DecodesArgumentsAndEncodesAnswers) {
   };
   const Case cases[] = {
       {"Add", Json::parse("[2, 40]"), 42},
-      {"Add", Json::parse("[2]"), 2},          // a missing argument takes its default
-      {"Add", Json::parse("[null, 5]"), 5},    // so does null
-      {"Add", Json(), 0},                      // no argument array at all
+      {"Add", Json::parse("[2]"), 2},        // a missing argument takes its default
+      {"Add", Json::parse("[null, 5]"), 5},  // so does null
+      {"Add", Json(), 0},                    // no argument array at all
       {"Echo", Json::parse(R"([{"id": 7, "name": "螺丝", "extra": 1}])"),
        Json::parse(R"({"id": 7, "name": "螺丝", "amount": 0.0, "tags": []})")},
       {"Echo", Json::parse(R"([{"id": 7, "name": null}])"),

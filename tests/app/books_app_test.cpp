@@ -34,9 +34,7 @@ class BooksApp : public testing::BookRegistryTest {
     EXPECT_TRUE(out.ok) << name << ": " << out.error;
     return out.value;
   }
-  std::string units() {
-    return query_text("SELECT group_concat(name, ',') FROM product_unit WHERE name LIKE '封%'");
-  }
+  std::string units() { return query_text("SELECT group_concat(name, ',') FROM product_unit WHERE name LIKE '封%'"); }
 
   platform::RecordingWindow window_;
   platform::ScriptedDialogs dialogs_;

@@ -58,8 +58,9 @@ TEST_F(Startup, ProcessStartWritesTheFirstLogLine) {
   AppOptions options = process_start({"--psi-pos=3", "--x", "--psi-pos=bad"});
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(options.pos_tenant_id, 3);
-  std::string want = "==== PSI 进程启动 ==== args=[--psi-pos=3 --x --psi-pos=bad] 日志目录=" +
-                     (appdata() / "ORLU" / "logs").string() + "\n";
+  std::string want =
+      "==== PSI 进程启动 ==== args=[--psi-pos=3 --x --psi-pos=bad] 日志目录=" + (appdata() / "ORLU" / "logs").string() +
+      "\n";
   EXPECT_TRUE(out.ends_with(want)) << out;
   ASSERT_EQ(out.size(), 24 + want.size());  // "YYYY-MM-DD HH:MM:SS.mmm " before it
 
@@ -128,14 +129,15 @@ TEST_F(Startup, OpenPosWindowStartsASecondProcess) {
   fs::path script = root() / "fake-program";
   fs::path args_file = root() / "args.txt";
   {
-    std::ofstream(script) << "#!/bin/sh\necho \"$@\" > \"" << args_file.string() << ".tmp\"\nmv \"" << args_file.string()
-                          << ".tmp\" \"" << args_file.string() << "\"\n";
+    std::ofstream(script) << "#!/bin/sh\necho \"$@\" > \"" << args_file.string() << ".tmp\"\nmv \""
+                          << args_file.string() << ".tmp\" \"" << args_file.string() << "\"\n";
   }
   fs::permissions(script, fs::perms(0755));
   App app(AppOptions{0, false, script.string()});
 
   for (std::int64_t bad : {0, -3}) {
-    EXPECT_EQ(call(app, "PsiOpenPosWindow", Json::array({bad})), Json::parse(R"({"success":false,"message":"无效的账套 ID"})"));
+    EXPECT_EQ(call(app, "PsiOpenPosWindow", Json::array({bad})),
+              Json::parse(R"({"success":false,"message":"无效的账套 ID"})"));
   }
   EXPECT_FALSE(fs::exists(args_file));
 
@@ -153,7 +155,8 @@ TEST_F(Startup, OpenPosWindowStartsASecondProcess) {
 TEST_F(Startup, DataAndLogFolders) {
   App app(AppOptions{});
   start(app);
-  EXPECT_EQ(call(app, "PsiGetDataDir"), Json({{"success", true}, {"message", ""}, {"data", (appdata() / "ORLU").string()}}));
+  EXPECT_EQ(call(app, "PsiGetDataDir"),
+            Json({{"success", true}, {"message", ""}, {"data", (appdata() / "ORLU").string()}}));
   EXPECT_EQ(call(app, "PsiLogDir"), (appdata() / "ORLU" / "logs").string());
   app.shutdown();
 }

@@ -41,9 +41,7 @@ TEST_F(AppLog, AppendsToTodaysFileAndSurvivesAMissingFolder) {
   fs::path logs = psiConfigDir() / "logs";
   fs::create_directories(logs);
   std::string today = local_date_digits(now());
-  {
-    std::ofstream(logs / ("psi-" + today + ".log")) << "earlier\n";
-  }
+  { std::ofstream(logs / ("psi-" + today + ".log")) << "earlier\n"; }
   ::testing::internal::CaptureStdout();
   psiLog("one");
   ::testing::internal::GetCapturedStdout();

@@ -55,8 +55,7 @@ TEST_F(ConfigDir, RoamingFolderFallsBackInOrder) {
       {nullptr, nullptr, nullptr, "/h", "/h/.config"},
   };
   for (const auto& c : cases) {
-    ScopedEnv a("APPDATA", c.appdata), u("USERPROFILE", c.userprofile), x("XDG_CONFIG_HOME", c.xdg),
-        h("HOME", c.home);
+    ScopedEnv a("APPDATA", c.appdata), u("USERPROFILE", c.userprofile), x("XDG_CONFIG_HOME", c.xdg), h("HOME", c.home);
     EXPECT_EQ(psiRoamingDir(), fs::path(c.want)) << c.want;
   }
 }
@@ -130,8 +129,12 @@ TEST_F(ConfigDir, ConfigFileFormat) {
     bool parses;
   };
   const Case cases[] = {
-      {R"({"dataDir":"/x","extra":1})", true}, {"null", true},  {R"({"dataDir":null})", true},
-      {R"({"dataDir":5})", false},             {"[]", false},   {"{", false},
+      {R"({"dataDir":"/x","extra":1})", true},
+      {"null", true},
+      {R"({"dataDir":null})", true},
+      {R"({"dataDir":5})", false},
+      {"[]", false},
+      {"{", false},
       {"", false},
   };
   for (const auto& c : cases) {

@@ -177,7 +177,7 @@ TEST(PeriodicTask, OneTaskRunsAfterEachPeriodOnOneThreadAndStopsCleanly) {
   };
   ASSERT_TRUE(task.start(run, std::chrono::hours(1)));
   EXPECT_FALSE(task.start(run, std::chrono::milliseconds(1)));
-  task.stop();  // does not wait for the hour
+  task.stop();         // does not wait for the hour
   EXPECT_EQ(runs, 0);  // no run at start
   EXPECT_FALSE(task.running());
 

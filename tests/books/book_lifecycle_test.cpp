@@ -175,7 +175,8 @@ TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
     bool offline;
     std::string want;  // empty: opens
   };
-  const std::string mismatch = "该账套已被「张三」认领，当前离线且本地账号不匹配，无法验证身份（网络连接失败，请检查网络）";
+  const std::string mismatch =
+      "该账套已被「张三」认领，当前离线且本地账号不匹配，无法验证身份（网络连接失败，请检查网络）";
   const std::vector<Case> cases = {
       {"not signed in", Login::kNone, false, "该账套已被「张三」认领，请登录对应账号后打开"},
       {"the owner", Login::kOwner, false, ""},
@@ -287,7 +288,8 @@ TEST_F(BookRegistryTest, CompanyProfile) {
   EXPECT_EQ(empty.data, Json(PsiCompanyInfo{}));
   EXPECT_EQ(empty.data.size(), 11u);
 
-  PsiCompanyInfo info{"华东贸易有限公司", "上海市", "021-1234", "李四", "L-1", "T-2", "王五", "工商银行", "6222", "a@b.c", "备注"};
+  PsiCompanyInfo info{"华东贸易有限公司", "上海市", "021-1234", "李四", "L-1", "T-2", "王五",
+                      "工商银行",         "6222",   "a@b.c",    "备注"};
   PsiResult saved = PsiSaveCompanyInfo(info);
   EXPECT_TRUE(saved.success);
   EXPECT_EQ(saved.message, "企业信息已保存");

@@ -101,8 +101,10 @@ TEST_F(BookRegistryTest, VerifyingAndAsking) {
   EXPECT_EQ(ok.message, "验证通过");
 
   EXPECT_EQ(PsiCheckTenantHasPassword(data_dir(), 99).message, "账套不存在");
-  EXPECT_EQ(Json(PsiCheckTenantHasPassword(data_dir(), plain.id)), Json::parse(R"({"success":true,"message":"","data":false})"));
-  EXPECT_EQ(Json(PsiCheckTenantHasPassword(data_dir(), locked.id)), Json::parse(R"({"success":true,"message":"","data":true})"));
+  EXPECT_EQ(Json(PsiCheckTenantHasPassword(data_dir(), plain.id)),
+            Json::parse(R"({"success":true,"message":"","data":false})"));
+  EXPECT_EQ(Json(PsiCheckTenantHasPassword(data_dir(), locked.id)),
+            Json::parse(R"({"success":true,"message":"","data":true})"));
 }
 
 TEST_F(BookRegistryTest, RememberedPasswordsAreNeverKept) {

@@ -216,8 +216,7 @@ class BookSchemaTest : public ::testing::Test {
   }
 
   // A new book after its first opening.
-  std::shared_ptr<Database> create_and_open(const std::string& industry = "general",
-                                            const std::string& name = "book") {
+  std::shared_ptr<Database> create_and_open(const std::string& industry = "general", const std::string& name = "book") {
     auto db = create(industry, name);
     psiMigrateDB(*db, industry);
     return db;
@@ -228,27 +227,29 @@ class BookSchemaTest : public ::testing::Test {
 
 TEST_F(BookSchemaTest, NewBookHasExactlyTheFirstRows) {
   auto db = create();
-  EXPECT_EQ(rows_as_text(*db, "SELECT company_name FROM tenant_info"), (std::vector<std::vector<std::string>>{{"测试公司"}}));
+  EXPECT_EQ(rows_as_text(*db, "SELECT company_name FROM tenant_info"),
+            (std::vector<std::vector<std::string>>{{"测试公司"}}));
   EXPECT_EQ(rows_as_text(*db, "SELECT name, is_default, status FROM warehouse"),
             (std::vector<std::vector<std::string>>{{"默认仓库", "1", "1"}}));
   EXPECT_EQ(rows_as_text(*db, "SELECT name, parent_id, sort_order FROM product_category"),
             (std::vector<std::vector<std::string>>{{"默认分类", "0", "1"}}));
   EXPECT_EQ(rows_as_text(*db, "SELECT code, name, sort_order, built_in FROM partner_type ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"supplier", "供应商", "1", "1"}, {"customer", "客户", "2", "1"}}));
-  const std::vector<std::string> units = {"个", "件", "套", "盒", "包", "袋", "箱", "瓶", "罐",
+  const std::vector<std::string> units = {"个", "件",   "套", "盒", "包", "袋", "箱", "瓶",   "罐",
                                           "桶", "千克", "克", "斤", "吨", "米", "升", "毫升", "双",
-                                          "台", "张", "条", "把", "支", "卷", "打"};
+                                          "台", "张",   "条", "把", "支", "卷", "打"};
   std::vector<std::vector<std::string>> expected_units;
   for (std::size_t i = 0; i < units.size(); ++i) expected_units.push_back({units[i], std::to_string(i + 1)});
   EXPECT_EQ(rows_as_text(*db, "SELECT name, sort_order FROM product_unit ORDER BY id"), expected_units);
   EXPECT_EQ(count_rows(*db, "pay_method"), 0);
-  EXPECT_EQ(rows_as_text(*db, "SELECT name, threshold, discount, point_rate, color, sort_order FROM vip_level ORDER BY id"),
-            (std::vector<std::vector<std::string>>{{"普通", "0", "100", "1", "#94a3b8", "1"},
-                                                   {"银卡", "1000", "95", "1", "#64748b", "2"},
-                                                   {"金卡", "5000", "90", "1", "#f59e0b", "3"}}));
-  for (const auto& table : {"product", "partner", "stock", "purchase_order", "sales_order", "stock_log",
-                            "payment_record", "stock_adjust", "stock_transfer", "tenant_owner", "vip_member",
-                            "vip_setting"}) {
+  EXPECT_EQ(
+      rows_as_text(*db, "SELECT name, threshold, discount, point_rate, color, sort_order FROM vip_level ORDER BY id"),
+      (std::vector<std::vector<std::string>>{{"普通", "0", "100", "1", "#94a3b8", "1"},
+                                             {"银卡", "1000", "95", "1", "#64748b", "2"},
+                                             {"金卡", "5000", "90", "1", "#f59e0b", "3"}}));
+  for (const auto& table :
+       {"product", "partner", "stock", "purchase_order", "sales_order", "stock_log", "payment_record", "stock_adjust",
+        "stock_transfer", "tenant_owner", "vip_member", "vip_setting"}) {
     EXPECT_EQ(count_rows(*db, table), 0) << table;
   }
   // What only the first opening brings.
@@ -295,8 +296,8 @@ TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
                             "idx_vip_point_log_member", "idx_partner_fund_partner", "idx_master_map_local"}) {
     EXPECT_TRUE(has_object(*db, "index", index)) << index;
   }
-  for (const auto& table : {"pos_shift", "pos_cash_log", "vip_member", "vip_level", "vip_setting", "vip_balance_log",
-                            "vip_point_log"}) {
+  for (const auto& table :
+       {"pos_shift", "pos_cash_log", "vip_member", "vip_level", "vip_setting", "vip_balance_log", "vip_point_log"}) {
     EXPECT_TRUE(has_object(*db, "table", table)) << table;
   }
 
@@ -336,49 +337,51 @@ TEST_F(BookSchemaTest, BookFromTheBaseScriptGainsEveryColumn) {
 TEST_F(BookSchemaTest, OlderBookGainsEveryColumnAndKeepsItsRows) {
   auto db = open(path("older"));
   // The shape of a book of an early version, with some data in it.
-  exec_all(*db, {
-           "CREATE TABLE tenant_info (id INTEGER PRIMARY KEY AUTOINCREMENT, company_name TEXT NOT NULL DEFAULT '', "
-           "created_at TEXT DEFAULT (datetime('now','localtime')))",
-           "CREATE TABLE tenant_owner (id INTEGER PRIMARY KEY CHECK (id = 1), owner_account_id INTEGER NOT NULL "
-           "DEFAULT 0, owner_nickname TEXT DEFAULT '', owner_phone TEXT DEFAULT '', claimed_at TEXT DEFAULT '')",
-           "CREATE TABLE product_category (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, parent_id "
-           "INTEGER DEFAULT 0, sort_order INTEGER DEFAULT 0, created_at TEXT DEFAULT (datetime('now','localtime')))",
-           "CREATE TABLE product (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL DEFAULT '', name TEXT NOT "
-           "NULL, category_id INTEGER DEFAULT 0, spec TEXT DEFAULT '', unit TEXT DEFAULT '个', barcode TEXT DEFAULT "
-           "'', purchase_price REAL DEFAULT 0, sale_price REAL DEFAULT 0, remark TEXT DEFAULT '', status INTEGER "
-           "DEFAULT 1, created_at TEXT DEFAULT (datetime('now','localtime')))",
-           "CREATE TABLE warehouse (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, address TEXT DEFAULT "
-           "'', manager TEXT DEFAULT '', is_default INTEGER DEFAULT 0, status INTEGER DEFAULT 1, created_at TEXT "
-           "DEFAULT (datetime('now','localtime')))",
-           "CREATE TABLE stock (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT NULL, warehouse_id "
-           "INTEGER NOT NULL, quantity REAL DEFAULT 0, cost_price REAL DEFAULT 0, updated_at TEXT DEFAULT "
-           "(datetime('now','localtime')), UNIQUE(product_id, warehouse_id))",
-           "CREATE TABLE purchase_order (id INTEGER PRIMARY KEY AUTOINCREMENT, order_no TEXT NOT NULL, supplier_id "
-           "INTEGER DEFAULT 0, warehouse_id INTEGER DEFAULT 0, order_date TEXT NOT NULL, total_amount REAL DEFAULT 0, "
-           "total_qty REAL DEFAULT 0, status INTEGER DEFAULT 1, remark TEXT DEFAULT '', created_at TEXT DEFAULT "
-           "(datetime('now','localtime')))",
-           "CREATE TABLE purchase_order_item (id INTEGER PRIMARY KEY AUTOINCREMENT, order_id INTEGER NOT NULL, "
-           "product_id INTEGER NOT NULL, quantity REAL DEFAULT 0, price REAL DEFAULT 0, amount REAL DEFAULT 0, "
-           "remark TEXT DEFAULT '')",
-           "CREATE TABLE sales_order (id INTEGER PRIMARY KEY AUTOINCREMENT, order_no TEXT NOT NULL, customer_id "
-           "INTEGER DEFAULT 0, warehouse_id INTEGER DEFAULT 0, order_date TEXT NOT NULL, total_amount REAL DEFAULT 0, "
-           "total_qty REAL DEFAULT 0, status INTEGER DEFAULT 1, remark TEXT DEFAULT '', created_at TEXT DEFAULT "
-           "(datetime('now','localtime')))",
-           "CREATE TABLE sales_order_item (id INTEGER PRIMARY KEY AUTOINCREMENT, order_id INTEGER NOT NULL, "
-           "product_id INTEGER NOT NULL, quantity REAL DEFAULT 0, price REAL DEFAULT 0, amount REAL DEFAULT 0, "
-           "remark TEXT DEFAULT '')",
-           "CREATE TABLE stock_log (id INTEGER PRIMARY KEY AUTOINCREMENT, biz_type TEXT NOT NULL, biz_id INTEGER "
-           "DEFAULT 0, product_id INTEGER NOT NULL, warehouse_id INTEGER NOT NULL, direction INTEGER NOT NULL, "
-           "quantity REAL DEFAULT 0, price REAL DEFAULT 0, created_at TEXT DEFAULT (datetime('now','localtime')))",
-           "CREATE TABLE pay_method (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL DEFAULT '', name TEXT "
-           "NOT NULL, sort_order INTEGER DEFAULT 0, status INTEGER DEFAULT 1, created_at TEXT DEFAULT "
-           "(datetime('now','localtime')))",
-           "INSERT INTO tenant_info (company_name) VALUES ('老账套')",
-           "INSERT INTO warehouse (name, is_default) VALUES ('总仓', 1)",
-           "INSERT INTO product (code, name, created_at) VALUES ('P0001', '螺丝', '2020-01-02 03:04:05')",
-           "INSERT INTO pay_method (code, name, sort_order) VALUES ('cash', '现金', 1)",
-           "INSERT INTO pay_method (code, name, sort_order) VALUES ('card', '刷卡', 2)",
-       });
+  exec_all(
+      *db,
+      {
+          "CREATE TABLE tenant_info (id INTEGER PRIMARY KEY AUTOINCREMENT, company_name TEXT NOT NULL DEFAULT '', "
+          "created_at TEXT DEFAULT (datetime('now','localtime')))",
+          "CREATE TABLE tenant_owner (id INTEGER PRIMARY KEY CHECK (id = 1), owner_account_id INTEGER NOT NULL "
+          "DEFAULT 0, owner_nickname TEXT DEFAULT '', owner_phone TEXT DEFAULT '', claimed_at TEXT DEFAULT '')",
+          "CREATE TABLE product_category (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, parent_id "
+          "INTEGER DEFAULT 0, sort_order INTEGER DEFAULT 0, created_at TEXT DEFAULT (datetime('now','localtime')))",
+          "CREATE TABLE product (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL DEFAULT '', name TEXT NOT "
+          "NULL, category_id INTEGER DEFAULT 0, spec TEXT DEFAULT '', unit TEXT DEFAULT '个', barcode TEXT DEFAULT "
+          "'', purchase_price REAL DEFAULT 0, sale_price REAL DEFAULT 0, remark TEXT DEFAULT '', status INTEGER "
+          "DEFAULT 1, created_at TEXT DEFAULT (datetime('now','localtime')))",
+          "CREATE TABLE warehouse (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, address TEXT DEFAULT "
+          "'', manager TEXT DEFAULT '', is_default INTEGER DEFAULT 0, status INTEGER DEFAULT 1, created_at TEXT "
+          "DEFAULT (datetime('now','localtime')))",
+          "CREATE TABLE stock (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER NOT NULL, warehouse_id "
+          "INTEGER NOT NULL, quantity REAL DEFAULT 0, cost_price REAL DEFAULT 0, updated_at TEXT DEFAULT "
+          "(datetime('now','localtime')), UNIQUE(product_id, warehouse_id))",
+          "CREATE TABLE purchase_order (id INTEGER PRIMARY KEY AUTOINCREMENT, order_no TEXT NOT NULL, supplier_id "
+          "INTEGER DEFAULT 0, warehouse_id INTEGER DEFAULT 0, order_date TEXT NOT NULL, total_amount REAL DEFAULT 0, "
+          "total_qty REAL DEFAULT 0, status INTEGER DEFAULT 1, remark TEXT DEFAULT '', created_at TEXT DEFAULT "
+          "(datetime('now','localtime')))",
+          "CREATE TABLE purchase_order_item (id INTEGER PRIMARY KEY AUTOINCREMENT, order_id INTEGER NOT NULL, "
+          "product_id INTEGER NOT NULL, quantity REAL DEFAULT 0, price REAL DEFAULT 0, amount REAL DEFAULT 0, "
+          "remark TEXT DEFAULT '')",
+          "CREATE TABLE sales_order (id INTEGER PRIMARY KEY AUTOINCREMENT, order_no TEXT NOT NULL, customer_id "
+          "INTEGER DEFAULT 0, warehouse_id INTEGER DEFAULT 0, order_date TEXT NOT NULL, total_amount REAL DEFAULT 0, "
+          "total_qty REAL DEFAULT 0, status INTEGER DEFAULT 1, remark TEXT DEFAULT '', created_at TEXT DEFAULT "
+          "(datetime('now','localtime')))",
+          "CREATE TABLE sales_order_item (id INTEGER PRIMARY KEY AUTOINCREMENT, order_id INTEGER NOT NULL, "
+          "product_id INTEGER NOT NULL, quantity REAL DEFAULT 0, price REAL DEFAULT 0, amount REAL DEFAULT 0, "
+          "remark TEXT DEFAULT '')",
+          "CREATE TABLE stock_log (id INTEGER PRIMARY KEY AUTOINCREMENT, biz_type TEXT NOT NULL, biz_id INTEGER "
+          "DEFAULT 0, product_id INTEGER NOT NULL, warehouse_id INTEGER NOT NULL, direction INTEGER NOT NULL, "
+          "quantity REAL DEFAULT 0, price REAL DEFAULT 0, created_at TEXT DEFAULT (datetime('now','localtime')))",
+          "CREATE TABLE pay_method (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL DEFAULT '', name TEXT "
+          "NOT NULL, sort_order INTEGER DEFAULT 0, status INTEGER DEFAULT 1, created_at TEXT DEFAULT "
+          "(datetime('now','localtime')))",
+          "INSERT INTO tenant_info (company_name) VALUES ('老账套')",
+          "INSERT INTO warehouse (name, is_default) VALUES ('总仓', 1)",
+          "INSERT INTO product (code, name, created_at) VALUES ('P0001', '螺丝', '2020-01-02 03:04:05')",
+          "INSERT INTO pay_method (code, name, sort_order) VALUES ('cash', '现金', 1)",
+          "INSERT INTO pay_method (code, name, sort_order) VALUES ('card', '刷卡', 2)",
+      });
   psiMigrateDB(*db, "general");
 
   for (const auto& [table, expected] : core_columns()) {
@@ -406,41 +409,46 @@ TEST_F(BookSchemaTest, OlderBookGainsEveryColumnAndKeepsItsRows) {
 
 TEST_F(BookSchemaTest, OpeningRepairsDataOfOlderVersions) {
   auto db = create_and_open();
-  exec_all(*db, {
-           // The default warehouse is not the first one.
-           "UPDATE warehouse SET is_default = 0",
-           "INSERT INTO warehouse (name, is_default) VALUES ('二号仓', 1)",
-           // 1: a draft with unrounded lines, a wrong total and no warehouse
-           "INSERT INTO purchase_order (id, order_no, order_date, total_amount, warehouse_id, audit_status) "
-           "VALUES (1, 'PO1', '2024-01-01', 1, 0, 0)",
-           "INSERT INTO purchase_order_item (order_id, product_id, amount) VALUES (1, 1, 3.14159)",
-           "INSERT INTO purchase_order_item (order_id, product_id, amount) VALUES (1, 1, 2.71828)",
-           // 2: approved (stock booked) but not marked, and without lines
-           "INSERT INTO purchase_order (id, order_no, order_date, total_amount, warehouse_id, audit_status) "
-           "VALUES (2, 'PO2', '2024-01-01', 99, 0, NULL)",
-           "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction) VALUES ('purchase', 2, 1, 1, 1)",
-           // 3: a draft without a warehouse
-           "INSERT INTO purchase_order (id, order_no, order_date, warehouse_id) VALUES (3, 'PO3', '2024-01-01', 0)",
-           // sales 1: a draft whose warehouse is NULL; sales 2: booked as sales
-           "INSERT INTO sales_order (id, order_no, order_date, total_amount, warehouse_id, audit_status) "
-           "VALUES (1, 'SO1', '2024-01-01', 10, NULL, 0)",
-           "INSERT INTO sales_order_item (order_id, product_id, amount) VALUES (1, 1, 10)",
-           "INSERT INTO sales_order (id, order_no, order_date, warehouse_id, audit_status) "
-           "VALUES (2, 'SO2', '2024-01-01', 0, 0)",
-           "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction) VALUES ('sales', 2, 1, 1, -1)",
-           // A purchase stock row naming sales order 1 does not mark it.
-           "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction) VALUES ('purchase', 1, 1, 1, 1)",
-           "INSERT INTO product (code, name, created_at, updated_at) VALUES ('A', 'a', '2021-05-06 07:08:09', '')",
-           "INSERT INTO product (code, name, created_at, updated_at) VALUES ('B', 'b', NULL, NULL)",
-           "INSERT INTO product (code, name, updated_at) VALUES ('C', 'c', '2022-02-02 02:02:02')",
-       });
+  exec_all(
+      *db,
+      {
+          // The default warehouse is not the first one.
+          "UPDATE warehouse SET is_default = 0",
+          "INSERT INTO warehouse (name, is_default) VALUES ('二号仓', 1)",
+          // 1: a draft with unrounded lines, a wrong total and no warehouse
+          "INSERT INTO purchase_order (id, order_no, order_date, total_amount, warehouse_id, audit_status) "
+          "VALUES (1, 'PO1', '2024-01-01', 1, 0, 0)",
+          "INSERT INTO purchase_order_item (order_id, product_id, amount) VALUES (1, 1, 3.14159)",
+          "INSERT INTO purchase_order_item (order_id, product_id, amount) VALUES (1, 1, 2.71828)",
+          // 2: approved (stock booked) but not marked, and without lines
+          "INSERT INTO purchase_order (id, order_no, order_date, total_amount, warehouse_id, audit_status) "
+          "VALUES (2, 'PO2', '2024-01-01', 99, 0, NULL)",
+          "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction) VALUES ('purchase', 2, 1, 1, "
+          "1)",
+          // 3: a draft without a warehouse
+          "INSERT INTO purchase_order (id, order_no, order_date, warehouse_id) VALUES (3, 'PO3', '2024-01-01', 0)",
+          // sales 1: a draft whose warehouse is NULL; sales 2: booked as sales
+          "INSERT INTO sales_order (id, order_no, order_date, total_amount, warehouse_id, audit_status) "
+          "VALUES (1, 'SO1', '2024-01-01', 10, NULL, 0)",
+          "INSERT INTO sales_order_item (order_id, product_id, amount) VALUES (1, 1, 10)",
+          "INSERT INTO sales_order (id, order_no, order_date, warehouse_id, audit_status) "
+          "VALUES (2, 'SO2', '2024-01-01', 0, 0)",
+          "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction) VALUES ('sales', 2, 1, 1, -1)",
+          // A purchase stock row naming sales order 1 does not mark it.
+          "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction) VALUES ('purchase', 1, 1, 1, "
+          "1)",
+          "INSERT INTO product (code, name, created_at, updated_at) VALUES ('A', 'a', '2021-05-06 07:08:09', '')",
+          "INSERT INTO product (code, name, created_at, updated_at) VALUES ('B', 'b', NULL, NULL)",
+          "INSERT INTO product (code, name, updated_at) VALUES ('C', 'c', '2022-02-02 02:02:02')",
+      });
   psiMigrateDB(*db, "general");
 
   EXPECT_EQ(rows_as_text(*db, "SELECT amount FROM purchase_order_item ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"3.14"}, {"2.72"}}));
   // Purchase 1 was marked approved by the stock row naming it, so its warehouse stays.
-  EXPECT_EQ(rows_as_text(*db, "SELECT id, total_amount, audit_status, warehouse_id FROM purchase_order ORDER BY id"),
-            (std::vector<std::vector<std::string>>{{"1", "5.86", "1", "0"}, {"2", "99", "1", "0"}, {"3", "0", "0", "2"}}));
+  EXPECT_EQ(
+      rows_as_text(*db, "SELECT id, total_amount, audit_status, warehouse_id FROM purchase_order ORDER BY id"),
+      (std::vector<std::vector<std::string>>{{"1", "5.86", "1", "0"}, {"2", "99", "1", "0"}, {"3", "0", "0", "2"}}));
   EXPECT_EQ(rows_as_text(*db, "SELECT id, total_amount, audit_status, warehouse_id FROM sales_order ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"1", "10", "0", "2"}, {"2", "0", "1", "0"}}));
   auto products = rows_as_text(*db, "SELECT code, updated_at FROM product ORDER BY id");
@@ -467,8 +475,7 @@ TEST_F(BookSchemaTest, ChangesStampTheirDocument) {
   const Doc docs[] = {
       {"sales_order", "order_no, order_date", "'S', '2024-01-01'", "sales_order_item", "order_id"},
       {"purchase_order", "order_no, order_date", "'P', '2024-01-01'", "purchase_order_item", "order_id"},
-      {"stock_adjust", "order_no, warehouse_id, adjust_date", "'A', 1, '2024-01-01'", "stock_adjust_item",
-       "adjust_id"},
+      {"stock_adjust", "order_no, warehouse_id, adjust_date", "'A', 1, '2024-01-01'", "stock_adjust_item", "adjust_id"},
       {"stock_transfer", "order_no, from_warehouse_id, to_warehouse_id, transfer_date", "'T', 1, 2, '2024-01-01'",
        "stock_transfer_item", "transfer_id"},
   };
@@ -478,8 +485,8 @@ TEST_F(BookSchemaTest, ChangesStampTheirDocument) {
     // Deleting and inserting a header fires none of its triggers.
     auto fresh_header = [&] {
       ASSERT_TRUE(db->Exec(fmt::format("DELETE FROM {} WHERE id = 1", d.header)));
-      ASSERT_TRUE(
-          db->Exec(fmt::format("INSERT INTO {} (id, {}, updated_at) VALUES (1, {}, 'x')", d.header, d.columns, d.values)));
+      ASSERT_TRUE(db->Exec(
+          fmt::format("INSERT INTO {} (id, {}, updated_at) VALUES (1, {}, 'x')", d.header, d.columns, d.values)));
     };
     auto stamp = [&] {
       return (*db->QueryRow(fmt::format("SELECT updated_at FROM {} WHERE id = 1", d.header)))->get_text(0);
@@ -488,9 +495,9 @@ TEST_F(BookSchemaTest, ChangesStampTheirDocument) {
     EXPECT_EQ(stamp(), "x");
     ASSERT_TRUE(db->Exec(fmt::format("UPDATE {} SET remark = 'r' WHERE id = 1", d.header)));
     EXPECT_TRUE(std::regex_match(stamp(), local_time)) << stamp();
-    for (const std::string& change : {fmt::format("INSERT INTO {} ({}, product_id) VALUES (1, 1)", d.lines, d.link),
-                                      fmt::format("UPDATE {} SET remark = 'r'", d.lines),
-                                      fmt::format("DELETE FROM {}", d.lines)}) {
+    for (const std::string& change :
+         {fmt::format("INSERT INTO {} ({}, product_id) VALUES (1, 1)", d.lines, d.link),
+          fmt::format("UPDATE {} SET remark = 'r'", d.lines), fmt::format("DELETE FROM {}", d.lines)}) {
       fresh_header();
       ASSERT_TRUE(db->Exec(change)) << change;
       EXPECT_TRUE(std::regex_match(stamp(), local_time)) << change << ": " << stamp();
@@ -517,9 +524,8 @@ TEST_F(BookSchemaTest, SeedsComeBackWhenEmptied) {
   EXPECT_EQ(count_rows(*db, "product_unit"), 25);
   EXPECT_EQ(count_rows(*db, "pay_method"), 4);
   EXPECT_EQ(rows_as_text(*db, "SELECT code, name, sort_order, built_in FROM partner_type ORDER BY id"),
-            (std::vector<std::vector<std::string>>{{"supplier", "供货商", "1", "1"},
-                                                   {"client", "客户", "2", "1"},
-                                                   {"supplier", "供应商", "1", "1"}}));
+            (std::vector<std::vector<std::string>>{
+                {"supplier", "供货商", "1", "1"}, {"client", "客户", "2", "1"}, {"supplier", "供应商", "1", "1"}}));
 
   ASSERT_TRUE(db->Exec("DELETE FROM product_unit WHERE name <> '箱'"));
   psiMigrateDB(*db, "general");
@@ -598,7 +604,8 @@ TEST_F(BookSchemaTest, IndustryModuleFailuresAtCreation) {
 }
 
 TEST_F(BookSchemaTest, AddonTablesJoinEveryBook) {
-  industry::Register(std::make_shared<ScriptedModule>("shelves", "CREATE TABLE IF NOT EXISTS shelf (id INTEGER) -- x;y\n;"));
+  industry::Register(
+      std::make_shared<ScriptedModule>("shelves", "CREATE TABLE IF NOT EXISTS shelf (id INTEGER) -- x;y\n;"));
   industry::RegisterAddon({"shelf_addon", "货架", "", "", "shelves", {}, {"ListShelves"}});
   industry::RegisterAddon({"no_backing", "无", "", "", "", {}, {}});
   for (const std::string industry : {"general", "", "no-such-industry"}) {
@@ -626,7 +633,8 @@ TEST_F(BookSchemaTest, RegisteredModuleTablesExist) {
   for (const auto& info : industry::List()) {
     SCOPED_TRACE(info.type);
     auto db = create_and_open(info.type, "industry-" + info.type);
-    for (const auto& table : tables_of(*industry::Get(info.type))) EXPECT_TRUE(has_object(*db, "table", table)) << table;
+    for (const auto& table : tables_of(*industry::Get(info.type)))
+      EXPECT_TRUE(has_object(*db, "table", table)) << table;
     for (const auto& table : addon_tables) EXPECT_TRUE(has_object(*db, "table", table)) << table;
     // A second opening changes nothing, module tables included.
     const auto first = snapshot(*db);

@@ -1,8 +1,8 @@
 // Sealed books: opening on a private working copy, sealing back at close,
 // wrong passwords, the lock against a second process, a crash during the
 // write-back, and passwords that change or go away while the book is open.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -105,7 +105,8 @@ TEST(SealedBookChild, Run) {
   if (mode.empty()) GTEST_SKIP() << "runs only as a child process of the sealed-book tests";
   fs::path ready = env("ORLU_CHILD_READY");
   if (mode == "hold") {
-    PsiResult opened = PsiOpenTenant(env("ORLU_CHILD_DATA"), std::stoll(env("ORLU_CHILD_BOOK")), env("ORLU_CHILD_PASSWORD"));
+    PsiResult opened =
+        PsiOpenTenant(env("ORLU_CHILD_DATA"), std::stoll(env("ORLU_CHILD_BOOK")), env("ORLU_CHILD_PASSWORD"));
     write_text(ready, opened.message);
     for (;;) std::this_thread::sleep_for(1s);
   }
@@ -277,8 +278,9 @@ TEST_F(SealedBookTest, KillingTheWriteBackLeavesAFileThatOpens) {
   PsiTenantMeta made = create("甲");
   ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
   // Some megabytes, so that a kill lands inside a write.
-  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-       "INSERT INTO product_unit (name) SELECT '填充' || hex(randomblob(600)) FROM n");
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+      "INSERT INTO product_unit (name) SELECT '填充' || hex(randomblob(600)) FROM n");
   ASSERT_TRUE(psiCloseCurrentDB());
   seal(made.id, kPassword);
   fs::path stored = file_of(made.id);

@@ -42,11 +42,15 @@ TEST(SanitizeFileName, Cases) {
 }
 
 TEST(TenantMeta, EmptyKeysAreLeftOut) {
-  PsiTenantMeta plain{.id = 1, .code = "001", .name = "甲", .db_file = "001_甲.db", .industry_type = "general",
-                      .created_at = "2026-01-02T03:04:05", .last_opened = "2026-01-02T03:04:05"};
-  EXPECT_EQ(Json(plain).dump(),
-            R"({"id":1,"code":"001","name":"甲","db_file":"001_甲.db","industry_type":"general",)"
-            R"("created_at":"2026-01-02T03:04:05","last_opened":"2026-01-02T03:04:05"})");
+  PsiTenantMeta plain{.id = 1,
+                      .code = "001",
+                      .name = "甲",
+                      .db_file = "001_甲.db",
+                      .industry_type = "general",
+                      .created_at = "2026-01-02T03:04:05",
+                      .last_opened = "2026-01-02T03:04:05"};
+  EXPECT_EQ(Json(plain).dump(), R"({"id":1,"code":"001","name":"甲","db_file":"001_甲.db","industry_type":"general",)"
+                                R"("created_at":"2026-01-02T03:04:05","last_opened":"2026-01-02T03:04:05"})");
   PsiTenantMeta full = plain;
   full.password_hash = "$2b$10$x";
   full.owner_account_id = 7;
@@ -57,8 +61,8 @@ TEST(TenantMeta, EmptyKeysAreLeftOut) {
   full.is_trial = true;
   full.remembered_pwd = "never written";
   Json j = full;
-  for (const char* key : {"password_hash", "owner_account_id", "owner_nickname", "claimed_at", "encrypted", "enc_salt",
-                          "is_trial"}) {
+  for (const char* key :
+       {"password_hash", "owner_account_id", "owner_nickname", "claimed_at", "encrypted", "enc_salt", "is_trial"}) {
     EXPECT_TRUE(j.contains(key)) << key;
   }
   EXPECT_FALSE(j.contains("remembered_pwd"));
@@ -74,8 +78,8 @@ TEST_F(BookRegistryTest, RegistryReadAndWrite) {
 
   PsiTenantsConfig cfg;
   cfg.last_tenant_id = 4;
-  cfg.tenants.push_back({.id = 4, .code = "004", .name = "乙", .db_file = "004_乙.db", .remembered_pwd = "secret",
-                         .missing = true});
+  cfg.tenants.push_back(
+      {.id = 4, .code = "004", .name = "乙", .db_file = "004_乙.db", .remembered_pwd = "secret", .missing = true});
   ASSERT_TRUE(psiSaveConfig(data_dir(), cfg));
   std::string text = *read_file(data_dir() / "psi" / "tenants.json");
   EXPECT_TRUE(text.starts_with("{\n  \"tenants\": [\n    {\n      \"id\": 4,")) << text;

@@ -21,10 +21,10 @@
 namespace orlu::cloud {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using testing::FakeCloud;
 using testing::FakeReply;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // A client with the shared client's settings whose log lines the test keeps.
 class CloudClientTest : public ::testing::Test {
@@ -67,7 +67,7 @@ TEST_F(CloudClientTest, MethodsBodiesAndTheBearerHeader) {
     bool with_body;
     const char* token;
   };
-  const Case cases[] = {{"GET", false, ""},   {"GET", false, "t-1"},    {"POST", true, ""}, {"POST", true, "t-2"},
+  const Case cases[] = {{"GET", false, ""},   {"GET", false, "t-1"},    {"POST", true, ""},   {"POST", true, "t-2"},
                         {"PUT", true, "t-3"}, {"DELETE", false, "t-4"}, {"DELETE", false, ""}};
   Json body = {{"name", "店长"}, {"perms", Json::array()}};
   for (const auto& c : cases) {
@@ -110,10 +110,11 @@ TEST_F(CloudClientTest, TheEnvelopeIsReadWhateverTheStatus) {
       {"HTML with status 200", FakeReply::html(200), false, "", nullptr, ""},
       {"empty body", plain_text, false, "", nullptr, ""},
       {"a list, not an object", FakeReply::json(Json::array({1, 2})), false, "", nullptr, ""},
-      {"data kept as it came", FakeReply::json({{"success", true}, {"data", {1, 2}}}), true, "", Json::array({1, 2}), ""},
+      {"data kept as it came", FakeReply::json({{"success", true}, {"data", {1, 2}}}), true, "", Json::array({1, 2}),
+       ""},
       {"token", FakeReply::ok(nullptr, "注册成功", "abc"), true, "注册成功", nullptr, "abc"},
-      {"wrong type stays empty",
-       FakeReply::json({{"success", "yes"}, {"message", "m"}, {"token", 5}}), false, "m", nullptr, ""},
+      {"wrong type stays empty", FakeReply::json({{"success", "yes"}, {"message", "m"}, {"token", 5}}), false, "m",
+       nullptr, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,11 +243,7 @@ TEST(PinnedRoots, HoldExactlyTheTwoIsrgRoots) {
 TEST_F(CloudClientTest, AddressesThatAreNotSentLeaveNoLogLine) {
   const char* cases[] = {
       "http://example.com/api/auth/me",  // plain http to another host
-      "http://10.0.0.1/api/x",
-      "ftp://127.0.0.1/api/x",
-      "file:///etc/passwd",
-      "not a url",
-      "",
+      "http://10.0.0.1/api/x",          "ftp://127.0.0.1/api/x", "file:///etc/passwd", "not a url", "",
   };
   for (const char* address : cases) {
     SCOPED_TRACE(address);
@@ -372,7 +369,8 @@ TEST_F(CloudClientTest, TheFakeTellsItsCallers) {
 }
 
 TEST(ProxyEnv, UpperCaseNamesComeFirst) {
-  for (const char* n : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY", "no_proxy"}) ::unsetenv(n);
+  for (const char* n : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY", "no_proxy"})
+    ::unsetenv(n);
   ::setenv("https_proxy", "http://lower:1", 1);
   ::setenv("HTTP_PROXY", "http://upper:2", 1);
   ::setenv("http_proxy", "http://lower:2", 1);
@@ -381,7 +379,8 @@ TEST(ProxyEnv, UpperCaseNamesComeFirst) {
   EXPECT_EQ(env.https_proxy, "http://lower:1");
   EXPECT_EQ(env.http_proxy, "http://upper:2");
   EXPECT_EQ(env.no_proxy, "intranet");
-  for (const char* n : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY", "no_proxy"}) ::unsetenv(n);
+  for (const char* n : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY", "no_proxy"})
+    ::unsetenv(n);
 }
 
 TEST(QueryEscape, EscapesLikeAFormValue) {

@@ -29,11 +29,9 @@ TEST_F(MembersTest, MembersAreKeptAtTheService) {
   EXPECT_EQ(created.message, "成员已创建");
   auto sent = cloud_.last("/api/member");
   EXPECT_EQ(sent->bearer(), token);
-  EXPECT_EQ(sent->json(), (Json{{"username", "clerk"},
-                               {"password", "pw1234"},
-                               {"nick_name", "小李"},
-                               {"phone", "137"},
-                               {"role_id", 5}}));
+  EXPECT_EQ(
+      sent->json(),
+      (Json{{"username", "clerk"}, {"password", "pw1234"}, {"nick_name", "小李"}, {"phone", "137"}, {"role_id", 5}}));
 
   MemberListResult list = PsiMemberList();
   ASSERT_TRUE(list.success);
@@ -45,7 +43,8 @@ TEST_F(MembersTest, MembersAreKeptAtTheService) {
   ASSERT_TRUE(PsiMemberUpdate(id, "小李子", "138", 6, 0, "").success);
   auto path = "/api/member/" + std::to_string(id);
   EXPECT_EQ(cloud_.last(path)->method, "PUT");
-  EXPECT_EQ(cloud_.last(path)->json(), (Json{{"nick_name", "小李子"}, {"phone", "138"}, {"role_id", 6}, {"status", 0}}));
+  EXPECT_EQ(cloud_.last(path)->json(),
+            (Json{{"nick_name", "小李子"}, {"phone", "138"}, {"role_id", 6}, {"status", 0}}));
   ASSERT_TRUE(PsiMemberUpdate(id, "小李子", "138", 6, 1, "newpw1").success);
   EXPECT_EQ(cloud_.last(path)->json()["password"], "newpw1");
 
@@ -87,7 +86,8 @@ TEST_F(MembersTest, RepliesAsTheyCome) {
   EXPECT_EQ(PsiMemberList().message, "没有权限");
   EXPECT_EQ(PsiMemberCreate("a", "b", "c", "d", 1).message, "没有权限");
 
-  cloud_.script("/api/role", FakeReply::ok({{{"id", 1}, {"name", "甲"}, {"perms", "oops"}}, {{"id", "x"}, {"name", "乙"}}}));
+  cloud_.script("/api/role",
+                FakeReply::ok({{{"id", 1}, {"name", "甲"}, {"perms", "oops"}}, {{"id", "x"}, {"name", "乙"}}}));
   RoleListResult roles = PsiRoleList();
   ASSERT_TRUE(roles.success);
   ASSERT_EQ(roles.roles->size(), 2u);  // parts that do not fit stay empty

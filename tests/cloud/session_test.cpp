@@ -93,8 +93,9 @@ TEST_F(SessionTest, LoginSwitchesKeepOrResetTheMemberFields) {
   Json j = file_json();
   j.erase("token");
   j.erase("saved_at");
-  EXPECT_EQ(j, (Json{{"last_user_id", 5}, {"last_nick", "老板"}, {"is_owner", true}, {"perms", {"*"}},
-                     {"data_scope", "all"}}));
+  EXPECT_EQ(
+      j,
+      (Json{{"last_user_id", 5}, {"last_nick", "老板"}, {"is_owner", true}, {"perms", {"*"}}, {"data_scope", "all"}}));
 
   clearSessionLocal();
   EXPECT_FALSE(fs::exists(sessionFilePath()));

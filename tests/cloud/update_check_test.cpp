@@ -10,9 +10,9 @@
 namespace orlu::cloud {
 namespace {
 
+using testing::FakeReply;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::FakeReply;
 
 TEST(CompareVersion, PartByPartAsNumbers) {
   struct Case {
@@ -20,10 +20,10 @@ TEST(CompareVersion, PartByPartAsNumbers) {
     int want;
   };
   const Case cases[] = {
-      {"1.1", "1.1.0", 0},     {"v1.2", "1.1.9", 1},   {"1.10.0", "1.9.9", 1}, {"1.9.9", "1.10.0", -1},
-      {" v1.1.0 ", "1.1.0", 0}, {"1.1.1", "1.1.0", 1},  {"1.0.9", "1.1.0", -1}, {"", "0", 0},
-      {"1.x.2", "1.0.2", 0},   {"vv1", "1", -1},        {"2", "1.99.99", 1},    {"1.1.0.1", "1.1", 1},
-      {"1..1", "1.0.1", 0},    {"1.1.0-beta", "1.1.0", 0},
+      {"1.1", "1.1.0", 0},      {"v1.2", "1.1.9", 1},       {"1.10.0", "1.9.9", 1}, {"1.9.9", "1.10.0", -1},
+      {" v1.1.0 ", "1.1.0", 0}, {"1.1.1", "1.1.0", 1},      {"1.0.9", "1.1.0", -1}, {"", "0", 0},
+      {"1.x.2", "1.0.2", 0},    {"vv1", "1", -1},           {"2", "1.99.99", 1},    {"1.1.0.1", "1.1", 1},
+      {"1..1", "1.0.1", 0},     {"1.1.0-beta", "1.1.0", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(compareVersion(c.a, c.b), c.want) << c.a << " vs " << c.b;
 }
@@ -36,8 +36,11 @@ TEST_F(UpdateCheckTest, TheManifestDecides) {
     const char* latest;
     bool has_update;
   };
-  const Case cases[] = {{"v1.1.0", "1.1.0", false}, {"1.1.1", "1.1.1", true}, {"1.0.9", "1.0.9", false},
-                        {"", "", false},            {" v2.0 ", "2.0", true}};
+  const Case cases[] = {{"v1.1.0", "1.1.0", false},
+                        {"1.1.1", "1.1.1", true},
+                        {"1.0.9", "1.0.9", false},
+                        {"", "", false},
+                        {" v2.0 ", "2.0", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
     cloud_.set_manifest({{"version", c.version},

@@ -33,12 +33,13 @@ class DatabaseTest : public ::testing::Test {
 };
 
 TEST_F(DatabaseTest, BindsAndReadsEveryKindOfValue) {
-  auto inserted = db_->Exec("INSERT INTO t (i, r, s, b) VALUES (?, ?, ?, ?)",
-                            {42, 2.5, "含'引号-- ;", Blob{0x00, 0xff}});
+  auto inserted =
+      db_->Exec("INSERT INTO t (i, r, s, b) VALUES (?, ?, ?, ?)", {42, 2.5, "含'引号-- ;", Blob{0x00, 0xff}});
   ASSERT_TRUE(inserted) << inserted.error().message;
   EXPECT_EQ(inserted->rows_affected, 1);
   EXPECT_EQ(inserted->last_insert_id, 1);
-  ASSERT_TRUE(db_->Exec("INSERT INTO t (i, r, s, b) VALUES (?, ?, ?, ?)", {nullptr, Value(), std::optional<int>(), nullptr}));
+  ASSERT_TRUE(
+      db_->Exec("INSERT INTO t (i, r, s, b) VALUES (?, ?, ?, ?)", {nullptr, Value(), std::optional<int>(), nullptr}));
 
   auto rows = db_->Query("SELECT id, i, r, s, b FROM t ORDER BY id");
   ASSERT_TRUE(rows) << rows.error().message;
@@ -239,12 +240,11 @@ TEST_F(DatabaseTest, CloseInterruptsAndWaitsForOtherThreads) {
   Status outcome;
   std::thread reader([&] {
     // A statement that runs until it is interrupted.
-    outcome = db_->query_each(
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n", {},
-        [&](const Row&) -> Status {
-          started = true;
-          return {};
-        });
+    outcome = db_->query_each("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x FROM n", {},
+                              [&](const Row&) -> Status {
+                                started = true;
+                                return {};
+                              });
   });
   while (!started) std::this_thread::yield();
   EXPECT_TRUE(db_->close());

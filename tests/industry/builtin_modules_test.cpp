@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <tuple>
 #include <set>
+#include <tuple>
 
 #include "industry/no_database.h"
 #include "industry/registry.h"
@@ -68,7 +68,11 @@ TEST_F(BuiltinModules, CatalogueHoldsFourAddonsInRegistrationOrder) {
     std::vector<std::string> menus;
   };
   const std::vector<Want> want = {
-      {"batch_expiry", "批次与保质期", "CalendarClock", "batchexp", 10,
+      {"batch_expiry",
+       "批次与保质期",
+       "CalendarClock",
+       "batchexp",
+       10,
        {"batch_stock", "batch_alert", "batch_setting"}},
       {"staff_commission", "员工提成", "HandCoins", "commission", 14, {"comm_rule", "comm_record", "comm_settle"}},
       {"wh_location", "货位管理", "Network", "warehousing", 15, {"wh_tree", "wh_location_stock"}},
@@ -116,10 +120,10 @@ TEST_F(BuiltinModules, AddonForActionPicksTheListingAddon) {
       {"ListLocationTree", "wh_location"},
       {"BindLocationSku", "wh_location"},
       {"RecommendBox", "wh_pick_putaway"},
-      {"ListPrescriptions", ""},   // eyewear's own
-      {"ListMoves", ""},           // warehousing, but in no add-on
+      {"ListPrescriptions", ""},  // eyewear's own
+      {"ListMoves", ""},          // warehousing, but in no add-on
       {"ListLeases", ""},
-      {"listStockBatches", ""},    // names match case and all
+      {"listStockBatches", ""},  // names match case and all
       {"", ""},
   };
   for (const auto& [action, key] : cases) {
@@ -214,8 +218,9 @@ TEST_F(BuiltinModules, AddonMenusAgreeWithTheirModules) {
   // entries move to group "仓储管理" in other books.
   auto own = Get("warehousing")->MenuItems();
   auto find = [&](const std::string& k) { return *std::ranges::find(own, k, &MenuItem::key); };
-  EXPECT_EQ(Json(find("wh_pick")), (Json{{"key", "wh_pick"}, {"label", "拣货单"}, {"icon", "ListChecks"},
-                                         {"group", "出入移库"}, {"sort", 42}}));
+  EXPECT_EQ(
+      Json(find("wh_pick")),
+      (Json{{"key", "wh_pick"}, {"label", "拣货单"}, {"icon", "ListChecks"}, {"group", "出入移库"}, {"sort", 42}}));
   for (const char* key : {"wh_location", "wh_pick_putaway"}) {
     auto addon = GetAddon(key);
     ASSERT_TRUE(addon);

@@ -166,9 +166,8 @@ TEST_F(ModuleSchema, NewBookGetsTheTablesAndReopeningChangesNothing) {
       {"commission",
        {"commission_config", "commission_record", "commission_rule", "commission_settle", "commission_staff"}},
       {"warehousing",
-       {"wh_layout_decor", "wh_lease", "wh_lease_bill", "wh_location", "wh_location_stock", "wh_move",
-        "wh_move_item", "wh_pick", "wh_pick_item", "wh_putaway", "wh_putaway_item", "wh_temp_device",
-        "wh_temp_log"}},
+       {"wh_layout_decor", "wh_lease", "wh_lease_bill", "wh_location", "wh_location_stock", "wh_move", "wh_move_item",
+        "wh_pick", "wh_pick_item", "wh_putaway", "wh_putaway_item", "wh_temp_device", "wh_temp_log"}},
   };
   for (const auto& w : want) {
     SCOPED_TRACE(w.type);
@@ -224,8 +223,7 @@ TEST_F(ModuleSchema, DefaultsAndUniqueKeys) {
       {"INSERT INTO wh_lease (lease_no) VALUES ('L1')",
        "SELECT scope_type || fee_mode || billing_cycle || status FROM wh_lease", "locationby_monthmonthlyactive"},
       {"INSERT INTO wh_pick (pick_no) VALUES ('PL1')", "SELECT source_type || status FROM wh_pick", "manualpending"},
-      {"INSERT INTO wh_temp_device (name) VALUES ('d')", "SELECT provider || status FROM wh_temp_device",
-       "manual1"},
+      {"INSERT INTO wh_temp_device (name) VALUES ('d')", "SELECT provider || status FROM wh_temp_device", "manual1"},
   };
   for (const auto& d : defaults) {
     SCOPED_TRACE(d.insert);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -53,8 +52,9 @@ TEST_F(PsiSdk, PingAnswerAndListeningLine) {
   EXPECT_EQ(log(), "2026/12/14 09:10:17 [psi-sdk] listening on " + path_.string() + "\n");
   Client c(path_);
   c.send("{\"id\":\"a1\",\"action\":\"psi.ping\"}\n");
-  EXPECT_EQ(c.read_line(),
-            R"({"id":"a1","success":true,"data":{"status":"ok","app":"velmora-psi","time":"2026-12-14T09:10:17+08:00"}})");
+  EXPECT_EQ(
+      c.read_line(),
+      R"({"id":"a1","success":true,"data":{"status":"ok","app":"velmora-psi","time":"2026-12-14T09:10:17+08:00"}})");
 }
 
 TEST_F(PsiSdk, LineProtocol) {

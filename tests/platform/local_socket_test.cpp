@@ -25,7 +25,7 @@ TEST_F(LocalSocket, RuntimeFolderRules) {
   auto dir = runtime_dir();
   ASSERT_TRUE(dir) << dir.error().message;
   EXPECT_EQ(*dir, fs::path("/tmp/velmora-" + std::to_string(::geteuid())));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(st.st_uid, ::geteuid());

@@ -35,11 +35,11 @@ TEST(Process, ChildGetsItsArgumentsNoStandardStreamsAndIsReaped) {
   // $0 is the output file; the shell's own descriptors are read from /proc
   // while a command substitution holds one more (its pipe).
   auto pid = spawn_detached("/bin/sh", {"sh", "-c",
-                                         "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); "
-                                         "count=$(ls /proc/$$/fd | wc -l); "
-                                         "printf '%s\\n%s\\n%s\\n' \"$1\" \"$streams\" \"$count\" > \"$0.tmp\" && "
-                                         "mv \"$0.tmp\" \"$0\"",
-                                         out.string(), "--psi-pos=5"});
+                                        "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); "
+                                        "count=$(ls /proc/$$/fd | wc -l); "
+                                        "printf '%s\\n%s\\n%s\\n' \"$1\" \"$streams\" \"$count\" > \"$0.tmp\" && "
+                                        "mv \"$0.tmp\" \"$0\"",
+                                        out.string(), "--psi-pos=5"});
   ::close(leaked);
   ASSERT_TRUE(pid) << pid.error().message;
   ASSERT_TRUE(reaped(*pid));

@@ -18,9 +18,9 @@ TEST(ScriptedDialogs, RecordsEveryChooserWithItsOptionsAndAnswersInOrder) {
   const DialogOptions folder{"选择新的数据目录位置", "", "", {}};
   EXPECT_EQ(dialogs.save_file(backup).value(), "/tmp/a.db");
   EXPECT_EQ(dialogs.open_files(sheets).value(), (std::vector<std::string>{"/tmp/b.xlsx", "/tmp/c.xlsx"}));
-  EXPECT_EQ(dialogs.open_file(restore).value(), "");   // cancelled by the queued empty answer
+  EXPECT_EQ(dialogs.open_file(restore).value(), "");  // cancelled by the queued empty answer
   EXPECT_EQ(dialogs.choose_folder(folder).value(), "/srv/data");
-  EXPECT_EQ(dialogs.open_file(restore).value(), "");   // nothing queued: cancelled
+  EXPECT_EQ(dialogs.open_file(restore).value(), "");  // nothing queued: cancelled
 
   struct Expected {
     const char* kind;
@@ -28,7 +28,7 @@ TEST(ScriptedDialogs, RecordsEveryChooserWithItsOptionsAndAnswersInOrder) {
     const DialogOptions* options;
   };
   const Expected expected[] = {
-      {"save", false, &backup}, {"open", true, &sheets},  {"open", false, &restore},
+      {"save", false, &backup},   {"open", true, &sheets},   {"open", false, &restore},
       {"folder", false, &folder}, {"open", false, &restore},
   };
   auto shown = dialogs.shown();

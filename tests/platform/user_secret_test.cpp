@@ -48,8 +48,8 @@ TEST_F(UserSecretTest, OnlyTheSameKeyOpensASealedText) {
 
   std::string tampered = *sealed;
   tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
-  const std::string cases[] = {"tok-1", "psiseal1:", "psiseal1:!!!!", "psiseal1:AAAA", tampered,
-                               sealed->substr(0, sealed->size() - 4)};
+  const std::string cases[] = {"tok-1",         "psiseal1:", "psiseal1:!!!!",
+                               "psiseal1:AAAA", tampered,    sealed->substr(0, sealed->size() - 4)};
   for (const auto& text : cases) EXPECT_FALSE(unseal_for_user(text).has_value()) << text;
 
   // Another user's key (another data folder) does not open it.
@@ -79,7 +79,8 @@ TEST_F(UserSecretTest, PrivateFilesAreWrittenWholeWithOwnerOnlyBits) {
   ASSERT_TRUE(write_private_file(file, "two").has_value());
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(read_file(file).value_or(""), "two");
-  EXPECT_EQ(std::distance(fs::directory_iterator(root() / "own"), fs::directory_iterator()), 1);  // no temporary file left
+  EXPECT_EQ(std::distance(fs::directory_iterator(root() / "own"), fs::directory_iterator()),
+            1);  // no temporary file left
 
   fs::create_directories(root() / "busy");
   EXPECT_FALSE(write_private_file(root() / "busy", "x").has_value());

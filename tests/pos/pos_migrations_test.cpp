@@ -17,7 +17,8 @@ class PosMigrationsTest : public ::testing::Test {
     auto db = db::Database::open(path());
     ASSERT_TRUE(db) << db.error().message;
     db_ = *db;
-    for (const auto& statement : db::splitSQLStatements(db::core_base_schema_script())) ASSERT_TRUE(db_->Exec(statement));
+    for (const auto& statement : db::splitSQLStatements(db::core_base_schema_script()))
+      ASSERT_TRUE(db_->Exec(statement));
   }
   std::string path() const { return (dir_.path() / "book.db").string(); }
   std::int64_t count(const std::string& what) { return (*db_->QueryRow("SELECT COUNT(*) FROM " + what))->get_int(0); }

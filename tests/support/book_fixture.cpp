@@ -1,8 +1,8 @@
 #include "support/book_fixture.h"
 
+#include "app/wiring.h"
 #include "books/book_schema.h"
 #include "books/current_book.h"
-#include "app/wiring.h"
 
 namespace orlu::testing {
 

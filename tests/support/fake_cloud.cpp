@@ -136,12 +136,8 @@ struct FakeCloud::State {
 namespace {
 
 Json user_json(const FakeCloud::Account& a) {
-  return {{"id", a.id},
-          {"phone", a.phone},
-          {"email", a.email},
-          {"nick_name", a.nick_name},
-          {"avatar_url", ""},
-          {"created_at", a.created_at}};
+  return {{"id", a.id},       {"phone", a.phone},          {"email", a.email}, {"nick_name", a.nick_name},
+          {"avatar_url", ""}, {"created_at", a.created_at}};
 }
 
 Json member_brief(const FakeCloud::Member& m) {
@@ -305,8 +301,7 @@ void FakeCloud::clear_received() {
 
 // ---------------------------------------------------------------- data
 
-std::int64_t FakeCloud::add_account(std::string phone, std::string email, std::string password,
-                                    std::string nick_name) {
+std::int64_t FakeCloud::add_account(std::string phone, std::string email, std::string password, std::string nick_name) {
   std::lock_guard lock(state_->mu);
   Account a;
   a.id = state_->next_id++;
@@ -466,10 +461,10 @@ void FakeCloud::add_builtin_routes() {
   });
 
   route("GET", "/api/auth/me", signed_in([&s](const FakeRequest&, const State::Session& session) {
-    const Account* a = s.account(session.account_id);
-    if (a == nullptr) return unauthorised();
-    return FakeReply::ok(user_json(*a));
-  }));
+          const Account* a = s.account(session.account_id);
+          if (a == nullptr) return unauthorised();
+          return FakeReply::ok(user_json(*a));
+        }));
 
   route("POST", "/api/auth/logout", [&s](const FakeRequest& r) {
     std::lock_guard lock(s.mu);
@@ -478,79 +473,79 @@ void FakeCloud::add_builtin_routes() {
   });
 
   route("GET", "/api/auth/members", signed_in([&s](const FakeRequest&, const State::Session& session) {
-    Json list = Json::array();
-    for (const auto& m : s.members) {
-      if (m.account_id == session.account_id) list.push_back(member_brief(m));
-    }
-    return FakeReply::ok(list);
-  }));
+          Json list = Json::array();
+          for (const auto& m : s.members) {
+            if (m.account_id == session.account_id) list.push_back(member_brief(m));
+          }
+          return FakeReply::ok(list);
+        }));
 
   route("GET", "/api/member", signed_in([&s](const FakeRequest&, const State::Session& session) {
-    Json list = Json::array();
-    for (const auto& m : s.members) {
-      if (m.account_id != session.account_id) continue;
-      const Role* role = s.role(m.role_id);
-      list.push_back({{"id", m.id},
-                      {"username", m.username},
-                      {"nick_name", m.nick_name},
-                      {"phone", m.phone},
-                      {"role_id", m.role_id},
-                      {"role_name", role != nullptr ? role->name : ""},
-                      {"is_owner", m.is_owner},
-                      {"status", m.status},
-                      {"last_login", ""}});
-    }
-    return FakeReply::ok(list);
-  }));
+          Json list = Json::array();
+          for (const auto& m : s.members) {
+            if (m.account_id != session.account_id) continue;
+            const Role* role = s.role(m.role_id);
+            list.push_back({{"id", m.id},
+                            {"username", m.username},
+                            {"nick_name", m.nick_name},
+                            {"phone", m.phone},
+                            {"role_id", m.role_id},
+                            {"role_name", role != nullptr ? role->name : ""},
+                            {"is_owner", m.is_owner},
+                            {"status", m.status},
+                            {"last_login", ""}});
+          }
+          return FakeReply::ok(list);
+        }));
 
   route("POST", "/api/member", signed_in([&s](const FakeRequest& r, const State::Session& session) {
-    Json body = r.json();
-    if (text_of(body, "username").empty()) return FakeReply::refuse("用户名不能为空");
-    Member m;
-    m.id = s.next_id++;
-    m.account_id = session.account_id;
-    m.username = text_of(body, "username");
-    m.password = text_of(body, "password");
-    m.nick_name = text_of(body, "nick_name");
-    m.phone = text_of(body, "phone");
-    m.role_id = int_of(body, "role_id");
-    s.members.push_back(m);
-    return FakeReply::ok(nullptr, "成员已创建");
-  }));
+          Json body = r.json();
+          if (text_of(body, "username").empty()) return FakeReply::refuse("用户名不能为空");
+          Member m;
+          m.id = s.next_id++;
+          m.account_id = session.account_id;
+          m.username = text_of(body, "username");
+          m.password = text_of(body, "password");
+          m.nick_name = text_of(body, "nick_name");
+          m.phone = text_of(body, "phone");
+          m.role_id = int_of(body, "role_id");
+          s.members.push_back(m);
+          return FakeReply::ok(nullptr, "成员已创建");
+        }));
 
   route("PUT", R"(/api/member/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
-    Json body = r.json();
-    Member* m = owned(s.members, r, session.account_id);
-    if (m == nullptr) return FakeReply::refuse("成员不存在");
-    m->nick_name = text_of(body, "nick_name");
-    m->phone = text_of(body, "phone");
-    m->role_id = int_of(body, "role_id");
-    m->status = static_cast<int>(int_of(body, "status"));
-    if (body.contains("password")) m->password = text_of(body, "password");
-    return FakeReply::ok(nullptr, "成员已更新");
-  }));
+          Json body = r.json();
+          Member* m = owned(s.members, r, session.account_id);
+          if (m == nullptr) return FakeReply::refuse("成员不存在");
+          m->nick_name = text_of(body, "nick_name");
+          m->phone = text_of(body, "phone");
+          m->role_id = int_of(body, "role_id");
+          m->status = static_cast<int>(int_of(body, "status"));
+          if (body.contains("password")) m->password = text_of(body, "password");
+          return FakeReply::ok(nullptr, "成员已更新");
+        }));
 
   route("DELETE", R"(/api/member/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
-    return remove_owned(s.members, r, session.account_id, "成员已删除", "成员不存在");
-  }));
+          return remove_owned(s.members, r, session.account_id, "成员已删除", "成员不存在");
+        }));
 
   route("GET", "/api/role", signed_in([&s](const FakeRequest&, const State::Session& session) {
-    Json list = Json::array();
-    for (const auto& role : s.roles) {
-      if (role.account_id != session.account_id) continue;
-      list.push_back({{"id", role.id},
-                      {"account_id", role.account_id},
-                      {"name", role.name},
-                      {"perms", role.perms},
-                      {"data_scope", role.data_scope},
-                      {"built_in", role.built_in}});
-    }
-    return FakeReply::ok(list);
-  }));
+          Json list = Json::array();
+          for (const auto& role : s.roles) {
+            if (role.account_id != session.account_id) continue;
+            list.push_back({{"id", role.id},
+                            {"account_id", role.account_id},
+                            {"name", role.name},
+                            {"perms", role.perms},
+                            {"data_scope", role.data_scope},
+                            {"built_in", role.built_in}});
+          }
+          return FakeReply::ok(list);
+        }));
 
   route("GET", "/api/role/perms", signed_in([&s](const FakeRequest&, const State::Session&) {
-    return FakeReply::ok(cloud::permission_codes());
-  }));
+          return FakeReply::ok(cloud::permission_codes());
+        }));
 
   auto role_from_body = [](const Json& body, Role& role) {
     role.name = text_of(body, "name");
@@ -562,28 +557,29 @@ void FakeCloud::add_builtin_routes() {
   };
 
   route("POST", "/api/role", signed_in([&s, role_from_body](const FakeRequest& r, const State::Session& session) {
-    Json body = r.json();
-    if (!body.contains("perms") || !body["perms"].is_array()) return FakeReply::refuse("权限列表格式错误");
-    Role role;
-    role.id = s.next_id++;
-    role.account_id = session.account_id;
-    role_from_body(body, role);
-    s.roles.push_back(role);
-    return FakeReply::ok(nullptr, "角色已创建");
-  }));
+          Json body = r.json();
+          if (!body.contains("perms") || !body["perms"].is_array()) return FakeReply::refuse("权限列表格式错误");
+          Role role;
+          role.id = s.next_id++;
+          role.account_id = session.account_id;
+          role_from_body(body, role);
+          s.roles.push_back(role);
+          return FakeReply::ok(nullptr, "角色已创建");
+        }));
 
-  route("PUT", R"(/api/role/(\d+))", signed_in([&s, role_from_body](const FakeRequest& r, const State::Session& session) {
-    Json body = r.json();
-    Role* role = owned(s.roles, r, session.account_id);
-    if (role == nullptr) return FakeReply::refuse("角色不存在");
-    if (role->built_in) return FakeReply::refuse("内置角色不可修改");
-    role_from_body(body, *role);
-    return FakeReply::ok(nullptr, "角色已更新");
-  }));
+  route("PUT", R"(/api/role/(\d+))",
+        signed_in([&s, role_from_body](const FakeRequest& r, const State::Session& session) {
+          Json body = r.json();
+          Role* role = owned(s.roles, r, session.account_id);
+          if (role == nullptr) return FakeReply::refuse("角色不存在");
+          if (role->built_in) return FakeReply::refuse("内置角色不可修改");
+          role_from_body(body, *role);
+          return FakeReply::ok(nullptr, "角色已更新");
+        }));
 
   route("DELETE", R"(/api/role/(\d+))", signed_in([&s](const FakeRequest& r, const State::Session& session) {
-    return remove_owned(s.roles, r, session.account_id, "角色已删除", "角色不存在");
-  }));
+          return remove_owned(s.roles, r, session.account_id, "角色已删除", "角色不存在");
+        }));
 
   route("GET", "/api/update/latest.json", [&s](const FakeRequest&) {
     std::lock_guard lock(s.mu);
@@ -598,35 +594,34 @@ void FakeCloud::add_builtin_routes() {
   // Reverses every movement booked for the order; a request id seen before
   // answers the wallet as it is, marked duplicate.
   route("POST", "/api/vip/refund-order", signed_in([&s](const FakeRequest& r, const State::Session&) {
-    Json body = r.json();
-    const std::int64_t member = int_of(body, "member_cloud_id");
-    const std::string order_no = text_of(body, "order_no");
-    const std::string request_id = text_of(body, "request_id");
-    auto state = [&](bool duplicate) {
-      const VipWallet& w = s.vip_wallets[member];
-      return FakeReply::ok(
-          {{"member_cloud_id", member}, {"balance", w.balance}, {"points", w.points}, {"duplicate", duplicate}});
-    };
-    if (!request_id.empty() && s.vip_requests.contains(request_id)) return state(true);
-    bool found = false;
-    for (auto it = s.vip_movements.begin(); it != s.vip_movements.end();) {
-      if (it->member_cloud_id != member || it->order_no != order_no) {
-        ++it;
-        continue;
-      }
-      s.vip_wallets[member].balance -= it->balance;
-      s.vip_wallets[member].points -= it->points;
-      it = s.vip_movements.erase(it);
-      found = true;
-    }
-    if (!found) return FakeReply::refuse("该订单无会员储值/积分记录");
-    s.vip_requests[request_id] = member;
-    return state(false);
-  }));
+          Json body = r.json();
+          const std::int64_t member = int_of(body, "member_cloud_id");
+          const std::string order_no = text_of(body, "order_no");
+          const std::string request_id = text_of(body, "request_id");
+          auto state = [&](bool duplicate) {
+            const VipWallet& w = s.vip_wallets[member];
+            return FakeReply::ok(
+                {{"member_cloud_id", member}, {"balance", w.balance}, {"points", w.points}, {"duplicate", duplicate}});
+          };
+          if (!request_id.empty() && s.vip_requests.contains(request_id)) return state(true);
+          bool found = false;
+          for (auto it = s.vip_movements.begin(); it != s.vip_movements.end();) {
+            if (it->member_cloud_id != member || it->order_no != order_no) {
+              ++it;
+              continue;
+            }
+            s.vip_wallets[member].balance -= it->balance;
+            s.vip_wallets[member].points -= it->points;
+            it = s.vip_movements.erase(it);
+            found = true;
+          }
+          if (!found) return FakeReply::refuse("该订单无会员储值/积分记录");
+          s.vip_requests[request_id] = member;
+          return state(false);
+        }));
 
-  route("GET", "/api/referral/code", signed_in([&s](const FakeRequest&, const State::Session&) {
-    return FakeReply::ok(s.referral);
-  }));
+  route("GET", "/api/referral/code",
+        signed_in([&s](const FakeRequest&, const State::Session&) { return FakeReply::ok(s.referral); }));
 }
 
 // ---------------------------------------------------------------- environment

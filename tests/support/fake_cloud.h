@@ -37,10 +37,10 @@ namespace orlu::testing {
 // One request the fake received.
 struct FakeRequest {
   std::string method;
-  std::string path;                   // without the query
-  std::string target;                 // path and query as sent
-  httplib::Params query;              // decoded query values
-  httplib::Headers headers;           // names compared without case
+  std::string path;          // without the query
+  std::string target;        // path and query as sent
+  httplib::Params query;     // decoded query values
+  httplib::Headers headers;  // names compared without case
   std::string body;
   std::vector<std::string> captures;  // groups of the route's pattern
 

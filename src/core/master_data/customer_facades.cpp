@@ -61,8 +61,13 @@ PsiResult savePartnerAsType(db::Database& db, const Facade& facade, const PsiCus
     return {};
   });
   if (!written) return PsiResult::failure(written.error());
-  const std::string warnings = events::publish(PartnerSaved{partner.id, partner.contact, partner.name, partner.phone,
-                                                             partner.address, partner.remark, {facade.type_label, "psi"}});
+  const std::string warnings = events::publish(PartnerSaved{partner.id,
+                                                            partner.contact,
+                                                            partner.name,
+                                                            partner.phone,
+                                                            partner.address,
+                                                            partner.remark,
+                                                            {facade.type_label, "psi"}});
   PsiCustomer saved = customer;
   saved.id = partner.id;
   saved.code = partner.code;

@@ -17,7 +17,8 @@ PsiResult PsiListPartnerTypes(db::Database& db) {
                    "AND NOT EXISTS (SELECT 1 FROM partner_type_link l WHERE l.type_id=t.id)) "
                    "ORDER BY sort_order, id",
                    [](const db::Row& row) {
-                     return PsiPartnerType{row.get_int(0), row.get_text(1), row.get_text(2), row.get_int(3), row.get_int(4), row.get_text(5)};
+                     return PsiPartnerType{row.get_int(0), row.get_text(1), row.get_text(2),
+                                           row.get_int(3), row.get_int(4),  row.get_text(5)};
                    });
 }
 

@@ -62,7 +62,7 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
 // it; a non-empty keyword must match name, code or phone with LIKE. Types
 // are not read.
 [[nodiscard]] Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string& keyword,
-                                                            std::int64_t type_id);
+                                                             std::int64_t type_id);
 
 PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id);
 // The row and its type links in one transaction; then the event of the saved

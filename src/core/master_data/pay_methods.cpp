@@ -13,7 +13,8 @@ PsiResult PsiListPayMethods(db::Database& db) {
       "SELECT id, COALESCE(code, ''), name, COALESCE(sort_order, 0), COALESCE(status, 1), COALESCE(is_cash, 0) "
       "FROM pay_method ORDER BY sort_order, id",
       [](const db::Row& row) {
-        return PsiPayMethod{row.get_int(0), row.get_text(1), row.get_text(2), row.get_int(3), row.get_int(4), row.get_int(5)};
+        return PsiPayMethod{row.get_int(0), row.get_text(1), row.get_text(2),
+                            row.get_int(3), row.get_int(4),  row.get_int(5)};
       });
 }
 

@@ -118,9 +118,9 @@ PsiResult PsiSaveProduct(PsiProduct p) {
   auto tx = (*db)->begin();
   if (!tx) return PsiResult::failure(tx.error());
   const std::string stamp = local_datetime(now());
-  db::Params values = {p.code,      p.name,      p.category_id,    p.brand_id,   p.spec,
-                       p.unit,      p.barcode,   p.purchase_price, p.sale_price, p.min_stock,
-                       p.track_stock, p.is_shared, p.remark,       p.status,     stamp};
+  db::Params values = {p.code,        p.name,      p.category_id,    p.brand_id,   p.spec,
+                       p.unit,        p.barcode,   p.purchase_price, p.sale_price, p.min_stock,
+                       p.track_stock, p.is_shared, p.remark,         p.status,     stamp};
   if (is_new) {
     auto inserted = tx->Exec(
         "INSERT INTO product (code, name, category_id, brand_id, spec, unit, barcode, purchase_price, sale_price, "
@@ -160,8 +160,8 @@ PsiResult PsiDeleteProduct(std::int64_t id) {
 PsiResult PsiRestoreProduct(std::int64_t id) {
   auto db = books::psiGetDB();
   if (!db) return PsiResult::failure(db.error());
-  auto restored = (*db)->Exec("UPDATE product SET deleted_at = '', updated_at = ? WHERE id = ?",
-                              {local_datetime(now()), id});
+  auto restored =
+      (*db)->Exec("UPDATE product SET deleted_at = '', updated_at = ? WHERE id = ?", {local_datetime(now()), id});
   if (!restored) return PsiResult::failure(restored.error());
   return PsiResult::ok("已恢复");
 }

@@ -81,9 +81,9 @@ std::int64_t findOrCreateNamedRow(db::Queryer& db, NamedTable table, std::string
                          {trimmed})) {
     return id;
   }
-  return insert_id(
-      db, brand ? "INSERT INTO product_brand (name) VALUES (?)" : "INSERT INTO product_unit (name) VALUES (?)",
-      {trimmed});
+  return insert_id(db,
+                   brand ? "INSERT INTO product_brand (name) VALUES (?)" : "INSERT INTO product_unit (name) VALUES (?)",
+                   {trimmed});
 }
 
 std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path) {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/orders/order_records.h"
 #include "core/master_data/product_records.h"
+#include "core/orders/order_records.h"
 #include "db/queryer.h"
 
 namespace orlu::core {
@@ -46,7 +46,7 @@ std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path);
 // when the code is empty or taken), the unit ("个" when empty), both prices
 // `price` and the remark "由分享自动创建". 0 when it can be neither found nor
 // created.
-std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code, std::string_view name,
-                                 std::string_view unit, double price);
+std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code, std::string_view name, std::string_view unit,
+                                 double price);
 
 }  // namespace orlu::core

@@ -38,7 +38,9 @@ constexpr Dictionary kBrands{
 
 template <class Entry>
 PsiResult list(db::Database& db, const Dictionary& dict) {
-  return list_rows(db, dict.list_sql, [](const db::Row& row) { return Entry{row.get_int(0), row.get_text(1), row.get_int(2)}; });
+  return list_rows(db, dict.list_sql, [](const db::Row& row) {
+    return Entry{row.get_int(0), row.get_text(1), row.get_int(2)};
+  });
 }
 
 template <class Entry>

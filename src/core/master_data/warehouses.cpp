@@ -8,7 +8,8 @@ PsiResult PsiListWarehouses(db::Database& db) {
   return list_rows(
       db, "SELECT id, name, address, manager, remark, is_default, status FROM warehouse ORDER BY is_default DESC, id",
       [](const db::Row& row) {
-        return PsiWarehouse{row.get_int(0), row.get_text(1), row.get_text(2), row.get_text(3), row.get_text(4), row.get_int(5), row.get_int(6)};
+        return PsiWarehouse{row.get_int(0),  row.get_text(1), row.get_text(2), row.get_text(3),
+                            row.get_text(4), row.get_int(5),  row.get_int(6)};
       });
 }
 
@@ -53,7 +54,8 @@ PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id) {
        {"SELECT 1 FROM stock_adjust WHERE warehouse_id=?1 LIMIT 1", "该仓库已有关联盘点单，无法删除"},
        {"SELECT 1 FROM stock_transfer WHERE from_warehouse_id=?1 OR to_warehouse_id=?1 LIMIT 1",
         "该仓库已有关联调拨单，无法删除"}},
-      {"warehouse"}, {"DELETE FROM stock WHERE warehouse_id=?1 AND COALESCE(quantity, 0)=0", "DELETE FROM warehouse WHERE id=?1"});
+      {"warehouse"},
+      {"DELETE FROM stock WHERE warehouse_id=?1 AND COALESCE(quantity, 0)=0", "DELETE FROM warehouse WHERE id=?1"});
 }
 
 }  // namespace orlu::core

@@ -7,8 +7,8 @@
 
 #include "base/clock.h"
 #include "core/documents/document_hooks.h"
-#include "core/master_data/master_data.h"
 #include "core/documents/numbering.h"
+#include "core/master_data/master_data.h"
 
 namespace orlu::core::order_flow {
 
@@ -45,7 +45,8 @@ Result<std::vector<StockLine>> stock_lines(db::Queryer& tx, const OrderKind& kin
   std::vector<StockLine> lines;
   lines.reserve(rows->size());
   for (const auto& r : *rows) {
-    lines.push_back({r.get_int(0), r.get_text(1), r.get_double(2), r.get_double(3), r.get_double(4), r.get_int(5) != 0});
+    lines.push_back(
+        {r.get_int(0), r.get_text(1), r.get_double(2), r.get_double(3), r.get_double(4), r.get_int(5) != 0});
   }
   return lines;
 }

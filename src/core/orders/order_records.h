@@ -52,9 +52,9 @@ struct PsiPurchaseOrder {
   std::optional<std::vector<PsiPurchaseOrderItem>> items;
   std::optional<std::vector<OrderAllocation>> batches;
 };
-ORLU_JSON_FIELDS(PsiPurchaseOrder, id, order_no, supplier_id, supplier_name, warehouse_id, warehouse_name,
-                 order_date, total_amount, total_qty, paid_amount, payment_status, audit_status, status, remark,
-                 operator_id, operator_name, created_at, items, batches)
+ORLU_JSON_FIELDS(PsiPurchaseOrder, id, order_no, supplier_id, supplier_name, warehouse_id, warehouse_name, order_date,
+                 total_amount, total_qty, paid_amount, payment_status, audit_status, status, remark, operator_id,
+                 operator_name, created_at, items, batches)
 
 struct PsiSalesOrderItem {
   std::int64_t id = 0;

@@ -3,8 +3,8 @@
 #include "core/documents/document_events.h"
 #include "core/documents/document_hooks.h"
 #include "core/master_data/master_data.h"
-#include "core/orders/order_flow.h"
 #include "core/master_data/quick_create.h"
+#include "core/orders/order_flow.h"
 
 namespace orlu::core {
 

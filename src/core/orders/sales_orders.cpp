@@ -4,8 +4,8 @@
 #include "core/documents/document_events.h"
 #include "core/documents/document_hooks.h"
 #include "core/master_data/master_data.h"
-#include "core/orders/order_flow.h"
 #include "core/master_data/quick_create.h"
+#include "core/orders/order_flow.h"
 
 namespace orlu::core {
 
@@ -143,7 +143,8 @@ PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
                                               return hooks::OnSalesApprove(tx, order_id);
                                             });
   if (!approved) return PsiResult::failure(approved.error());
-  return PsiResult::ok("审核成功，已出库" + events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Approved, id}));
+  return PsiResult::ok("审核成功，已出库" +
+                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Approved, id}));
 }
 
 PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id) {
@@ -168,8 +169,8 @@ PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
     return {};
   });
   if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted + events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Deleted, id,
-                                                                 member_id, order_no}));
+  return PsiResult::ok(kDeleted +
+                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Deleted, id, member_id, order_no}));
 }
 
 }  // namespace orlu::core

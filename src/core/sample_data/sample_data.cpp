@@ -14,9 +14,9 @@
 #include "base/dates.h"
 #include "books/current_book.h"
 #include "core/master_data/master_data.h"
-#include "core/orders/order_flow.h"
 #include "core/master_data/partner_types.h"
 #include "core/master_data/partners.h"
+#include "core/orders/order_flow.h"
 
 namespace orlu::core {
 

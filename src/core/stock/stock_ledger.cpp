@@ -70,8 +70,8 @@ void psiRecalcCost(db::Queryer& tx, std::int64_t product_id, std::int64_t wareho
     return {};
   });
   if (!replayed) return;
-  auto stored = tx.QueryRow("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?",
-                            {product_id, warehouse_id});
+  auto stored =
+      tx.QueryRow("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?", {product_id, warehouse_id});
   if (!stored || !*stored) return;
   // Stock that came without journal rows: the journal cannot explain the cost.
   if (std::abs((*stored)->get_double(0) - quantity) > 1e-6) return;

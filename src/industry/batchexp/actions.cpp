@@ -120,13 +120,13 @@ ActionResult save_config(db::Database& db, const std::string& params) {
 
 ActionResult list_products(db::Database& db, const std::string&) {
   return db::list_rows(db,
-                         "SELECT bp.id, bp.product_id, COALESCE(p.name, ''), COALESCE(p.code, ''), bp.batch_managed, "
-                         "bp.expiry_managed, bp.shelf_life_days, bp.status "
-                         "FROM batch_product bp LEFT JOIN product p ON p.id = bp.product_id ORDER BY bp.id",
-                         [](const db::Row& r) {
-                           return BatchProduct{r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3),
-                                               r.get_int(4), r.get_int(5), r.get_int(6),  r.get_int(7)};
-                         });
+                       "SELECT bp.id, bp.product_id, COALESCE(p.name, ''), COALESCE(p.code, ''), bp.batch_managed, "
+                       "bp.expiry_managed, bp.shelf_life_days, bp.status "
+                       "FROM batch_product bp LEFT JOIN product p ON p.id = bp.product_id ORDER BY bp.id",
+                       [](const db::Row& r) {
+                         return BatchProduct{r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3),
+                                             r.get_int(4), r.get_int(5), r.get_int(6),  r.get_int(7)};
+                       });
 }
 
 struct SaveProductsParams {
@@ -143,10 +143,10 @@ ActionResult save_products(db::Database& db, const std::string& params) {
       if (product.product_id <= 0) continue;
       // A later entry for the same product replaces the earlier one.
       ORLU_RETURN_IF_ERROR(db::run(tx,
-                                     "INSERT OR REPLACE INTO batch_product (product_id, batch_managed, expiry_managed, "
-                                     "shelf_life_days, status) VALUES (?, ?, ?, ?, ?)",
-                                     {product.product_id, product.batch_managed, product.expiry_managed,
-                                      product.shelf_life_days, product.status}));
+                                   "INSERT OR REPLACE INTO batch_product (product_id, batch_managed, expiry_managed, "
+                                   "shelf_life_days, status) VALUES (?, ?, ?, ?, ?)",
+                                   {product.product_id, product.batch_managed, product.expiry_managed,
+                                    product.shelf_life_days, product.status}));
     }
     return {};
   });
@@ -216,13 +216,13 @@ ActionResult adjust_batch(db::Database& db, const std::string& params) {
     ORLU_RETURN_IF_ERROR(
         upsertBatch(tx, p->product_id, p->warehouse_id, batch_no, p->prod_date, p->delta_qty, 0, p->expire_date));
     return write_journal(tx, {.biz_type = "batch_adjust",
-                             .product_id = p->product_id,
-                             .warehouse_id = p->warehouse_id,
-                             .batch_no = batch_no,
-                             .prod_date = p->prod_date,
-                             .expire_date = p->expire_date,
-                             .direction = p->delta_qty < 0 ? -1 : 1,
-                             .quantity = std::abs(p->delta_qty)});
+                              .product_id = p->product_id,
+                              .warehouse_id = p->warehouse_id,
+                              .batch_no = batch_no,
+                              .prod_date = p->prod_date,
+                              .expire_date = p->expire_date,
+                              .direction = p->delta_qty < 0 ? -1 : 1,
+                              .quantity = std::abs(p->delta_qty)});
   });
   if (!saved) return failure(saved.error());
   return ActionResult::ok("调整成功");
@@ -299,8 +299,9 @@ ActionResult list_logs(db::Database& db, const std::string& params) {
   if (!rows) return failure(rows.error());
   Json list = Json::array();
   for (const auto& r : *rows) {
-    list.push_back(BatchLog{r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3), r.get_text(4), r.get_int(5), r.get_text(6), r.get_text(7),
-                            r.get_text(8), r.get_int(9), r.get_double(10), r.get_text(11)});
+    list.push_back(BatchLog{r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3), r.get_text(4), r.get_int(5),
+                            r.get_text(6), r.get_text(7), r.get_text(8), r.get_int(9), r.get_double(10),
+                            r.get_text(11)});
   }
   return ActionResult::ok("", std::move(list));
 }

@@ -58,7 +58,8 @@ Result<Pool> loadAllocations(db::Queryer& q, std::string_view doc_type, std::int
   if (!rows) return std::unexpected(rows.error());
   Pool pool;
   for (const auto& r : *rows) {
-    pool[r.get_int(1)].push_back({r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_double(5)});
+    pool[r.get_int(1)].push_back(
+        {r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_double(5)});
   }
   return pool;
 }
@@ -75,10 +76,8 @@ std::vector<OrderAllocation> takeAllocations(Pool& pool, std::int64_t product_id
   if (line_id > 0 && std::ranges::any_of(list, [&](const auto& a) { return a.item_id == line_id; })) {
     std::deque<OrderAllocation> rest;
     for (auto& a : list) {
-      if (a.item_id == line_id)
-        taken.push_back(a);
-      else
-        rest.push_back(a);
+      if (a.item_id == line_id) taken.push_back(a);
+      else rest.push_back(a);
     }
     list = std::move(rest);
     return taken;
@@ -164,15 +163,15 @@ Status put_into(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id, 
                 const std::string& prod_date, const std::string& expire_date, double quantity, double cost) {
   ORLU_RETURN_IF_ERROR(upsertBatch(q, product_id, warehouse_id, batch_no, prod_date, quantity, cost, expire_date));
   return write_journal(q, {.biz_type = std::string(doc_type),
-                          .biz_id = doc_id,
-                          .item_id = line_id,
-                          .product_id = product_id,
-                          .warehouse_id = warehouse_id,
-                          .batch_no = batch_no,
-                          .prod_date = prod_date,
-                          .expire_date = expire_date,
-                          .direction = 1,
-                          .quantity = quantity});
+                           .biz_id = doc_id,
+                           .item_id = line_id,
+                           .product_id = product_id,
+                           .warehouse_id = warehouse_id,
+                           .batch_no = batch_no,
+                           .prod_date = prod_date,
+                           .expire_date = expire_date,
+                           .direction = 1,
+                           .quantity = quantity});
 }
 
 // Takes `quantity` out of one batch of a document's line and journals it (-1).
@@ -181,13 +180,13 @@ Status deductBatchBiz(db::Queryer& q, std::string_view doc_type, std::int64_t do
                       const std::string& batch_no) {
   ORLU_RETURN_IF_ERROR(upsertBatch(q, product_id, warehouse_id, batch_no, "", -quantity, 0, ""));
   return write_journal(q, {.biz_type = std::string(doc_type),
-                          .biz_id = doc_id,
-                          .item_id = line_id,
-                          .product_id = product_id,
-                          .warehouse_id = warehouse_id,
-                          .batch_no = batch_no,
-                          .direction = -1,
-                          .quantity = quantity});
+                           .biz_id = doc_id,
+                           .item_id = line_id,
+                           .product_id = product_id,
+                           .warehouse_id = warehouse_id,
+                           .batch_no = batch_no,
+                           .direction = -1,
+                           .quantity = quantity});
 }
 
 Status deductBatch(db::Queryer& q, std::int64_t order_id, std::int64_t line_id, std::int64_t product_id,
@@ -267,7 +266,8 @@ Result<std::vector<OrderLine>> read_order_lines(db::Queryer& q, std::string_view
   if (!rows) return std::unexpected(rows.error());
   std::vector<OrderLine> lines;
   for (const auto& r : *rows) {
-    lines.push_back({r.get_int(0), r.get_int(1), r.get_double(2), r.get_double(3), r.get_double(4), r.get_text(5), r.get_int(6)});
+    lines.push_back(
+        {r.get_int(0), r.get_int(1), r.get_double(2), r.get_double(3), r.get_double(4), r.get_text(5), r.get_int(6)});
   }
   return lines;
 }
@@ -423,7 +423,8 @@ std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_vi
       "WHERE biz_type = ? AND order_id = ? ORDER BY id",
       {doc_type, doc_id});
   if (!rows) return list;
-  for (const auto& r : *rows) list.push_back({r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_double(5)});
+  for (const auto& r : *rows)
+    list.push_back({r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_double(5)});
   return list;
 }
 
@@ -566,15 +567,15 @@ Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id) {
     for (const auto& m : *moves) {
       ORLU_RETURN_IF_ERROR(upsertBatch(q, product_id, from, m.batch_no, "", -m.quantity, 0, ""));
       ORLU_RETURN_IF_ERROR(write_journal(q, {.biz_type = "transfer",
-                                            .biz_id = transfer_id,
-                                            .item_id = line_id,
-                                            .product_id = product_id,
-                                            .warehouse_id = from,
-                                            .batch_no = m.batch_no,
-                                            .prod_date = m.prod_date,
-                                            .expire_date = m.expire_date,
-                                            .direction = -1,
-                                            .quantity = m.quantity}));
+                                             .biz_id = transfer_id,
+                                             .item_id = line_id,
+                                             .product_id = product_id,
+                                             .warehouse_id = from,
+                                             .batch_no = m.batch_no,
+                                             .prod_date = m.prod_date,
+                                             .expire_date = m.expire_date,
+                                             .direction = -1,
+                                             .quantity = m.quantity}));
       ORLU_RETURN_IF_ERROR(put_into(q, "transfer", transfer_id, line_id, product_id, to, m.batch_no, m.prod_date,
                                     m.expire_date, m.quantity, 0));
     }
@@ -591,8 +592,8 @@ Status Reverse(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id) {
       {doc_type, doc_id});
   if (!rows) return std::unexpected(rows.error());
   for (const auto& r : *rows) {
-    ORLU_RETURN_IF_ERROR(
-        upsertBatch(q, r.get_int(0), r.get_int(1), r.get_text(2), "", -static_cast<double>(r.get_int(3)) * r.get_double(4), 0, ""));
+    ORLU_RETURN_IF_ERROR(upsertBatch(q, r.get_int(0), r.get_int(1), r.get_text(2), "",
+                                     -static_cast<double>(r.get_int(3)) * r.get_double(4), 0, ""));
   }
   ORLU_RETURN_IF_ERROR(
       done(q.Exec("DELETE FROM stock_batch_log WHERE biz_type = ? AND biz_id = ?", {doc_type, doc_id})));

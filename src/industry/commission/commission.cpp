@@ -111,8 +111,8 @@ AddonModule addon() {
       .menus = menu_items(),
       .actions = {"ListCommissionRules", "SaveCommissionRule", "DeleteCommissionRule", "GetCommissionConfig",
                   "SaveCommissionConfig", "ListCommissionStaff", "SaveCommissionStaff", "ListCommissionRecords",
-                  "RecalcOrderCommission", "ListCommissionSettles", "CreateCommissionSettle",
-                  "ConfirmCommissionSettle", "DeleteCommissionSettle", "CommissionSummary"},
+                  "RecalcOrderCommission", "ListCommissionSettles", "CreateCommissionSettle", "ConfirmCommissionSettle",
+                  "DeleteCommissionSettle", "CommissionSummary"},
   };
 }
 

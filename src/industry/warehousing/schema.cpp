@@ -16,8 +16,7 @@ constexpr const char* kLayoutDecorTable = R"SQL(CREATE TABLE IF NOT EXISTS wh_la
     created_at TEXT DEFAULT (datetime('now','localtime'))
 ))SQL";
 
-constexpr const char* kLayoutDecorIndex =
-    "CREATE INDEX IF NOT EXISTS idx_wh_decor_wh ON wh_layout_decor(warehouse_id)";
+constexpr const char* kLayoutDecorIndex = "CREATE INDEX IF NOT EXISTS idx_wh_decor_wh ON wh_layout_decor(warehouse_id)";
 
 // Every statement ends with ";" and the script holds no other ";". Comments
 // stand on lines of their own.

@@ -22,9 +22,8 @@ AddonModule location_addon() {
               {"wh_location_stock", "货位库存", "Boxes", "仓储管理", 31},
           },
       .actions = {"ListLocationTree", "SaveLocation", "DeleteLocation", "MoveLocationNode", "SaveLocationLayout",
-                  "SetLocationStatus", "ListLayoutDecor", "SaveLayoutDecor", "DeleteLayoutDecor",
-                  "ListLocationStock", "GenerateBoxes", "BindLocationSku", "UnbindLocationSku",
-                  "FindSkuLocations", "GetLocationSku"},
+                  "SetLocationStatus", "ListLayoutDecor", "SaveLayoutDecor", "DeleteLayoutDecor", "ListLocationStock",
+                  "GenerateBoxes", "BindLocationSku", "UnbindLocationSku", "FindSkuLocations", "GetLocationSku"},
   };
 }
 
@@ -32,8 +31,9 @@ AddonModule pick_putaway_addon() {
   return {
       .key = "wh_pick_putaway",
       .name = "拣货/上架任务",
-      .description = "销售/加工单按货位动线生成拣货单、扫码逐行确认;采购入库生成上架任务、空盒推荐一键绑定、盒位标签打印。"
-                     "建议配合「货位管理」使用。",
+      .description =
+          "销售/加工单按货位动线生成拣货单、扫码逐行确认;采购入库生成上架任务、空盒推荐一键绑定、盒位标签打印。"
+          "建议配合「货位管理」使用。",
       .icon = "ListChecks",
       .backing_type = "warehousing",
       .menus =

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -115,7 +115,8 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_filena
   }
   DialogOptions opts;
   const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  opts.default_directory = downloads != nullptr && g_file_test(downloads, G_FILE_TEST_IS_DIR) ? downloads : g_get_home_dir();
+  opts.default_directory =
+      downloads != nullptr && g_file_test(downloads, G_FILE_TEST_IS_DIR) ? downloads : g_get_home_dir();
   if (suggested_filename != nullptr && suggested_filename[0] != '\0') {
     gchar* base = g_path_get_basename(suggested_filename);
     opts.default_filename = base;
@@ -215,8 +216,8 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   auto* w = static_cast<Window*>(data);
   std::fprintf(stderr, "[desktop] 页面进程已结束 (%s)\n",
                reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "内存超限"
-               : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "被终止"
-                                                                 : "崩溃");
+               : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "被终止"
+                                                                  : "崩溃");
   if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && w->web_process_restarts < kWebProcessRestarts) {
     ++w->web_process_restarts;
     webkit_web_view_load_uri(view, desktop::kStartUri);

@@ -72,9 +72,8 @@ struct GtkDialogs::Open {
 
 namespace {
 
-GtkFileChooserNative* build_chooser(GtkWindow* parent, GtkFileChooserAction action,
-                                    bool multiple, const char* default_title, const char* accept_label,
-                                    const DialogOptions& opts) {
+GtkFileChooserNative* build_chooser(GtkWindow* parent, GtkFileChooserAction action, bool multiple,
+                                    const char* default_title, const char* accept_label, const DialogOptions& opts) {
   std::string title = opts.title.empty() ? default_title : valid_utf8(opts.title);
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.c_str(), parent, action, accept_label, "取消");
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
@@ -110,7 +109,8 @@ GtkFileChooserNative* build_chooser(GtkWindow* parent, GtkFileChooserAction acti
       auto patterns = chooser_patterns(filter.pattern);
       if (patterns.empty()) continue;
       GtkFileFilter* f = gtk_file_filter_new();
-      gtk_file_filter_set_name(f, valid_utf8(filter.display_name.empty() ? filter.pattern : filter.display_name).c_str());
+      gtk_file_filter_set_name(f,
+                               valid_utf8(filter.display_name.empty() ? filter.pattern : filter.display_name).c_str());
       for (const auto& p : patterns) gtk_file_filter_add_pattern(f, p.c_str());
       gtk_file_chooser_add_filter(fc, f);  // takes the floating reference
     }
@@ -139,8 +139,7 @@ Result<std::vector<std::string>> chosen_paths(GtkFileChooserNative* chooser, gin
 
 }  // namespace
 
-GtkDialogs::GtkDialogs(std::shared_ptr<MainThread> main, GtkWindow* parent)
-    : main_(std::move(main)), parent_(parent) {}
+GtkDialogs::GtkDialogs(std::shared_ptr<MainThread> main, GtkWindow* parent) : main_(std::move(main)), parent_(parent) {}
 
 GtkDialogs::~GtkDialogs() { cancel_open_choosers(); }
 
@@ -148,8 +147,8 @@ GtkDialogs::Paths GtkDialogs::choose(Request request) {
   if (main_->is_current()) {
     // Called on the main loop itself: run the chooser in a nested loop.
     if (main_->is_closed()) return fail(kWindowClosed);
-    GtkFileChooserNative* chooser = build_chooser(parent_, request.action, request.multiple,
-                                                  request.default_title, request.accept_label, request.opts);
+    GtkFileChooserNative* chooser = build_chooser(parent_, request.action, request.multiple, request.default_title,
+                                                  request.accept_label, request.opts);
     gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser));
     Paths paths = chosen_paths(chooser, response);
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
@@ -174,8 +173,8 @@ void GtkDialogs::save_file_async(const DialogOptions& opts, std::function<void(R
 }
 
 void GtkDialogs::show(const Request& request, std::function<void(Paths)> done) {
-  GtkFileChooserNative* chooser = build_chooser(parent_, request.action, request.multiple,
-                                                request.default_title, request.accept_label, request.opts);
+  GtkFileChooserNative* chooser = build_chooser(parent_, request.action, request.multiple, request.default_title,
+                                                request.accept_label, request.opts);
   auto* open = new Open{this, chooser, std::move(done)};
   open_.insert(open);
   g_signal_connect(chooser, "response", G_CALLBACK(&GtkDialogs::on_response), open);

@@ -6,8 +6,7 @@
 
 namespace orlu::platform::desktop {
 
-GtkWindowControls::GtkWindowControls(std::shared_ptr<MainThread> main, GtkWindow* window,
-                                     std::function<void()> close)
+GtkWindowControls::GtkWindowControls(std::shared_ptr<MainThread> main, GtkWindow* window, std::function<void()> close)
     : main_(std::move(main)), window_(window), close_(std::move(close)) {}
 
 GtkWindowControls::~GtkWindowControls() {
@@ -116,7 +115,8 @@ void GtkWindowControls::set_size_centred(int width, int height) {
     if (monitor == nullptr) return;
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
-    gtk_window_move(w, area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2));
+    gtk_window_move(w, area.x + std::max(0, (area.width - width) / 2),
+                    area.y + std::max(0, (area.height - height) / 2));
   });
 }
 

@@ -66,7 +66,8 @@ TEST_F(DocumentEvents, SubscribersInOrderWarningsJoinedFailuresOnlyLogged) {
       {"戊", [] { return EventReply(std::string("提醒二")); }},
   };
   std::vector<std::unique_ptr<ScopedDocumentSubscriber>> installed;
-  for (const auto& c : cases) installed.push_back(std::make_unique<ScopedDocumentSubscriber>(recorder(c.name, c.reply)));
+  for (const auto& c : cases)
+    installed.push_back(std::make_unique<ScopedDocumentSubscriber>(recorder(c.name, c.reply)));
   DocumentSubscriber silent{"silent"};  // takes part in nothing
   installed.push_back(std::make_unique<ScopedDocumentSubscriber>(std::move(silent)));
 

@@ -126,8 +126,8 @@ TEST_F(ProductsTest, NextCodeSkipsCodesInTheRecycleBin) {
 TEST_F(ProductsTest, ExtraUnits) {
   PsiProduct p;
   p.name = "水";
-  p.units = {{"箱", 24, 48, 60}, {"", 3, 0, 0}, {"  ", 2, 0, 0}, {"盒", 0, 0, 0},
-             {"包", -1, 0, 0},   {" 提 ", 6, 12, 15}};
+  p.units = {{"箱", 24, 48, 60}, {"", 3, 0, 0},    {"  ", 2, 0, 0},
+             {"盒", 0, 0, 0},    {"包", -1, 0, 0}, {" 提 ", 6, 12, 15}};
   p = saved(p);
   EXPECT_EQ(p.units.size(), 6u);  // the answer carries the units as sent
   auto listed = list();

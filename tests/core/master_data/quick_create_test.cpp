@@ -107,7 +107,7 @@ TEST_F(QuickCreateTest, OrderLineProducts) {
   PsiPurchaseOrder order;
   order.items = std::vector<PsiPurchaseOrderItem>(6);
   auto& lines = *order.items;
-  lines[0].product_code = "P0007";  // a code without a name is not resolved
+  lines[0].product_code = "P0007";    // a code without a name is not resolved
   lines[1].product_code = " P0001 ";  // found by code, whatever the name
   lines[1].product_name = "别的名字";
   lines[2].product_code = "NOPE";  // no such code: found by name

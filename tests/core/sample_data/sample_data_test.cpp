@@ -45,8 +45,10 @@ TEST_F(SampleDataTest, WritesTheSampleShopWithItsFigures) {
   EXPECT_EQ(r.data,
             (Json{{"products", 16}, {"customers", 6}, {"suppliers", 5}, {"purchase_orders", 6}, {"sales_orders", 12}}));
 
-  EXPECT_EQ(text("SELECT group_concat(name || ':' || is_default, ',') FROM warehouse"), "默认仓库:0,主仓库:1,备用仓库:0");
-  EXPECT_EQ(text("SELECT group_concat(name, ',') FROM (SELECT name FROM product_category WHERE name <> '默认分类' ORDER BY id)"),
+  EXPECT_EQ(text("SELECT group_concat(name || ':' || is_default, ',') FROM warehouse"),
+            "默认仓库:0,主仓库:1,备用仓库:0");
+  EXPECT_EQ(text("SELECT group_concat(name, ',') FROM (SELECT name FROM product_category WHERE name <> '默认分类' "
+                 "ORDER BY id)"),
             "饮料,休闲食品,日用品,文具");
   EXPECT_EQ(count("SELECT COUNT(*) FROM product WHERE min_stock = 10 AND status = 1"), 16);
   EXPECT_EQ(count("SELECT COUNT(*) FROM partner p JOIN partner_type_link l ON l.partner_id = p.id "

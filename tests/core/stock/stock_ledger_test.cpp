@@ -23,12 +23,12 @@ constexpr std::int64_t kWarehouse = 1;
 // One step of a ledger case, on the pair (kProduct, kWarehouse).
 struct Step {
   enum Kind { kBook, kLine, kJournalOnly, kRaw, kUndo, kExpect, kExpectNoRow } kind;
-  std::string biz;        // kLine, kJournalOnly, kUndo
+  std::string biz;  // kLine, kJournalOnly, kUndo
   std::int64_t biz_id = 0;
-  double moved = 0;       // signed movement booked (kBook, kLine), quantity delta (kRaw), quantity (kExpect)
-  double price = 0;       // cost booked (kBook, kLine), cost (kExpect)
-  int direction = 0;      // journal row (kLine, kJournalOnly)
-  double logged = 0;      // journal quantity (kLine, kJournalOnly)
+  double moved = 0;   // signed movement booked (kBook, kLine), quantity delta (kRaw), quantity (kExpect)
+  double price = 0;   // cost booked (kBook, kLine), cost (kExpect)
+  int direction = 0;  // journal row (kLine, kJournalOnly)
+  double logged = 0;  // journal quantity (kLine, kJournalOnly)
 };
 
 Step book(double moved, double cost) { return {Step::kBook, "", 0, moved, cost}; }
@@ -77,8 +77,8 @@ TEST_F(StockLedgerTest, MovementsUndoAndReplay) {
       {"a return line is averaged in live and taken out again by the undo",
        {in("purchase", 1, 10, 2), ret("sales", 6, 2, 5), expect(12, 2.5), undo("sales", 6), expect(10, 2)}},
       {"the replay starts from 0 and weighs inflows onto negative stock",
-       {in("purchase", 1, 10, 2), out("sales", 2, 4, 2), in("purchase", 3, 6, 5), expect(12, 3.5),
-        undo("purchase", 1), expect(2, 15)}},
+       {in("purchase", 1, 10, 2), out("sales", 2, 4, 2), in("purchase", 3, 6, 5), expect(12, 3.5), undo("purchase", 1),
+        expect(2, 15)}},
       {"a pair without a stock row is left without one",
        {journal_only("adjust", 4, 1, 3, 2), undo("adjust", 4), no_row()}},
       {"undoing a document without journal rows changes nothing", {book(10, 2), undo("sales", 99), expect(10, 2)}},
@@ -99,10 +99,10 @@ TEST_F(StockLedgerTest, MovementsUndoAndReplay) {
           ASSERT_TRUE(psiUpdateStockE(*tx, kProduct, kWarehouse, s.moved, s.price));
           [[fallthrough]];
         case Step::kJournalOnly:
-          ASSERT_TRUE(tx->Exec(
-              "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?)",
-              {s.biz, s.biz_id, kProduct, kWarehouse, s.direction, s.logged, s.price}));
+          ASSERT_TRUE(
+              tx->Exec("INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       {s.biz, s.biz_id, kProduct, kWarehouse, s.direction, s.logged, s.price}));
           break;
         case Step::kRaw:
           ASSERT_TRUE(tx->Exec("UPDATE stock SET quantity = quantity + ? WHERE product_id = ? AND warehouse_id = ?",
@@ -141,10 +141,10 @@ TEST_F(StockLedgerTest, TwoPairsAreKeptApartAndEveryPairIsRecomputed) {
   ASSERT_TRUE(tx);
   auto line = [&](std::int64_t biz_id, std::int64_t product, std::int64_t warehouse, double qty, double price) {
     ASSERT_TRUE(psiUpdateStockE(*tx, product, warehouse, qty, price));
-    ASSERT_TRUE(tx->Exec(
-        "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
-        "VALUES ('purchase', ?, ?, ?, 1, ?, ?)",
-        {biz_id, product, warehouse, qty, price}));
+    ASSERT_TRUE(
+        tx->Exec("INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
+                 "VALUES ('purchase', ?, ?, ?, 1, ?, ?)",
+                 {biz_id, product, warehouse, qty, price}));
   };
   line(1, 7, 1, 10, 2);
   line(1, 8, 1, 4, 1);
