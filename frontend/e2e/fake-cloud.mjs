@@ -10,11 +10,23 @@ const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
   '<rect width="960" height="200" fill="#0f766e"/><circle cx="820" cy="100" r="70" fill="#5eead4"/></svg>'
 
-const ok = (data, message = '', token) => ({ success: true, message, ...(data === undefined ? {} : { data }), ...(token ? { token } : {}) })
+const ok = (data, message = '', token) => ({
+  success: true,
+  message,
+  ...(data === undefined ? {} : { data }),
+  ...(token ? { token } : {}),
+})
 const refuse = (message) => ({ success: false, message })
 
 function userOf(a) {
-  return { id: a.id, phone: a.phone, email: a.email, nick_name: a.nick_name, avatar_url: '', created_at: '2026-01-05T09:00:00Z' }
+  return {
+    id: a.id,
+    phone: a.phone,
+    email: a.email,
+    nick_name: a.nick_name,
+    avatar_url: '',
+    created_at: '2026-01-05T09:00:00Z',
+  }
 }
 
 /**
@@ -27,7 +39,11 @@ function userOf(a) {
  */
 export async function startFakeCloud({ accounts = [], manifest = null, banners = [] } = {}) {
   let nextId = 100
-  const people = accounts.map((a) => ({ ...a, id: nextId++, members: (a.members ?? []).map((m) => ({ ...m, id: nextId++ })) }))
+  const people = accounts.map((a) => ({
+    ...a,
+    id: nextId++,
+    members: (a.members ?? []).map((m) => ({ ...m, id: nextId++ })),
+  }))
   const tokens = new Map()
   const requests = []
   let url = ''
@@ -42,7 +58,14 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
   const routes = {
     'POST /api/auth/register': (body) => {
       if (byLogin(body.phone) || byLogin(body.email)) return refuse('该手机号或邮箱已注册')
-      const a = { id: nextId++, phone: body.phone, email: body.email, password: body.password, nick_name: '', members: [] }
+      const a = {
+        id: nextId++,
+        phone: body.phone,
+        email: body.email,
+        password: body.password,
+        nick_name: '',
+        members: [],
+      }
       people.push(a)
       return ok(userOf(a), '注册成功', issue(a.id))
     },
@@ -57,7 +80,12 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
       const m = a.members.find((x) => x.username === body.username)
       if (!m || m.password !== body.password) return refuse('用户名或密码错误')
       const member = { id: m.id, username: m.username, nick_name: m.nick_name ?? '', is_owner: false }
-      const data = { member, perms: m.perms ?? [], data_scope: m.data_scope ?? 'all', account: { id: a.id, phone: a.phone, nick_name: a.nick_name } }
+      const data = {
+        member,
+        perms: m.perms ?? [],
+        data_scope: m.data_scope ?? 'all',
+        account: { id: a.id, phone: a.phone, nick_name: a.nick_name },
+      }
       return ok(data, '登录成功', issue(a.id))
     },
     'GET /api/auth/me': (_body, token) => {
@@ -69,8 +97,11 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
       return ok(undefined, '已退出')
     },
     'GET /api/update/latest.json': () =>
-      manifest ? { status: 200, type: 'application/json', body: JSON.stringify(manifest) } : { status: 404, type: 'text/plain', body: 'not found' },
-    'GET /api/config/banners': () => ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
+      manifest
+        ? { status: 200, type: 'application/json', body: JSON.stringify(manifest) }
+        : { status: 404, type: 'text/plain', body: 'not found' },
+    'GET /api/config/banners': () =>
+      ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
     'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
   }
 

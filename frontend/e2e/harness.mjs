@@ -62,10 +62,12 @@ export async function startServe({ exe, env = {}, args = [], dataDir: givenDir }
   proc.stderr.setEncoding('utf8').on('data', keep)
 
   let exited = false
-  const exitedPromise = new Promise((resolve) => proc.once('exit', (code, signal) => {
-    exited = true
-    resolve({ code, signal })
-  }))
+  const exitedPromise = new Promise((resolve) =>
+    proc.once('exit', (code, signal) => {
+      exited = true
+      resolve({ code, signal })
+    }),
+  )
 
   const url = await new Promise((resolve, reject) => {
     let pending = ''
@@ -156,7 +158,10 @@ export async function launchBrowser() {
  */
 export async function animationsDone(page) {
   await page.waitForFunction(() =>
-    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity))
+    document
+      .getAnimations()
+      .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity),
+  )
 }
 
 export function artifactPath(name) {

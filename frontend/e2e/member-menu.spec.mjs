@@ -11,7 +11,15 @@ const running = serveWithFakeCloud({
       email: 'li@shop.example',
       password: 'owner-pw',
       nick_name: '李老板',
-      members: [{ username: 'analyst', password: 'analyst-pw', nick_name: '报表员小李', perms: ['report.view'], data_scope: 'all' }],
+      members: [
+        {
+          username: 'analyst',
+          password: 'analyst-pw',
+          nick_name: '报表员小李',
+          perms: ['report.view'],
+          data_scope: 'all',
+        },
+      ],
     },
   ],
 })
@@ -42,8 +50,11 @@ const STATIC_ITEMS = {
  * panel beside the rail, which lists the group's items.
  */
 async function shownItems(page) {
-  const entries = await page.locator('[data-testid="rail"] .rail__entries > [data-testid^="rail-"]').evaluateAll((els) =>
-    els.map((el) => ({ id: el.dataset.testid, label: el.querySelector('.rail__label')?.textContent?.trim() ?? '' })))
+  const entries = await page
+    .locator('[data-testid="rail"] .rail__entries > [data-testid^="rail-"]')
+    .evaluateAll((els) =>
+      els.map((el) => ({ id: el.dataset.testid, label: el.querySelector('.rail__label')?.textContent?.trim() ?? '' })),
+    )
   const items = []
   for (const entry of entries) {
     await page.getByTestId(entry.id).click()
@@ -57,8 +68,9 @@ async function shownItems(page) {
       items.push(`${entry.id.slice('rail-'.length)} ${entry.label}`)
       continue
     }
-    const listed = await page.locator('[data-testid="secondary-nav"] [data-testid^="nav-"]').evaluateAll((els) =>
-      els.map((el) => `${el.dataset.testid.slice('nav-'.length)} ${el.textContent.trim()}`))
+    const listed = await page
+      .locator('[data-testid="secondary-nav"] [data-testid^="nav-"]')
+      .evaluateAll((els) => els.map((el) => `${el.dataset.testid.slice('nav-'.length)} ${el.textContent.trim()}`))
     items.push(...listed)
   }
   return items
@@ -67,37 +79,49 @@ async function shownItems(page) {
 const staticOnly = (items) => items.filter((item) => Object.hasOwn(STATIC_ITEMS, item.split(' ')[0]))
 const allStatic = Object.entries(STATIC_ITEMS).map(([key, label]) => `${key} ${label}`)
 
-test('a member who may only view reports sees the menu items that allow it; signed out, every item shows', withPage(async ({ page, pageErrors }) => {
-  const { pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
-  assert.deepEqual(staticOnly(await shownItems(page)).sort(), [...allStatic].sort())
+test(
+  'a member who may only view reports sees the menu items that allow it; signed out, every item shows',
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
+    assert.deepEqual(staticOnly(await shownItems(page)).sort(), [...allStatic].sort())
 
-  // The member signs in from the window's account menu.
-  await page.getByTestId('account-button').click()
-  await page.getByTestId('account-login').click()
-  const dialog = page.getByTestId('login-dialog')
-  await dialog.getByTestId('login-tab-member').click()
-  await dialog.getByTestId('login-account').fill('13800002222')
-  await dialog.getByTestId('login-username').fill('analyst')
-  await dialog.getByTestId('login-password').fill('analyst-pw')
-  await dialog.getByTestId('login-submit').click()
-  await dialog.waitFor({ state: 'hidden' })
-  const member = await page.evaluate(() => window.__psiCall('AuthCurrentMember'))
-  assert.deepEqual([member.logged_in, member.is_owner, member.perms], [true, false, ['report.view']])
+    // The member signs in from the window's account menu.
+    await page.getByTestId('account-button').click()
+    await page.getByTestId('account-login').click()
+    const dialog = page.getByTestId('login-dialog')
+    await dialog.getByTestId('login-tab-member').click()
+    await dialog.getByTestId('login-account').fill('13800002222')
+    await dialog.getByTestId('login-username').fill('analyst')
+    await dialog.getByTestId('login-password').fill('analyst-pw')
+    await dialog.getByTestId('login-submit').click()
+    await dialog.waitFor({ state: 'hidden' })
+    const member = await page.evaluate(() => window.__psiCall('AuthCurrentMember'))
+    assert.deepEqual([member.logged_in, member.is_owner, member.perms], [true, false, ['report.view']])
 
-  // The rail keeps 工作台 and the 统计 group, whose panel lists the three report items.
-  await page.getByTestId('rail-stocklog').waitFor({ state: 'detached' })
-  assert.deepEqual(staticOnly(await shownItems(page)), ['dashboard 工作台', 'account 往来对账', 'fundflow 资金流水', 'report 报表中心'])
-  const stats = page.getByTestId('rail-account')
-  assert.equal((await stats.innerText()).trim(), '统计')
-  await stats.click()
-  assert.match(await page.getByTestId('secondary-nav').innerText(), /^统计[\s\S]*往来对账[\s\S]*资金流水[\s\S]*报表中心\s*$/)
-  for (const hidden of ['partner', 'pos', 'product']) assert.equal(await page.getByTestId(`rail-${hidden}`).count(), 0, hidden)
-  await page.screenshot({ path: artifactPath('member-menu') })
+    // The rail keeps 工作台 and the 统计 group, whose panel lists the three report items.
+    await page.getByTestId('rail-stocklog').waitFor({ state: 'detached' })
+    assert.deepEqual(staticOnly(await shownItems(page)), [
+      'dashboard 工作台',
+      'account 往来对账',
+      'fundflow 资金流水',
+      'report 报表中心',
+    ])
+    const stats = page.getByTestId('rail-account')
+    assert.equal((await stats.innerText()).trim(), '统计')
+    await stats.click()
+    assert.match(
+      await page.getByTestId('secondary-nav').innerText(),
+      /^统计[\s\S]*往来对账[\s\S]*资金流水[\s\S]*报表中心\s*$/,
+    )
+    for (const hidden of ['partner', 'pos', 'product'])
+      assert.equal(await page.getByTestId(`rail-${hidden}`).count(), 0, hidden)
+    await page.screenshot({ path: artifactPath('member-menu') })
 
-  // Signed out again, the whole menu is back.
-  await page.getByTestId('account-button').click()
-  await page.getByTestId('account-logout').click()
-  await page.getByTestId('rail-partner').waitFor({ state: 'visible' })
-  assert.deepEqual(staticOnly(await shownItems(page)).sort(), [...allStatic].sort())
-  assert.deepEqual(pending.unexpected(pageErrors), [])
-}))
+    // Signed out again, the whole menu is back.
+    await page.getByTestId('account-button').click()
+    await page.getByTestId('account-logout').click()
+    await page.getByTestId('rail-partner').waitFor({ state: 'visible' })
+    assert.deepEqual(staticOnly(await shownItems(page)).sort(), [...allStatic].sort())
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)

@@ -22,7 +22,15 @@ vi.mock('./api/shell')
 vi.mock('./api/sync')
 vi.mock('./api/updates')
 
-const shop = { id: 3, code: 'T003', name: '东街店', db_file: 'x.db', industry_type: 'general', created_at: '', last_opened: '' }
+const shop = {
+  id: 3,
+  code: 'T003',
+  name: '东街店',
+  db_file: 'x.db',
+  industry_type: 'general',
+  created_at: '',
+  last_opened: '',
+}
 const owner = { id: 9, phone: '13800000000', email: '', nick_name: '老王' }
 
 function mountRoot() {
@@ -34,7 +42,11 @@ function mountRoot() {
 beforeEach(() => {
   vi.resetAllMocks()
   answerNothing(auth, backups, books, industry, shell, sync, updates)
-  vi.mocked(books.listTenants).mockResolvedValue({ success: true, message: '', data: { tenants: [], current_account_id: 0 } })
+  vi.mocked(books.listTenants).mockResolvedValue({
+    success: true,
+    message: '',
+    data: { tenants: [], current_account_id: 0 },
+  })
   vi.mocked(updates.listBanners).mockResolvedValue([])
   window.localStorage.clear()
 })
@@ -46,7 +58,12 @@ describe('root view', () => {
     vi.mocked(auth.authCheckSession).mockResolvedValue({ success: false, message: '未登录' })
     const { root } = mountRoot()
     await flushPromises()
-    for (const started of [shell.getStartupMode, auth.authCheckSession, backups.startAutoLocalBackup, auth.authCurrentMember]) {
+    for (const started of [
+      shell.getStartupMode,
+      auth.authCheckSession,
+      backups.startAutoLocalBackup,
+      auth.authCurrentMember,
+    ]) {
       expect(started).toHaveBeenCalled()
     }
     expect(root.find('[data-testid="title-bar"]').exists()).toBe(false)

@@ -71,7 +71,10 @@ describe('title bar', () => {
 describe('root view', () => {
   it('still renders when the startup mode cannot be read, and keeps the reason', async () => {
     const pinia = createPinia()
-    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: { render: () => null } }] })
+    const router = createRouter({
+      history: createMemoryHistory(),
+      routes: [{ path: '/', component: { render: () => null } }],
+    })
     router.push('/')
     await router.isReady()
 

@@ -31,8 +31,16 @@ const keys = (moduleMenus: ModuleMenuItem[], hasAny: (codes: readonly string[]) 
 
 describe('who sees which menu entry', () => {
   it.each([
-    { who: 'member with only report.view', hasAny: member(['report.view']), want: ['dashboard', 'account', 'fundflow', 'report'] },
-    { who: 'member with stock.view', hasAny: member(['stock.view']), want: ['dashboard', 'stock', 'stocklog', 'warehouse'] },
+    {
+      who: 'member with only report.view',
+      hasAny: member(['report.view']),
+      want: ['dashboard', 'account', 'fundflow', 'report'],
+    },
+    {
+      who: 'member with stock.view',
+      hasAny: member(['stock.view']),
+      want: ['dashboard', 'stock', 'stocklog', 'warehouse'],
+    },
     { who: 'member holding "*"', hasAny: member(['*']), want: ALL_STATIC },
     { who: 'owner without codes', hasAny: member([], { isOwner: true }), want: ALL_STATIC },
     { who: 'nobody signed in', hasAny: nobody, want: ALL_STATIC },
@@ -41,23 +49,38 @@ describe('who sees which menu entry', () => {
   })
 
   it('filters module entries by their codes and keeps entries without codes', () => {
-    expect(keys(GENERAL_MODULES, member(['batch.view', 'commission.record'])).filter((k) => !['dashboard'].includes(k))).toEqual([
-      'batch_stock',
-      'batch_alert',
-      'comm_record',
-      'wh_pick',
-    ])
+    expect(
+      keys(GENERAL_MODULES, member(['batch.view', 'commission.record'])).filter((k) => !['dashboard'].includes(k)),
+    ).toEqual(['batch_stock', 'batch_alert', 'comm_record', 'wh_pick'])
   })
 })
 
 describe('merging module entries', () => {
   it('leaves out the warehouse-page keys and puts other groups, in module order, before 统计', () => {
     expect(keys(GENERAL_MODULES, nobody)).toEqual([
-      'dashboard', 'partner',
-      'pos', 'purchase', 'sales', 'stock', 'adjust', 'transfer',
-      'batch_stock', 'batch_alert', 'batch_setting', 'comm_rule', 'comm_record', 'comm_settle', 'wh_pick',
-      'stocklog', 'account', 'fundflow', 'report',
-      'product', 'warehouse', 'paymethod', 'vip',
+      'dashboard',
+      'partner',
+      'pos',
+      'purchase',
+      'sales',
+      'stock',
+      'adjust',
+      'transfer',
+      'batch_stock',
+      'batch_alert',
+      'batch_setting',
+      'comm_rule',
+      'comm_record',
+      'comm_settle',
+      'wh_pick',
+      'stocklog',
+      'account',
+      'fundflow',
+      'report',
+      'product',
+      'warehouse',
+      'paymethod',
+      'vip',
     ])
   })
 
@@ -70,13 +93,17 @@ describe('merging module entries', () => {
     expect(stats.items.map((item) => item.key)).toEqual(['eyewear_report', 'stocklog', 'account', 'fundflow', 'report'])
   })
 
-  it('puts entries of a static group after that group\'s last shown entry, in module order', () => {
+  it("puts entries of a static group after that group's last shown entry, in module order", () => {
     const menu = keys([mod('review_reminder', '档案', 'Bell'), mod('peer', '业务'), mod('visit', '档案')], nobody)
     expect(menu.slice(-6)).toEqual(['product', 'warehouse', 'paymethod', 'vip', 'review_reminder', 'visit'])
     expect(menu.indexOf('peer')).toBe(menu.indexOf('transfer') + 1)
     // The last shown entry of 档案 for a member who only sees the warehouse.
     expect(keys([mod('review_reminder', '档案')], member(['stock.view']))).toEqual([
-      'dashboard', 'stock', 'stocklog', 'warehouse', 'review_reminder',
+      'dashboard',
+      'stock',
+      'stocklog',
+      'warehouse',
+      'review_reminder',
     ])
   })
 
@@ -85,7 +112,10 @@ describe('merging module entries', () => {
   })
 
   it('maps icon names, falling back to Package', () => {
-    const menu = mergeMenu([mod('a', 'G', 'HandCoins'), mod('b', 'G', 'NoSuchIcon'), mod('c', 'G', 'constructor')], nobody)
+    const menu = mergeMenu(
+      [mod('a', 'G', 'HandCoins'), mod('b', 'G', 'NoSuchIcon'), mod('c', 'G', 'constructor')],
+      nobody,
+    )
     expect(menu.filter((item) => item.group === 'G').map((item) => item.icon)).toEqual([HandCoins, Package, Package])
   })
 })
@@ -94,7 +124,12 @@ describe('rail entries', () => {
   it('groups consecutive items, keeps "" items alone and picks group icons', () => {
     const entries = railEntries(mergeMenu([mod('m1', '自定义组', 'HandCoins'), mod('m2', '自定义组')], nobody))
     expect(entries.map((entry) => [entry.label, entry.items.length])).toEqual([
-      ['工作台', 1], ['友商', 1], ['业务', 6], ['自定义组', 2], ['统计', 4], ['档案', 4],
+      ['工作台', 1],
+      ['友商', 1],
+      ['业务', 6],
+      ['自定义组', 2],
+      ['统计', 4],
+      ['档案', 4],
     ])
     expect(entries[2]!.icon).toBe(Briefcase)
     expect(entries[3]!.icon).toBe(HandCoins)
@@ -102,7 +137,9 @@ describe('rail entries', () => {
   })
 
   it('gives the 统计 group its own icon even when a module entry comes first', () => {
-    const stats = railEntries(mergeMenu([mod('r', '统计分析', 'Boxes')], nobody)).find((entry) => entry.group === '统计')!
+    const stats = railEntries(mergeMenu([mod('r', '统计分析', 'Boxes')], nobody)).find(
+      (entry) => entry.group === '统计',
+    )!
     expect(stats.icon).not.toBe(Boxes)
   })
 })

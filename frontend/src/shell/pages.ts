@@ -46,10 +46,7 @@ export function pageComponent(key: string): Component | null {
 
 /** What opening a key does. */
 export type PageAction =
-  | { kind: 'pos' }
-  | { kind: 'partner' }
-  | { kind: 'tab'; key: string; label: string }
-  | { kind: 'dashboard' }
+  { kind: 'pos' } | { kind: 'partner' } | { kind: 'tab'; key: string; label: string } | { kind: 'dashboard' }
 
 /**
  * `labelOf` gives the label of a key some menu lists (whether or not the

@@ -3,7 +3,12 @@ import type { UpdateInfo } from '../api/updates'
 import { dismissUpdate, loadSecondaryWidth, saveSecondaryWidth, updateToShow } from './storage'
 
 const update = (latest: string, has_update = true): UpdateInfo => ({
-  current: '1.1.0', latest, notes: '', pub_date: '', url: 'https://example.test/x', has_update,
+  current: '1.1.0',
+  latest,
+  notes: '',
+  pub_date: '',
+  url: 'https://example.test/x',
+  has_update,
 })
 
 beforeEach(() => {

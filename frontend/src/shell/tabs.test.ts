@@ -19,7 +19,13 @@ const keysOf = (state: TabState) => state.tabs.map((tab) => tab.key)
 describe('opening', () => {
   it('appends a new key with its label and activates an open one without duplicating it', () => {
     let state = openTab(initialTabs(), 'sales', '销售出库')
-    expect(state).toEqual({ tabs: [{ key: 'dashboard', label: '工作台' }, { key: 'sales', label: '销售出库' }], active: 'sales' })
+    expect(state).toEqual({
+      tabs: [
+        { key: 'dashboard', label: '工作台' },
+        { key: 'sales', label: '销售出库' },
+      ],
+      active: 'sales',
+    })
     state = openTab(openTab(state, 'stock', '库存查询'), 'sales', 'other label')
     expect(keysOf(state)).toEqual(['dashboard', 'sales', 'stock'])
     expect(state.active).toBe('sales')
@@ -29,11 +35,46 @@ describe('opening', () => {
 
 describe('closing', () => {
   it.each([
-    { name: 'the only tab besides the dashboard', keys: ['a'], active: 'a', close: 'a', left: ['dashboard'], now: 'dashboard' },
-    { name: 'the active middle tab: its right neighbour takes its place', keys: ['a', 'b', 'c'], active: 'b', close: 'b', left: ['dashboard', 'a', 'c'], now: 'c' },
-    { name: 'the active last tab: the new last tab', keys: ['a', 'b', 'c'], active: 'c', close: 'c', left: ['dashboard', 'a', 'b'], now: 'b' },
-    { name: 'an inactive tab keeps the active one', keys: ['a', 'b', 'c'], active: 'c', close: 'a', left: ['dashboard', 'b', 'c'], now: 'c' },
-    { name: 'the dashboard does not close', keys: ['a'], active: 'dashboard', close: 'dashboard', left: ['dashboard', 'a'], now: 'dashboard' },
+    {
+      name: 'the only tab besides the dashboard',
+      keys: ['a'],
+      active: 'a',
+      close: 'a',
+      left: ['dashboard'],
+      now: 'dashboard',
+    },
+    {
+      name: 'the active middle tab: its right neighbour takes its place',
+      keys: ['a', 'b', 'c'],
+      active: 'b',
+      close: 'b',
+      left: ['dashboard', 'a', 'c'],
+      now: 'c',
+    },
+    {
+      name: 'the active last tab: the new last tab',
+      keys: ['a', 'b', 'c'],
+      active: 'c',
+      close: 'c',
+      left: ['dashboard', 'a', 'b'],
+      now: 'b',
+    },
+    {
+      name: 'an inactive tab keeps the active one',
+      keys: ['a', 'b', 'c'],
+      active: 'c',
+      close: 'a',
+      left: ['dashboard', 'b', 'c'],
+      now: 'c',
+    },
+    {
+      name: 'the dashboard does not close',
+      keys: ['a'],
+      active: 'dashboard',
+      close: 'dashboard',
+      left: ['dashboard', 'a'],
+      now: 'dashboard',
+    },
   ])('$name', ({ keys, active, close, left, now }) => {
     const state = closeTab(withTabs(keys, active), close)
     expect(keysOf(state)).toEqual(left)

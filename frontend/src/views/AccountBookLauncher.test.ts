@@ -36,7 +36,11 @@ beforeEach(() => {
   answerNothing(auth, backups, books, sampleData, shell)
   document.body.innerHTML = ''
   tenants = []
-  vi.mocked(books.listTenants).mockImplementation(async () => ({ success: true, message: '', data: { tenants, current_account_id: 7 } }))
+  vi.mocked(books.listTenants).mockImplementation(async () => ({
+    success: true,
+    message: '',
+    data: { tenants, current_account_id: 7 },
+  }))
 })
 
 async function launcher(signedIn = false) {

@@ -18,7 +18,13 @@ vi.mock('../api/startup')
 vi.mock('../api/updates')
 
 const BOOK: TenantEntry = {
-  id: 3, code: 'T003', name: '星河商贸', db_file: 'psi_3.db', industry_type: 'general', created_at: '', last_opened: '',
+  id: 3,
+  code: 'T003',
+  name: '星河商贸',
+  db_file: 'psi_3.db',
+  industry_type: 'general',
+  created_at: '',
+  last_opened: '',
 }
 
 beforeEach(() => {
@@ -26,17 +32,25 @@ beforeEach(() => {
   window.localStorage.clear()
   vi.resetAllMocks()
   answerNothing(auth, industry, shell, startup, updates)
-  stub(updates.checkUpdate, () => ({ success: true, message: '', data: { current: '1.1.0', latest: '1.1.0', notes: '', pub_date: '', url: '', has_update: false } }))
+  stub(updates.checkUpdate, () => ({
+    success: true,
+    message: '',
+    data: { current: '1.1.0', latest: '1.1.0', notes: '', pub_date: '', url: '', has_update: false },
+  }))
   stub(industry.getCurrentIndustry, () => ({
-      success: true,
-      message: '',
-      data: {
-        industry_type: 'general', industry_name: '通用', industry_icon: 'Package', product_mode: 'flat', product_attrs: null,
-        menus: [
-          { key: 'batch_stock', label: '批次库存', icon: 'Boxes', group: '批次效期', sort: 75 },
-          { key: 'wh_tree', label: '仓位结构', icon: 'Network', group: '仓储管理', sort: 30 },
-        ],
-      },
+    success: true,
+    message: '',
+    data: {
+      industry_type: 'general',
+      industry_name: '通用',
+      industry_icon: 'Package',
+      product_mode: 'flat',
+      product_attrs: null,
+      menus: [
+        { key: 'batch_stock', label: '批次库存', icon: 'Boxes', group: '批次效期', sort: 75 },
+        { key: 'wh_tree', label: '仓位结构', icon: 'Network', group: '仓储管理', sort: 30 },
+      ],
+    },
   }))
   stub(updates.listBanners, () => [])
   stub(auth.authCurrentMember, () => ({ logged_in: false }))
@@ -52,20 +66,35 @@ afterEach(() => {
 async function mountWindow() {
   const pinia = createPinia()
   setActivePinia(pinia)
-  wrapper = mount(MainWindow, { props: { book: BOOK }, global: { plugins: [pinia, ElementPlus] }, attachTo: document.body })
+  wrapper = mount(MainWindow, {
+    props: { book: BOOK },
+    global: { plugins: [pinia, ElementPlus] },
+    attachTo: document.body,
+  })
   await flushPromises()
   return wrapper
 }
 
-const tabKeys = (w: VueWrapper) => w.findAll('[data-testid^="tab-"]').map((tab) => tab.attributes('data-testid'))
-  .filter((id) => id && !id.startsWith('tab-close-') && id !== 'tab-bar')
+const tabKeys = (w: VueWrapper) =>
+  w
+    .findAll('[data-testid^="tab-"]')
+    .map((tab) => tab.attributes('data-testid'))
+    .filter((id) => id && !id.startsWith('tab-close-') && id !== 'tab-bar')
 
 describe('main window', () => {
   it('shows the book initial, merged rail entries and only the dashboard tab', async () => {
     const w = await mountWindow()
     expect(w.get('[data-testid="rail-book"]').text()).toBe('星')
     const rail = w.findAll('[data-testid^="rail-"]').map((b) => b.attributes('data-testid'))
-    expect(rail).toEqual(['rail-book', 'rail-dashboard', 'rail-partner', 'rail-pos', 'rail-batch_stock', 'rail-stocklog', 'rail-product'])
+    expect(rail).toEqual([
+      'rail-book',
+      'rail-dashboard',
+      'rail-partner',
+      'rail-pos',
+      'rail-batch_stock',
+      'rail-stocklog',
+      'rail-product',
+    ])
     expect(tabKeys(w)).toEqual(['tab-dashboard'])
   })
 
@@ -115,7 +144,16 @@ describe('main window', () => {
 
   it('shows the update strip until it is closed for this version', async () => {
     stub(updates.checkUpdate, () => ({
-      success: true, message: '', data: { current: '1.1.0', latest: '1.2.0', notes: '修复若干问题', pub_date: '', url: 'https://example.test/d', has_update: true },
+      success: true,
+      message: '',
+      data: {
+        current: '1.1.0',
+        latest: '1.2.0',
+        notes: '修复若干问题',
+        pub_date: '',
+        url: 'https://example.test/d',
+        has_update: true,
+      },
     }))
     let w = await mountWindow()
     expect(w.get('[data-testid="update-strip"]').text()).toContain('发现新版本 v1.2.0：修复若干问题')

@@ -15,13 +15,67 @@ const book = (changes: Partial<TenantEntry> = {}): TenantEntry => ({
 
 describe('book cards', () => {
   it.each([
-    { what: 'unclaimed, signed out', b: book(), account: 0, signedIn: false, state: 'none', claim: false, release: false, remove: true },
-    { what: 'unclaimed, signed in', b: book(), account: 7, signedIn: true, state: 'none', claim: true, release: false, remove: true },
-    { what: 'mine', b: book({ owner_account_id: 7 }), account: 7, signedIn: true, state: 'mine', claim: false, release: true, remove: true },
-    { what: 'another account\'s', b: book({ owner_account_id: 8 }), account: 7, signedIn: true, state: 'other', claim: false, release: false, remove: false },
-    { what: 'claimed, nobody signed in', b: book({ owner_account_id: 8 }), account: 0, signedIn: false, state: 'other', claim: false, release: false, remove: false },
+    {
+      what: 'unclaimed, signed out',
+      b: book(),
+      account: 0,
+      signedIn: false,
+      state: 'none',
+      claim: false,
+      release: false,
+      remove: true,
+    },
+    {
+      what: 'unclaimed, signed in',
+      b: book(),
+      account: 7,
+      signedIn: true,
+      state: 'none',
+      claim: true,
+      release: false,
+      remove: true,
+    },
+    {
+      what: 'mine',
+      b: book({ owner_account_id: 7 }),
+      account: 7,
+      signedIn: true,
+      state: 'mine',
+      claim: false,
+      release: true,
+      remove: true,
+    },
+    {
+      what: "another account's",
+      b: book({ owner_account_id: 8 }),
+      account: 7,
+      signedIn: true,
+      state: 'other',
+      claim: false,
+      release: false,
+      remove: false,
+    },
+    {
+      what: 'claimed, nobody signed in',
+      b: book({ owner_account_id: 8 }),
+      account: 0,
+      signedIn: false,
+      state: 'other',
+      claim: false,
+      release: false,
+      remove: false,
+    },
     // A claimed book whose file is gone can still be removed from the list.
-    { what: 'another account\'s, file missing', b: book({ owner_account_id: 8, missing: true }), account: 7, signedIn: true, state: 'other', claim: false, release: false, remove: true },
+    {
+      what: "another account's, file missing",
+      b: book({ owner_account_id: 8, missing: true }),
+      account: 7,
+      signedIn: true,
+      state: 'other',
+      claim: false,
+      release: false,
+      remove: true,
+    },
   ])('$what', ({ b, account, signedIn, state, claim, release, remove }) => {
     expect(claimState(b, account)).toBe(state)
     expect(cardActions(b, account, signedIn)).toEqual({ claim, release, remove })
@@ -30,7 +84,10 @@ describe('book cards', () => {
   it('reads a list answer defensively', () => {
     expect(tenantListFrom(null)).toEqual({ tenants: [], current_account_id: 0 })
     expect(tenantListFrom({ tenants: null, current_account_id: '3' })).toEqual({ tenants: [], current_account_id: 0 })
-    expect(tenantListFrom({ tenants: [book()], current_account_id: 3 })).toEqual({ tenants: [book()], current_account_id: 3 })
+    expect(tenantListFrom({ tenants: [book()], current_account_id: 3 })).toEqual({
+      tenants: [book()],
+      current_account_id: 3,
+    })
   })
 })
 

@@ -22,8 +22,13 @@ vi.mock('../../api/startup')
 vi.mock('../../api/updates')
 
 const BOOK: TenantEntry = {
-  id: 5, code: '005', name: '东风五金', db_file: '005_东风五金.db', industry_type: 'general',
-  created_at: '2026-12-01T09:30:15+08:00', last_opened: '',
+  id: 5,
+  code: '005',
+  name: '东风五金',
+  db_file: '005_东风五金.db',
+  industry_type: 'general',
+  created_at: '2026-12-01T09:30:15+08:00',
+  last_opened: '',
 }
 
 const ok = (message = '', data?: unknown) => ({ success: true, message, data })
@@ -83,7 +88,8 @@ describe('book information', () => {
     stub(books.renameTenant, () => ok('重命名成功', renamed))
     const { w, changed } = await mountPage()
     const edit = async (text: string) => {
-      if (!w.find('[data-testid="book-name-input"]').exists()) await w.get('[data-testid="book-name-edit"]').trigger('click')
+      if (!w.find('[data-testid="book-name-input"]').exists())
+        await w.get('[data-testid="book-name-edit"]').trigger('click')
       const input = w.get('input[data-testid="book-name-input"]')
       await input.setValue(text)
       await input.trigger('keydown', { key: 'Enter' })
@@ -133,7 +139,10 @@ describe('restore', () => {
     let backupRuns = 0
     stub(backups.backupTenant, () => (++backupRuns === 1 ? fail('已取消') : ok('备份成功: /tmp/x.db')))
     let release!: () => void
-    stub(backups.restoreTenant, () => new Promise((resolve) => (release = () => resolve(ok('恢复成功，数据已替换为备份版本')))))
+    stub(
+      backups.restoreTenant,
+      () => new Promise((resolve) => (release = () => resolve(ok('恢复成功，数据已替换为备份版本')))),
+    )
     const reload = vi.spyOn(window.location, 'reload').mockImplementation(() => undefined)
     const { w } = await mountPage()
 
@@ -169,7 +178,11 @@ describe('restore', () => {
 
 describe('sample data', () => {
   it('asks before wiping when the first run fails, then reports the second run', async () => {
-    stub(sampleData.generateTestData, (wipe) => (wipe ? ok('已生成测试数据：16 个商品 / 6 个客户 / 5 个供应商 / 6 张采购单 / 12 张销售单') : fail('当前账套已有业务数据')))
+    stub(sampleData.generateTestData, (wipe) =>
+      wipe
+        ? ok('已生成测试数据：16 个商品 / 6 个客户 / 5 个供应商 / 6 张采购单 / 12 张销售单')
+        : fail('当前账套已有业务数据'),
+    )
     const { w } = await mountPage()
     await w.get('[data-testid="testdata-run"]').trigger('click')
     await flushPromises()
@@ -193,8 +206,14 @@ describe('sample data', () => {
 
 describe('update check', () => {
   it.each([
-    { answer: ok('', { current: '1.1.0', latest: '1.2.0', notes: '新增报表\n修复问题', url: 'u', has_update: true }), want: /发现新版本 v1\.2\.0\s*新增报表/ },
-    { answer: ok('', { current: '1.1.0', latest: '1.1.0', notes: '', url: '', has_update: false }), want: /^已是最新版本$/ },
+    {
+      answer: ok('', { current: '1.1.0', latest: '1.2.0', notes: '新增报表\n修复问题', url: 'u', has_update: true }),
+      want: /发现新版本 v1\.2\.0\s*新增报表/,
+    },
+    {
+      answer: ok('', { current: '1.1.0', latest: '1.1.0', notes: '', url: '', has_update: false }),
+      want: /^已是最新版本$/,
+    },
     { answer: fail(''), want: /^检查更新失败，请确认网络连接后重试$/ },
   ])('shows $want', async ({ answer, want }) => {
     stub(updates.checkUpdate, () => answer)
