@@ -12,18 +12,18 @@ core::DocumentSubscriber vip_order_subscriber() {
   subscriber.on_order = [](db::Database& db, const core::OrderEvent& event) -> core::EventReply {
     if (event.kind != "sales") return std::string();
     switch (event.change) {
-      case core::OrderChange::Approved:
+      case core::OrderChange::kApproved:
         psiVipRecalcOrderMember(db, event.id);
         return std::string();
-      case core::OrderChange::Unapproved:
+      case core::OrderChange::kUnapproved:
         psiVipRecalcOrderMember(db, event.id);
         return vipRefundOrderCloud(db, event.id);
-      case core::OrderChange::Deleted: {
+      case core::OrderChange::kDeleted: {
         std::string warning = vip_refund_order(db, event.member_id, event.order_no);
         vipRecalcMember(db, event.member_id);
         return warning;
       }
-      case core::OrderChange::Saved:
+      case core::OrderChange::kSaved:
         break;
     }
     return std::string();

@@ -60,13 +60,13 @@ std::string publish_to(std::string_view event_name, Member member, Args&... args
 
 std::string_view change_name(OrderChange change) {
   switch (change) {
-    case OrderChange::Saved:
+    case OrderChange::kSaved:
       return "saved";
-    case OrderChange::Approved:
+    case OrderChange::kApproved:
       return "approved";
-    case OrderChange::Unapproved:
+    case OrderChange::kUnapproved:
       return "unapproved";
-    case OrderChange::Deleted:
+    case OrderChange::kDeleted:
       return "deleted";
   }
   return "changed";

@@ -25,12 +25,12 @@
 
 namespace orlu::core {
 
-enum class OrderChange { Saved, Approved, Unapproved, Deleted };
+enum class OrderChange { kSaved, kApproved, kUnapproved, kDeleted };
 
 // A purchase or sales order after its save, approval, unapproval or deletion.
 struct OrderEvent {
   std::string_view kind;  // "purchase" or "sales"
-  OrderChange change = OrderChange::Saved;
+  OrderChange change = OrderChange::kSaved;
   std::int64_t id = 0;
   // Of a deleted sales order, read inside the deletion: its member (0 for
   // none) and number.

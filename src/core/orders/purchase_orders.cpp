@@ -55,7 +55,7 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
         return {};
       });
   if (!saved) return PsiResult::failure(saved.error());
-  const std::string warnings = events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Saved, order.id});
+  const std::string warnings = events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kSaved, order.id});
   return PsiResult::ok(kSaved + warnings, Json(order));
 }
 
@@ -75,20 +75,20 @@ PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
                                 });
   if (!approved) return PsiResult::failure(approved.error());
   return PsiResult::ok("审核成功，已入库" +
-                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Approved, id}));
+                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kApproved, id}));
 }
 
 PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id) {
   auto undone = order_flow::unapprove_order(db, kPurchase, id);
   if (!undone) return PsiResult::failure(undone.error());
   return PsiResult::ok("已反审核，库存已回滚" +
-                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Unapproved, id}));
+                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kUnapproved, id}));
 }
 
 PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id) {
   auto deleted = order_flow::delete_order(db, kPurchase, id);
   if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted + events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::Deleted, id}));
+  return PsiResult::ok(kDeleted + events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kDeleted, id}));
 }
 
 }  // namespace orlu::core

@@ -130,7 +130,7 @@ PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
         return {};
       });
   if (!saved) return PsiResult::failure(saved.error());
-  const std::string warnings = events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Saved, order.id});
+  const std::string warnings = events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kSaved, order.id});
   return PsiResult::ok(kSaved + warnings, Json(order));
 }
 
@@ -144,14 +144,14 @@ PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
                                             });
   if (!approved) return PsiResult::failure(approved.error());
   return PsiResult::ok("审核成功，已出库" +
-                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Approved, id}));
+                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kApproved, id}));
 }
 
 PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id) {
   auto undone = order_flow::unapprove_order(db, kSales, id);
   if (!undone) return PsiResult::failure(undone.error());
   return PsiResult::ok("已反审核，库存已回滚" +
-                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Unapproved, id}));
+                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kUnapproved, id}));
 }
 
 PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
@@ -169,8 +169,8 @@ PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
     return {};
   });
   if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted +
-                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::Deleted, id, member_id, order_no}));
+  return PsiResult::ok(
+      kDeleted + events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kDeleted, id, member_id, order_no}));
 }
 
 }  // namespace orlu::core

@@ -311,24 +311,24 @@ TEST_F(SalesOrders, HooksRunAtTheirPointsAndFollowUpsOnlyExtendTheMessage) {
   commission.on_order = [&](db::Database& d, const OrderEvent& event) -> EventReply {
     if (event.kind != "sales") return std::string();
     switch (event.change) {
-      case OrderChange::Approved: {
+      case OrderChange::kApproved: {
         auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {event.id});
         calls.push_back("calc status=" + std::to_string((*status)->get_int(0)));
         if (failing == "calc") return std::string("提成计提失败: 规则错误");
         return std::string();
       }
-      case OrderChange::Unapproved: {
+      case OrderChange::kUnapproved: {
         auto status = d.QueryRow("SELECT audit_status FROM sales_order WHERE id = ?", {event.id});
         calls.push_back("unapprove status=" + std::to_string((*status)->get_int(0)));
         return std::string();
       }
-      case OrderChange::Deleted: {
+      case OrderChange::kDeleted: {
         auto row = d.QueryRow("SELECT id FROM sales_order WHERE id = ?", {event.id});
         calls.push_back(std::string("delete found=") + (*row ? "1" : "0"));
         // A follow-up that fails is logged; the deletion stands.
         return fail("提成回冲失败");
       }
-      case OrderChange::Saved:
+      case OrderChange::kSaved:
         break;
     }
     return std::string();
