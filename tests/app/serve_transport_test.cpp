@@ -1,5 +1,6 @@
 #include "app/serve_transport.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -119,10 +120,11 @@ TEST_F(ServeTransportTest, AssetsAreServedAsEmbeddedWhateverEncodingTheBrowserOf
   int checked = 0;
   for (const auto& asset : platform::embedded_assets()) {
     for (const char* offered : {"gzip, deflate, br", "br", "gzip", ""}) {
-      SCOPED_TRACE(std::string(asset.path) + " / " + offered);
+      SCOPED_TRACE(fmt::format("{} / {}", asset.path, offered));
       httplib::Headers headers;
       if (*offered != '\0') headers.emplace("Accept-Encoding", offered);
-      auto res = c.Get(("/" + std::string(asset.path)).c_str(), headers);
+      const std::string url = fmt::format("/{}", asset.path);
+      auto res = c.Get(url.c_str(), headers);
       ASSERT_TRUE(res);
       EXPECT_EQ(res->status, 200);
       EXPECT_FALSE(res->has_header("Content-Encoding"));
