@@ -1,10 +1,9 @@
 #include "books/book_schema.h"
 
-#include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "base/installed.h"
 #include "db/core_schema.h"
 
 namespace orlu::books {
@@ -13,24 +12,14 @@ namespace {
 
 using Extensions = std::vector<SchemaExtension>;
 
-struct Installed {
-  std::mutex mu;
-  std::shared_ptr<const Extensions> list = std::make_shared<const Extensions>();
-};
-
-Installed& installed() {
-  static Installed state;
-  return state;
-}
-
-std::shared_ptr<const Extensions> extensions() {
-  std::lock_guard lock(installed().mu);
-  return installed().list;
+Installed<Extensions>& installed() {
+  static Installed<Extensions> extensions;
+  return extensions;
 }
 
 Status fill_new_book(db::Database& db, const std::string& company_name, const std::string& industry_type) {
   ORLU_RETURN_IF_ERROR(db::psi_create_core_schema(db, company_name));
-  for (const auto& extension : *extensions()) {
+  for (const auto& extension : *installed().get()) {
     if (extension.create) ORLU_RETURN_IF_ERROR(extension.create(db, industry_type));
   }
   return {};
@@ -38,11 +27,7 @@ Status fill_new_book(db::Database& db, const std::string& company_name, const st
 
 }  // namespace
 
-void install_schema_extensions(std::vector<SchemaExtension> list) {
-  auto shared = std::make_shared<const Extensions>(std::move(list));
-  std::lock_guard lock(installed().mu);
-  installed().list = std::move(shared);
-}
+void install_schema_extensions(std::vector<SchemaExtension> list) { installed().set(std::move(list)); }
 
 Status psiInitDatabase(const std::string& path, const std::string& company_name, const std::string& industry_type) {
   auto db = db::Database::open(path);
@@ -54,7 +39,7 @@ Status psiInitDatabase(const std::string& path, const std::string& company_name,
 
 void psiMigrateDB(db::Database& db, const std::string& industry_type) {
   db::psi_migrate_core(db);
-  for (const auto& extension : *extensions()) {
+  for (const auto& extension : *installed().get()) {
     if (extension.migrate) extension.migrate(db, industry_type);
   }
 }

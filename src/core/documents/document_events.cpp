@@ -1,10 +1,10 @@
 #include "core/documents/document_events.h"
 
 #include <exception>
-#include <mutex>
 #include <utility>
 
 #include "base/app_log.h"
+#include "base/installed.h"
 
 namespace orlu::core {
 
@@ -12,25 +12,14 @@ namespace {
 
 using Subscribers = std::vector<DocumentSubscriber>;
 
-struct Installed {
-  std::mutex mu;
-  std::shared_ptr<const Subscribers> list = std::make_shared<const Subscribers>();
-};
-
-Installed& installed() {
-  static Installed state;
-  return state;
+Installed<Subscribers>& installed() {
+  static Installed<Subscribers> subscribers;
+  return subscribers;
 }
 
-std::shared_ptr<const Subscribers> current() {
-  std::lock_guard lock(installed().mu);
-  return installed().list;
-}
+std::shared_ptr<const Subscribers> current() { return installed().get(); }
 
-void replace(std::shared_ptr<const Subscribers> list) {
-  std::lock_guard lock(installed().mu);
-  installed().list = std::move(list);
-}
+void replace(std::shared_ptr<const Subscribers> list) { installed().set(std::move(list)); }
 
 // Calls each subscriber's `member` that is set, in order; a failure (or a
 // stray exception) is logged and passed over.

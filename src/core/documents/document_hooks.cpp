@@ -1,31 +1,19 @@
 #include "core/documents/document_hooks.h"
 
-#include <mutex>
 #include <utility>
+
+#include "base/installed.h"
 
 namespace orlu::core {
 
 namespace {
 
-struct Installed {
-  std::mutex mu;
-  std::shared_ptr<const BatchHooks> batch = std::make_shared<const BatchHooks>();
-};
-
-Installed& installed() {
-  static Installed state;
-  return state;
+Installed<BatchHooks>& installed() {
+  static Installed<BatchHooks> batch;
+  return batch;
 }
 
-std::shared_ptr<const BatchHooks> batch_hooks() {
-  std::lock_guard lock(installed().mu);
-  return installed().batch;
-}
-
-void set_hooks(std::shared_ptr<const BatchHooks> batch) {
-  std::lock_guard lock(installed().mu);
-  installed().batch = std::move(batch);
-}
+std::shared_ptr<const BatchHooks> batch_hooks() { return installed().get(); }
 
 // Calls the installed callable `member` with `args`, or answers success.
 template <class Hooks, class Member, class... Args>
@@ -37,13 +25,13 @@ Status call_status(const std::shared_ptr<const Hooks>& hooks, Member member, Arg
 
 }  // namespace
 
-void install_batch_hooks(BatchHooks hooks) { set_hooks(std::make_shared<const BatchHooks>(std::move(hooks))); }
+void install_batch_hooks(BatchHooks hooks) { installed().set(std::move(hooks)); }
 
 ScopedDocumentHooks::ScopedDocumentHooks(BatchHooks batch) : batch_(batch_hooks()) {
-  set_hooks(std::make_shared<const BatchHooks>(std::move(batch)));
+  installed().set(std::move(batch));
 }
 
-ScopedDocumentHooks::~ScopedDocumentHooks() { set_hooks(batch_); }
+ScopedDocumentHooks::~ScopedDocumentHooks() { installed().set(batch_); }
 
 namespace hooks {
 
