@@ -102,8 +102,8 @@ export function call<T = unknown>(name: string, ...args: unknown[]): Promise<T> 
 }
 
 /**
- * Calls an operation the interface already uses but a later part of the back
- * end binds; until then the call is rejected ("未知的调用") and the caller
+ * Calls an operation the interface already uses but the back end does not
+ * bind yet; until it does the call is rejected ("未知的调用") and the caller
  * carries on. The contract test checks only the argument count of these.
  */
 export function callPlanned<T = unknown>(name: string, ...args: unknown[]): Promise<T> {
