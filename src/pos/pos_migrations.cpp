@@ -139,8 +139,13 @@ void run_all(db::Database& db, const std::array<std::string_view, N>& statements
   for (std::string_view statement : statements) (void)db.Exec(statement);
 }
 
-// The default levels when there is none.
+// The default levels when there is none. The usual run, with levels
+// present, only counts and takes no write lock; an empty table is counted
+// again inside the write transaction of the inserts, so that the main and
+// the point-of-sale window finding it empty at once seed it only once.
 void psiVipSeedLevels(db::Database& db) {
+  auto count = db.QueryRow("SELECT COUNT(*) FROM vip_level");
+  if (!count || !*count || (*count)->get_int(0) > 0) return;
   db::seed_when_empty(db, "SELECT COUNT(*) FROM vip_level", [](db::Tx& tx) {
     for (const auto& level : kDefaultLevels) {
       (void)tx.Exec(

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "core/orders/sales_orders.h"
+#include "pos/vip_levels.h"
 #include "support/order_fixture.h"
 
 namespace orlu::pos {
@@ -69,6 +77,280 @@ TEST_F(VipMembers, TotalIsThePaidAmountOfApprovedActiveOrders) {
   psiVipRecalcOrderMember(db(), 9999);
   vipRecalcMember(db(), 0);
   EXPECT_DOUBLE_EQ(total(member), 6000.5);
+}
+
+class VipMemberOps : public testing::OrderCloudTest {
+ protected:
+  PsiResult save(PsiVipMember m) { return PsiVipMemberSave(std::move(m)); }
+  PsiVipMember saved(PsiVipMember m) {
+    auto r = save(std::move(m));
+    EXPECT_TRUE(r.success) << r.message;
+    return r.success ? r.data.get<PsiVipMember>() : PsiVipMember{};
+  }
+  static PsiVipMember person(const std::string& name, const std::string& phone = "", const std::string& card = "") {
+    PsiVipMember m;
+    m.name = name;
+    m.phone = phone;
+    m.card_no = card;
+    return m;
+  }
+  std::vector<PsiVipMember> members(const PsiResult& r) {
+    EXPECT_TRUE(r.success) << r.message;
+    return r.data.get<std::vector<PsiVipMember>>();
+  }
+  std::vector<std::string> names(const PsiResult& r) {
+    std::vector<std::string> out;
+    for (const auto& m : members(r)) out.push_back(m.name);
+    return out;
+  }
+  std::int64_t level_id(const std::string& name) {
+    return scalar("SELECT id FROM vip_level WHERE name = ?", {name}).as_int();
+  }
+};
+
+TEST_F(VipMemberOps, LocalNumbersFollowTheLargestMNumber) {
+  EXPECT_EQ(saved(person("甲")).member_no, "M0001");
+  EXPECT_EQ(saved(person("乙")).member_no, "M0002");
+  for (const char* number : {"M0007", "M12abc", "VIP3", "m99", "Mx5", "M-40", "M99999999999999999999"}) {
+    PsiVipMember m = person(std::string("有号") + number);
+    m.member_no = number;
+    EXPECT_EQ(saved(m).member_no, number);
+  }
+  EXPECT_EQ(vipNextLocalMemberNo(db()), "M0013");
+  EXPECT_EQ(saved(person("丙")).member_no, "M0013");
+
+  // A number sent with a new member is kept exactly, blanks included.
+  PsiVipMember given = person("丁");
+  given.member_no = " X 1 ";
+  EXPECT_EQ(saved(given).member_no, " X 1 ");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member WHERE member_no = ' X 1 '"), 1);
+
+  exec("UPDATE vip_member SET member_no = 'M9999' WHERE member_no = 'M0013'");
+  EXPECT_EQ(vipNextLocalMemberNo(db()), "M10000");
+}
+
+TEST_F(VipMemberOps, SignedInMembersGetATemporaryNumber) {
+  sign_in_owner();
+  EXPECT_EQ(saved(person("甲")).member_no.substr(0, 1), "T");
+  const std::string number = saved(person("乙")).member_no;
+  ASSERT_EQ(number.size(), 20u) << number;
+  EXPECT_EQ(number.find_first_not_of("0123456789", 1), std::string::npos) << number;
+
+  ScopedClock clock([] { return SystemTime(std::chrono::nanoseconds(1765432109876543210)); });
+  EXPECT_EQ(vipTempMemberNo(), "T1765432109876543210");
+  EXPECT_EQ(saved(person("丙")).member_no, "T1765432109876543210");
+}
+
+TEST_F(VipMemberOps, SavingANewMember) {
+  PsiVipMember m = person(" 张三 ", " 13800000001 ", " C-1 ");
+  m.id_card_no = " 110 ";
+  m.total_spent = 1200;
+  m.level_id = 99;
+  m.status = 0;
+  m.balance = 500;  // read only: never written by a save
+  auto r = save(m);
+  ASSERT_TRUE(r.success) << r.message;
+  const auto out = r.data.get<PsiVipMember>();
+  EXPECT_GT(out.id, 0);
+  EXPECT_EQ(out.name, "张三");
+  EXPECT_EQ(out.phone, "13800000001");
+  EXPECT_EQ(out.card_no, "C-1");
+  EXPECT_EQ(out.level_id, level_id("银卡"));
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.source, "manual");
+
+  auto got = PsiVipMemberGet(out.id);
+  ASSERT_TRUE(got.success) << got.message;
+  const auto stored = got.data["member"].get<PsiVipMember>();
+  EXPECT_EQ(stored.id_card_no, "110");
+  EXPECT_EQ(stored.level_name, "银卡");
+  EXPECT_DOUBLE_EQ(stored.discount, 95);
+  EXPECT_DOUBLE_EQ(stored.balance, 0);
+  EXPECT_DOUBLE_EQ(stored.total_spent, 0);
+
+  // A locked level stays as sent, checked or not.
+  PsiVipMember locked = person("李四");
+  locked.level_locked = 1;
+  locked.level_id = 77;
+  locked.total_spent = 9000;
+  locked.source = "pos";
+  const auto lee = saved(locked);
+  EXPECT_EQ(lee.level_id, 77);
+  EXPECT_EQ(lee.source, "pos");
+  const Json lee_row = PsiVipMemberGet(lee.id).data["member"];
+  EXPECT_EQ(lee_row["level_name"], "");  // a level that does not exist reads as none
+  EXPECT_EQ(lee_row["discount"], 100.0);
+
+  EXPECT_EQ(save(person(" ")).message, "会员姓名不能为空");
+  EXPECT_EQ(save(person("重号", "13800000001")).message, "手机号已被其他会员使用");
+  EXPECT_EQ(save(person("重卡", "", "C-1")).message, "卡号已被其他会员使用");
+  PsiVipMember twin = person("重编号");
+  twin.member_no = out.member_no;
+  EXPECT_FALSE(save(twin).success);  // the unique number refuses it
+}
+
+TEST_F(VipMemberOps, UpdatingAMember) {
+  auto first = saved(person("甲", "13800000001", "C-1"));
+  auto second = saved(person("乙", "13800000002"));
+  exec("UPDATE vip_member SET balance = 8, points = 9, total_spent = 10, source = 'import' WHERE id = ?", {first.id});
+
+  first.phone = "13800000002";
+  EXPECT_EQ(save(first).message, "手机号已被其他会员使用");
+  first.phone = "13800000001";  // its own phone
+  first.name = "甲改";
+  first.member_no = "NEW";
+  first.status = 0;
+  first.total_spent = 6000;
+  auto r = save(first);
+  ASSERT_TRUE(r.success) << r.message;
+  auto row = PsiVipMemberGet(first.id).data["member"].get<PsiVipMember>();
+  EXPECT_EQ(row.name, "甲改");
+  EXPECT_EQ(row.member_no, "M0001");
+  EXPECT_EQ(row.status, 1);
+  EXPECT_EQ(row.source, "import");
+  EXPECT_DOUBLE_EQ(row.balance, 8);
+  EXPECT_EQ(row.points, 9);
+  EXPECT_DOUBLE_EQ(row.total_spent, 10);
+  EXPECT_EQ(row.level_id, level_id("金卡"));  // from the total as sent
+
+  // An id that does not exist changes nothing and still succeeds.
+  PsiVipMember ghost = person("无");
+  ghost.id = 999;
+  EXPECT_TRUE(save(ghost).success);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member"), 2);
+  (void)second;
+}
+
+TEST_F(VipMemberOps, StatusAndCard) {
+  auto a = saved(person("甲", "", "C-1"));
+  auto b = saved(person("乙", "", "C-2"));
+  EXPECT_EQ(PsiVipMemberSetStatus(a.id, 2).message, "无效状态");
+  EXPECT_EQ(PsiVipMemberSetStatus(a.id, -1).message, "无效状态");
+  auto frozen = PsiVipMemberSetStatus(a.id, 0);
+  EXPECT_TRUE(frozen.success);
+  EXPECT_EQ(frozen.message, "");
+  EXPECT_EQ(scalar("SELECT status FROM vip_member WHERE id = ?", {a.id}).as_int(), 0);
+
+  EXPECT_EQ(PsiVipMemberRebindCard(a.id, " C-2 ").message, "新卡号已被其他会员使用");
+  EXPECT_TRUE(PsiVipMemberRebindCard(a.id, " C-1 ").success);  // its own card
+  EXPECT_TRUE(PsiVipMemberRebindCard(b.id, " C-9 ").success);
+  EXPECT_EQ(scalar("SELECT card_no FROM vip_member WHERE id = ?", {b.id}).as_text(), "C-9");
+  EXPECT_TRUE(PsiVipMemberRebindCard(b.id, "  ").success);
+  EXPECT_EQ(scalar("SELECT card_no FROM vip_member WHERE id = ?", {b.id}).as_text(), "");
+  EXPECT_TRUE(PsiVipMemberRebindCard(a.id, "C-9").success);  // the freed card
+}
+
+TEST_F(VipMemberOps, FindListsExactMatchesFirst) {
+  auto frozen = saved(person("冻结", "", "13900"));
+  ASSERT_TRUE(PsiVipMemberSetStatus(frozen.id, 0).success);
+  for (int i = 0; i < 25; ++i) saved(person("号" + std::to_string(i), "13900" + std::to_string(100 + i)));
+  auto exact = saved(person("周一", "13900"));
+
+  // The exact phone first, then partial matches without it again and
+  // without the frozen member, whose card number is the same text.
+  auto found = members(PsiVipFind(" 13900 "));
+  ASSERT_GE(found.size(), 20u);
+  ASSERT_LE(found.size(), 21u);
+  EXPECT_EQ(found[0].id, exact.id);
+  std::set<std::int64_t> ids;
+  for (const auto& m : found) {
+    EXPECT_TRUE(ids.insert(m.id).second) << m.name;
+    EXPECT_NE(m.id, frozen.id);
+  }
+  EXPECT_TRUE(members(PsiVipFind("  ")).empty());
+  EXPECT_TRUE(members(PsiVipFind("冻结")).empty());
+  EXPECT_EQ(names(PsiVipFind(exact.member_no)), std::vector<std::string>{"周一"});
+}
+
+TEST_F(VipMemberOps, ListFilters) {
+  auto tagged = person("标签甲");
+  tagged.tags = "a,vip,b";
+  auto near = person("标签乙");
+  near.tags = "vips";
+  auto gold = person("金卡会员", "13700000000");
+  gold.total_spent = 6000;
+  auto a = saved(tagged);
+  auto b = saved(near);
+  auto g = saved(gold);
+  exec("UPDATE vip_member SET level_id = 0 WHERE id = ?", {b.id});
+  ASSERT_TRUE(PsiVipMemberSetStatus(a.id, 0).success);
+
+  struct Case {
+    std::string keyword;
+    std::int64_t level;
+    int status;
+    std::string tag;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"", -1, -1, "", {"金卡会员", "标签乙", "标签甲"}},
+      {"", -1, -1, " vip ", {"标签甲"}},
+      {"", 0, -1, "", {"标签乙"}},
+      {"", level_id("金卡"), -1, "", {"金卡会员"}},
+      {"", -1, 0, "", {"标签甲"}},
+      {"", -1, 1, "", {"金卡会员", "标签乙"}},
+      {" 1370 ", -1, -1, "", {"金卡会员"}},
+      {"标签", -1, 1, "", {"标签乙"}},
+      {"M000_", -1, -1, "", {"金卡会员", "标签乙", "标签甲"}},  // "_" is a wildcard
+      {"' OR 1=1 --", -1, -1, "", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names(PsiVipMemberList(c.keyword, c.level, c.status, c.tag)), c.want) << c.keyword << "|" << c.tag;
+  }
+  (void)g;
+}
+
+TEST_F(VipMemberOps, DetailListsTheMembersOrders) {
+  auto m = saved(person("甲"));
+  EXPECT_EQ(PsiVipMemberGet(m.id + 1).message, "会员不存在");
+  exec("INSERT INTO sales_order (order_no, order_date, member_id, total_amount) VALUES ('SO1', '2026-01-01', ?, 80)",
+       {m.id});
+  exec(
+      "INSERT INTO sales_order (order_no, order_date, member_id, total_amount, paid_amount, audit_status, status) "
+      "VALUES ('SO2', '2026-01-02', ?, 50, 20, 1, 0)",
+      {m.id});
+  auto got = PsiVipMemberGet(m.id);
+  ASSERT_TRUE(got.success);
+  EXPECT_EQ(got.data["member"]["name"], "甲");
+  ASSERT_EQ(got.data["orders"].size(), 2u);
+  const Json& latest = got.data["orders"][0];
+  EXPECT_EQ(latest["order_no"], "SO2");
+  EXPECT_EQ(latest["paid_amount"], 20.0);
+  EXPECT_EQ(latest["audit_status"], 1);
+  EXPECT_EQ(latest["status"], 0);
+  EXPECT_EQ(got.data["orders"][1]["paid_amount"], 0.0);
+  EXPECT_EQ(got.data["orders"][1]["audit_status"], 0);
+}
+
+TEST_F(VipMemberOps, ApprovalAddsThePaidAmount) {
+  const std::int64_t warehouse = add_warehouse("门店", 1);
+  const std::int64_t product = add_product("X");
+  set_stock(product, warehouse, 100, 1);
+  auto member = saved(person("甲"));
+  auto locked = person("乙");
+  locked.level_locked = 1;
+  locked.level_id = level_id("普通");
+  auto keeper = saved(locked);
+
+  auto sell = [&](std::int64_t who) {
+    auto order = testing::sales_order(warehouse, {testing::sales_line(product, 5, 100)});
+    order.vip_member_id = who;
+    const std::int64_t id = saved_id(core::PsiSaveSalesOrder(db(), order));
+    exec("UPDATE sales_order SET paid_amount = 300 WHERE id = ?", {id});
+    EXPECT_TRUE(core::PsiApproveSalesOrder(db(), id).success);
+    return id;
+  };
+  auto spent = [&](std::int64_t who) {
+    return scalar("SELECT total_spent FROM vip_member WHERE id = ?", {who}).as_double();
+  };
+  const std::int64_t order = sell(member.id);
+  EXPECT_DOUBLE_EQ(spent(member.id), 300);
+  EXPECT_TRUE(core::PsiUnapproveSalesOrder(db(), order).success);
+  EXPECT_DOUBLE_EQ(spent(member.id), 0);
+
+  for (int i = 0; i < 4; ++i) sell(keeper.id);
+  EXPECT_DOUBLE_EQ(spent(keeper.id), 1200);
+  EXPECT_EQ(scalar("SELECT level_id FROM vip_member WHERE id = ?", {keeper.id}).as_int(), level_id("普通"));
 }
 
 }  // namespace

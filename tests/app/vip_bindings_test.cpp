@@ -1,0 +1,117 @@
+// The bound membership operations: the open book taken through the
+// membership migration, and the access rights of the signed-in member.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/bindings.h"
+#include "books/current_book.h"
+#include "cloud/session.h"
+#include "support/order_fixture.h"
+
+namespace orlu {
+namespace {
+
+template <class Base>
+class WithVipTable : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    register_vip_bindings(app_, table_);
+  }
+  Json call(const std::string& name, Json args) {
+    auto out = table_.call(name, args);
+    EXPECT_TRUE(out.ok) << name << ": " << out.error;
+    return out.value;
+  }
+
+  App app_{AppOptions{}};
+  BindingTable table_;
+};
+
+class VipBindings : public WithVipTable<testing::OrderCloudTest> {
+ protected:
+  // Every operation with arguments that succeed for a signed-out user.
+  struct Call {
+    std::string name;
+    Json args;
+    std::string right;  // the right it needs, empty when open
+  };
+  std::vector<Call> calls() {
+    const std::int64_t level = scalar("SELECT id FROM vip_level WHERE name = '银卡'").as_int();
+    const std::string round = std::to_string(++round_);
+    const std::int64_t member = add_member("甲" + round);
+    return {
+        {"PsiVipPointRuleGet", Json::array(), ""},
+        {"PsiVipPointRuleSave", Json::array({80, 30}), "vip.level.manage"},
+        {"PsiVipLevelList", Json::array(), ""},
+        {"PsiVipLevelSave", Json::array({{{"id", level}, {"name", "银卡"}, {"threshold", 900}, {"discount", 95}}}),
+         "vip.level.manage"},
+        {"PsiVipLevelSave", Json::array({{{"name", "新等级" + round}, {"threshold", 99000}, {"discount", 80}}}),
+         "vip.level.manage"},
+        {"PsiVipLevelDelete", Json::array({9999}), "vip.level.manage"},
+        {"PsiVipMemberList", Json::array({"", -1, -1, ""}), ""},
+        {"PsiVipFind", Json::array({"甲" + round}), ""},
+        {"PsiVipMemberGet", Json::array({member}), ""},
+        {"PsiVipMemberSave", Json::array({{{"name", "新会员"}, {"source", "pos"}}}), ""},
+        {"PsiVipMemberSave", Json::array({{{"id", member}, {"name", "甲改"}}}), "vip.edit"},
+        {"PsiVipMemberSetStatus", Json::array({member, 0}), "vip.edit"},
+        {"PsiVipMemberRebindCard", Json::array({member, "C-" + round}), "vip.edit"},
+    };
+  }
+  int round_ = 0;
+};
+
+TEST_F(VipBindings, RightsOfASignedInMember) {
+  sign_in_member({"vip.view"}, "all");
+  for (const auto& c : calls()) {
+    Json r = call(c.name, c.args);
+    if (c.right.empty()) {
+      EXPECT_EQ(r["success"], true) << c.name << ": " << r.dump();
+    } else {
+      EXPECT_EQ(r, Json({{"success", false}, {"message", "没有操作权限: " + c.right}})) << c.name;
+    }
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member WHERE name = '甲改' OR status = 0 OR card_no <> ''"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_level"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_setting"), 0);
+}
+
+TEST_F(VipBindings, HoldersOfTheRightsAndSignedOutUsersMayDoEverything) {
+  sign_in_member({"vip.edit", "vip.level.manage"}, "all");
+  for (const auto& c : calls()) EXPECT_EQ(call(c.name, c.args)["success"], true) << c.name;
+  EXPECT_EQ(call("PsiVipPointRuleGet", Json::array())["data"]["points_per_yuan"], 80);
+  cloud::clearSessionLocal();
+  for (const auto& c : calls()) EXPECT_EQ(call(c.name, c.args)["success"], true) << c.name;
+  sign_in_owner();
+  for (const auto& c : calls()) EXPECT_EQ(call(c.name, c.args)["success"], true) << c.name;
+}
+
+class VipBindingsWithoutBook : public WithVipTable<testing::ConfigFolderTest> {};
+
+TEST_F(VipBindingsWithoutBook, EveryOperationNeedsAnOpenBook) {
+  ASSERT_FALSE(books::psiGetDB());
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"PsiVipPointRuleGet", Json::array()},
+      {"PsiVipPointRuleSave", Json::array({80, 30})},
+      {"PsiVipLevelList", Json::array()},
+      {"PsiVipLevelSave", Json::array({{{"name", ""}, {"discount", 0}}})},
+      {"PsiVipLevelDelete", Json::array({1})},
+      {"PsiVipMemberList", Json::array({"", -1, -1, ""})},
+      {"PsiVipFind", Json::array({""})},
+      {"PsiVipMemberGet", Json::array({1})},
+      {"PsiVipMemberSave", Json::array({{{"name", ""}}})},
+      {"PsiVipMemberSetStatus", Json::array({1, 5})},
+      {"PsiVipMemberRebindCard", Json::array({1, ""})},
+  };
+  for (const auto& [name, args] : calls) {
+    EXPECT_EQ(call(name, args), Json({{"success", false}, {"message", "未打开账套，请先选择账套"}})) << name;
+  }
+  // The point rule is checked before the book is asked for.
+  EXPECT_EQ(call("PsiVipPointRuleSave", Json::array({0, 30}))["message"], "抵现比例必须大于 0");
+}
+
+}  // namespace
+}  // namespace orlu
