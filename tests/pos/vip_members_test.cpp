@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -79,6 +80,23 @@ TEST_F(VipMembers, TotalIsThePaidAmountOfApprovedActiveOrders) {
   EXPECT_DOUBLE_EQ(total(member), 6000.5);
 }
 
+TEST_F(VipMembers, ALevelThatCannotBeComputedIsKept) {
+  const std::int64_t member = add_member("甲");
+  order(member, 1500, 1);
+  vipRecalcMember(db(), member);
+  ASSERT_EQ(level(member), "银卡");
+  const std::int64_t silver = scalar("SELECT level_id FROM vip_member WHERE id = ?", {member}).as_int();
+
+  // Without a readable level table the total still follows, the level stays.
+  exec("ALTER TABLE vip_level RENAME TO vip_level_away");
+  order(member, 100, 1);
+  vipRecalcMember(db(), member);
+  vipReassignLevels(db());
+  EXPECT_DOUBLE_EQ(total(member), 1600);
+  EXPECT_EQ(scalar("SELECT level_id FROM vip_member WHERE id = ?", {member}).as_int(), silver);
+  EXPECT_EQ(vipAutoLevel(db(), 1600), 0);
+}
+
 class VipMemberOps : public testing::OrderCloudTest {
  protected:
   PsiResult save(PsiVipMember m) { return PsiVipMemberSave(std::move(m)); }
@@ -127,6 +145,23 @@ TEST_F(VipMemberOps, LocalNumbersFollowTheLargestMNumber) {
 
   exec("UPDATE vip_member SET member_no = 'M9999' WHERE member_no = 'M0013'");
   EXPECT_EQ(vipNextLocalMemberNo(db()), "M10000");
+}
+
+TEST_F(VipMemberOps, MembersSavedAtOnceDrawDifferentNumbers) {
+  constexpr int kSavers = 6;
+  std::vector<PsiResult> results(kSavers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSavers; ++i) {
+    threads.emplace_back([&results, i] { results[i] = PsiVipMemberSave(person("同时" + std::to_string(i))); });
+  }
+  for (auto& t : threads) t.join();
+  std::set<std::string> numbers;
+  for (const auto& r : results) {
+    ASSERT_TRUE(r.success) << r.message;
+    numbers.insert(r.data["member_no"].get<std::string>());
+  }
+  EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kSavers));
+  EXPECT_EQ(*numbers.rbegin(), "M0006");
 }
 
 TEST_F(VipMemberOps, SignedInMembersGetATemporaryNumber) {
