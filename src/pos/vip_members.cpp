@@ -170,7 +170,7 @@ PsiResult PsiVipMemberSave(PsiVipMember member) {
   member.card_no = trim_space(member.card_no);
   member.id_card_no = trim_space(member.id_card_no);
   if (member.name.empty()) return PsiResult::failure("会员姓名不能为空");
-  const bool signed_in = member.id == 0 && member.member_no.empty() && !cloud::loadSessionLocal().empty();
+  const bool temporary_number = member.id == 0 && member.member_no.empty() && !cloud::loadSessionLocal().empty();
 
   // The checks, the number and the write share one write transaction, so
   // that two windows saving at once never draw the same number.
@@ -196,7 +196,7 @@ PsiResult PsiVipMemberSave(PsiVipMember member) {
                      {member.card_no, member.name, member.phone, member.gender, member.birthday, member.wechat,
                       member.level_id, member.level_locked, member.tags, member.id_card_no, member.remark, member.id});
     }
-    if (member.member_no.empty()) member.member_no = signed_in ? vipTempMemberNo() : vipNextLocalMemberNo(tx);
+    if (member.member_no.empty()) member.member_no = temporary_number ? vipTempMemberNo() : vipNextLocalMemberNo(tx);
     if (member.source.empty()) member.source = "manual";
     if (member.status == 0) member.status = 1;
     auto inserted = tx.Exec(

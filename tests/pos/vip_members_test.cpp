@@ -226,7 +226,7 @@ TEST_F(VipMemberOps, SavingANewMember) {
 
 TEST_F(VipMemberOps, UpdatingAMember) {
   auto first = saved(person("甲", "13800000001", "C-1"));
-  auto second = saved(person("乙", "13800000002"));
+  saved(person("乙", "13800000002"));
   exec("UPDATE vip_member SET balance = 8, points = 9, total_spent = 10, source = 'import' WHERE id = ?", {first.id});
 
   first.phone = "13800000002";
@@ -253,7 +253,6 @@ TEST_F(VipMemberOps, UpdatingAMember) {
   ghost.id = 999;
   EXPECT_TRUE(save(ghost).success);
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member"), 2);
-  (void)second;
 }
 
 TEST_F(VipMemberOps, StatusAndCard) {
@@ -306,7 +305,7 @@ TEST_F(VipMemberOps, ListFilters) {
   gold.total_spent = 6000;
   auto a = saved(tagged);
   auto b = saved(near);
-  auto g = saved(gold);
+  saved(gold);
   exec("UPDATE vip_member SET level_id = 0 WHERE id = ?", {b.id});
   ASSERT_TRUE(PsiVipMemberSetStatus(a.id, 0).success);
 
@@ -332,7 +331,6 @@ TEST_F(VipMemberOps, ListFilters) {
   for (const auto& c : cases) {
     EXPECT_EQ(names(PsiVipMemberList(c.keyword, c.level, c.status, c.tag)), c.want) << c.keyword << "|" << c.tag;
   }
-  (void)g;
 }
 
 TEST_F(VipMemberOps, DetailListsTheMembersOrders) {
