@@ -20,6 +20,8 @@ void register_order_bindings(App& app, BindingTable& table);
 void register_industry_bindings(App& app, BindingTable& table);
 // Membership: the point rule, levels and members.
 void register_vip_bindings(App& app, BindingTable& table);
+// Cashier shifts and the cash-drawer log.
+void register_pos_shift_bindings(App& app, BindingTable& table);
 // The demo book and the sample data.
 void register_sample_data_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.
