@@ -1,8 +1,11 @@
 #include "industry/warehousing/warehousing.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "industry/registry.h"
+#include "industry/warehousing/locations.h"
 #include "industry/warehousing/schema.h"
 
 namespace orlu::industry::warehousing {
@@ -45,6 +48,21 @@ AddonModule pick_putaway_addon() {
                   "CreatePutaway", "ListPutaways", "GetPutaway", "ConfirmPutawayItem", "CompletePutaway",
                   "CancelPutaway", "RecommendBox", "GetBoxLabels"},
   };
+}
+
+using Action = ActionResult (*)(db::Database&, const std::string&);
+
+// The module's actions by their exact names.
+const std::map<std::string, Action, std::less<>>& action_table() {
+  static const std::map<std::string, Action, std::less<>> table = {
+      // location tree and plan layout
+      {"ListLocationTree", listLocationTree},   {"SaveLocation", saveLocation},
+      {"DeleteLocation", deleteLocation},       {"MoveLocationNode", moveLocationNode},
+      {"SetLocationStatus", setLocationStatus}, {"SaveLocationLayout", saveLocationLayout},
+      {"ListLayoutDecor", listLayoutDecor},     {"SaveLayoutDecor", saveLayoutDecor},
+      {"DeleteLayoutDecor", deleteLayoutDecor},
+  };
+  return table;
 }
 
 }  // namespace
@@ -91,6 +109,13 @@ std::vector<MenuItem> WarehousingPlugin::MenuItems() const {
       {"wh_lease_bill", "租金账单", "ReceiptText", "仓租业务", 61},
       {"wh_report", "仓储报表", "BarChart3", "统计分析", 80},
   };
+}
+
+ActionResult WarehousingPlugin::HandleAction(db::Database& db, const std::string& action,
+                                             const std::string& params) const {
+  auto it = action_table().find(action);
+  if (it == action_table().end()) return unknown_action(action);
+  return it->second(db, params);
 }
 
 void register_module() {

@@ -17,6 +17,9 @@ class WarehousingPlugin final : public ModuleBase {
   std::vector<std::string> ExtraMigrations() const override;
   std::vector<ProductAttr> ProductAttrs() const override;
   std::vector<MenuItem> MenuItems() const override;
+  // Runs the action of exactly this name from the action table; any other
+  // name answers "功能开发中: " followed by the name.
+  ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
 };
 
 // Registers the module under "warehousing" (offered as an industry), then the

@@ -1,0 +1,84 @@
+#pragma once
+// What every warehousing action shares: its answers, its parameter reading,
+// the local times and document numbers it writes, and the texts of numbers
+// and keywords it builds.
+//
+// Answers: a write answers its fixed sentence (and the written record where
+// the action gives it back); a read answers "" with the record or list in
+// `data`, an empty list as []; a database failure answers the database's own
+// text and nothing else.
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "industry/action_params.h"
+#include "industry/plugin.h"
+
+namespace orlu::industry::warehousing {
+
+// ---- answers ----
+
+// A write that succeeded: its fixed sentence, and the record when it has one.
+inline ActionResult written(std::string message, Json record = nullptr) {
+  return ActionResult::ok(std::move(message), std::move(record));
+}
+
+// A read that succeeded: one record, or a list ([] when it holds nothing).
+inline ActionResult read_answer(Json data) { return ActionResult::ok("", std::move(data)); }
+
+// A failure: a refusal's sentence or the database's own error text.
+inline ActionResult failed(const Error& e) { return ActionResult::failure(e.message); }
+
+// Every element of `records` as a JSON list; [] when there is none.
+template <class Records>
+Json json_list(const Records& records) {
+  Json list = Json::array();
+  for (const auto& r : records) list.push_back(r);
+  return list;
+}
+
+// ---- parameters ----
+
+// Strict reading: a text that does not decode fails with "参数解析失败: "
+// followed by the decoder's text.
+template <class T>
+Result<T> strict_params(std::string_view text, T defaults = {}) {
+  return read_params<T>(text, kParamParseFailed, std::move(defaults));
+}
+
+// Lenient reading: what cannot be decoded keeps its zero (or given) value.
+template <class T>
+T lenient_params(std::string_view text, T defaults = {}) {
+  return read_params_lenient<T>(text, std::move(defaults));
+}
+
+// ---- times and numbers ----
+
+// Today's local date, "YYYY-MM-DD".
+std::string local_today();
+// The local date and time, "YYYY-MM-DD HH:MM:SS".
+std::string local_stamp();
+// A document number: `prefix` followed by the local date and time as
+// fourteen digits (yyyyMMddHHmmss), without a sequence; a second document of
+// one kind in the same second is refused by the number's unique index.
+std::string document_no(std::string_view prefix);
+
+inline constexpr std::string_view kPickListPrefix = "PL";
+inline constexpr std::string_view kPickMovePrefix = "PK";
+inline constexpr std::string_view kPutawayPrefix = "PA";
+inline constexpr std::string_view kRelocationPrefix = "RL";
+inline constexpr std::string_view kMovePrefix = "MV";
+inline constexpr std::string_view kLeasePrefix = "LS";
+
+// The "%g" text of a number in messages.
+inline std::string g_text(double x) { return format_g(x); }
+
+// The LIKE pattern of a keyword search: "%" + keyword + "%", the keyword as
+// passed, always bound; "%" and "_" in it act as wildcards.
+inline std::string keyword_pattern(std::string_view keyword) { return like_contains(keyword); }
+
+}  // namespace orlu::industry::warehousing
