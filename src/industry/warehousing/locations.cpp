@@ -72,10 +72,21 @@ Result<std::optional<StoredNode>> stored_node(db::Queryer& q, std::int64_t id) {
 // the node itself, or one of its descendants.
 Status refuse_own_subtree(db::Queryer& q, std::int64_t id, const std::string& path, std::int64_t new_parent_id) {
   if (new_parent_id == id) return fail(kMoveUnderItself);
-  if (new_parent_id == 0 || path.empty()) return {};
+  if (new_parent_id == 0) return {};
   auto parent = stored_node(q, new_parent_id);
   if (!parent) return std::unexpected(parent.error());
-  if (*parent && starts_with((*parent)->path, path)) return fail(kMoveUnderDescendant);
+  if (*parent && !path.empty() && starts_with((*parent)->path, path)) return fail(kMoveUnderDescendant);
+  // A row written without a path (by an older version) escapes the test
+  // above; its parent links decide then, so that no move closes a loop of
+  // parents, whose nodes no listing would show again.
+  auto below = db::has_row(q,
+                           "WITH RECURSIVE up(id, parent_id) AS ("
+                           "SELECT id, parent_id FROM wh_location WHERE id = ?1 UNION "
+                           "SELECT l.id, l.parent_id FROM wh_location l JOIN up ON l.id = up.parent_id) "
+                           "SELECT 1 FROM up WHERE id = ?2",
+                           {new_parent_id, id});
+  if (!below) return std::unexpected(below.error());
+  if (*below) return fail(kMoveUnderDescendant);
   return {};
 }
 
@@ -163,8 +174,9 @@ Result<std::int64_t> insert_location(db::Queryer& tx, const Location& node, cons
   return id;
 }
 
-Status rewrite_subtree(db::Queryer& tx, std::int64_t id, const std::string& old_path, const std::string& new_path) {
-  if (old_path.empty()) return {};
+Status rewrite_subtree(db::Queryer& tx, std::int64_t id, const std::string& stored_path, const std::string& new_path) {
+  // A node stored without a path gave its children the path "/" + id + "/".
+  const std::string old_path = stored_path.empty() ? "/" + std::to_string(id) + "/" : stored_path;
   // A prefix comparison rather than LIKE: nothing in a path acts as a wildcard.
   auto rows =
       tx.Query("SELECT id, path FROM wh_location WHERE substr(path, 1, length(?1)) = ?1 AND id <> ?2", {old_path, id});

@@ -90,11 +90,11 @@ struct PathLevel {
 // in the caller's transaction. Answers the new id.
 [[nodiscard]] Result<std::int64_t> insert_location(db::Queryer& tx, const Location& node, const PathLevel& parent);
 
-// After the node `id` moved from `old_path` to `new_path`: gives every other
-// node whose path begins with `old_path` the new prefix and the level its new
-// path implies. The first failing update is answered; the caller's
+// After the node `id` moved from `stored_path` to `new_path`: gives every
+// other node whose path begins with `stored_path` (or "/" + id + "/" when it
+// is empty) the new prefix and the level its new path implies. The first failing update is answered; the caller's
 // transaction then rolls the whole move back.
-[[nodiscard]] Status rewrite_subtree(db::Queryer& tx, std::int64_t id, const std::string& old_path,
+[[nodiscard]] Status rewrite_subtree(db::Queryer& tx, std::int64_t id, const std::string& stored_path,
                                      const std::string& new_path);
 
 // The level a path implies: the number of ids in it minus one.

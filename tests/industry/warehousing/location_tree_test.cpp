@@ -113,6 +113,27 @@ TEST_F(LocationTreeTest, RefusedMovesAndSavesLeaveTheTreeAsItWas) {
   }
 }
 
+TEST_F(LocationTreeTest, ANodeWithoutAPathCannotGoUnderItsDescendants) {
+  make_tree();
+  // A zone stored without a path, as older versions could leave it.
+  exec("UPDATE wh_location SET path = '' WHERE id = ?", {zone_a_});
+  const auto before = snapshot();
+  for (const auto& [action_name, params] : {
+           std::pair{"MoveLocationNode", Json{{"id", zone_a_}, {"new_parent_id", bins_[1]}}},
+           std::pair{"SaveLocation",
+                     Json{{"id", zone_a_}, {"warehouse_id", wh1_}, {"parent_id", shelf_}, {"name", "A"}}},
+       }) {
+    auto r = action(action_name, params);
+    EXPECT_EQ(r.message, "不能移动到自身的子节点下") << action_name;
+    EXPECT_EQ(snapshot(), before) << action_name;
+  }
+  // Elsewhere it moves, and it and its subtree take their paths then.
+  auto r = action("MoveLocationNode", Json{{"id", zone_a_}, {"new_parent_id", zone_z_}});
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(stored(zone_a_).path, id_path({zone_z_, zone_a_}));
+  expect_path_rule();
+}
+
 TEST_F(LocationTreeTest, AFailingDescendantUpdateUndoesTheWholeMove) {
   make_tree();
   exec("CREATE TEMP TRIGGER refuse_box BEFORE UPDATE OF path ON wh_location WHEN OLD.id = " +
