@@ -54,8 +54,6 @@ Location location_of(const db::Row& r) {
   return l;
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.starts_with(prefix); }
-
 // The stored parent and path of a node, or none when it does not exist.
 struct StoredNode {
   std::int64_t parent_id = 0;
@@ -75,7 +73,7 @@ Status refuse_own_subtree(db::Queryer& q, std::int64_t id, const std::string& pa
   if (new_parent_id == 0) return {};
   auto parent = stored_node(q, new_parent_id);
   if (!parent) return std::unexpected(parent.error());
-  if (*parent && !path.empty() && starts_with((*parent)->path, path)) return fail(kMoveUnderDescendant);
+  if (*parent && !path.empty() && (*parent)->path.starts_with(path)) return fail(kMoveUnderDescendant);
   // A row written without a path (by an older version) escapes the test
   // above; its parent links decide then, so that no move closes a loop of
   // parents, whose nodes no listing would show again.

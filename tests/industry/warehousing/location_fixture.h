@@ -2,8 +2,8 @@
 // An open book with two warehouses for the location-tree actions, and a
 // small tree made through the save action:
 //
-//   warehouse 1: zone A ─ shelf S ─ bin B1 ─ boxes X1 X2 X3
-//                                  └ bin B2 ─ boxes Y1 Y2 Y3
+//   warehouse 1: zone A ─ shelf S ─ bin B1 ─ boxes B11 B12 B13
+//                                  └ bin B2 ─ boxes B21 B22 B23
 //                zone Z (empty)
 #include <gtest/gtest.h>
 
