@@ -22,8 +22,9 @@
 // Keys the record does not name are ignored. Fields may be bool, integers,
 // floating-point numbers, std::string, Json (any value), std::vector and
 // std::optional of these, or records declared with ORLU_ACTION_PARAMS.
-// Integers take JSON numbers without a fraction; floating-point fields any
-// number; strings only strings; booleans only true and false.
+// Integers take JSON numbers with a whole value (4.0 and 1e2 as well, unless
+// read under IntegerRule::kWrittenWhole); floating-point fields any number;
+// strings only strings; booleans only true and false.
 #include <fmt/format.h>
 
 #include <cmath>
@@ -44,10 +45,18 @@ namespace orlu::industry {
 
 inline constexpr const char* kParamParseFailed = "参数解析失败: ";
 
+// Which JSON numbers an integer field takes.
+enum class IntegerRule {
+  kWholeValue,    // any number whose value is whole: 4, 4.0, 4e0
+  kWrittenWhole,  // only numbers written without a fraction or an exponent
+};
+
 // Walks a decoded value into a record, remembering where it is and the
 // first value that did not fit.
 class ParamReader {
  public:
+  explicit ParamReader(IntegerRule integers = IntegerRule::kWholeValue) : integers_(integers) {}
+
   // Reads `obj[key]` into `out`; an absent or null key leaves `out` as it is.
   template <class T>
   void field(const Json& obj, const char* key, T& out);
@@ -60,6 +69,7 @@ class ParamReader {
   const std::optional<std::string>& first_error() const { return first_error_; }
 
  private:
+  IntegerRule integers_;
   std::string path_;
   std::optional<std::string> first_error_;
 };
@@ -113,7 +123,7 @@ void ParamReader::value(const Json& j, T& out) {
       auto v = j.get<std::uint64_t>();
       if (std::in_range<T>(v)) out = static_cast<T>(v);
       else mismatch("整数", j);
-    } else if (j.is_number_float()) {
+    } else if (j.is_number_float() && integers_ == IntegerRule::kWholeValue) {
       // 3.0 is a whole number; 2.5 and numbers beyond the type's range are not.
       double v = j.get<double>();
       if (std::trunc(v) == v && v >= static_cast<double>(std::numeric_limits<T>::min()) &&
@@ -164,11 +174,12 @@ void ParamReader::value(const Json& j, T& out) {
 // wrong type), or none; every value that fitted has been read all the same.
 // "null" reads as an object without keys.
 template <class T>
-std::optional<std::string> decode_action_params(std::string_view text, T& out) {
+std::optional<std::string> decode_action_params(std::string_view text, T& out,
+                                                IntegerRule integers = IntegerRule::kWholeValue) {
   auto parsed = params_detail::parse(text);
   if (!parsed) return parsed.error().message;
   if (parsed->is_null()) return std::nullopt;
-  ParamReader reader;
+  ParamReader reader(integers);
   reader.value(*parsed, out);
   return reader.first_error();
 }

@@ -2,11 +2,12 @@
 
 #include <memory>
 
+#include "industry/eyewear/actions.h"
+#include "industry/eyewear/schema.h"
 #include "industry/registry.h"
 
 namespace orlu::industry::eyewear {
 
-// The module's tables, migrations and first rows come with its records.
 EyewearPlugin::EyewearPlugin()
     : ModuleBase({
           .type = "eyewear",
@@ -16,6 +17,21 @@ EyewearPlugin::EyewearPlugin()
           .product_mode = "matrix",
           .unknown_action_prefix = "未知方法: ",
       }) {}
+
+std::string EyewearPlugin::ExtraSchema() const { return schema_script(); }
+std::vector<std::string> EyewearPlugin::ExtraMigrations() const { return schema_migrations(); }
+
+// Categories first: the presets look theirs up by name. Every failure is
+// passed over, so a new book is never refused for its first rows.
+Status EyewearPlugin::ExtraSeeds(db::Database& db) const {
+  seedDefaultCategories(db);
+  seedBrandPresets(db);
+  return {};
+}
+
+ActionResult EyewearPlugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+  return handle_action(db, action, params);
+}
 
 std::vector<ProductAttr> EyewearPlugin::ProductAttrs() const {
   return {
