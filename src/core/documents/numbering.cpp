@@ -19,14 +19,14 @@ bool is_plain_identifier(std::string_view name) {
 
 }  // namespace
 
-std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string_view table) {
+std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string_view table, std::string_view column) {
   const std::string date = local_date_digits(now());
   std::int64_t highest = 0;
-  if (is_plain_identifier(table)) {
-    auto row = db.QueryRow(
-        fmt::format("SELECT COALESCE(MAX(CAST(substr(order_no, ?) AS INTEGER)), 0) FROM {} WHERE order_no LIKE ?",
-                    table),
-        {static_cast<std::int64_t>(prefix.size()) + 9, fmt::format("{}{}%", prefix, date)});
+  if (is_plain_identifier(table) && is_plain_identifier(column)) {
+    auto row =
+        db.QueryRow(fmt::format("SELECT COALESCE(MAX(CAST(substr({1}, ?) AS INTEGER)), 0) FROM {0} WHERE {1} LIKE ?",
+                                table, column),
+                    {static_cast<std::int64_t>(prefix.size()) + 9, fmt::format("{}{}%", prefix, date)});
     if (row && *row) highest = (*row)->get_int(0);
   }
   return fmt::format("{}{}{:03d}", prefix, date, highest + 1);

@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "db/database.h"
+#include "industry/digital/actions.h"
+#include "industry/digital/schema.h"
+#include "industry/digital/seeds.h"
 #include "industry/registry.h"
 
 namespace orlu::industry::digital {
 
-// The module's tables, migrations and first rows come with its documents.
 DigitalPlugin::DigitalPlugin()
     : ModuleBase({
           .type = "digital",
@@ -16,6 +19,14 @@ DigitalPlugin::DigitalPlugin()
           .product_mode = "flat",
           .unknown_action_prefix = "未知方法: ",
       }) {}
+
+std::string DigitalPlugin::ExtraSchema() const { return schema_script(); }
+std::vector<std::string> DigitalPlugin::ExtraMigrations() const { return schema_migrations(); }
+Status DigitalPlugin::ExtraSeeds(db::Database& db) const { return seed_book(db); }
+
+ActionResult DigitalPlugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+  return handle_action(db, action, params);
+}
 
 std::vector<ProductAttr> DigitalPlugin::ProductAttrs() const {
   return {

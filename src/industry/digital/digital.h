@@ -10,8 +10,12 @@ namespace orlu::industry::digital {
 class DigitalPlugin final : public ModuleBase {
  public:
   DigitalPlugin();
+  std::string ExtraSchema() const override;
+  std::vector<std::string> ExtraMigrations() const override;
+  [[nodiscard]] Status ExtraSeeds(db::Database& db) const override;
   std::vector<ProductAttr> ProductAttrs() const override;
   std::vector<MenuItem> MenuItems() const override;
+  ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
 };
 
 // Registers the module under "digital"; it is offered as an industry.

@@ -1,0 +1,75 @@
+#pragma once
+// What every document of the digital module shares: its daily number, the
+// stock moves its completion books, and the guard that lets a document be
+// completed once.
+//
+//   auto status = read_status(db, "assembly_order", id);      // before the transaction
+//   if (status != 1) return ActionResult::failure(kRefusal);
+//   auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+//     ORLU_RETURN_IF_ERROR(complete_draft(tx, "assembly_order", id, kRefusal));  // first statement
+//     ORLU_RETURN_IF_ERROR(move_out(tx, {"assembly", id, part, warehouse, qty, cost}));
+//     ...
+//   });
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "db/database.h"
+
+namespace orlu::industry::digital {
+
+// The next number of a numbered table ("assembly_order", "disassembly_order",
+// "peer_transfer", "peer_statement", "repair_order", "exchange_order",
+// "trade_in_order"): the prefix, today's local date as eight digits and one
+// more than the largest sequence of that day, at least three digits
+// ("ZZ20260315001", after 999 "ZZ202603151000"). A plain read on a
+// connection of its own, so it sees committed rows only and may be drawn
+// while the caller holds a write transaction. Never fails: an unknown table
+// or a failed read starts the day at 001.
+std::string nextOrderNo(db::Database& db, std::string_view prefix, std::string_view table);
+
+// One stock move of a completion and its journal row. Quantities are in the
+// product's base unit; the journal keeps the quantity as the document holds
+// it, the direction carries the sign. A product id of 0 or less moves nothing
+// and writes no journal row.
+struct StockMove {
+  std::string_view biz_type;
+  std::int64_t biz_id = 0;
+  std::int64_t product_id = 0;
+  std::int64_t warehouse_id = 0;
+  double quantity = 0;
+  double price = 0;  // journal price; the cost of a move in at cost
+};
+
+// Takes the quantity out through the stock ledger (a pair without a row gets
+// one with the negative quantity) and journals direction -1 at `price`.
+[[nodiscard]] Status move_out(db::Queryer& tx, const StockMove& move);
+// Books the quantity in at `price` (moving average) and journals +1 at it.
+[[nodiscard]] Status move_in_at_cost(db::Queryer& tx, const StockMove& move);
+// Books the quantity in at the pair's current cost (0 without a row), so the
+// cost stays, and journals +1 at that cost, so that replaying the journal
+// gives the same cost; `price` is not used.
+[[nodiscard]] Status move_in_keeping_cost(db::Queryer& tx, const StockMove& move);
+
+// The warehouse whose stock peer transfers, exchanges and trade-ins move:
+// warehouse 1, or the book's default warehouse once warehouse 1 is gone.
+[[nodiscard]] Result<std::int64_t> shop_warehouse(db::Queryer& tx);
+
+// A document's `status` (integer), 0 when the row does not exist or cannot be
+// read. `table` is one of the numbered tables.
+std::int64_t read_status(db::Queryer& db, std::string_view table, std::int64_t id);
+
+// The completion guard, the first statement of a completion's transaction:
+// sets `status` from `from` to `to` and fails with `refusal` unless exactly
+// that one row changed, so that of two completions of one document only one
+// goes on to move stock. A failing statement answers the database's error.
+[[nodiscard]] Status claim_status(db::Queryer& tx, std::string_view table, std::int64_t id, std::int64_t from,
+                                  std::int64_t to, std::string_view refusal);
+// The guard for the usual case: draft (1) to completed (2).
+[[nodiscard]] inline Status complete_draft(db::Queryer& tx, std::string_view table, std::int64_t id,
+                                           std::string_view refusal) {
+  return claim_status(tx, table, id, 1, 2, refusal);
+}
+
+}  // namespace orlu::industry::digital
