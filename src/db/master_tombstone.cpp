@@ -19,7 +19,7 @@ std::vector<pushTombstone> collectTombstones(db::Queryer& q) {
     if (!rows) return;
     for (const auto& row : *rows) out.push_back({row.get_text(0), row.get_int(1)});
   };
-  add_rows(q.Query("SELECT table_name, cloud_id FROM master_tombstone"));
+  add_rows(q.Query("SELECT table_name, cloud_id FROM master_tombstone ORDER BY rowid"));
   add_rows(
       q.Query("SELECT 'product', m.cloud_id FROM product p "
               "JOIN master_map m ON m.table_name = 'product' AND m.local_id = p.id "

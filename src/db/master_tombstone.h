@@ -28,7 +28,7 @@ struct pushTombstone {
 // `table_name` is one of the fixed master table names.
 void recordMasterTombstone(db::Queryer& q, std::string_view table_name, std::int64_t local_id);
 
-// Every deletion to report: the stored tombstones, then ("product", cloud id)
+// Every deletion to report: the stored tombstones in the order recorded, then ("product", cloud id)
 // for each product in the recycle bin that has a cloud id. Rows that cannot
 // be read are skipped.
 std::vector<pushTombstone> collectTombstones(db::Queryer& q);
