@@ -22,6 +22,8 @@ void register_industry_bindings(App& app, BindingTable& table);
 void register_vip_bindings(App& app, BindingTable& table);
 // Cashier shifts and the cash-drawer log.
 void register_pos_shift_bindings(App& app, BindingTable& table);
+// Master-data synchronisation with the cloud service.
+void register_sync_bindings(App& app, BindingTable& table);
 // The demo book and the sample data.
 void register_sample_data_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.

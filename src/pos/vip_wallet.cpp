@@ -4,13 +4,12 @@
 #include "cloud/cloud_client.h"
 #include "cloud/permissions.h"
 #include "cloud/session.h"
+#include "db/master_map.h"
 
 namespace orlu::pos {
 
 Result<std::int64_t> vipCloudID(db::Queryer& db, std::int64_t member_id) {
-  auto row = db.QueryRow("SELECT cloud_id FROM master_map WHERE table_name = 'vip_member' AND local_id = ? LIMIT 1",
-                         {member_id});
-  const std::int64_t cloud_id = row && *row ? (*row)->get_int(0) : 0;
+  const std::int64_t cloud_id = db::mapLocalToCloud(db, "vip_member", member_id).value_or(0);
   if (cloud_id <= 0) return fail("会员尚未同步到云端，请先执行基础数据同步");
   return cloud_id;
 }

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "base/startup_values.h"
 #include "cloud/permissions.h"
@@ -103,6 +106,12 @@ struct FakeCloud::State {
   std::map<std::int64_t, VipWallet> vip_wallets;
   std::vector<VipMovement> vip_movements;
   std::map<std::string, std::int64_t> vip_requests;  // request id -> member cloud id
+
+  std::map<std::string, Json> master_rows;
+  std::optional<Json> master_push_reply;
+  std::function<void(const FakeRequest&)> master_push_hook;
+  std::map<std::pair<std::string, std::int64_t>, std::int64_t> master_ids;  // (table, local id) -> cloud id
+  std::int64_t next_master_id = 5001;
 
   Json manifest = {{"version", "1.1.0"}, {"notes", ""}, {"pub_date", ""}, {"platforms", Json::object()}};
   Json banners = Json::array();
@@ -400,6 +409,26 @@ void FakeCloud::set_referral(Json data) {
   state_->referral = std::move(data);
 }
 
+void FakeCloud::set_master_rows(const std::string& table, Json rows) {
+  std::lock_guard lock(state_->mu);
+  state_->master_rows[table] = std::move(rows);
+}
+
+void FakeCloud::set_master_push_reply(Json data) {
+  std::lock_guard lock(state_->mu);
+  state_->master_push_reply = std::move(data);
+}
+
+void FakeCloud::clear_master_push_reply() {
+  std::lock_guard lock(state_->mu);
+  state_->master_push_reply.reset();
+}
+
+void FakeCloud::on_master_push(std::function<void(const FakeRequest&)> hook) {
+  std::lock_guard lock(state_->mu);
+  state_->master_push_hook = std::move(hook);
+}
+
 // ---------------------------------------------------------------- built-in endpoints
 
 void FakeCloud::add_builtin_routes() {
@@ -619,6 +648,51 @@ void FakeCloud::add_builtin_routes() {
           s.vip_requests[request_id] = member;
           return state(false);
         }));
+
+  route("GET", "/api/sync/master/pull", signed_in([&s](const FakeRequest& r, const State::Session&) {
+          auto table = r.query.find("table");
+          Json rows = Json::array();
+          if (table != r.query.end()) {
+            if (auto it = s.master_rows.find(table->second); it != s.master_rows.end()) rows = it->second;
+          }
+          return FakeReply::ok({{"data", rows}});
+        }));
+
+  route("POST", "/api/sync/master/push", [&s](const FakeRequest& r) {
+    std::function<void(const FakeRequest&)> hook;
+    {
+      std::lock_guard lock(s.mu);
+      if (!s.tokens.contains(r.bearer())) return unauthorised();
+      hook = s.master_push_hook;
+    }
+    if (hook) hook(r);
+    std::lock_guard lock(s.mu);
+    if (s.master_push_reply) return FakeReply::ok(*s.master_push_reply);
+    Json body = r.json();
+    Json data = Json::object();
+    const std::pair<const char*, const char*> lists[] = {{"categories", "product_category"},
+                                                         {"brands", "product_brand"},
+                                                         {"units", "product_unit"},
+                                                         {"pay_methods", "pay_method"},
+                                                         {"products", "product"}};
+    const char* maps[] = {"category_map", "brand_map", "unit_map", "pay_method_map", "product_map"};
+    for (std::size_t i = 0; i < std::size(lists); ++i) {
+      Json map = Json::object();
+      auto it = body.is_object() ? body.find(lists[i].first) : body.end();
+      if (body.is_object() && it != body.end() && it->is_array()) {
+        for (const auto& row : *it) {
+          std::int64_t local_id = int_of(row, "local_id");
+          std::int64_t& cloud_id = s.master_ids[{lists[i].second, local_id}];
+          if (cloud_id == 0) cloud_id = int_of(row, "cloud_id") > 0 ? int_of(row, "cloud_id") : s.next_master_id++;
+          map[std::to_string(local_id)] = cloud_id;
+        }
+      }
+      data[maps[i]] = map;
+    }
+    auto stones = body.is_object() ? body.find("tombstones") : body.end();
+    data["tombstones_accepted"] = body.is_object() && stones != body.end() && stones->is_array() ? stones->size() : 0;
+    return FakeReply::ok(data);
+  });
 
   route("GET", "/api/referral/code",
         signed_in([&s](const FakeRequest&, const State::Session&) { return FakeReply::ok(s.referral); }));

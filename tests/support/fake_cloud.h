@@ -171,6 +171,18 @@ class FakeCloud {
   void set_banners(Json banners);
   void set_referral(Json data);
 
+  // Master-data synchronisation. "/api/sync/master/pull?table=T" serves the
+  // rows set for T ([] for a table without rows). "/api/sync/master/push"
+  // answers the `data` set here; without one, every pushed row gets a cloud
+  // id (the one it was given before, else a new one from 5001 up) in the
+  // five maps, and `tombstones_accepted` is the number of tombstones sent.
+  void set_master_rows(const std::string& table, Json rows);
+  void set_master_push_reply(Json data);
+  void clear_master_push_reply();
+  // Runs in each push before the reply is made, without the fake's lock: a
+  // test holds the reply there.
+  void on_master_push(std::function<void(const FakeRequest&)> hook);
+
  private:
   struct Route;
   struct State;

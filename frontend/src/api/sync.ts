@@ -1,6 +1,6 @@
 // Synchronisation with the cloud service, started in the background by the
 // root view.
-import { callPlanned } from './bridge'
+import { call, callPlanned } from './bridge'
 
 export const startAutoSync = (): Promise<unknown> => callPlanned('PsiStartAutoSync')
-export const syncMasterData = (): Promise<unknown> => callPlanned('PsiSyncMasterData')
+export const syncMasterData = (): Promise<unknown> => call('PsiSyncMasterData')

@@ -1,0 +1,65 @@
+#pragma once
+// The downward half of master-data synchronisation: the service's
+// categories, brands, units, pay methods and products merged into the open
+// book through the id map. The cloud wins for the small tables; a product is
+// taken over only when the cloud's copy is newer. Every statement stands on
+// its own; a pull broken off keeps what it wrote.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+#include "db/queryer.h"
+
+namespace orlu::sync {
+
+// What one pull sends besides the table: the login token and the open book's
+// industry.
+struct PullRequest {
+  std::string_view token;
+  std::string_view industry;
+};
+
+// The service's rows of `table_name` (deleted ones included) for the
+// industry; empty on every failure, without a message.
+Json fetchTable(const PullRequest& req, std::string_view table_name);
+
+// Each answers the number of cloud rows taken over (updated, matched by
+// name or code, inserted) from `rows`, the service's rows of its table.
+int merge_categories(db::Queryer& q, const Json& rows);
+// "product_brand" or "product_unit".
+int merge_dict(db::Queryer& q, std::string_view table_name, const Json& rows);
+int merge_pay_methods(db::Queryer& q, const Json& rows);
+int merge_products(db::Queryer& q, const Json& rows);
+
+// Fetch and merge one table each.
+int pullCategoriesMapped(db::Queryer& q, const PullRequest& req);
+int pullDictMapped(db::Queryer& q, const PullRequest& req, std::string_view table_name);
+int pullPayMethodsMapped(db::Queryer& q, const PullRequest& req);
+int pullProductsMapped(db::Queryer& q, const PullRequest& req);
+// The five pulls in order: categories, brands, units, pay methods, products.
+int pullMasterMapped(db::Queryer& q, const PullRequest& req);
+
+// Deletes the local row of a row the service deleted, except a brand that a
+// live product uses and a category that a live product or another category
+// uses (kept until a later pull finds it free). The id pair stays; no
+// tombstone.
+void applyLocalDictDelete(db::Queryer& q, std::string_view table_name, std::int64_t local_id);
+
+// A live product matching by barcode, else code, else name with the same
+// spec (empty matching only empty); 0 when none. Empty keys are not tried.
+std::int64_t findLocalProduct(db::Queryer& q, std::string_view barcode, std::string_view code, std::string_view name,
+                              std::string_view spec);
+
+// A product code no product has yet (deleted ones count): the trimmed code,
+// else the trimmed barcode, else "CY" + codeSeq; then "-1" .. "-59" after it;
+// when all are taken, "-" + codeSeq after it, untested.
+std::string uniqueLocalProductCode(db::Queryer& q, std::string_view code, std::string_view barcode);
+
+// The book's highest product id + 1 (1 when it has none or cannot be read).
+std::int64_t codeSeq(db::Queryer& q);
+
+// The local date and time, "YYYY-MM-DD hh:mm:ss".
+std::string nowLocal();
+
+}  // namespace orlu::sync

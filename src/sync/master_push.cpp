@@ -1,0 +1,167 @@
+#include "sync/master_push.h"
+
+#include <cctype>
+#include <limits>
+
+#include "cloud/cloud_client.h"
+#include "cloud/cloud_rows.h"
+#include "db/master_map.h"
+
+namespace orlu::sync {
+
+namespace {
+
+template <class T>
+Json list_or_null(const std::vector<T>& rows) {
+  if (rows.empty()) return nullptr;
+  Json out = Json::array();
+  for (const auto& r : rows) out.push_back(r);
+  return out;
+}
+
+std::vector<pushCat> unmapped_categories(db::Queryer& q) {
+  std::vector<pushCat> out;
+  auto rows = q.Query(
+      "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
+      "WHERE id NOT IN (SELECT local_id FROM master_map WHERE table_name = 'product_category')");
+  if (!rows) return out;
+  for (const auto& r : *rows) out.push_back({r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3)});
+  return out;
+}
+
+std::vector<pushPayM> pay_methods(db::Queryer& q) {
+  std::vector<pushPayM> out;
+  auto rows = q.Query(
+      "SELECT id, COALESCE(code, ''), name, COALESCE(sort_order, 0), COALESCE(status, 1), COALESCE(is_cash, 0) "
+      "FROM pay_method");
+  if (!rows) return out;
+  for (const auto& r : *rows) {
+    out.push_back({r.get_int(0), r.get_text(1), r.get_text(2), r.get_int(3), r.get_int(4), r.get_int(5)});
+  }
+  return out;
+}
+
+std::vector<pushProd> live_products(db::Queryer& q) {
+  std::vector<pushProd> out;
+  auto rows = q.Query(
+      "SELECT p.id, COALESCE((SELECT m.cloud_id FROM master_map m WHERE m.table_name = 'product' "
+      "AND m.local_id = p.id LIMIT 1), 0), p.code, p.name, COALESCE(p.category_id, 0), COALESCE(p.brand_id, 0), "
+      "COALESCE(p.unit, ''), COALESCE(p.spec, ''), COALESCE(p.barcode, ''), COALESCE(p.purchase_price, 0), "
+      "COALESCE(p.sale_price, 0), COALESCE(p.status, 1), COALESCE(p.track_stock, 1), COALESCE(p.is_shared, 0), "
+      "COALESCE(p.remark, ''), COALESCE(p.updated_at, '') "
+      "FROM product p WHERE p.deleted_at IS NULL OR p.deleted_at = ''");
+  if (!rows) return out;
+  for (const auto& r : *rows) {
+    pushProd p;
+    p.local_id = r.get_int(0);
+    p.cloud_id = r.get_int(1);
+    p.code = r.get_text(2);
+    p.name = r.get_text(3);
+    p.category_local_id = r.get_int(4);
+    p.brand_local_id = r.get_int(5);
+    p.unit = r.get_text(6);
+    p.spec = r.get_text(7);
+    p.barcode = r.get_text(8);
+    p.cost_price = r.get_double(9);
+    p.sale_price = r.get_double(10);
+    p.status = r.get_int(11);
+    p.track_stock = r.get_int(12);
+    p.is_shared = r.get_int(13);
+    p.remark = r.get_text(14);
+    p.updated_at = r.get_text(15);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// The key of a reply map read as strtol reads it: white space, an optional
+// sign, the digits up to the first other character; 0 when it does not begin
+// so or does not fit.
+std::int64_t key_id(std::string_view key) {
+  std::size_t i = 0;
+  while (i < key.size() && std::isspace(static_cast<unsigned char>(key[i]))) ++i;
+  bool negative = false;
+  if (i < key.size() && (key[i] == '+' || key[i] == '-')) negative = key[i++] == '-';
+  std::int64_t value = 0;
+  for (; i < key.size() && key[i] >= '0' && key[i] <= '9'; ++i) {
+    int digit = key[i] - '0';
+    if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return 0;
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+struct ReplyMap {
+  const char* key;
+  const char* table;
+};
+constexpr ReplyMap kReplyMaps[] = {
+    {"category_map", "product_category"}, {"brand_map", "product_brand"}, {"unit_map", "product_unit"},
+    {"pay_method_map", "pay_method"},     {"product_map", "product"},
+};
+
+}  // namespace
+
+std::vector<pushDict> queryLocalDict(db::Queryer& q, std::string_view table_name) {
+  std::string_view sql;
+  if (table_name == "product_brand") {
+    sql = "SELECT id, name, COALESCE(sort_order, 0) FROM product_brand";
+  } else if (table_name == "product_unit") {
+    sql = "SELECT id, name, COALESCE(sort_order, 0) FROM product_unit";
+  } else {
+    return {};
+  }
+  std::vector<pushDict> out;
+  auto rows = q.Query(sql);
+  if (!rows) return out;
+  for (const auto& r : *rows) out.push_back({r.get_int(0), r.get_text(1), r.get_int(2)});
+  return out;
+}
+
+Json master_push_body(db::Queryer& q, std::string_view industry, std::vector<db::pushTombstone>& tombstones) {
+  auto categories = unmapped_categories(q);
+  auto brands = queryLocalDict(q, "product_brand");
+  auto units = queryLocalDict(q, "product_unit");
+  auto pays = pay_methods(q);
+  auto products = live_products(q);
+  tombstones = db::collectTombstones(q);
+  if (categories.empty() && brands.empty() && units.empty() && pays.empty() && products.empty() && tombstones.empty()) {
+    return nullptr;
+  }
+  Json stones = nullptr;
+  for (const auto& t : tombstones) stones.push_back({{"table", t.table}, {"cloud_id", t.cloud_id}});
+  return {
+      {"industry", industry},         {"categories", list_or_null(categories)}, {"brands", list_or_null(brands)},
+      {"units", list_or_null(units)}, {"pay_methods", list_or_null(pays)},      {"products", list_or_null(products)},
+      {"tombstones", stones}};
+}
+
+int record_push_pairs(db::Queryer& q, const Json& data) {
+  if (!data.is_object()) return 0;
+  int pairs = 0;
+  for (const auto& map : kReplyMaps) {
+    const Json& entries = cloud::row_value(data, map.key);
+    if (!entries.is_object()) continue;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      std::int64_t local_id = key_id(it.key());
+      std::int64_t cloud_id = cloud::jInt(it.value());
+      if (local_id <= 0 || cloud_id <= 0) continue;
+      db::mapRecord(q, map.table, cloud_id, local_id);
+      ++pairs;
+    }
+  }
+  return pairs;
+}
+
+Result<int> pushLocalMaster(db::Queryer& q, std::string_view industry, std::string_view token) {
+  std::vector<db::pushTombstone> tombstones;
+  Json body = master_push_body(q, industry, tombstones);
+  if (body.is_null()) return 0;
+  auto resp = cloud::authPost(cloud::cloud_url("/api/sync/master/push"), body, token);
+  if (!resp) return std::unexpected(resp.error());
+  if (!resp->success) return std::unexpected(Error{resp->message});
+  if (!cloud::row_value(resp->data, "tombstones_accepted").is_null()) db::forget_reported_tombstones(q, tombstones);
+  return record_push_pairs(q, resp->data);
+}
+
+}  // namespace orlu::sync

@@ -1,0 +1,238 @@
+// One master-data synchronisation against the local fake of the cloud
+// service: what goes up, which reply pairs are kept, what happens to the
+// tombstones, and the answer.
+#include "sync/master_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "books/current_book.h"
+#include "db/master_tombstone.h"
+#include "support/book_cloud_fixture.h"
+
+namespace orlu::sync {
+namespace {
+
+using testing::FakeReply;
+using testing::FakeRequest;
+
+class MasterSync : public testing::OpenBookCloudTest {
+ protected:
+  // A book with no master data at all.
+  void empty_book() {
+    for (const char* table : {"product", "product_category", "product_brand", "product_unit", "pay_method"}) {
+      exec(std::string("DELETE FROM ") + table);
+    }
+  }
+  std::int64_t count(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_int(); }
+  void map(const std::string& table, std::int64_t local_id, std::int64_t cloud_id) {
+    exec("INSERT INTO master_map (table_name, cloud_id, local_id) VALUES (?, ?, ?)", {table, cloud_id, local_id});
+  }
+  std::vector<FakeRequest> pushes() const { return cloud_.received("/api/sync/master/push"); }
+};
+
+TEST_F(MasterSync, NotSignedInSkipsWithoutARequest) {
+  PsiResult r = PsiSyncMasterData();
+  EXPECT_TRUE(r.success);
+  EXPECT_EQ(r.message, "未登录云端，跳过同步");
+  EXPECT_EQ(r.data, (Json{{"logged_in", false}}));
+  EXPECT_TRUE(cloud_.received().empty());
+}
+
+TEST_F(MasterSync, NoOpenBookFails) {
+  sign_in_owner();
+  auto book = books::take_current_book();
+  PsiResult r = PsiSyncMasterData();
+  books::publish_current_book(1, book);
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, "未打开账套，请先选择账套");
+}
+
+TEST_F(MasterSync, NothingToPushSendsNoPushButStillPulls) {
+  sign_in_owner();
+  empty_book();
+  PsiResult r = PsiSyncMasterData();
+  EXPECT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "商品档案同步完成（上行 0，下行 0）");
+  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 0}}));
+  EXPECT_TRUE(pushes().empty());
+  EXPECT_EQ(cloud_.received("/api/sync/master/pull").size(), 5u);
+}
+
+TEST_F(MasterSync, PushBodyCarriesTheBooksMasterData) {
+  sign_in_owner();
+  empty_book();
+  books::set_current_industry("eye wear&co");
+  std::int64_t synced_cat = exec("INSERT INTO product_category (name, sort_order) VALUES ('已同步', 1)");
+  std::int64_t new_cat =
+      exec("INSERT INTO product_category (name, parent_id, sort_order) VALUES ('新', ?, 2)", {synced_cat});
+  map("product_category", synced_cat, 300);
+  std::int64_t brand = exec("INSERT INTO product_brand (name, sort_order) VALUES ('牌', 3)");
+  std::int64_t live = exec(
+      "INSERT INTO product (code, name, category_id, brand_id, barcode, purchase_price, sale_price, updated_at) "
+      "VALUES ('A1', '甲', ?, ?, '690', 1.5, 2.25, '2024-05-01 10:00:00')",
+      {new_cat, brand});
+  map("product", live, 700);
+  std::int64_t binned = exec("INSERT INTO product (code, name, deleted_at) VALUES ('B1', '乙', '2024-05-02')");
+  map("product", binned, 701);
+  exec("INSERT INTO product (code, name, deleted_at) VALUES ('C1', '丙', '2024-05-02')");  // never synchronised
+  exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('product_unit', 55)");
+
+  PsiResult r = PsiSyncMasterData();
+  books::set_current_industry("general");
+  ASSERT_TRUE(r.success) << r.message;
+  ASSERT_EQ(pushes().size(), 1u);
+  Json body = pushes()[0].json();
+  EXPECT_EQ(body["industry"], "eye wear&co");
+  EXPECT_EQ(body["categories"],
+            Json::parse(R"([{"local_id":)" + std::to_string(new_cat) + R"(,"name":"新","parent_local_id":)" +
+                        std::to_string(synced_cat) + R"(,"sort_order":2}])"));
+  EXPECT_EQ(body["brands"], (Json::array({{{"local_id", brand}, {"name", "牌"}, {"sort_order", 3}}})));
+  EXPECT_TRUE(body["units"].is_null()) << "an empty list goes up as null";
+  EXPECT_TRUE(body["pay_methods"].is_null());
+  ASSERT_EQ(body["products"].size(), 1u);
+  const Json& p = body["products"][0];
+  EXPECT_EQ(p["local_id"], live);
+  EXPECT_EQ(p["cloud_id"], 700);
+  EXPECT_EQ(p["category_local_id"], new_cat);
+  EXPECT_EQ(p["brand_local_id"], brand);
+  EXPECT_EQ(p["cost_price"], 1.5);
+  EXPECT_EQ(p["track_stock"], 1);
+  EXPECT_EQ(p["updated_at"], "2024-05-01 10:00:00");
+  EXPECT_EQ(body["tombstones"],
+            (Json::array({{{"table", "product_unit"}, {"cloud_id", 55}}, {{"table", "product"}, {"cloud_id", 701}}})));
+  for (const auto& pull : cloud_.received("/api/sync/master/pull")) {
+    EXPECT_NE(pull.target.find("&include_deleted=1&industry=eye+wear%26co"), std::string::npos) << pull.target;
+  }
+}
+
+TEST_F(MasterSync, OnlyReplyPairsWithTwoPositiveIdsAreRecorded) {
+  sign_in_owner();
+  struct Case {
+    const char* key;
+    Json cloud_id;
+    std::int64_t local_id;  // the pair recorded; 0 for none
+  };
+  const Case cases[] = {
+      {"12", 99, 12}, {"0", 98, 0},     {"-3", 97, 0},   {"abc", 96, 0},
+      {"13", 0, 0},   {" 14x", 95, 14}, {"15", "94", 0}, {"99999999999999999999", 93, 0},
+  };
+  Json brand_map = Json::object();
+  for (const auto& c : cases) brand_map[c.key] = c.cloud_id;
+  cloud_.set_master_push_reply({{"brand_map", brand_map}, {"unit_map", {{"16", 92}}}, {"category_map", "bad"}});
+
+  PsiResult r = PsiSyncMasterData();
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.data["pushed"], 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::int64_t cloud_id = c.cloud_id.is_number() ? c.cloud_id.get<std::int64_t>() : 0;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM master_map WHERE table_name='product_brand' AND cloud_id=? AND local_id=?",
+                    {cloud_id, c.local_id}),
+              c.local_id > 0 ? 1 : 0);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_map"), 3);
+  EXPECT_EQ(count("SELECT local_id FROM master_map WHERE table_name='product_unit' AND cloud_id=92"), 16);
+}
+
+TEST_F(MasterSync, AcceptedTombstonesAreTheOnesSent) {
+  sign_in_owner();
+  exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('pay_method', 61)");
+
+  cloud_.set_master_push_reply(Json::object());  // no marker: every tombstone stays
+  ASSERT_TRUE(PsiSyncMasterData().success);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 1);
+
+  cloud_.set_master_push_reply({{"tombstones_accepted", 0}});  // its number is not looked at
+  ASSERT_TRUE(PsiSyncMasterData().success);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 0);
+
+  // A category deleted while the push is under way keeps its tombstone.
+  std::int64_t cat = exec("INSERT INTO product_category (name) VALUES ('待删')");
+  map("product_category", cat, 62);
+  exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('pay_method', 63)");
+  cloud_.on_master_push([&](const FakeRequest&) {
+    db::recordMasterTombstone(db(), "product_category", cat);
+    exec("DELETE FROM product_category WHERE id=?", {cat});
+  });
+  ASSERT_TRUE(PsiSyncMasterData().success);
+  cloud_.on_master_push(nullptr);
+  EXPECT_EQ(pushes().back().json()["tombstones"], (Json::array({{{"table", "pay_method"}, {"cloud_id", 63}}})));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone WHERE table_name='pay_method'"), 0);
+  EXPECT_EQ(count("SELECT cloud_id FROM master_tombstone WHERE table_name='product_category'"), 62);
+
+  ASSERT_TRUE(PsiSyncMasterData().success);
+  EXPECT_EQ(pushes().back().json()["tombstones"], (Json::array({{{"table", "product_category"}, {"cloud_id", 62}}})));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 0);
+}
+
+TEST_F(MasterSync, RefusedPushStillPullsAndReportsBoth) {
+  sign_in_owner();
+  exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('pay_method', 64)");
+  cloud_.script("/api/sync/master/push", FakeReply::refuse("x"));
+  cloud_.set_master_rows("product_brand",
+                         Json::parse(R"([{"id": 801, "name": "云牌"}, {"id": 802, "name": "云牌二"}])"));
+  PsiResult r = PsiSyncMasterData();
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, "商品档案上行失败（x），下行 2 条");
+  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 2}}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 1) << "the tombstones stay for the next push";
+
+  cloud_.clear_scripts();
+  r = PsiSyncMasterData();
+  EXPECT_TRUE(r.success) << r.message;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 0);
+}
+
+TEST_F(MasterSync, UnreachableServiceIsReportedAsThePushError) {
+  sign_in_owner();
+  exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('pay_method', 65)");
+  testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
+  PsiResult r = PsiSyncMasterData();
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, "商品档案上行失败（网络连接失败，请检查网络），下行 0 条");
+  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 0}}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 1);
+}
+
+TEST_F(MasterSync, TwoSynchronisationsRunOneAfterTheOther) {
+  sign_in_owner();
+  // The first push is held until a second push arrives or a while has passed;
+  // only a second synchronisation running beside the first could send it.
+  std::mutex mu;
+  std::condition_variable cv;
+  int push_count = 0;
+  std::promise<void> first_push_arrived;
+  cloud_.on_master_push([&](const FakeRequest&) {
+    std::unique_lock lock(mu);
+    if (++push_count == 1) {
+      first_push_arrived.set_value();
+      cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return push_count > 1; });
+    } else {
+      cv.notify_all();
+    }
+  });
+  auto first = std::async(std::launch::async, [] { return PsiSyncMasterData(); });
+  first_push_arrived.get_future().wait();
+  auto second = std::async(std::launch::async, [] { return PsiSyncMasterData(); });
+  EXPECT_TRUE(first.get().success);
+  EXPECT_TRUE(second.get().success);
+  cloud_.on_master_push(nullptr);
+
+  std::vector<std::string> paths;
+  for (const auto& r : cloud_.received()) {
+    if (r.path.starts_with("/api/sync/")) paths.push_back(r.path);
+  }
+  ASSERT_EQ(paths.size(), 12u);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i], i % 6 == 0 ? "/api/sync/master/push" : "/api/sync/master/pull") << i;
+  }
+}
+
+}  // namespace
+}  // namespace orlu::sync
