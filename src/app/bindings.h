@@ -26,6 +26,7 @@ void register_pos_shift_bindings(App& app, BindingTable& table);
 void register_sync_bindings(App& app, BindingTable& table);
 // The demo book and the sample data.
 void register_sample_data_bindings(App& app, BindingTable& table);
+void register_crm_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.
 void register_test_bindings(App& app, BindingTable& table);
 

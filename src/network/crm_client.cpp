@@ -1,22 +1,15 @@
 #include "network/crm_client.h"
 
-#include <fmt/format.h>
-
 #include "base/app_log.h"
+#include "network/crm_sdk.h"
 
 namespace orlu {
-
-CrmResult OfflineCrmClient::Call(std::string_view, const Json&) {
-  // Formatted, not concatenated: GCC 12 at -O2 takes the inlined append of
-  // `std::string + literal` for an out-of-bounds copy (-Warray-bounds).
-  return std::unexpected(CrmError{true, fmt::format("{}: dial: no connection to the application", kCrmUnavailable)});
-}
 
 namespace {
 
 struct ProcessClient {
   std::mutex mu;
-  std::shared_ptr<CrmClient> client = std::make_shared<OfflineCrmClient>();
+  std::shared_ptr<CrmClient> client = std::make_shared<CrmSDK>();
 };
 
 ProcessClient& process_client() {
@@ -33,7 +26,7 @@ std::shared_ptr<CrmClient> crmClient() {
 }
 
 std::shared_ptr<CrmClient> install_crm_client(std::shared_ptr<CrmClient> client) {
-  if (!client) client = std::make_shared<OfflineCrmClient>();
+  if (!client) client = std::make_shared<CrmSDK>();
   auto& state = process_client();
   std::lock_guard lock(state.mu);
   std::swap(state.client, client);
@@ -43,7 +36,8 @@ std::shared_ptr<CrmClient> install_crm_client(std::shared_ptr<CrmClient> client)
 bool CrmUnavailableLog::note(std::string_view action, std::string_view error) {
   std::lock_guard lock(mu_);
   SystemTime t = now();
-  if (last_ && t - *last_ < kEvery) return false;
+  // A clock set back must not silence the note until it catches up again.
+  if (last_ && t >= *last_ && t - *last_ < kEvery) return false;
   last_ = t;
   psiLog("[crm] CRM 未运行，已静默降级 action={} err={}", action, error);
   return true;

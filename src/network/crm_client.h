@@ -1,9 +1,8 @@
 #pragma once
 // The client of the partner-contacts application's local socket, seen from
 // the rest of the program: one process-wide client whose calls are
-// serialised by its own lock. Until a connected client is installed, the
-// process client is the offline one, which answers every call as
-// "application not running".
+// serialised by its own lock: the socket client of crm_sdk.h, which tests
+// may replace.
 #include <chrono>
 #include <expected>
 #include <memory>
@@ -38,19 +37,10 @@ class CrmClient {
   virtual bool Connected() = 0;
 };
 
-// The client used while no connected client is installed: every call fails
-// as unavailable, with "crm_sdk: unavailable: dial: " and the cause.
-class OfflineCrmClient final : public CrmClient {
- public:
-  CrmResult Call(std::string_view action, const Json& payload) override;
-  bool Connected() override { return false; }
-};
-
-// The process's client (the offline one until another is installed).
+// The process's client, made on first use and kept for the life of the process.
 std::shared_ptr<CrmClient> crmClient();
-// Installs `client` as the process's client (nullptr: the offline one) and
-// answers the one it replaces. Start-up installs the connected client; tests
-// install fakes.
+// Installs `client` as the process's client (nullptr: a new socket client with
+// the default settings) and answers the one it replaces; for tests.
 std::shared_ptr<CrmClient> install_crm_client(std::shared_ptr<CrmClient> client);
 
 // The throttled log note that the application is not running: at most one
@@ -61,7 +51,8 @@ class CrmUnavailableLog {
  public:
   static constexpr std::chrono::seconds kEvery{600};
   // Writes the line when none was written yet or at least kEvery has passed
-  // since the last one; answers whether it wrote.
+  // since the last one (or the clock was set back before it); answers
+  // whether it wrote.
   bool note(std::string_view action, std::string_view error);
 
  private:

@@ -4,12 +4,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <set>
 #include <thread>
-#include <vector>
 
 #include "base/clock.h"
 #include "base/tasks.h"
@@ -35,43 +33,6 @@ Status read_text_field(const Json& j, const char* key, std::string& out) {
   if (!it->is_string()) return fail(fmt::format("field \"{}\" must be a string, not {}", key, it->type_name()));
   out = it->get<std::string>();
   return {};
-}
-
-enum class LineRead { kLine, kEnd, kTooLong };
-
-// Reads the next line of at most kPsiSdkMaxLine bytes (line feed included)
-// into `line`, without its line feed and a carriage return before it. A
-// last line may end with the stream.
-LineRead next_line(platform::LocalConnection& conn, std::string& buf, std::size_t& scanned, std::string& line) {
-  std::vector<char> chunk;
-  for (;;) {
-    std::size_t limit = std::min(buf.size(), kPsiSdkMaxLine);
-    if (limit > scanned) {
-      const void* hit = std::memchr(buf.data() + scanned, '\n', limit - scanned);
-      if (hit != nullptr) {
-        auto end = static_cast<std::size_t>(static_cast<const char*>(hit) - buf.data());
-        line.assign(buf, 0, end);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        buf.erase(0, end + 1);
-        scanned = 0;
-        return LineRead::kLine;
-      }
-      scanned = limit;
-    }
-    if (buf.size() >= kPsiSdkMaxLine) return LineRead::kTooLong;
-    chunk.resize(std::min(kReadChunk, kPsiSdkMaxLine - buf.size()));
-    auto n = conn.read_some(chunk.data(), chunk.size());
-    if (!n) return LineRead::kEnd;
-    if (*n == 0) {
-      if (buf.empty()) return LineRead::kEnd;
-      line = std::move(buf);
-      buf.clear();
-      scanned = 0;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return LineRead::kLine;
-    }
-    buf.append(chunk.data(), *n);
-  }
 }
 
 constexpr std::size_t kMaxNesting = 256;
@@ -152,10 +113,11 @@ struct PsiSDKServer::State {
   }
 
   void serve(platform::LocalConnection& conn) const {
-    std::string buf;
-    std::size_t scanned = 0;
+    platform::LineReader reader(kPsiSdkMaxLine, kReadChunk);
     std::string line;
-    while (next_line(conn, buf, scanned, line) == LineRead::kLine) {
+    for (;;) {
+      auto read = reader.next(conn, line);
+      if (!read || *read != platform::LineReader::Outcome::kLine) break;
       if (stop_raised) break;
       std::string_view text = trim_space(line);
       if (text.empty()) continue;

@@ -7,11 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -34,13 +36,23 @@ Result<sockaddr_un> socket_address(const fs::path& path) {
   return addr;
 }
 
-// A connected socket to `path`, or the errno of the failure.
-int connect_fd(const sockaddr_un& addr, int& error) {
+void set_socket_time_limit(int fd, int option, std::chrono::milliseconds limit) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(limit.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+  (void)::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof(tv));
+}
+
+// A connected socket to `path`, or the errno of the failure. A nonzero
+// `limit` bounds the wait of a blocking connect (a full queue of a live
+// server); it is lifted again once connected.
+int connect_fd(const sockaddr_un& addr, int& error, std::chrono::milliseconds limit = {}) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     error = errno;
     return -1;
   }
+  if (limit.count() > 0) set_socket_time_limit(fd, SO_SNDTIMEO, limit);
   int rc;
   do {
     rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
@@ -50,7 +62,21 @@ int connect_fd(const sockaddr_un& addr, int& error) {
     ::close(fd);
     return -1;
   }
+  if (limit.count() > 0) set_socket_time_limit(fd, SO_SNDTIMEO, std::chrono::milliseconds{0});
   return fd;
+}
+
+// Waits until `fd` is ready for `events` or `deadline` passes; the error
+// names `what` ("read" or "write").
+Status wait_ready(int fd, short events, Deadline deadline, const char* what) {
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return fail(fmt::format("{}: i/o timeout", what));
+    pollfd p{fd, events, 0};
+    int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+    if (rc > 0) return {};  // ready, or an error the next call reports
+    if (rc < 0 && errno != EINTR) return fail(fmt::format("{}: {}", what, errno_text(errno)));
+  }
 }
 
 void close_fd(int& fd) {
@@ -65,7 +91,10 @@ unsigned current_uid() { return static_cast<unsigned>(::geteuid()); }
 Result<fs::path> runtime_dir() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg != nullptr && *xdg != '\0') return fs::path(xdg);
   unsigned uid = current_uid();
-  fs::path dir = fmt::format("/tmp/velmora-{}", uid);
+  return user_socket_dir(fmt::format("/tmp/velmora-{}", uid), uid);
+}
+
+Result<fs::path> user_socket_dir(const fs::path& dir, unsigned uid) {
   if (::mkdir(dir.c_str(), 0700) < 0 && errno != EEXIST) {
     return fail(fmt::format("mkdir {}: {}", dir.string(), errno_text(errno)));
   }
@@ -122,6 +151,29 @@ Status LocalConnection::write_all(std::string_view bytes) {
     ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
+      return fail(fmt::format("write: {}", errno_text(errno)));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<std::size_t> LocalConnection::read_some(char* buffer, std::size_t size, Deadline deadline) {
+  for (;;) {
+    ORLU_RETURN_IF_ERROR(wait_ready(fd_, POLLIN, deadline, "read"));
+    ssize_t n = ::recv(fd_, buffer, size, MSG_DONTWAIT);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR || errno == EAGAIN) continue;
+    return fail(fmt::format("read: {}", errno_text(errno)));
+  }
+}
+
+Status LocalConnection::write_all(std::string_view bytes, Deadline deadline) {
+  while (!bytes.empty()) {
+    ORLU_RETURN_IF_ERROR(wait_ready(fd_, POLLOUT, deadline, "write"));
+    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
       return fail(fmt::format("write: {}", errno_text(errno)));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -230,17 +282,57 @@ void LocalListener::close() {
   close_fd(wake_write_);
 }
 
-Result<LocalConnection> connect_local(const fs::path& path, unsigned expected_uid) {
+Result<LocalConnection> connect_local(const fs::path& path, unsigned expected_uid, std::chrono::milliseconds limit) {
   auto addr = socket_address(path);
   if (!addr) return std::unexpected(addr.error());
   int error = 0;
-  int fd = connect_fd(*addr, error);
+  int fd = connect_fd(*addr, error, limit);
   if (fd < 0) return fail(fmt::format("connect {}: {}", path.string(), errno_text(error)));
   LocalConnection conn(fd);
   auto uid = conn.peer_uid();
   if (!uid) return std::unexpected(uid.error());
   if (*uid != expected_uid) return fail(fmt::format("connect {}: the server runs as another user", path.string()));
   return conn;
+}
+
+// ---------------------------------------------------------------- lines
+
+Result<LineReader::Outcome> LineReader::next(LocalConnection& conn, std::string& line,
+                                             std::optional<Deadline> deadline) {
+  std::vector<char> chunk;
+  for (;;) {
+    std::size_t limit = std::min(buf_.size(), max_line_);
+    if (limit > scanned_) {
+      const void* hit = std::memchr(buf_.data() + scanned_, '\n', limit - scanned_);
+      if (hit != nullptr) {
+        auto end = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.data());
+        line.assign(buf_, 0, end);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        buf_.erase(0, end + 1);
+        scanned_ = 0;
+        return Outcome::kLine;
+      }
+      scanned_ = limit;
+    }
+    if (buf_.size() >= max_line_) return Outcome::kTooLong;
+    if (ended_) {
+      if (buf_.empty()) return Outcome::kEnd;
+      line = std::move(buf_);
+      buf_.clear();
+      scanned_ = 0;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return Outcome::kLine;
+    }
+    chunk.resize(std::min(first_buffer_, max_line_ - buf_.size()));
+    auto n =
+        deadline ? conn.read_some(chunk.data(), chunk.size(), *deadline) : conn.read_some(chunk.data(), chunk.size());
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) {
+      ended_ = true;
+      continue;
+    }
+    buf_.append(chunk.data(), *n);
+  }
 }
 
 }  // namespace orlu::platform

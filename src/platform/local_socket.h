@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/error.h"
@@ -17,8 +19,14 @@ namespace orlu::platform {
 // The user id this process runs as.
 unsigned current_uid();
 
-// $XDG_RUNTIME_DIR when set; else /tmp/velmora-<uid>, made with mode 0700
-// when missing and refused when another user owns it.
+// The point in time by which a read or write must be done.
+using Deadline = std::chrono::steady_clock::time_point;
+
+// A folder of `uid`'s own sockets: made with mode 0700 when missing, set to
+// 0700 when it is not, refused when it is not a folder or another user owns it.
+[[nodiscard]] Result<std::filesystem::path> user_socket_dir(const std::filesystem::path& dir, unsigned uid);
+
+// $XDG_RUNTIME_DIR when set; else /tmp/velmora-<uid> (see user_socket_dir).
 [[nodiscard]] Result<std::filesystem::path> runtime_dir();
 
 // The socket `name` (e.g. "velmora-psi-sdk") in the runtime folder: "<dir>/<name>.sock".
@@ -41,8 +49,12 @@ class LocalConnection {
   [[nodiscard]] Result<unsigned> peer_uid() const;
   // Reads what has arrived, at most `size` bytes; 0 at the end of the stream.
   [[nodiscard]] Result<std::size_t> read_some(char* buffer, std::size_t size);
+  // The same, failing with "read: i/o timeout" when nothing came by `deadline`.
+  [[nodiscard]] Result<std::size_t> read_some(char* buffer, std::size_t size, Deadline deadline);
   // Writes all bytes; a closed peer is a failure, never a signal.
   [[nodiscard]] Status write_all(std::string_view bytes);
+  // The same, failing with "write: i/o timeout" when not all went by `deadline`.
+  [[nodiscard]] Status write_all(std::string_view bytes, Deadline deadline);
   // Time limit of each read and write; zero means none.
   [[nodiscard]] Status set_timeouts(std::chrono::milliseconds limit);
   // Ends both directions; a blocked read returns the end of the stream.
@@ -83,8 +95,34 @@ class LocalListener {
 };
 
 // Connects to the socket at `path` and admits the server only when it runs
-// as `expected_uid`.
+// as `expected_uid`; a refused server has been sent nothing. A nonzero
+// `limit` bounds the wait for a server whose queue of connections is full.
 [[nodiscard]] Result<LocalConnection> connect_local(const std::filesystem::path& path,
-                                                    unsigned expected_uid = current_uid());
+                                                    unsigned expected_uid = current_uid(),
+                                                    std::chrono::milliseconds limit = {});
+
+// Reads lines of at most `max_line` bytes (line feed included) from one
+// connection, keeping what came after a line for the next one.
+class LineReader {
+ public:
+  enum class Outcome { kLine, kEnd, kTooLong };
+
+  explicit LineReader(std::size_t max_line, std::size_t first_buffer = 64 * 1024)
+      : max_line_(max_line), first_buffer_(first_buffer) {}
+
+  // The next line into `line`, without its line feed and a carriage return
+  // before it; a last line may end with the stream (kLine, then kEnd).
+  // kEnd: the stream ended; kTooLong: no line feed within `max_line` bytes;
+  // a failed read (a passed `deadline` too) is an error.
+  [[nodiscard]] Result<Outcome> next(LocalConnection& conn, std::string& line,
+                                     std::optional<Deadline> deadline = std::nullopt);
+
+ private:
+  std::size_t max_line_;
+  std::size_t first_buffer_;
+  std::string buf_;
+  std::size_t scanned_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace orlu::platform

@@ -85,7 +85,9 @@ TEST_F(CrmSync, TheNotRunningNoteIsWrittenAtMostOnceInTenMinutes) {
     std::chrono::seconds at;
     bool written;
   };
-  const Step steps[] = {{0s, true}, {1s, false}, {599s, false}, {600s, true}, {1199s, false}, {1300s, true}};
+  const Step steps[] = {{0s, true},     {1s, false},   {599s, false},  {600s, true},
+                        {1199s, false}, {1300s, true}, {-3600s, true},  // the clock was set back
+                        {-3599s, false}};
   for (const auto& s : steps) {
     t = t0 + s.at;
     ::testing::internal::CaptureStdout();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <thread>
@@ -29,6 +32,37 @@ TEST_F(LocalSocket, RuntimeFolderRules) {
   ASSERT_EQ(::lstat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+TEST_F(LocalSocket, UserSocketFolders) {
+  unsigned me = current_uid();
+  fs::path made = root() / "made";
+  auto dir = user_socket_dir(made, me);
+  ASSERT_TRUE(dir) << dir.error().message;
+  EXPECT_EQ(fs::status(made).permissions(), fs::perms(0700));
+
+  fs::path open = root() / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms(0755));
+  ASSERT_TRUE(user_socket_dir(open, me));
+  EXPECT_EQ(fs::status(open).permissions(), fs::perms(0700));
+
+  fs::path file = root() / "file";
+  orlu::testing::write_text(file);
+  struct Case {
+    fs::path dir;
+    unsigned uid;
+    std::string error;
+  };
+  const Case refused[] = {
+      {file, me, file.string() + " is not a folder"},
+      {made, me + 1, made.string() + " belongs to another user"},
+  };
+  for (const auto& c : refused) {
+    auto r = user_socket_dir(c.dir, c.uid);
+    ASSERT_FALSE(r) << c.dir;
+    EXPECT_EQ(r.error().message, c.error);
+  }
 }
 
 TEST_F(LocalSocket, ListenerAdmitsClientsAndReportsTheirUser) {
@@ -90,6 +124,42 @@ TEST_F(LocalSocket, LiveSocketIsKeptStaleOneReplacedOtherFilesRefused) {
   std::ofstream(plain) << "data";
   EXPECT_FALSE(LocalListener::listen(plain));
   EXPECT_TRUE(fs::is_regular_file(plain));
+}
+
+TEST_F(LocalSocket, SecondProcessIsRefusedAndAKilledProcessSocketIsReclaimed) {
+  fs::path path = root() / "one.sock";
+  auto first = LocalListener::listen(path);
+  ASSERT_TRUE(first);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) ::_exit(LocalListener::listen(path) ? 1 : 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second process failed to listen";
+  EXPECT_TRUE(connect_local(path)) << "the first still serves";
+
+  fs::path left = root() / "left.sock";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto serving = LocalListener::listen(left);  // kept until the process is killed
+    char ok = serving ? 1 : 0;
+    [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
+    for (;;) ::pause();
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::kill(pid, SIGKILL);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(ok, 1);
+  ASSERT_TRUE(fs::is_socket(left)) << "a killed process leaves its socket file";
+  auto again = LocalListener::listen(left);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_TRUE(connect_local(left));
 }
 
 }  // namespace

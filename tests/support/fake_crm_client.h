@@ -57,8 +57,8 @@ class FakeCrmClient final : public CrmClient {
 };
 
 // Installs a fake as the process's client while the object lives; on the
-// way out lets held calls go, waits for background tasks and puts the
-// offline client back.
+// way out lets held calls go, waits for background tasks and puts a
+// default socket client back.
 class ScopedCrmClient {
  public:
   explicit ScopedCrmClient(std::shared_ptr<FakeCrmClient> client) : client_(std::move(client)) {
