@@ -79,6 +79,7 @@ void App::register_bindings(BindingTable& table) {
   register_vip_bindings(*this, table);
   register_pos_shift_bindings(*this, table);
   register_sync_bindings(*this, table);
+  register_cloud_backup_bindings(*this, table);
   register_sample_data_bindings(*this, table);
   register_crm_bindings(*this, table);
   if (options_.test_ops) register_test_bindings(*this, table);

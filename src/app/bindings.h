@@ -24,6 +24,8 @@ void register_vip_bindings(App& app, BindingTable& table);
 void register_pos_shift_bindings(App& app, BindingTable& table);
 // Master-data synchronisation with the cloud service.
 void register_sync_bindings(App& app, BindingTable& table);
+// Encrypted cloud backups: back up, list, download, restore, delete.
+void register_cloud_backup_bindings(App& app, BindingTable& table);
 // The demo book and the sample data.
 void register_sample_data_bindings(App& app, BindingTable& table);
 void register_crm_bindings(App& app, BindingTable& table);

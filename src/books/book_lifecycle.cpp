@@ -134,7 +134,8 @@ Result<Bytes> sealed_book_key(const PsiTenantMeta& entry, const std::string& pas
   return derive_book_key(password, *salt);
 }
 
-PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::string& password,
+                      const std::optional<Bytes>& known_key = std::nullopt) {
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return PsiResult::failure(cfg.error());
   const PsiTenantMeta* found = cfg->find(id);
@@ -150,7 +151,9 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   // From here on a failure leaves no book open.
   (void)psiCloseCurrentDB();
   std::optional<Bytes> key;
-  if (entry.sealed()) {
+  if (entry.sealed() && known_key) {
+    key = *known_key;
+  } else if (entry.sealed()) {
     auto derived = sealed_book_key(entry, password);
     if (!derived) return PsiResult::failure(derived.error());
     key = std::move(*derived);
@@ -247,6 +250,10 @@ PsiResult PsiOpenTenant(const fs::path& data_dir, std::int64_t id, const std::st
   psiLog("[OpenTenant] 开始 id={}", id);
   TimedLog timed(fmt::format("[OpenTenant] 结束 id={}", id));
   return open_tenant(data_dir, id, password);
+}
+
+PsiResult open_tenant_with_key(const fs::path& data_dir, std::int64_t id, const Bytes& key) {
+  return open_tenant(data_dir, id, "", key);
 }
 
 PsiResult PsiCurrentTenant(const fs::path& data_dir) {

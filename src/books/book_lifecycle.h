@@ -45,6 +45,9 @@ PsiResult PsiListTenants(const std::filesystem::path& data_dir);
 PsiResult PsiCreateTenant(const std::filesystem::path& data_dir, const PsiCreateTenantReq& req);
 // "账套已打开", data = the entry. `password` opens a sealed book; others ignore it.
 PsiResult PsiOpenTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
+// PsiOpenTenant for a sealed book whose key is already known (it was open a
+// moment ago): the key stands in for the password. A plain book ignores it.
+PsiResult open_tenant_with_key(const std::filesystem::path& data_dir, std::int64_t id, const Bytes& key);
 // data = the open book's entry; "未打开账套" when none is open.
 PsiResult PsiCurrentTenant(const std::filesystem::path& data_dir);
 // "重命名成功" or "名称未变更", data = the entry. The open book is closed and

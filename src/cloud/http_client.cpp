@@ -246,14 +246,42 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
 
   impl_->apply_settings(h, *target);
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  if (request.method == "GET") {
+  if (request.exchange_timeout) {
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.exchange_timeout->count()));
+  }
+  std::unique_ptr<curl_mime, decltype(&curl_mime_free)> mime(nullptr, &curl_mime_free);
+  if (!request.form.empty()) {
+    mime.reset(curl_mime_init(h));
+    if (!mime) {
+      curl_easy_reset(h);
+      impl_->release(h);
+      return fail("无法创建网络请求");
+    }
+    for (const auto& part : request.form) {
+      curl_mimepart* p = curl_mime_addpart(mime.get());
+      bool built = p != nullptr && curl_mime_name(p, part.name.c_str()) == CURLE_OK &&
+                   curl_mime_data(p, part.value.data(), part.value.size()) == CURLE_OK;
+      if (built && part.file_name) {
+        built = curl_mime_filename(p, part.file_name->c_str()) == CURLE_OK &&
+                curl_mime_type(p, part.content_type.empty() ? "application/octet-stream" : part.content_type.c_str()) ==
+                    CURLE_OK;
+      }
+      if (!built) {
+        mime.reset();
+        curl_easy_reset(h);
+        impl_->release(h);
+        return fail("创建表单失败");
+      }
+    }
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+  } else if (request.method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "POST" && request.body) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
   } else {
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (request.body) {
+  if (request.body && request.form.empty()) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
   }
@@ -282,6 +310,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
   // connection stays.
   curl_easy_reset(h);
   curl_slist_free_all(headers);
+  mime.reset();
   impl_->release(h);
 
   if (rc != CURLE_OK) {

@@ -22,16 +22,30 @@ namespace orlu::cloud {
 // What every failed exchange with the cloud service answers.
 inline constexpr std::string_view kNetworkFailure = "网络连接失败，请检查网络";
 
+// One part of a multipart/form-data body: a field, or a file when it has a
+// file name.
+struct FormPart {
+  std::string name;
+  std::string value;  // the field's text or the file's bytes
+  std::optional<std::string> file_name;
+  std::string content_type;  // of a file part; "application/octet-stream" when empty
+};
+
 struct HttpRequest {
   std::string method;                // "GET", "POST", "PUT", "DELETE"
   std::string url;                   // the full address, query included
   std::vector<std::string> headers;  // "Name: value"
   std::optional<std::string> body;   // sent when present
+  // A multipart/form-data body with a random boundary, in this order, sent
+  // by POST with its own Content-Type when not empty (`body` is then unused).
+  std::vector<FormPart> form;
+  // The limit of this whole exchange instead of the client's.
+  std::optional<std::chrono::milliseconds> exchange_timeout;
 };
 
 struct HttpReply {
   long status = 0;
-  std::string body;
+  std::string body;  // the raw bytes of the reply
 };
 
 // The proxy settings of the environment, read once when a client is made.

@@ -278,6 +278,37 @@ TEST_F(CloudClientTest, TheExchangeTimeLimitEndsASlowReply) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST_F(CloudClientTest, ARequestMayCarryALimitOfItsOwn) {
+  HttpClient client(settings());  // 60 s for the client
+  cloud_.script("/api/slow", FakeReply::ok().after(std::chrono::seconds(3)));
+  HttpRequest request{"GET", url("/api/slow"), {}, std::nullopt, {}, std::chrono::milliseconds(300)};
+  auto reply = client.send(request);
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_THAT(reply.error().detail, HasSubstr("timed out"));
+}
+
+TEST_F(CloudClientTest, MultipartFormsAndRawRepliesKeepEveryByte) {
+  HttpClient client(settings());
+  std::string binary("\x00\x01\xff\r\n--boundary?\x00", 17);
+  cloud_.script("/api/form", FakeReply::bytes(binary, 206));
+  HttpRequest request;
+  request.method = "POST";
+  request.url = url("/api/form");
+  request.form = {{"name", "门店 A", std::nullopt, {}}, {"file", binary, "a b.vmbk", {}}};
+  auto reply = client.send(request);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 206);
+  EXPECT_EQ(reply->body, binary);
+  auto sent = cloud_.last("/api/form");
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_THAT(sent->header("Content-Type"), StartsWith("multipart/form-data; boundary="));
+  ASSERT_NE(sent->part("name"), nullptr);
+  EXPECT_EQ(sent->part("name")->content, "门店 A");
+  ASSERT_NE(sent->part("file"), nullptr);
+  EXPECT_EQ(sent->part("file")->content, binary);
+  EXPECT_EQ(sent->part("file")->filename, "a b.vmbk");
+}
+
 TEST_F(CloudClientTest, ConcurrentRequestsShareOneClient) {
   std::atomic<int> ok = 0;
   std::vector<std::thread> threads;

@@ -63,6 +63,14 @@ FakeReply FakeReply::html(int status) {
   return r;
 }
 
+FakeReply FakeReply::bytes(std::string body, int status) {
+  FakeReply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.content_type = "application/octet-stream";
+  return r;
+}
+
 FakeReply FakeReply::expired() { return refuse("登录已过期，请重新登录", 401); }
 
 FakeReply FakeReply::after(std::chrono::milliseconds d) const {
@@ -111,6 +119,9 @@ struct FakeCloud::State {
   std::optional<Json> master_push_reply;
   std::function<void(const FakeRequest&)> master_push_hook;
   std::map<std::pair<std::string, std::int64_t>, std::int64_t> master_ids;  // (table, local id) -> cloud id
+
+  std::vector<StoredBackup> backups;
+  std::int64_t next_backup_id = 1;
   std::int64_t next_master_id = 5001;
 
   Json manifest = {{"version", "1.1.0"}, {"notes", ""}, {"pub_date", ""}, {"platforms", Json::object()}};
@@ -191,6 +202,7 @@ FakeReply remove_owned(std::vector<T>& items, const FakeRequest& r, std::int64_t
 
 FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_builtin_routes();
+  add_backup_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -230,6 +242,9 @@ void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
   r.query = req.params;
   r.headers = req.headers;
   r.body = req.body;
+  for (const auto& [name, file] : req.files) {
+    r.form.push_back({file.name, file.content, file.filename, file.content_type});
+  }
 
   std::optional<FakeReply> reply;
   Handler handler;
@@ -716,6 +731,88 @@ ScopedCloudAddress::~ScopedCloudAddress() {
     ::unsetenv("VELMORA_AUTH_URL");
   }
   init_startup_values();
+}
+
+}  // namespace orlu::testing
+
+namespace orlu::testing {
+
+const FakeFormPart* FakeRequest::part(std::string_view name) const {
+  for (const auto& p : form) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+std::vector<FakeCloud::StoredBackup> FakeCloud::backups() const {
+  std::lock_guard lock(state_->mu);
+  return state_->backups;
+}
+
+std::int64_t FakeCloud::add_backup(StoredBackup backup) {
+  std::lock_guard lock(state_->mu);
+  backup.id = state_->next_backup_id++;
+  if (backup.created_at.empty()) backup.created_at = fmt::format("2026-03-01T10:00:{:02d}Z", backup.id % 60);
+  state_->backups.push_back(std::move(backup));
+  return state_->backups.back().id;
+}
+
+void FakeCloud::add_backup_routes() {
+  route_signed_in("POST", "/api/backup/upload", [this](const FakeRequest& r, const Caller& who) {
+    const FakeFormPart* file = r.part("file");
+    if (file == nullptr || file->filename.empty()) return FakeReply::refuse("缺少备份文件", 400);
+    StoredBackup b;
+    b.account_id = who.account_id;
+    b.tenant_name = r.part("tenant_name") != nullptr ? r.part("tenant_name")->content : "";
+    b.remark = r.part("remark") != nullptr ? r.part("remark")->content : "";
+    b.file_name = file->filename;
+    b.bytes = file->content;
+    std::int64_t id = add_backup(std::move(b));
+    return FakeReply::ok({{"id", id}}, "上传成功");
+  });
+  route_signed_in("GET", "/api/backup/list", [this](const FakeRequest&, const Caller& who) {
+    Json items = Json::array();
+    auto all = backups();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      if (it->account_id != who.account_id) continue;
+      items.push_back({{"id", it->id},
+                       {"tenant_name", it->tenant_name},
+                       {"file_size", it->bytes.size()},
+                       {"checksum", fmt::format("{:016x}", std::hash<std::string>{}(it->bytes))},
+                       {"remark", it->remark},
+                       {"created_at", it->created_at}});
+    }
+    return FakeReply::ok(items);
+  });
+  route_signed_in("GET", "/api/backup/status", [this](const FakeRequest&, const Caller& who) {
+    std::size_t count = 0;
+    std::size_t used = 0;
+    for (const auto& b : backups()) {
+      if (b.account_id != who.account_id) continue;
+      ++count;
+      used += b.bytes.size();
+    }
+    return FakeReply::ok({{"count", count}, {"used_bytes", used}});
+  });
+  auto fetch = [this](const FakeRequest& r, const Caller& who) {
+    std::int64_t id = std::stoll(r.captures.at(0));
+    for (const auto& b : backups()) {
+      if (b.id == id && b.account_id == who.account_id) return FakeReply::bytes(b.bytes);
+    }
+    return FakeReply::refuse("备份不存在", 404);
+  };
+  route_signed_in("GET", R"(/api/backup/download/(\d{1,18}))", fetch);
+  route_signed_in("GET", R"(/api/backup/restore/(\d{1,18}))", fetch);
+  route_signed_in("DELETE", R"(/api/backup/(\d{1,18}))", [this](const FakeRequest& r, const Caller& who) {
+    std::int64_t id = std::stoll(r.captures.at(0));
+    std::lock_guard lock(state_->mu);
+    auto& all = state_->backups;
+    auto it = std::find_if(all.begin(), all.end(),
+                           [&](const StoredBackup& b) { return b.id == id && b.account_id == who.account_id; });
+    if (it == all.end()) return FakeReply::refuse("备份不存在");
+    all.erase(it);
+    return FakeReply::ok(nullptr, "删除成功");
+  });
 }
 
 }  // namespace orlu::testing

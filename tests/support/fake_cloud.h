@@ -34,6 +34,14 @@
 
 namespace orlu::testing {
 
+// One part of a multipart/form-data request.
+struct FakeFormPart {
+  std::string name;
+  std::string content;
+  std::string filename;  // empty for a plain field
+  std::string content_type;
+};
+
 // One request the fake received.
 struct FakeRequest {
   std::string method;
@@ -43,6 +51,7 @@ struct FakeRequest {
   httplib::Headers headers;  // names compared without case
   std::string body;
   std::vector<std::string> captures;  // groups of the route's pattern
+  std::vector<FakeFormPart> form;     // the parts of a multipart body (`body` is then empty)
 
   bool has_header(const std::string& name) const;
   std::string header(const std::string& name) const;
@@ -50,6 +59,8 @@ struct FakeRequest {
   Json json() const;
   // The bearer token of the Authorization header, empty without one.
   std::string bearer() const;
+  // The form part of that name; null when there is none.
+  const FakeFormPart* part(std::string_view name) const;
 };
 
 // One reply of the fake.
@@ -66,6 +77,8 @@ struct FakeReply {
   static FakeReply json(const Json& body, int status = 200);
   // An HTML error page.
   static FakeReply html(int status = 502);
+  // Raw bytes with any status.
+  static FakeReply bytes(std::string body, int status = 200);
   // The refusal of a missing or expired token (status 401).
   static FakeReply expired();
   // The same reply, sent after `d`.
@@ -183,10 +196,30 @@ class FakeCloud {
   // test holds the reply there.
   void on_master_push(std::function<void(const FakeRequest&)> hook);
 
+  // Cloud backups: "/api/backup/upload" (multipart "tenant_name", "remark",
+  // "file") stores one for the caller's account; "/api/backup/list" lists the
+  // account's, newest first; "/api/backup/status" gives {count, used_bytes};
+  // "/api/backup/download/<id>" and "/api/backup/restore/<id>" answer the
+  // stored bytes raw (an unknown id: refusal "备份不存在" with status 404);
+  // DELETE "/api/backup/<id>" removes one.
+  struct StoredBackup {
+    std::int64_t id = 0;
+    std::int64_t account_id = 0;
+    std::string tenant_name;
+    std::string remark;
+    std::string file_name;
+    std::string bytes;
+    std::string created_at;
+  };
+  std::vector<StoredBackup> backups() const;
+  // Stores a backup as an upload would; answers its id.
+  std::int64_t add_backup(StoredBackup backup);
+
  private:
   struct Route;
   struct State;
   void add_builtin_routes();
+  void add_backup_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 

@@ -1,0 +1,35 @@
+#pragma once
+// The two kinds of exchange of cloud backups that carry a whole container:
+// the upload as a multipart form and the download of the raw bytes. Both go
+// through the shared client with an overall limit of their own.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "cloud/cloud_client.h"
+
+namespace orlu::cloud {
+
+// The overall limit of an upload or download of a container.
+inline constexpr std::chrono::milliseconds kBackupTransferTimeout{300'000};
+
+inline constexpr std::string_view kBackupDownloadPrefix = "/api/backup/download/";
+inline constexpr std::string_view kBackupRestorePrefix = "/api/backup/restore/";
+
+// POST /api/backup/upload with the form "tenant_name", "remark" and the file
+// part "file" named `file_name`; the reply's envelope whatever the status.
+// Errors: a failed exchange (kNetworkFailure), a form that cannot be built,
+// "解析响应失败: %v" for a reply that is no JSON object.
+[[nodiscard]] Result<apiResp> uploadBackup(std::string_view token, const std::string& tenant_name,
+                                           const std::string& remark, const std::string& file_name,
+                                           const std::string& container);
+
+// GET of the base address + `prefix` + the decimal id: on status 200 the
+// whole body. Otherwise the error is the message of the reply's envelope, or
+// "下载失败 HTTP %d" when the body is no envelope or its message is empty.
+[[nodiscard]] Result<std::string> fetchBackupFile(std::string_view token, std::string_view prefix,
+                                                  std::uint64_t backup_id);
+
+}  // namespace orlu::cloud

@@ -1,0 +1,268 @@
+#include "sync/cloud_backup.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "base/files.h"
+#include "books/book_lifecycle.h"
+#include "books/book_snapshot.h"
+#include "books/current_book.h"
+#include "books/tenant_registry.h"
+#include "cloud/backup_container.h"
+#include "cloud/backup_transfer.h"
+#include "cloud/cloud_client.h"
+#include "cloud/cloud_json.h"
+#include "cloud/session.h"
+#include "db/database.h"
+#include "platform/private_files.h"
+
+namespace orlu::sync {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSignInFirst = "请先登录账号";
+constexpr const char* kNotADatabase = "备份内容不是有效的 SQLite 数据库";
+
+// Tables every book of this program has; a restored database lacking one is
+// not taken.
+constexpr std::array kCoreTables = {"tenant_info",    "product",     "warehouse", "partner",
+                                    "purchase_order", "sales_order", "stock"};
+
+struct OpenBook {
+  books::OpenBookRef ref;
+  books::PsiTenantMeta entry;
+};
+
+// The open book's handle, id and key, read together, with its registry entry.
+Result<OpenBook> open_book(const char* none_open) {
+  books::OpenBookRef ref = books::current_book_ref();
+  if (!ref.db) return fail(none_open);
+  return OpenBook{std::move(ref), {}};
+}
+
+Status find_entry(const fs::path& data_dir, OpenBook& book) {
+  auto cfg = books::psiLoadConfig(data_dir);
+  if (!cfg) return std::unexpected(cfg.error());
+  const books::PsiTenantMeta* entry = cfg->find(book.ref.tenant_id);
+  if (entry == nullptr) return fail("当前账套信息不存在");
+  book.entry = *entry;
+  return {};
+}
+
+// A consistent snapshot of the open database, read into memory; the private
+// file it passes through is removed on every way out.
+Result<std::string> snapshot_bytes(db::Queryer& db) {
+  auto temp = platform::make_private_temp_file("psi_cloud_", ".db");
+  if (!temp) return std::unexpected(temp.error());
+  books::ScopedFile file(*temp);
+  ORLU_RETURN_IF_ERROR(books::sqliteSnapshot(db, file.path()));
+  return read_file(file.path());
+}
+
+bool has_core_tables(const fs::path& path) {
+  auto db = db::Database::open_read_only(path.string());
+  if (!db) return false;
+  bool all = true;
+  for (const char* table : kCoreTables) {
+    auto row = (*db)->QueryRow("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+    if (!row || !*row) {
+      all = false;
+      break;
+    }
+  }
+  (*db)->close();
+  return all;
+}
+
+// The restored database written to a private file and checked: it opens as
+// SQLite, passes the quick check and holds the core tables.
+Result<fs::path> check_restored(const std::string& database) {
+  static constexpr std::string_view kSqliteHeader = "SQLite format 3";
+  if (database.size() < 16 || std::string_view(database).substr(0, kSqliteHeader.size()) != kSqliteHeader) {
+    return fail(kNotADatabase);
+  }
+  auto temp = platform::make_private_temp_file("psi_cloud_restore_", ".db");
+  if (!temp) return fail("写入数据库失败: " + temp.error().message);
+  books::ScopedFile file(*temp);
+  if (auto written = platform::write_private_file_synced(file.path(), database); !written) {
+    return fail("写入数据库失败: " + written.error().message);
+  }
+  bool sound = books::inspect_book_file(file.path()).has_value() && has_core_tables(file.path());
+  books::remove_journal_files(file.path());  // left by looking into it
+  if (!sound) return fail(kNotADatabase);
+  fs::path path = file.path();
+  file.release();
+  return path;
+}
+
+// The restored database staged beside the stored file in the form the
+// stored file has (sealed under the book's key for a sealed book).
+Result<fs::path> stage_beside(const fs::path& plain, const fs::path& stored, const std::optional<books::Bytes>& key) {
+  books::ScopedFile staged(fs::path(stored.string() + ".cloud"));
+  std::error_code ignored;
+  fs::remove(staged.path(), ignored);
+  if (key) {
+    ORLU_RETURN_IF_ERROR(books::encryptDBFile(plain, staged.path(), *key));
+  } else {
+    ORLU_RETURN_IF_ERROR(platform::copy_file_synced(plain, staged.path()));
+    fs::permissions(staged.path(),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ignored);
+  }
+  fs::path path = staged.path();
+  staged.release();
+  return path;
+}
+
+Result<std::string> signed_in_token() {
+  std::string token = cloud::loadSessionLocal();
+  if (token.empty()) return fail(kSignInFirst);
+  return token;
+}
+
+}  // namespace
+
+std::string cloud_backup_file_name(const std::string& book_name, SystemTime t) {
+  return fmt::format("{}_{}.vmbk", books::sanitizeFileName(book_name), books::backup_stamp(t));
+}
+
+PsiResult PsiCloudBackup(const fs::path& data_dir, const std::string& pass_phrase, const std::string& remark) {
+  auto book = open_book("请先打开账套");
+  if (!book) return PsiResult::failure(book.error());
+  if (pass_phrase.size() < kMinPassPhraseBytes) {
+    return PsiResult::failure("加密口令长度不能少于 8 位（建议同时含字母与数字）");
+  }
+  auto token = signed_in_token();
+  if (!token) return PsiResult::failure(token.error());
+  if (auto found = find_entry(data_dir, *book); !found) return PsiResult::failure(found.error());
+
+  // A snapshot as of one moment, whether the book runs on its stored file or
+  // on a sealed book's working copy.
+  auto database = snapshot_bytes(*book->ref.db);
+  book->ref = {};
+  if (!database) return PsiResult::failure("读取数据库失败: " + database.error().message);
+  auto zipped = cloud::bkGzip(*database);
+  if (!zipped) return PsiResult::failure("压缩失败: " + zipped.error().message);
+  auto container = cloud::bkEncrypt(*zipped, pass_phrase);
+  if (!container) return PsiResult::failure("加密失败: " + container.error().message);
+  const std::size_t raw_size = database->size();
+  const std::size_t encoded_size = container->size();
+  zipped = std::string();
+  database = std::string();
+
+  auto reply = cloud::uploadBackup(*token, book->entry.name, remark, cloud_backup_file_name(book->entry.name, now()),
+                                   *container);
+  if (!reply) return PsiResult::failure("上传失败: " + reply.error().message);
+  if (!reply->success) return PsiResult::failure(reply->message);
+  return PsiResult::ok(fmt::format("云端备份成功：{}（原始 {:.1f} KB → 加密后 {:.1f} KB）", book->entry.name,
+                                   static_cast<double>(raw_size) / 1024.0, static_cast<double>(encoded_size) / 1024.0),
+                       Json{{"raw_size", raw_size}, {"encoded_size", encoded_size}});
+}
+
+PsiResult PsiCloudBackupList() {
+  auto token = signed_in_token();
+  if (!token) return PsiResult::failure(token.error());
+  auto reply = cloud::authGet(cloud::cloud_url("/api/backup/list"), *token);
+  if (!reply) return PsiResult::failure("网络连接失败：" + reply.error().message);
+  if (!reply->success) return PsiResult::failure(reply->message);
+  if (reply->data.is_null()) return PsiResult::ok("");
+  if (!reply->data.is_array()) return PsiResult::failure("解析备份列表失败");
+  Json items = Json::array();
+  for (const auto& row : reply->data) {
+    auto item = cloud::read_strict<PsiCloudBackupItem>(row);
+    if (!item) return PsiResult::failure("解析备份列表失败");
+    items.push_back(*item);
+  }
+  return PsiResult::ok("", std::move(items));
+}
+
+PsiResult PsiCloudBackupStatus() {
+  auto token = signed_in_token();
+  if (!token) return PsiResult::failure(token.error());
+  auto reply = cloud::authGet(cloud::cloud_url("/api/backup/status"), *token);
+  if (!reply) return PsiResult::failure("网络连接失败：" + reply.error().message);
+  if (!reply->success) return PsiResult::failure(reply->message);
+  if (reply->data.is_null()) return PsiResult::ok("");
+  if (!reply->data.is_object()) return PsiResult::failure("解析状态失败");
+  return PsiResult::ok("", std::move(reply->data));
+}
+
+PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs) {
+  auto token = signed_in_token();
+  if (!token) return PsiResult::failure(token.error());
+  platform::DialogOptions ask;
+  ask.title = "选择备份保存位置";
+  ask.default_filename = !file_name.empty() ? books::sanitizeFileName(file_name)
+                                            : fmt::format("云备份_{}_{}.vmbk", backup_id, books::backup_stamp(now()));
+  ask.filters.push_back({"Orlu加密备份", "*.vmbk"});
+  if (dialogs == nullptr) return PsiResult::failure("对话框错误: 窗口尚未就绪");
+  auto chosen = dialogs->save_file(ask);
+  if (!chosen) return PsiResult::failure("对话框错误: " + chosen.error().message);
+  if (chosen->empty()) return PsiResult::failure("已取消");
+
+  auto container = cloud::fetchBackupFile(*token, cloud::kBackupDownloadPrefix, static_cast<std::uint64_t>(backup_id));
+  if (!container) return PsiResult::failure("下载失败: " + container.error().message);
+  // Written whole through a file beside it, so that a failure leaves no
+  // half container under the chosen name.
+  if (auto written = write_file(*chosen, *container); !written) {
+    return PsiResult::failure("保存失败: " + written.error().message);
+  }
+  return PsiResult::ok("备份已保存到 " + *chosen + "（加密文件，恢复时需备份口令）");
+}
+
+PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, const std::string& pass_phrase) {
+  auto book = open_book("请先打开要恢复的账套");
+  if (!book) return PsiResult::failure(book.error());
+  auto token = signed_in_token();
+  if (!token) return PsiResult::failure(token.error());
+  if (auto found = find_entry(data_dir, *book); !found) return PsiResult::failure(found.error());
+
+  auto container = cloud::fetchBackupFile(*token, cloud::kBackupRestorePrefix, static_cast<std::uint64_t>(backup_id));
+  if (!container) return PsiResult::failure("下载失败: " + container.error().message);
+  auto zipped = cloud::bkDecrypt(*container, pass_phrase);
+  if (!zipped) return PsiResult::failure(zipped.error());
+  container = std::string();
+  auto database = cloud::bkGunzip(*zipped);
+  if (!database) return PsiResult::failure("解压失败: " + database.error().message);
+  zipped = std::string();
+
+  // Nothing of the book is touched until the restored database has been
+  // checked and staged beside the stored file in the stored file's form.
+  auto checked = check_restored(*database);
+  if (!checked) return PsiResult::failure(checked.error());
+  books::ScopedFile plain(*checked);
+  database = std::string();
+  const fs::path stored = books::book_file_path(data_dir, book->entry);
+  const std::optional<books::Bytes> key = book->ref.key;
+  auto staged = stage_beside(plain.path(), stored, key);
+  if (!staged) return PsiResult::failure("写入数据库失败: " + staged.error().message);
+  books::ScopedFile staged_file(*staged);
+
+  const std::int64_t id = book->ref.tenant_id;
+  book->ref = {};  // the handle must not outlive the close
+  (void)books::psiCloseCurrentDB();
+  books::remove_journal_files(stored);
+  if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
+    (void)books::reopen_book_file(id, stored, key);
+    return PsiResult::failure("写入数据库失败: " + replaced.error().message);
+  }
+  staged_file.release();
+  PsiResult reopened = key ? books::open_tenant_with_key(data_dir, id, *key) : books::PsiOpenTenant(data_dir, id, "");
+  if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
+  return PsiResult::ok("云端恢复成功，数据已替换");
+}
+
+PsiResult PsiCloudBackupDelete(std::int64_t backup_id) {
+  auto token = signed_in_token();
+  if (!token) return PsiResult::failure(token.error());
+  auto reply = cloud::authDelete(cloud::cloud_url(fmt::format("/api/backup/{}", backup_id)), *token);
+  if (!reply) return PsiResult::failure("网络连接失败：" + cloud::failure_cause(reply.error()));
+  return reply->success ? PsiResult::ok(reply->message) : PsiResult::failure(reply->message);
+}
+
+}  // namespace orlu::sync

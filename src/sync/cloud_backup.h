@@ -1,0 +1,57 @@
+#pragma once
+// Encrypted cloud backups of the open account book: back up, list, status,
+// save one as a file, restore one into the open book and delete one. The
+// book leaves the machine only as a sealed container; the pass phrase lives
+// only in memory for the call (never logged, stored or sent). Every
+// operation answers the interface's PsiResult; `data_dir` is the data folder.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/clock.h"
+#include "base/json.h"
+#include "base/psi_result.h"
+#include "cloud/cloud_json.h"
+#include "platform/shell.h"
+
+namespace orlu::sync {
+
+// One backup as the service lists it.
+struct PsiCloudBackupItem {
+  std::int64_t id = 0;
+  std::string tenant_name;
+  std::int64_t file_size = 0;
+  std::string checksum;
+  std::string remark;
+  std::string created_at;
+};
+ORLU_CLOUD_FIELDS(PsiCloudBackupItem, id, tenant_name, file_size, checksum, remark, created_at)
+
+inline constexpr std::size_t kMinPassPhraseBytes = 8;
+
+// Uploads a consistent snapshot of the open book (plain or sealed alike) as
+// a container: "云端备份成功：%s（原始 %.1f KB → 加密后 %.1f KB）", data
+// {raw_size, encoded_size}. The book is not changed.
+PsiResult PsiCloudBackup(const std::filesystem::path& data_dir, const std::string& pass_phrase,
+                         const std::string& remark);
+// data = the account's backups (left out when the service gives none).
+PsiResult PsiCloudBackupList();
+// data = the service's status object unchanged (left out when none).
+PsiResult PsiCloudBackupStatus();
+// Saves a backup's container unchanged where the user chooses:
+// "备份已保存到 %s（加密文件，恢复时需备份口令）"; "已取消" when no path is chosen.
+PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs);
+// Replaces the open book's data by a backup and opens the book again (a
+// sealed one with the key it was open with): "云端恢复成功，数据已替换". The
+// backup is opened and checked as a database of this program before the
+// book is touched.
+PsiResult PsiCloudRestore(const std::filesystem::path& data_dir, std::int64_t backup_id,
+                          const std::string& pass_phrase);
+// The service's success and message as they come.
+PsiResult PsiCloudBackupDelete(std::int64_t backup_id);
+
+// The name of an uploaded container: the cleaned book name, "_",
+// yyyyMMdd_HHmmss and ".vmbk".
+std::string cloud_backup_file_name(const std::string& book_name, SystemTime t);
+
+}  // namespace orlu::sync

@@ -1,0 +1,227 @@
+// Cloud backups against the local fake of the service, on real book files.
+#include "sync/cloud_backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/files.h"
+#include "books/book_lifecycle.h"
+#include "books/current_book.h"
+#include "cloud/backup_container.h"
+#include "db/database.h"
+#include "platform/stand_ins.h"
+#include "support/book_registry_fixture.h"
+
+namespace orlu::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using orlu::testing::BookRegistryTest;
+using orlu::testing::FakeReply;
+
+const std::string kPass = "backup-pass-1";
+
+class CloudBackupTest : public BookRegistryTest {
+ protected:
+  std::int64_t open_new(const std::string& name) {
+    auto made = create(name);
+    EXPECT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "").success);
+    exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
+    return made.id;
+  }
+  std::int64_t probes() { return std::stoll(query_text("SELECT COUNT(*) FROM probe")); }
+  std::int64_t last_backup_id() { return cloud_.backups().back().id; }
+  platform::ScriptedDialogs dialogs_;
+};
+
+TEST_F(CloudBackupTest, PassPhraseLengthIsCountedInBytesBeforeAnythingIsSent) {
+  sign_in_owner();
+  open_new("门店");
+  cloud_.clear_received();
+  PsiResult short_one = PsiCloudBackup(data_dir(), "1234567", "");
+  EXPECT_FALSE(short_one.success);
+  EXPECT_EQ(short_one.message, "加密口令长度不能少于 8 位（建议同时含字母与数字）");
+  EXPECT_TRUE(cloud_.received().empty());
+  for (const std::string& pass : {std::string("12345678"), std::string("口令好")}) {
+    PsiResult r = PsiCloudBackup(data_dir(), pass, "");
+    EXPECT_TRUE(r.success) << pass << r.message;
+  }
+}
+
+TEST_F(CloudBackupTest, FormCarriesTheBookNameUnchangedAndACleanFileName) {
+  sign_in_owner();
+  auto book = create("A/B:C店");
+  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "").success);
+  PsiResult r = PsiCloudBackup(data_dir(), kPass, "月末备份");
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message.rfind("云端备份成功：A/B:C店（原始 ", 0), 0u) << r.message;
+  auto sent = cloud_.last("/api/backup/upload");
+  ASSERT_TRUE(sent.has_value());
+  ASSERT_NE(sent->part("tenant_name"), nullptr);
+  EXPECT_EQ(sent->part("tenant_name")->content, "A/B:C店");
+  EXPECT_EQ(sent->part("remark")->content, "月末备份");
+  const std::string name = sent->part("file")->filename;
+  EXPECT_EQ(name.rfind("ABC店_", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 5), ".vmbk");
+  EXPECT_EQ(name.find_first_of("/:"), std::string::npos);
+  EXPECT_EQ(sent->part("file")->content.substr(0, 5), std::string("VMBK\x01"));
+  EXPECT_EQ(r.data["encoded_size"].get<std::size_t>(), sent->part("file")->content.size());
+}
+
+TEST_F(CloudBackupTest, RestoreReplacesTheDataAndLeavesTheBookOpen) {
+  sign_in_owner();
+  std::int64_t id = open_new("门店");
+  exec("INSERT INTO probe VALUES ('before')");
+  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  exec("INSERT INTO probe VALUES ('after')");
+
+  PsiResult wrong = PsiCloudRestore(data_dir(), last_backup_id(), kPass + "x");
+  EXPECT_EQ(wrong.message, "解密失败：口令错误或数据已损坏");
+  EXPECT_EQ(books::psiCurrentTenantID(), id);
+  EXPECT_EQ(probes(), 2);
+
+  PsiResult r = PsiCloudRestore(data_dir(), last_backup_id(), kPass);
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "云端恢复成功，数据已替换");
+  EXPECT_EQ(books::psiCurrentTenantID(), id);
+  EXPECT_EQ(probes(), 1);
+  EXPECT_EQ(query_text("SELECT x FROM probe"), "before");
+  // Nothing of the way is left behind: no snapshot, no staged file.
+  for (const auto& dir : {tmp_dir(), file_of(id).parent_path()}) {
+    for (const auto& f : fs::directory_iterator(dir)) {
+      EXPECT_EQ(f.path().filename().string().find("cloud"), std::string::npos) << f.path();
+    }
+  }
+}
+
+TEST_F(CloudBackupTest, PayloadsThatAreNoBookOfThisProgramLeaveTheBookUntouched) {
+  std::int64_t account = sign_in_owner();
+  std::int64_t id = open_new("门店");
+  exec("INSERT INTO probe VALUES ('kept')");
+  // A real SQLite database without this program's tables.
+  fs::path foreign = tmp_dir() / "foreign.db";
+  {
+    auto db = db::Database::open(foreign.string());
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE((*db)->Exec("CREATE TABLE t (x)").has_value());
+    (*db)->close();
+  }
+  std::string sqlite_header = "SQLite format 3";
+  sqlite_header.push_back('\0');
+  const std::vector<std::string> payloads = {"plain text, no database", sqlite_header + std::string(100, 'x'),
+                                             *read_file(foreign)};
+  for (const auto& payload : payloads) {
+    auto container = cloud::bkEncrypt(*cloud::bkGzip(payload), kPass);
+    std::int64_t backup = cloud_.add_backup({0, account, "门店", "", "x.vmbk", *container, ""});
+    PsiResult r = PsiCloudRestore(data_dir(), backup, kPass);
+    EXPECT_EQ(r.message, "备份内容不是有效的 SQLite 数据库");
+    EXPECT_EQ(books::psiCurrentTenantID(), id);
+    EXPECT_EQ(query_text("SELECT x FROM probe"), "kept");
+  }
+}
+
+TEST_F(CloudBackupTest, BackupTakenWhileOrdersAreSavedHoldsEveryEarlierOne) {
+  sign_in_owner();
+  open_new("门店");
+  for (int i = 0; i < 50; ++i) exec("INSERT INTO probe VALUES ('early')");
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    auto db = books::psiGetDB();
+    while (!stop) (void)(*db)->Exec("INSERT INTO probe VALUES ('during')");
+  });
+  PsiResult r = PsiCloudBackup(data_dir(), kPass, "");
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(r.success) << r.message;
+  ASSERT_TRUE(PsiCloudRestore(data_dir(), last_backup_id(), kPass).success);
+  EXPECT_EQ(query_text("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(query_text("SELECT COUNT(*) FROM probe WHERE x = 'early'"), "50");
+}
+
+TEST_F(CloudBackupTest, SealedBookRestoresSealedAndOpen) {
+  sign_in_owner();
+  auto made = create("加密店");
+  seal(made.id, "book-pass");
+  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "book-pass").success);
+  exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
+  exec("INSERT INTO probe VALUES ('sealed before')");
+  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  exec("INSERT INTO probe VALUES ('sealed after')");
+
+  PsiResult r = PsiCloudRestore(data_dir(), last_backup_id(), kPass);
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "云端恢复成功，数据已替换");
+  EXPECT_EQ(books::psiCurrentTenantID(), made.id);
+  EXPECT_EQ(query_text("SELECT group_concat(x) FROM probe"), "sealed before");
+  fs::path stored = file_of(made.id);
+  EXPECT_NE(read_file(stored)->substr(0, 15), "SQLite format 3");
+  struct stat st {};
+  ASSERT_EQ(::stat(stored.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(books::psiCloseCurrentDB().has_value());
+  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "book-pass").success);
+  EXPECT_EQ(query_text("SELECT group_concat(x) FROM probe"), "sealed before");
+}
+
+TEST_F(CloudBackupTest, DownloadListStatusAndDelete) {
+  sign_in_owner();
+  open_new("门店");
+  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  std::int64_t id = last_backup_id();
+
+  dialogs_.push_answer({});
+  EXPECT_EQ(PsiCloudBackupDownload(id, "", &dialogs_).message, "已取消");
+  auto shown = dialogs_.asked_options().back();
+  EXPECT_EQ(shown.title, "选择备份保存位置");
+  EXPECT_EQ(shown.default_filename.rfind("云备份_" + std::to_string(id) + "_", 0), 0u);
+  ASSERT_EQ(shown.filters.size(), 1u);
+  EXPECT_EQ(shown.filters[0].display_name, "Orlu加密备份");
+  EXPECT_EQ(shown.filters[0].pattern, "*.vmbk");
+
+  fs::path target = tmp_dir() / "saved.vmbk";
+  dialogs_.push_answer({target.string()});
+  PsiResult saved = PsiCloudBackupDownload(id, "", &dialogs_);
+  ASSERT_TRUE(saved.success) << saved.message;
+  EXPECT_EQ(saved.message, "备份已保存到 " + target.string() + "（加密文件，恢复时需备份口令）");
+  EXPECT_EQ(*read_file(target), cloud_.backups().back().bytes);
+
+  cloud_.script("/api/backup/download/" + std::to_string(id), FakeReply::html(404));
+  dialogs_.push_answer({(tmp_dir() / "other.vmbk").string()});
+  EXPECT_EQ(PsiCloudBackupDownload(id, "", &dialogs_).message, "下载失败: 下载失败 HTTP 404");
+  EXPECT_FALSE(fs::exists(tmp_dir() / "other.vmbk"));
+  cloud_.clear_scripts();
+
+  PsiResult list = PsiCloudBackupList();
+  ASSERT_TRUE(list.success);
+  ASSERT_EQ(list.data.size(), 1u);
+  EXPECT_EQ(list.data[0]["tenant_name"], "门店");
+  EXPECT_TRUE(PsiCloudBackupStatus().success);
+
+  cloud_.script("/api/backup/list", FakeReply::ok());
+  PsiResult empty = PsiCloudBackupList();
+  EXPECT_TRUE(empty.success);
+  EXPECT_TRUE(empty.data.is_null());
+  cloud_.clear_scripts();
+
+  PsiResult deleted = PsiCloudBackupDelete(id);
+  EXPECT_TRUE(deleted.success);
+  EXPECT_EQ(deleted.message, "删除成功");
+  EXPECT_TRUE(cloud_.backups().empty());
+}
+
+TEST_F(CloudBackupTest, NobodySignedInOrNoBookOpen) {
+  EXPECT_EQ(PsiCloudBackup(data_dir(), kPass, "").message, "请先打开账套");
+  EXPECT_EQ(PsiCloudRestore(data_dir(), 1, kPass).message, "请先打开要恢复的账套");
+  open_new("门店");
+  for (PsiResult r :
+       {PsiCloudBackup(data_dir(), kPass, ""), PsiCloudRestore(data_dir(), 1, kPass), PsiCloudBackupList(),
+        PsiCloudBackupStatus(), PsiCloudBackupDelete(1), PsiCloudBackupDownload(1, "", &dialogs_)}) {
+    EXPECT_EQ(r.message, "请先登录账号");
+  }
+}
+
+}  // namespace
+}  // namespace orlu::sync
