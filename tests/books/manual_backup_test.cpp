@@ -114,7 +114,9 @@ TEST_F(ManualBackupTest, BackupWhileAnotherThreadWritesHoldsEveryCommittedOrder)
   EXPECT_EQ(r.message, "备份成功: " + target.string());
   const int held = std::stoi(file_text(target, "SELECT count(*) FROM purchase_order"));
   EXPECT_GE(held, before);
-  EXPECT_LE(held, after);
+  // The writer counts a commit only once it has returned, so one commit may
+  // be in the copy and not yet counted.
+  EXPECT_LE(held, after + 1);
   // One consistent moment: the orders held are exactly the first ones committed.
   EXPECT_EQ(file_text(target, "SELECT max(id) FROM purchase_order"), std::to_string(held));
   EXPECT_EQ(file_text(target, "PRAGMA integrity_check"), "ok");
