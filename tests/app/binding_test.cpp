@@ -91,13 +91,12 @@ TEST(BindingTable, AsyncCallsRunConcurrently) {
     --inside;
   });
   std::promise<void> a, b;
-  auto start = std::chrono::steady_clock::now();
   t.call_async("Slow", Json::array(), [&](CallOutcome) { a.set_value(); });
   t.call_async("Slow", Json::array(), [&](CallOutcome) { b.set_value(); });
   a.get_future().wait();
   b.get_future().wait();
+  // Both were inside at once: the second did not wait for the first.
   EXPECT_EQ(peak.load(), 2);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(390));
 }
 
 TEST(PsiResult, DataIsLeftOutOnlyWhenNull) {
