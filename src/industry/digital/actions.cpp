@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "industry/digital/compatibility.h"
+#include "industry/digital/price_history.h"
+#include "industry/digital/serials.h"
+
 namespace orlu::industry::digital {
 
 namespace {
@@ -16,8 +20,8 @@ ORLU_ACTION_PARAMS(RecordId, id)
 
 // Each action joins with its function when it is built.
 constexpr std::array<DigitalAction, 36> kActions = {{
-    {"CheckCompatibility", kStrictShort},
-    {"ListCompatRules", kNone},
+    {"CheckCompatibility", kStrictShort, false, check_compatibility},
+    {"ListCompatRules", kNone, false, list_compat_rules},
     {"ListBomTemplates", kNone},
     {"GetBomTemplateDetail", kLenient, true},
     {"SaveBomTemplate", kStrict},
@@ -28,12 +32,12 @@ constexpr std::array<DigitalAction, 36> kActions = {{
     {"ListDisassemblyOrders", kNone},
     {"SaveDisassemblyOrder", kStrictShort},
     {"CompleteDisassembly", kLenient, true},
-    {"SearchSN", kLenient},
-    {"BatchCreateSN", kStrictShort},
-    {"ListWarrantyExpiring", kLenient},
-    {"RecordPrice", kStrict},
-    {"GetPriceHistory", kLenient},
-    {"GetPriceAlerts", kLenient},
+    {"SearchSN", kLenient, false, search_sn},
+    {"BatchCreateSN", kStrictShort, false, batch_create_sn},
+    {"ListWarrantyExpiring", kLenient, false, list_warranty_expiring},
+    {"RecordPrice", kStrict, false, record_price},
+    {"GetPriceHistory", kLenient, false, get_price_history},
+    {"GetPriceAlerts", kLenient, false, get_price_alerts},
     {"ListPeerTransfers", kLenient},
     {"SavePeerTransfer", kStrictShort},
     {"CompletePeerTransfer", kLenient, true},

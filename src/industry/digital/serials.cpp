@@ -1,0 +1,271 @@
+#include "industry/digital/serials.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/dates.h"
+#include "base/json.h"
+#include "base/text.h"
+#include "db/queryer.h"
+#include "industry/action_params.h"
+
+namespace orlu::industry::digital {
+
+namespace {
+
+inline constexpr const char* kSearchEmpty = "请输入序列号/IMEI";
+inline constexpr const char* kBatchEmpty = "商品ID和SN列表不能为空";
+
+// The horizon of the warranty list when none is asked for.
+constexpr std::int64_t kDefaultDaysAhead = 30;
+// Far enough for any warranty, near enough that the date keeps four digits.
+constexpr std::int64_t kLongestDaysAhead = 2'000'000;
+
+// One found number.
+struct SNRecord {
+  std::int64_t id = 0;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::string sn;
+  std::string imei2;
+  std::string status;
+  std::int64_t purchase_order_id = 0;
+  std::string purchase_date;
+  std::int64_t sales_order_id = 0;
+  std::int64_t assembly_order_id = 0;
+  std::int64_t disassembly_order_id = 0;
+  std::int64_t customer_id = 0;
+  std::string customer_name;
+  std::string sale_date;
+  std::int64_t warranty_months = 0;
+  std::string warranty_start;
+  std::string warranty_end;
+  std::int64_t warehouse_id = 0;
+  std::string remark;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(SNRecord, id, product_id, product_name, sn, imei2, status, purchase_order_id, purchase_date,
+                 sales_order_id, assembly_order_id, disassembly_order_id, customer_id, customer_name, sale_date,
+                 warranty_months, warranty_start, warranty_end, warehouse_id, remark, created_at)
+
+// One warranty running out.
+struct WarrantyRecord {
+  std::int64_t id = 0;
+  std::string sn;
+  std::string imei2;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::int64_t customer_id = 0;
+  std::string customer_name;
+  std::string customer_phone;
+  std::string warranty_start;
+  std::string warranty_end;
+  std::int64_t warranty_months = 0;
+  std::string sale_date;
+  std::string status;
+  std::int64_t days_left = 0;
+};
+ORLU_JSON_FIELDS(WarrantyRecord, id, sn, imei2, product_id, product_name, customer_id, customer_name, customer_phone,
+                 warranty_start, warranty_end, warranty_months, sale_date, status, days_left)
+
+struct SearchParams {
+  std::string search;
+};
+ORLU_ACTION_PARAMS(SearchParams, search)
+
+struct BatchParams {
+  std::int64_t product_id = 0;
+  std::vector<std::string> sn_list;
+  std::vector<std::string> imei2_list;
+  std::int64_t purchase_order_id = 0;
+  std::int64_t warehouse_id = 0;
+  std::int64_t warranty_months = 0;
+};
+ORLU_ACTION_PARAMS(BatchParams, product_id, sn_list, imei2_list, purchase_order_id, warehouse_id, warranty_months)
+
+struct WarrantyParams {
+  std::int64_t days_ahead = 0;
+  bool include_expired = false;
+};
+ORLU_ACTION_PARAMS(WarrantyParams, days_ahead, include_expired)
+
+// The calendar day of a YYYY-MM-DD text.
+std::optional<std::chrono::sys_days> day_of(std::string_view ymd) {
+  if (!is_ymd(ymd)) return std::nullopt;
+  auto number = [&](std::size_t from, std::size_t len) {
+    int v = 0;
+    for (std::size_t i = from; i < from + len; ++i) v = v * 10 + (ymd[i] - '0');
+    return v;
+  };
+  return std::chrono::sys_days(std::chrono::year(number(0, 4)) / number(5, 2) / number(8, 2));
+}
+
+Status executed(const Result<db::ExecResult>& done) {
+  if (!done) return std::unexpected(done.error());
+  return {};
+}
+
+}  // namespace
+
+Status set_serial_state(db::Queryer& tx, std::string_view sn, std::string_view state, const SerialColumns& also) {
+  if (sn.empty()) return {};
+  return executed(
+      tx.Exec("UPDATE sn_tracking SET status = ?, updated_at = ?, "
+              "assembly_order_id = COALESCE(?, assembly_order_id), "
+              "disassembly_order_id = COALESCE(?, disassembly_order_id), "
+              "warehouse_id = COALESCE(?, warehouse_id), "
+              "customer_id = COALESCE(?, customer_id), "
+              "sale_date = COALESCE(?, sale_date) "
+              "WHERE sn = ?",
+              {state, local_datetime(now()), also.assembly_order_id, also.disassembly_order_id, also.warehouse_id,
+               also.customer_id, also.sale_date, sn}));
+}
+
+Status sell_serial(db::Queryer& tx, std::string_view sn, std::int64_t customer_id, std::string_view sale_date) {
+  if (sn.empty()) return {};
+  // Every expression reads the row as it was, so the end is only filled
+  // where there was none.
+  return executed(
+      tx.Exec("UPDATE sn_tracking SET status = ?1, customer_id = ?2, sale_date = ?3, "
+              "warranty_start = substr(?3, 1, 10), "
+              "warranty_end = CASE WHEN warranty_months > 0 AND COALESCE(warranty_end, '') = '' "
+              "THEN COALESCE(date(substr(?3, 1, 10), '+' || warranty_months || ' months'), '') "
+              "ELSE warranty_end END, "
+              "updated_at = ?4 WHERE sn = ?5",
+              {kSerialSold, customer_id, sale_date, local_datetime(now()), sn}));
+}
+
+Status take_in_serial(db::Queryer& tx, std::string_view sn, std::int64_t product_id, std::string_view imei2,
+                      std::int64_t warehouse_id) {
+  if (sn.empty()) return {};
+  const std::string stamp = local_datetime(now());
+  return executed(
+      tx.Exec("INSERT INTO sn_tracking (product_id, sn, imei2, status, warehouse_id, created_at, updated_at) "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6) "
+              "ON CONFLICT(sn) DO UPDATE SET status = excluded.status, warehouse_id = excluded.warehouse_id, "
+              "updated_at = excluded.updated_at",
+              {product_id, sn, imei2, kSerialInStock, warehouse_id, stamp}));
+}
+
+ActionResult search_sn(const ActionCall& call) {
+  auto p = call.read<SearchParams>();
+  if (!p) return ActionResult::failure(p.error());
+  if (p->search.empty()) return ActionResult::failure(kSearchEmpty);
+  const std::string pattern = like_contains(p->search);
+  auto rows = call.db.Query(
+      "SELECT s.id, s.product_id, COALESCE(p.name, ''), s.sn, COALESCE(s.imei2, ''), COALESCE(s.status, ''), "
+      "s.purchase_order_id, COALESCE(s.purchase_date, ''), s.sales_order_id, s.assembly_order_id, "
+      "s.disassembly_order_id, s.customer_id, COALESCE(c.name, ''), COALESCE(s.sale_date, ''), s.warranty_months, "
+      "COALESCE(s.warranty_start, ''), COALESCE(s.warranty_end, ''), s.warehouse_id, COALESCE(s.remark, ''), "
+      "COALESCE(s.created_at, '') "
+      "FROM sn_tracking s LEFT JOIN product p ON p.id = s.product_id "
+      "LEFT JOIN partner c ON c.id = s.customer_id "
+      "WHERE s.sn LIKE ?1 OR s.imei2 LIKE ?1 ORDER BY s.id DESC",
+      {pattern});
+  if (!rows) return ActionResult::failure(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    list.push_back(SNRecord{
+        .id = r.get_int(0),
+        .product_id = r.get_int(1),
+        .product_name = r.get_text(2),
+        .sn = r.get_text(3),
+        .imei2 = r.get_text(4),
+        .status = r.get_text(5),
+        .purchase_order_id = r.get_int(6),
+        .purchase_date = r.get_text(7),
+        .sales_order_id = r.get_int(8),
+        .assembly_order_id = r.get_int(9),
+        .disassembly_order_id = r.get_int(10),
+        .customer_id = r.get_int(11),
+        .customer_name = r.get_text(12),
+        .sale_date = r.get_text(13),
+        .warranty_months = r.get_int(14),
+        .warranty_start = r.get_text(15),
+        .warranty_end = r.get_text(16),
+        .warehouse_id = r.get_int(17),
+        .remark = r.get_text(18),
+        .created_at = r.get_text(19),
+    });
+  }
+  return ActionResult::ok("", std::move(list));
+}
+
+ActionResult batch_create_sn(const ActionCall& call) {
+  auto p = call.read<BatchParams>();
+  if (!p) return ActionResult::failure(p.error());
+  if (p->product_id == 0 || p->sn_list.empty()) return ActionResult::failure(kBatchEmpty);
+
+  // Each number is a statement of its own: those entered before a failure stay.
+  const std::string today = local_date(now());
+  int entered = 0;
+  int skipped = 0;
+  for (std::size_t i = 0; i < p->sn_list.size(); ++i) {
+    const std::string sn = trim_space(p->sn_list[i]);
+    if (sn.empty()) continue;
+    const std::string imei2 = i < p->imei2_list.size() ? trim_space(p->imei2_list[i]) : std::string();
+    // Only a number already registered is skipped; any other failure ends
+    // the batch rather than passing for a duplicate.
+    auto done = call.db.Exec(
+        "INSERT INTO sn_tracking (product_id, sn, imei2, status, purchase_order_id, purchase_date, warehouse_id, "
+        "warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(sn) DO NOTHING",
+        {p->product_id, sn, imei2, kSerialInStock, p->purchase_order_id, today, p->warehouse_id, p->warranty_months});
+    if (!done) return ActionResult::failure(fmt::format("录入 {} 个后失败：{}", entered, done.error().message));
+    if (done->rows_affected == 1) ++entered;
+    else ++skipped;
+  }
+  return ActionResult::ok(fmt::format("录入 {} 个，重复跳过 {} 个", entered, skipped));
+}
+
+ActionResult list_warranty_expiring(const ActionCall& call) {
+  auto p = call.read<WarrantyParams>();
+  if (!p) return ActionResult::failure(p.error());
+  std::int64_t days_ahead = p->days_ahead <= 0 ? kDefaultDaysAhead : p->days_ahead;
+  days_ahead = std::min(days_ahead, kLongestDaysAhead);
+  const std::string today = local_date(now());
+  const std::string last = add_days(today, static_cast<int>(days_ahead)).value_or(today);
+
+  auto rows = call.db.Query(
+      "SELECT s.id, s.sn, COALESCE(s.imei2, ''), s.product_id, COALESCE(p.name, ''), s.customer_id, "
+      "COALESCE(c.name, ''), COALESCE(c.phone, ''), COALESCE(s.warranty_start, ''), s.warranty_end, "
+      "s.warranty_months, COALESCE(s.sale_date, ''), s.status "
+      "FROM sn_tracking s LEFT JOIN product p ON p.id = s.product_id "
+      "LEFT JOIN partner c ON c.id = s.customer_id "
+      "WHERE s.status = 'sold' AND s.warranty_end IS NOT NULL AND s.warranty_end <> '' "
+      "AND s.warranty_end <= ?1 AND (?2 OR s.warranty_end >= ?3) "
+      "ORDER BY s.warranty_end ASC",
+      {last, p->include_expired ? 1 : 0, today});
+  if (!rows) return ActionResult::failure(rows.error());
+
+  const auto today_day = day_of(today);
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    WarrantyRecord record{
+        .id = r.get_int(0),
+        .sn = r.get_text(1),
+        .imei2 = r.get_text(2),
+        .product_id = r.get_int(3),
+        .product_name = r.get_text(4),
+        .customer_id = r.get_int(5),
+        .customer_name = r.get_text(6),
+        .customer_phone = r.get_text(7),
+        .warranty_start = r.get_text(8),
+        .warranty_end = r.get_text(9),
+        .warranty_months = r.get_int(10),
+        .sale_date = r.get_text(11),
+        .status = r.get_text(12),
+    };
+    const auto end_day = day_of(std::string_view(record.warranty_end).substr(0, 10));
+    if (end_day && today_day) record.days_left = (*end_day - *today_day).count();
+    list.push_back(std::move(record));
+  }
+  return ActionResult::ok("", std::move(list));
+}
+
+}  // namespace orlu::industry::digital
