@@ -2,9 +2,12 @@
 // refresh by a new prescription, edits from the list, lists and refusals.
 #include "industry/eyewear/prescriptions.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "industry/eyewear/eyewear_fixture.h"
@@ -169,6 +172,29 @@ TEST_F(Prescriptions, NumbersFollowTheDayAndAreNeverHandedOutTwice) {
   EXPECT_EQ(numbers({{"keyword", "RX20261215"}}), (std::vector<std::string>{"RX20261215001"}));
   // Only the module's numbered tables are numbered.
   EXPECT_FALSE(next_record_no(db(), "product"));
+}
+
+TEST_F(Prescriptions, SavesAtOnceGetDistinctNumbers) {
+  constexpr int kEach = 8;
+  std::vector<std::string> failures[2];
+  {
+    std::vector<std::jthread> savers;
+    for (int t = 0; t < 2; ++t) {
+      savers.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          auto out = handle_action(db(), "SavePrescription", rx(t + 1).dump());
+          if (!out.success) failures[t].push_back(out.message);
+        }
+      });
+    }
+  }
+  EXPECT_EQ(failures[0], std::vector<std::string>{});
+  EXPECT_EQ(failures[1], std::vector<std::string>{});
+  auto saved = numbers();
+  ASSERT_EQ(saved.size(), 2u * kEach);
+  // Every sequence from 001 to 016, each once.
+  std::ranges::sort(saved);
+  for (int i = 0; i < 2 * kEach; ++i) EXPECT_EQ(saved[i], fmt::format("RX20261214{:03d}", i + 1));
 }
 
 TEST_F(Prescriptions, RefusalsWriteNothing) {
