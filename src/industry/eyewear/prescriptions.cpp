@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "base/clock.h"
@@ -121,12 +123,6 @@ WHERE (?1 <= 0 OR p.customer_id = ?1)
 ORDER BY p.rx_date DESC, p.id DESC
 LIMIT ?3)";
 
-// A write whose only outcome is success or the database's error.
-Status outcome(const Result<db::ExecResult>& done) {
-  if (!done) return std::unexpected(done.error());
-  return {};
-}
-
 }  // namespace
 
 std::string eye_text(double sph, double cyl, std::int64_t axis) {
@@ -170,14 +166,14 @@ ActionResult savePrescription(db::Database& db, const std::string& params) {
   if (rx.id != 0) {
     auto values = record_values(rx);
     values.push_back(rx.id);
-    auto done = db.Exec(R"(UPDATE prescription SET
+    auto done = db::run(db, R"(UPDATE prescription SET
     customer_id = ?, optometrist = ?, rx_date = ?, od_sph = ?, od_cyl = ?, od_axis = ?, od_pd = ?, od_ph = ?,
     od_add = ?, od_va = ?, os_sph = ?, os_cyl = ?, os_axis = ?, os_pd = ?, os_ph = ?, os_add = ?, os_va = ?,
     total_pd = ?, dominant_eye = ?, purpose = ?, remark = ?, rx_type = ?, od_bc = ?, od_dia = ?, od_cl_sph = ?,
     os_bc = ?, os_dia = ?, os_cl_sph = ?, contact_brand = ?
 WHERE id = ?)",
                         values);
-    return written(outcome(done), kRxUpdated);
+    return written(done, kRxUpdated);
   }
 
   auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
@@ -185,11 +181,11 @@ WHERE id = ?)",
     if (!rx_no) return std::unexpected(rx_no.error());
     auto values = record_values(rx);
     values.insert(values.begin(), *rx_no);
-    return outcome(tx.Exec(R"(INSERT INTO prescription (rx_no, customer_id, optometrist, rx_date, od_sph, od_cyl,
+    return db::run(tx, R"(INSERT INTO prescription (rx_no, customer_id, optometrist, rx_date, od_sph, od_cyl,
     od_axis, od_pd, od_ph, od_add, od_va, os_sph, os_cyl, os_axis, os_pd, os_ph, os_add, os_va, total_pd,
     dominant_eye, purpose, remark, rx_type, od_bc, od_dia, od_cl_sph, os_bc, os_dia, os_cl_sph, contact_brand)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-                           values));
+                   values);
   });
   if (!done) return db_failure(done.error());
   updateCustomerLastRx(db, rx.customer_id, rx.rx_date, rx.od_axis, rx.os_axis, rx.od_sph, rx.od_cyl, rx.os_sph,
