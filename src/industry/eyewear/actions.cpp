@@ -1,5 +1,10 @@
 #include "industry/eyewear/actions.h"
 
+#include "industry/eyewear/prescriptions.h"
+#include "industry/eyewear/reminders.h"
+#include "industry/eyewear/vision_exams.h"
+#include "industry/eyewear/visits.h"
+
 namespace orlu::industry::eyewear {
 
 namespace {
@@ -9,7 +14,26 @@ constexpr const char* kUnknownAction = "未知方法: ";
 }  // namespace
 
 const std::map<std::string, Action, std::less<>>& action_table() {
-  static const std::map<std::string, Action, std::less<>> table = {};
+  static const std::map<std::string, Action, std::less<>> table = {
+      // Prescriptions and eyewear profile
+      {"ListPrescriptions", listPrescriptions},
+      {"SavePrescription", savePrescription},
+      {"DeletePrescription", deletePrescription},
+      {"GetCustomerEyewear", getCustomerEyewear},
+      {"SaveCustomerEyewear", saveCustomerEyewear},
+      // Vision function exams
+      {"ListVisionExams", listVisionExams},
+      {"SaveVisionExam", saveVisionExam},
+      {"DeleteVisionExam", deleteVisionExam},
+      // Member visits and reminders
+      {"ListMemberVisits", listMemberVisits},
+      {"SaveMemberVisit", saveMemberVisit},
+      {"DeleteMemberVisit", deleteMemberVisit},
+      {"GetReviewReminders", getReviewReminders},
+      {"SetReviewStatus", setReviewStatus},
+      {"GetVisitDueReminders", getVisitDueReminders},
+      {"GetBirthdayReminders", getBirthdayReminders},
+  };
   return table;
 }
 

@@ -1,0 +1,91 @@
+#include "industry/eyewear/vision_exams.h"
+
+#include <cstdint>
+
+#include "base/clock.h"
+#include "db/tx_helpers.h"
+#include "industry/eyewear/common.h"
+
+namespace orlu::industry::eyewear {
+
+namespace {
+
+constexpr const char* kExamSaved = "视功能检查已保存";
+constexpr const char* kExamUpdated = "视功能检查已更新";
+constexpr int kListLimit = 200;
+
+struct VisionExam {
+  std::int64_t id = 0;
+  std::int64_t customer_id = 0;
+  std::string exam_date;
+  std::string examiner;
+  double npc = 0;
+  double amp_od = 0;
+  double amp_os = 0;
+  double facility_od = 0;
+  double facility_os = 0;
+  double facility_ou = 0;
+  std::string phoria_distance;
+  std::string phoria_near;
+  std::string remark;
+};
+ORLU_ACTION_PARAMS(VisionExam, id, customer_id, exam_date, examiner, npc, amp_od, amp_os, facility_od, facility_os,
+                   facility_ou, phoria_distance, phoria_near, remark)
+
+struct ListFilter {
+  std::int64_t customer_id = 0;
+};
+ORLU_ACTION_PARAMS(ListFilter, customer_id)
+
+struct RecordId {
+  std::int64_t id = 0;
+};
+ORLU_ACTION_PARAMS(RecordId, id)
+
+}  // namespace
+
+ActionResult listVisionExams(db::Database& db, const std::string& params) {
+  auto filter = read_params<ListFilter>(params);
+  return list_of(db, R"(SELECT id, customer_id, COALESCE(exam_date, '') AS exam_date,
+    COALESCE(examiner, '') AS examiner, CAST(COALESCE(npc, 0) AS REAL) AS npc,
+    CAST(COALESCE(amp_od, 0) AS REAL) AS amp_od, CAST(COALESCE(amp_os, 0) AS REAL) AS amp_os,
+    CAST(COALESCE(facility_od, 0) AS REAL) AS facility_od, CAST(COALESCE(facility_os, 0) AS REAL) AS facility_os,
+    CAST(COALESCE(facility_ou, 0) AS REAL) AS facility_ou, COALESCE(phoria_distance, '') AS phoria_distance,
+    COALESCE(phoria_near, '') AS phoria_near, COALESCE(remark, '') AS remark,
+    COALESCE(created_at, '') AS created_at
+FROM vision_function_exam
+WHERE (?1 <= 0 OR customer_id = ?1)
+ORDER BY exam_date DESC, id DESC
+LIMIT ?2)",
+                 {filter.customer_id, kListLimit});
+}
+
+ActionResult saveVisionExam(db::Database& db, const std::string& params) {
+  auto e = read_params<VisionExam>(params);
+  if (e.customer_id == 0) return required("customer_id");
+  if (e.exam_date.empty()) e.exam_date = local_date(now());
+  db::Params values = {e.customer_id, e.exam_date,       e.examiner,    e.npc,
+                       e.amp_od,      e.amp_os,          e.facility_od, e.facility_os,
+                       e.facility_ou, e.phoria_distance, e.phoria_near, e.remark};
+  if (e.id != 0) {
+    values.push_back(e.id);
+    return written(db::run(db, R"(UPDATE vision_function_exam SET customer_id = ?, exam_date = ?, examiner = ?,
+    npc = ?, amp_od = ?, amp_os = ?, facility_od = ?, facility_os = ?, facility_ou = ?, phoria_distance = ?,
+    phoria_near = ?, remark = ?
+WHERE id = ?)",
+                           values),
+                   kExamUpdated);
+  }
+  return written(db::run(db, R"(INSERT INTO vision_function_exam (customer_id, exam_date, examiner, npc, amp_od,
+    amp_os, facility_od, facility_os, facility_ou, phoria_distance, phoria_near, remark)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+                         values),
+                 kExamSaved);
+}
+
+ActionResult deleteVisionExam(db::Database& db, const std::string& params) {
+  auto p = read_params<RecordId>(params);
+  return written(db::run(db, "DELETE FROM vision_function_exam WHERE id = ?", {p.id}), kDeleted);
+}
+
+}  // namespace orlu::industry::eyewear
