@@ -1,5 +1,9 @@
 #include "industry/eyewear/actions.h"
 
+#include "industry/eyewear/contact_lenses.h"
+#include "industry/eyewear/lens_skus.h"
+#include "industry/eyewear/stock_alerts.h"
+
 namespace orlu::industry::eyewear {
 
 namespace {
@@ -9,7 +13,19 @@ constexpr const char* kUnknownAction = "未知方法: ";
 }  // namespace
 
 const std::map<std::string, Action, std::less<>>& action_table() {
-  static const std::map<std::string, Action, std::less<>> table = {};
+  static const std::map<std::string, Action, std::less<>> table = {
+      {"ListProductSkus", &ListProductSkus},
+      {"SaveProductSkus", &SaveProductSkus},
+      {"GetLensMatrix", &GetLensMatrix},
+      {"GetLensRestockInfo", &GetLensRestockInfo},
+      {"ListContactLensStock", &ListContactLensStock},
+      {"ListExpiringContactLens", &ListExpiringContactLens},
+      {"MatchLensByRx", &MatchLensByRx},
+      {"ListStockAlertConfigs", &ListStockAlertConfigs},
+      {"SaveStockAlertConfig", &SaveStockAlertConfig},
+      {"DeleteStockAlertConfig", &DeleteStockAlertConfig},
+      {"GetStockAlerts", &GetStockAlerts},
+  };
   return table;
 }
 
