@@ -81,8 +81,10 @@ int days_left(std::string_view expiry_date, SystemTime now) {
   const std::chrono::year_month_day date{std::chrono::year(part(0, 4)),
                                          std::chrono::month(static_cast<unsigned>(part(5, 2))),
                                          std::chrono::day(static_cast<unsigned>(part(8, 2)))};
-  const auto midnight = std::chrono::sys_days(date);
-  const auto until = std::chrono::duration_cast<std::chrono::microseconds>(midnight - now);
+  // In microseconds, which hold the whole range of four-digit years.
+  using std::chrono::microseconds;
+  const auto midnight = std::chrono::time_point_cast<microseconds>(std::chrono::sys_days(date));
+  const auto until = midnight - std::chrono::time_point_cast<microseconds>(now);
   return static_cast<int>(until / std::chrono::days(1));
 }
 
