@@ -1,6 +1,7 @@
 #pragma once
 // Contact lenses (SKUs with an expiry date) by batch and expiry, and the lens
 // SKUs in stock whose powers equal a prescription's.
+#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -1,7 +1,6 @@
 #include "industry/eyewear/sku_locations.h"
 
 #include <string>
-#include <utility>
 
 namespace orlu::industry::eyewear {
 

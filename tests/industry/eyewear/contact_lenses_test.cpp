@@ -130,6 +130,13 @@ TEST_F(ContactLenses, ExpiringListCountsDaysLeft) {
               (std::vector<std::int64_t>{expired, yesterday, in_30, in_31, in_90}))
         << params;
   }
+  // The cut-off is a local date: at 04:00 on the 11th in UTC+8 thirty days reach 10 April.
+  {
+    orlu::testing::ScopedTimeZone east{"CST-8"};
+    ScopedClock evening{[] { return march_10_noon(hours{8}); }};
+    EXPECT_EQ(ids_of(data_of("ListExpiringContactLens", {{"days", 30}})),
+              (std::vector<std::int64_t>{expired, yesterday, in_30, in_31}));
+  }
   // A far cut-off keeps comparing as a date.
   EXPECT_EQ(data_of("ListExpiringContactLens", {{"days", 9'000'000'000LL}}).size(), 6u);
   EXPECT_EQ(local_cutoff_date(9'000'000'000LL), "9999-12-31");

@@ -1,14 +1,13 @@
 // Lens SKUs: saving a power matrix (ids kept for the powers that stay), the
 // SKU list in text order, the matrix in numeric order with stock and boxes,
 // the restock hints, and the readable box paths.
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "books/current_book.h"
 #include "industry/action_entry.h"
 #include "industry/eyewear/lens_skus.h"
 #include "industry/eyewear/sku_locations.h"
