@@ -140,7 +140,7 @@ TEST_F(BuiltinModules, UnhandledActionsAnswerTheModulesPrefix) {
       {"commission", "ListCommissionRules", "功能开发中: ListCommissionRules"},
       {"digital", "ListBomTemplates", "未知方法: ListBomTemplates"},
       {"digital", "", "未知方法: "},
-      {"eyewear", "GetLensMatrix", "未知方法: GetLensMatrix"},
+      {"eyewear", "getLensMatrix", "未知方法: getLensMatrix"},
       {"warehousing", "listLocationTree", "功能开发中: listLocationTree"},
       {"warehousing", "", "功能开发中: "},
   };

@@ -1,7 +1,10 @@
 #include "industry/eyewear/actions.h"
 
+#include "industry/eyewear/contact_lenses.h"
+#include "industry/eyewear/lens_skus.h"
 #include "industry/eyewear/prescriptions.h"
 #include "industry/eyewear/reminders.h"
+#include "industry/eyewear/stock_alerts.h"
 #include "industry/eyewear/vision_exams.h"
 #include "industry/eyewear/visits.h"
 
@@ -15,6 +18,18 @@ constexpr const char* kUnknownAction = "未知方法: ";
 
 const std::map<std::string, Action, std::less<>>& action_table() {
   static const std::map<std::string, Action, std::less<>> table = {
+      // Lens SKUs, contact lenses and stock alerts
+      {"ListProductSkus", &ListProductSkus},
+      {"SaveProductSkus", &SaveProductSkus},
+      {"GetLensMatrix", &GetLensMatrix},
+      {"GetLensRestockInfo", &GetLensRestockInfo},
+      {"ListContactLensStock", &ListContactLensStock},
+      {"ListExpiringContactLens", &ListExpiringContactLens},
+      {"MatchLensByRx", &MatchLensByRx},
+      {"ListStockAlertConfigs", &ListStockAlertConfigs},
+      {"SaveStockAlertConfig", &SaveStockAlertConfig},
+      {"DeleteStockAlertConfig", &DeleteStockAlertConfig},
+      {"GetStockAlerts", &GetStockAlerts},
       // Prescriptions and eyewear profile
       {"ListPrescriptions", listPrescriptions},
       {"SavePrescription", savePrescription},
