@@ -1,5 +1,7 @@
 #include "industry/eyewear/actions.h"
 
+#include "industry/eyewear/compliance.h"
+
 namespace orlu::industry::eyewear {
 
 namespace {
@@ -9,7 +11,21 @@ constexpr const char* kUnknownAction = "未知方法: ";
 }  // namespace
 
 const std::map<std::string, Action, std::less<>>& action_table() {
-  static const std::map<std::string, Action, std::less<>> table = {};
+  static const std::map<std::string, Action, std::less<>> table = {
+      // Compliance records.
+      {"ListSupplierCerts", ListSupplierCerts},
+      {"SaveSupplierCert", SaveSupplierCert},
+      {"ListProductRegs", ListProductRegs},
+      {"SaveProductReg", SaveProductReg},
+      {"ListReceivingChecks", ListReceivingChecks},
+      {"SaveReceivingCheck", SaveReceivingCheck},
+      {"ListMaintenanceRecords", ListMaintenanceRecords},
+      {"SaveMaintenance", SaveMaintenance},
+      {"ListTempHumidity", ListTempHumidity},
+      {"SaveTempHumidity", SaveTempHumidity},
+      {"ListAdverseEvents", ListAdverseEvents},
+      {"SaveAdverseEvent", SaveAdverseEvent},
+  };
   return table;
 }
 
