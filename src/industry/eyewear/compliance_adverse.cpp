@@ -13,9 +13,9 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-using enum ColumnKind;
+using enum compliance::ColumnKind;
 
-constexpr std::array<Column, 17> kReportColumns = {{
+constexpr std::array<compliance::Column, 17> kReportColumns = {{
     {"id", kInteger},
     {"report_no", kText},
     {"product_id", kInteger},
@@ -61,8 +61,9 @@ ORLU_ACTION_PARAMS(ReportRecord, id, product_id, product_name, reg_no, batch_no,
 }  // namespace
 
 ActionResult ListAdverseEvents(db::Database& db, const std::string&) {
-  static const std::string sql = select_columns(kReportColumns, "gsp_adverse_event ORDER BY id DESC LIMIT ?");
-  return typed_list(db, kReportColumns, sql, {kComplianceListLimit});
+  static const std::string sql =
+      compliance::select_columns(kReportColumns, "gsp_adverse_event ORDER BY id DESC LIMIT ?");
+  return compliance::typed_list(db, kReportColumns, sql, {compliance::kComplianceListLimit});
 }
 
 ActionResult SaveAdverseEvent(db::Database& db, const std::string& params) {
@@ -72,13 +73,14 @@ ActionResult SaveAdverseEvent(db::Database& db, const std::string& params) {
   if (r.injury_level.empty()) r.injury_level = "none";
   if (r.id != 0) {
     // The report keeps the number it was given.
-    return saved(db.Exec("UPDATE gsp_adverse_event SET product_id = ?, product_name = ?, reg_no = ?, batch_no = ?, "
-                         "customer_id = ?, customer_name = ?, event_date = ?, event_desc = ?, injury_level = ?, "
-                         "initial_action = ?, report_date = ?, report_to = ?, follow_up = ?, status = ? WHERE id = ?",
-                         {r.product_id, r.product_name, r.reg_no, r.batch_no, r.customer_id, r.customer_name,
-                          r.event_date, r.event_desc, r.injury_level, r.initial_action, r.report_date, r.report_to,
-                          r.follow_up, r.status, r.id}),
-                 "不良事件已更新");
+    return compliance::saved(
+        db.Exec(
+            "UPDATE gsp_adverse_event SET product_id = ?, product_name = ?, reg_no = ?, batch_no = ?, "
+            "customer_id = ?, customer_name = ?, event_date = ?, event_desc = ?, injury_level = ?, "
+            "initial_action = ?, report_date = ?, report_to = ?, follow_up = ?, status = ? WHERE id = ?",
+            {r.product_id, r.product_name, r.reg_no, r.batch_no, r.customer_id, r.customer_name, r.event_date,
+             r.event_desc, r.injury_level, r.initial_action, r.report_date, r.report_to, r.follow_up, r.status, r.id}),
+        "不良事件已更新");
   }
   // The day's next number is drawn by the insert itself: two reports saved at
   // once never draw the same number, and since reports are never deleted the

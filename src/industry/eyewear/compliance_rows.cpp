@@ -6,7 +6,7 @@
 #include "base/json.h"
 #include "industry/eyewear/common.h"
 
-namespace orlu::industry::eyewear {
+namespace orlu::industry::eyewear::compliance {
 
 std::string select_columns(std::span<const Column> columns, std::string_view rest) {
   std::string sql = "SELECT ";
@@ -51,4 +51,4 @@ ActionResult saved(const Result<db::ExecResult>& done, std::string confirmation)
 
 std::string today() { return local_date(now()); }
 
-}  // namespace orlu::industry::eyewear
+}  // namespace orlu::industry::eyewear::compliance

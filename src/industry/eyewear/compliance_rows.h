@@ -10,7 +10,7 @@
 #include "db/queryer.h"
 #include "industry/plugin.h"
 
-namespace orlu::industry::eyewear {
+namespace orlu::industry::eyewear::compliance {
 
 enum class ColumnKind { kInteger, kReal, kText };
 
@@ -38,4 +38,4 @@ ActionResult saved(const Result<db::ExecResult>& done, std::string confirmation)
 // Today's local date, "YYYY-MM-DD", from the process clock.
 std::string today();
 
-}  // namespace orlu::industry::eyewear
+}  // namespace orlu::industry::eyewear::compliance

@@ -15,9 +15,9 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-using enum ColumnKind;
+using enum compliance::ColumnKind;
 
-constexpr std::array<Column, 14> kCheckColumns = {{
+constexpr std::array<compliance::Column, 14> kCheckColumns = {{
     {"id", kInteger},
     {"purchase_order_id", kInteger},
     {"check_date", kText},
@@ -34,7 +34,7 @@ constexpr std::array<Column, 14> kCheckColumns = {{
     {"remark", kText},
 }};
 
-constexpr std::array<Column, 12> kMaintenanceColumns = {{
+constexpr std::array<compliance::Column, 12> kMaintenanceColumns = {{
     {"id", kInteger},
     {"warehouse_id", kInteger},
     {"maintenance_date", kText},
@@ -49,7 +49,7 @@ constexpr std::array<Column, 12> kMaintenanceColumns = {{
     {"remark", kText},
 }};
 
-constexpr std::array<Column, 9> kReadingColumns = {{
+constexpr std::array<compliance::Column, 9> kReadingColumns = {{
     {"id", kInteger},
     {"warehouse_id", kInteger},
     {"record_date", kText},
@@ -158,52 +158,56 @@ bool reading_normal(double temperature, double humidity) {
 
 ActionResult ListReceivingChecks(db::Database& db, const std::string& params) {
   auto p = read_params<PurchaseOrderFilter>(params);
-  static const std::string sql = select_columns(
+  static const std::string sql = compliance::select_columns(
       kCheckColumns, "gsp_receiving_check WHERE (? <= 0 OR purchase_order_id = ?) ORDER BY id DESC LIMIT ?");
-  return typed_list(db, kCheckColumns, sql, {p.purchase_order_id, p.purchase_order_id, kComplianceListLimit});
+  return compliance::typed_list(db, kCheckColumns, sql,
+                                {p.purchase_order_id, p.purchase_order_id, compliance::kComplianceListLimit});
 }
 
 ActionResult SaveReceivingCheck(db::Database& db, const std::string& params) {
   auto c = read_params<CheckRecord>(params);
   if (c.purchase_order_id == 0) return required("purchase_order_id");
-  if (c.check_date.empty()) c.check_date = today();
+  if (c.check_date.empty()) c.check_date = compliance::today();
   const char* result = all_passed(c) ? "pass" : "fail";
   // Every flag is written, so a flag not sent fails the check.
-  return saved(db.Exec("INSERT INTO gsp_receiving_check (purchase_order_id, check_date, checker, appearance_ok, "
-                       "label_ok, cert_ok, quantity_ok, reg_no_ok, batch_ok, check_result, fail_reason, "
-                       "handle_action, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {c.purchase_order_id, c.check_date, c.checker, c.appearance_ok, c.label_ok, c.cert_ok,
-                        c.quantity_ok, c.reg_no_ok, c.batch_ok, result, c.fail_reason, c.handle_action, c.remark}),
-               "验收记录已保存");
+  return compliance::saved(
+      db.Exec("INSERT INTO gsp_receiving_check (purchase_order_id, check_date, checker, appearance_ok, "
+              "label_ok, cert_ok, quantity_ok, reg_no_ok, batch_ok, check_result, fail_reason, "
+              "handle_action, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              {c.purchase_order_id, c.check_date, c.checker, c.appearance_ok, c.label_ok, c.cert_ok, c.quantity_ok,
+               c.reg_no_ok, c.batch_ok, result, c.fail_reason, c.handle_action, c.remark}),
+      "验收记录已保存");
 }
 
 ActionResult ListMaintenanceRecords(db::Database& db, const std::string& params) {
   auto p = read_params<WarehouseFilter>(params);
-  static const std::string sql = select_columns(
+  static const std::string sql = compliance::select_columns(
       kMaintenanceColumns, "gsp_maintenance WHERE (? <= 0 OR warehouse_id = ?) ORDER BY id DESC LIMIT ?");
-  return typed_list(db, kMaintenanceColumns, sql, {p.warehouse_id, p.warehouse_id, kComplianceListLimit});
+  return compliance::typed_list(db, kMaintenanceColumns, sql,
+                                {p.warehouse_id, p.warehouse_id, compliance::kComplianceListLimit});
 }
 
 ActionResult SaveMaintenance(db::Database& db, const std::string& params) {
   auto m = read_params<MaintenanceRecord>(params);
   if (m.warehouse_id == 0) return required("warehouse_id");
-  if (m.maintenance_date.empty()) m.maintenance_date = today();
-  return saved(db.Exec("INSERT INTO gsp_maintenance (warehouse_id, maintenance_date, operator, temp_ok, humidity_ok, "
-                       "pest_ok, clean_ok, product_ok, issues_found, actions_taken, remark) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {m.warehouse_id, m.maintenance_date, m.operator_, m.temp_ok, m.humidity_ok, m.pest_ok,
-                        m.clean_ok, m.product_ok, m.issues_found, m.actions_taken, m.remark}),
-               "养护记录已保存");
+  if (m.maintenance_date.empty()) m.maintenance_date = compliance::today();
+  return compliance::saved(
+      db.Exec("INSERT INTO gsp_maintenance (warehouse_id, maintenance_date, operator, temp_ok, humidity_ok, "
+              "pest_ok, clean_ok, product_ok, issues_found, actions_taken, remark) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              {m.warehouse_id, m.maintenance_date, m.operator_, m.temp_ok, m.humidity_ok, m.pest_ok, m.clean_ok,
+               m.product_ok, m.issues_found, m.actions_taken, m.remark}),
+      "养护记录已保存");
 }
 
 ActionResult ListTempHumidity(db::Database& db, const std::string& params) {
   auto p = read_params<ReadingFilter>(params);
   // Dates compare as texts, so both bounds are inclusive.
-  static const std::string sql =
-      select_columns(kReadingColumns,
-                     "gsp_temp_humidity WHERE (? <= 0 OR warehouse_id = ?) AND (? = '' OR record_date >= ?) "
-                     "AND (? = '' OR record_date <= ?) ORDER BY record_date DESC, record_time DESC, id DESC LIMIT ?");
-  return typed_list(
+  static const std::string sql = compliance::select_columns(
+      kReadingColumns,
+      "gsp_temp_humidity WHERE (? <= 0 OR warehouse_id = ?) AND (? = '' OR record_date >= ?) "
+      "AND (? = '' OR record_date <= ?) ORDER BY record_date DESC, record_time DESC, id DESC LIMIT ?");
+  return compliance::typed_list(
       db, kReadingColumns, sql,
       {p.warehouse_id, p.warehouse_id, p.start_date, p.start_date, p.end_date, p.end_date, kReadingListLimit});
 }
@@ -219,11 +223,12 @@ ActionResult SaveTempHumidity(db::Database& db, const std::string& params) {
     r.record_time = fmt::format("{:02d}:{:02d}", local.hour, local.minute);
   }
   const int normal = reading_normal(r.temperature, r.humidity) ? 1 : 0;
-  return saved(db.Exec("INSERT INTO gsp_temp_humidity (warehouse_id, record_date, record_time, temperature, humidity, "
-                       "is_normal, action_taken, recorder) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                       {r.warehouse_id, r.record_date, r.record_time, r.temperature, r.humidity, normal, r.action_taken,
-                        r.recorder}),
-               "温湿度记录已保存");
+  return compliance::saved(
+      db.Exec("INSERT INTO gsp_temp_humidity (warehouse_id, record_date, record_time, temperature, humidity, "
+              "is_normal, action_taken, recorder) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+              {r.warehouse_id, r.record_date, r.record_time, r.temperature, r.humidity, normal, r.action_taken,
+               r.recorder}),
+      "温湿度记录已保存");
 }
 
 }  // namespace orlu::industry::eyewear

@@ -12,9 +12,9 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-using enum ColumnKind;
+using enum compliance::ColumnKind;
 
-constexpr std::array<Column, 10> kCertColumns = {{
+constexpr std::array<compliance::Column, 10> kCertColumns = {{
     {"id", kInteger},
     {"supplier_id", kInteger},
     {"cert_type", kText},
@@ -27,7 +27,7 @@ constexpr std::array<Column, 10> kCertColumns = {{
     {"audit_date", kText},
 }};
 
-constexpr std::array<Column, 9> kRegColumns = {{
+constexpr std::array<compliance::Column, 9> kRegColumns = {{
     {"id", kInteger},
     {"product_id", kInteger},
     {"device_class", kText},
@@ -85,9 +85,10 @@ ORLU_ACTION_PARAMS(RegRecord, id, product_id, device_class, reg_no, reg_name, re
 
 ActionResult ListSupplierCerts(db::Database& db, const std::string& params) {
   auto p = read_params<SupplierFilter>(params);
-  static const std::string sql =
-      select_columns(kCertColumns, "gsp_supplier_cert WHERE (? <= 0 OR supplier_id = ?) ORDER BY id DESC LIMIT ?");
-  return typed_list(db, kCertColumns, sql, {p.supplier_id, p.supplier_id, kComplianceListLimit});
+  static const std::string sql = compliance::select_columns(
+      kCertColumns, "gsp_supplier_cert WHERE (? <= 0 OR supplier_id = ?) ORDER BY id DESC LIMIT ?");
+  return compliance::typed_list(db, kCertColumns, sql,
+                                {p.supplier_id, p.supplier_id, compliance::kComplianceListLimit});
 }
 
 ActionResult SaveSupplierCert(db::Database& db, const std::string& params) {
@@ -96,30 +97,33 @@ ActionResult SaveSupplierCert(db::Database& db, const std::string& params) {
   constexpr const char* kDone = "资质记录已保存";
   if (c.id == 0) {
     // A new certificate waits for its audit, whatever the request says.
-    return saved(db.Exec("INSERT INTO gsp_supplier_cert (supplier_id, cert_type, cert_no, issue_date, expiry_date, "
-                         "issuer, audit_status) VALUES (?, ?, ?, ?, ?, ?, 'pending')",
-                         {c.supplier_id, c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer}),
-                 kDone);
+    return compliance::saved(
+        db.Exec("INSERT INTO gsp_supplier_cert (supplier_id, cert_type, cert_no, issue_date, expiry_date, "
+                "issuer, audit_status) VALUES (?, ?, ?, ?, ?, ?, 'pending')",
+                {c.supplier_id, c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer}),
+        kDone);
   }
   // The supplier of a certificate is never changed.
   if (!c.audit_status.empty()) {
-    return saved(db.Exec("UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
-                         "issuer = ?, audit_status = ?, auditor = ?, audit_date = ?, audit_remark = ? WHERE id = ?",
-                         {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.audit_status, c.auditor,
-                          today(), c.audit_remark, c.id}),
-                 kDone);
+    return compliance::saved(
+        db.Exec("UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
+                "issuer = ?, audit_status = ?, auditor = ?, audit_date = ?, audit_remark = ? WHERE id = ?",
+                {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.audit_status, c.auditor,
+                 compliance::today(), c.audit_remark, c.id}),
+        kDone);
   }
-  return saved(db.Exec("UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
-                       "issuer = ? WHERE id = ?",
-                       {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.id}),
-               kDone);
+  return compliance::saved(
+      db.Exec("UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
+              "issuer = ? WHERE id = ?",
+              {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.id}),
+      kDone);
 }
 
 ActionResult ListProductRegs(db::Database& db, const std::string& params) {
   auto p = read_params<ProductFilter>(params);
-  static const std::string sql =
-      select_columns(kRegColumns, "gsp_product_reg WHERE (? <= 0 OR product_id = ?) ORDER BY id DESC LIMIT ?");
-  return typed_list(db, kRegColumns, sql, {p.product_id, p.product_id, kComplianceListLimit});
+  static const std::string sql = compliance::select_columns(
+      kRegColumns, "gsp_product_reg WHERE (? <= 0 OR product_id = ?) ORDER BY id DESC LIMIT ?");
+  return compliance::typed_list(db, kRegColumns, sql, {p.product_id, p.product_id, compliance::kComplianceListLimit});
 }
 
 ActionResult SaveProductReg(db::Database& db, const std::string& params) {
@@ -127,18 +131,20 @@ ActionResult SaveProductReg(db::Database& db, const std::string& params) {
   if (r.product_id == 0 || r.reg_no.empty()) return required("product_id 和 reg_no");
   constexpr const char* kDone = "注册证已保存";
   if (r.id != 0) {
-    return saved(db.Exec("UPDATE gsp_product_reg SET product_id = ?, device_class = ?, reg_no = ?, reg_name = ?, "
-                         "reg_expiry = ?, manufacturer = ?, manufacturer_addr = ?, udi_di = ?, udi_pi = ? "
-                         "WHERE id = ?",
-                         {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer,
-                          r.manufacturer_addr, r.udi_di, r.udi_pi, r.id}),
-                 kDone);
+    return compliance::saved(
+        db.Exec("UPDATE gsp_product_reg SET product_id = ?, device_class = ?, reg_no = ?, reg_name = ?, "
+                "reg_expiry = ?, manufacturer = ?, manufacturer_addr = ?, udi_di = ?, udi_pi = ? "
+                "WHERE id = ?",
+                {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer, r.manufacturer_addr,
+                 r.udi_di, r.udi_pi, r.id}),
+        kDone);
   }
-  return saved(db.Exec("INSERT INTO gsp_product_reg (product_id, device_class, reg_no, reg_name, reg_expiry, "
-                       "manufacturer, manufacturer_addr, udi_di, udi_pi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer,
-                        r.manufacturer_addr, r.udi_di, r.udi_pi}),
-               kDone);
+  return compliance::saved(
+      db.Exec("INSERT INTO gsp_product_reg (product_id, device_class, reg_no, reg_name, reg_expiry, "
+              "manufacturer, manufacturer_addr, udi_di, udi_pi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer, r.manufacturer_addr,
+               r.udi_di, r.udi_pi}),
+      kDone);
 }
 
 }  // namespace orlu::industry::eyewear

@@ -343,21 +343,39 @@ TEST_F(Compliance, MaintenanceRecordsAreAddedAsSent) {
 }
 
 TEST_F(Compliance, ListsAnswerTheNewest200) {
-  for (int i = 1; i <= 205; ++i) {
-    ASSERT_TRUE(db_->Exec("INSERT INTO gsp_maintenance (warehouse_id, maintenance_date) VALUES (?, '2026-03-01')",
-                          {i % 2 + 1}));
+  struct Case {
+    const char* action;
+    const char* filter;
+    const char* insert;  // one row whose filtered id is the parameter
+  };
+  const Case cases[] = {
+      {"ListSupplierCerts", "supplier_id", "INSERT INTO gsp_supplier_cert (supplier_id, cert_type) VALUES (?, 't')"},
+      {"ListProductRegs", "product_id",
+       "INSERT INTO gsp_product_reg (product_id, reg_no) VALUES (?, 'R' || (SELECT COUNT(*) FROM gsp_product_reg))"},
+      {"ListReceivingChecks", "purchase_order_id",
+       "INSERT INTO gsp_receiving_check (purchase_order_id, check_date) VALUES (?, '2026-03-01')"},
+      {"ListMaintenanceRecords", "warehouse_id",
+       "INSERT INTO gsp_maintenance (warehouse_id, maintenance_date) VALUES (?, '2026-03-01')"},
+      {"ListAdverseEvents", nullptr,
+       "INSERT INTO gsp_adverse_event (report_no, event_date, customer_id) "
+       "VALUES ('N' || (SELECT COUNT(*) FROM gsp_adverse_event), '2026-03-01', ?)"},
+  };
+  for (const auto& c : cases) {
+    for (int i = 1; i <= 205; ++i) ASSERT_TRUE(db_->Exec(c.insert, {i % 2 + 1})) << c.action;
+    const std::string key = c.filter != nullptr ? c.filter : "id";
+    for (const std::string& params : {std::string("{}"), fmt::format(R"({{"{}":0}})", key),
+                                      fmt::format(R"({{"{}":-1}})", key), std::string("not json")}) {
+      auto out = call_text(c.action, params);
+      ASSERT_TRUE(out.success) << c.action << " " << params;
+      ASSERT_EQ(out.data.size(), 200u) << c.action << " " << params;
+      EXPECT_EQ(out.data[0]["id"], 205) << c.action << " " << params;
+      EXPECT_EQ(out.data[199]["id"], 6) << c.action << " " << params;
+    }
+    // With a filter, the newest rows of that id; the report list has none.
+    Json one = list(c.action, {{key, 1}});
+    ASSERT_EQ(one.size(), c.filter != nullptr ? 102u : 200u) << c.action;
+    EXPECT_EQ(one[0]["id"], c.filter != nullptr ? 204 : 205) << c.action;
   }
-  for (const std::string params : {"{}", R"({"warehouse_id":0})", R"({"warehouse_id":-1})", "not json"}) {
-    auto out = call_text("ListMaintenanceRecords", params);
-    ASSERT_TRUE(out.success) << params;
-    ASSERT_EQ(out.data.size(), 200u) << params;
-    EXPECT_EQ(out.data[0]["id"], 205) << params;
-    EXPECT_EQ(out.data[199]["id"], 6) << params;
-  }
-  // With a filter the newest rows of that warehouse.
-  Json one = list("ListMaintenanceRecords", {{"warehouse_id", 1}});
-  ASSERT_EQ(one.size(), 102u);
-  EXPECT_EQ(one[0]["id"], 204);
 }
 
 // ------------------------------------------------------------ readings
