@@ -124,6 +124,8 @@ struct FakeCloud::State {
   std::int64_t next_backup_id = 1;
   std::int64_t next_master_id = 5001;
 
+  Json udi_rows = Json::array();
+
   Json manifest = {{"version", "1.1.0"}, {"notes", ""}, {"pub_date", ""}, {"platforms", Json::object()}};
   Json banners = Json::array();
   Json referral = {{"code", "REF001"}, {"invited", 0}};
@@ -203,6 +205,7 @@ FakeReply remove_owned(std::vector<T>& items, const FakeRequest& r, std::int64_t
 FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_builtin_routes();
   add_backup_routes();
+  add_udi_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -812,6 +815,32 @@ void FakeCloud::add_backup_routes() {
     if (it == all.end()) return FakeReply::refuse("备份不存在");
     all.erase(it);
     return FakeReply::ok(nullptr, "删除成功");
+  });
+}
+
+}  // namespace orlu::testing
+
+namespace orlu::testing {
+
+void FakeCloud::set_udi_rows(Json rows) {
+  std::lock_guard lock(state_->mu);
+  state_->udi_rows = std::move(rows);
+}
+
+void FakeCloud::add_udi_routes() {
+  route_signed_in("POST", "/api/udi/query", [this](const FakeRequest& r, const Caller&) {
+    const std::string keyword = text_of(r.json(), "keyword");
+    Json found = Json::array();
+    std::lock_guard lock(state_->mu);
+    for (const auto& row : state_->udi_rows) {
+      if (!row.is_object()) continue;
+      bool holds = false;
+      for (const auto& [key, value] : row.items()) {
+        if (value.is_string() && value.get<std::string>().find(keyword) != std::string::npos) holds = true;
+      }
+      if (holds) found.push_back(row);
+    }
+    return FakeReply::ok(found);
   });
 }
 

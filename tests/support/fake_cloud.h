@@ -215,11 +215,17 @@ class FakeCloud {
   // Stores a backup as an upload would; answers its id.
   std::int64_t add_backup(StoredBackup backup);
 
+  // Device-code lookup: "/api/udi/query" ({keyword, type}, signed in)
+  // answers the rows set here that hold the keyword in one of their text
+  // values, in the order set ([] when none).
+  void set_udi_rows(Json rows);
+
  private:
   struct Route;
   struct State;
   void add_builtin_routes();
   void add_backup_routes();
+  void add_udi_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 

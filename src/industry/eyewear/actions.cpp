@@ -1,5 +1,6 @@
 #include "industry/eyewear/actions.h"
 
+#include "industry/eyewear/compliance.h"
 #include "industry/eyewear/contact_lenses.h"
 #include "industry/eyewear/lens_skus.h"
 #include "industry/eyewear/prescriptions.h"
@@ -48,6 +49,19 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"SetReviewStatus", setReviewStatus},
       {"GetVisitDueReminders", getVisitDueReminders},
       {"GetBirthdayReminders", getBirthdayReminders},
+      // Compliance records.
+      {"ListSupplierCerts", ListSupplierCerts},
+      {"SaveSupplierCert", SaveSupplierCert},
+      {"ListProductRegs", ListProductRegs},
+      {"SaveProductReg", SaveProductReg},
+      {"ListReceivingChecks", ListReceivingChecks},
+      {"SaveReceivingCheck", SaveReceivingCheck},
+      {"ListMaintenanceRecords", ListMaintenanceRecords},
+      {"SaveMaintenance", SaveMaintenance},
+      {"ListTempHumidity", ListTempHumidity},
+      {"SaveTempHumidity", SaveTempHumidity},
+      {"ListAdverseEvents", ListAdverseEvents},
+      {"SaveAdverseEvent", SaveAdverseEvent},
   };
   return table;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// How the compliance lists and saves read and answer: each list names its
+// columns with their kinds, so that ids and flags come back as integers,
+// readings as numbers and everything else as text, whatever a row holds.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "db/queryer.h"
+#include "industry/plugin.h"
+
+namespace orlu::industry::eyewear::compliance {
+
+enum class ColumnKind { kInteger, kReal, kText };
+
+struct Column {
+  const char* name;
+  ColumnKind kind;
+};
+
+// The most rows a compliance list answers; readings have a limit of their own.
+inline constexpr int kComplianceListLimit = 200;
+
+// "SELECT <the columns> FROM <rest>"; `rest` is the caller's fixed text.
+std::string select_columns(std::span<const Column> columns, std::string_view rest);
+
+// The rows of `sql` (which selects `columns` in that order) as objects keyed
+// by column name with each value of its column's kind; a failed query
+// answers the database's error.
+ActionResult typed_list(db::Queryer& q, std::span<const Column> columns, std::string_view sql,
+                        const db::Params& params);
+
+// A save's answer: `confirmation` when the statement ran, else the
+// database's error text.
+ActionResult saved(const Result<db::ExecResult>& done, std::string confirmation);
+
+// Today's local date, "YYYY-MM-DD", from the process clock.
+std::string today();
+
+}  // namespace orlu::industry::eyewear::compliance
