@@ -1,8 +1,8 @@
 #pragma once
 // Connects the features to the seams the layers below them offer: the
 // industry modules into the registry, the tables of the point of sale, the
-// membership and the modules into every book, and the follow-ups of
-// committed documents. The application runs it once at start-up, before any
+// membership and the modules into every book, the follow-ups of committed
+// documents, and the membership push the member wallet calls. The application runs it once at start-up, before any
 // bound call; tests that open books run it too.
 namespace orlu {
 
