@@ -198,6 +198,34 @@ TEST_F(VipWalletOps, TheTillsBookingCarriesTheOrdersKeyAndEarnsPointsByTheLevels
   EXPECT_EQ(wallet_requests().size(), before);
 }
 
+TEST_F(VipWalletOps, DeletingTheTillsOrderGivesTheMemberBackWhatItBooked) {
+  sign_in_owner();
+  const std::int64_t order = order_of(member_);
+  EXPECT_EQ(PsiVipPosPay(member_, order, 500, 0, 30).message, "余额不足");
+  EXPECT_EQ(PsiVipPosPay(member_, order, 0, 60, 30).message, "积分不足");
+  ASSERT_TRUE(PsiVipPosPay(member_, order, 30, 20, 30).success);
+  EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 70);
+  EXPECT_EQ(cloud_.vip_wallet(kCloudMember).points, 60);
+
+  PsiResult deleted = core::PsiDeleteSalesOrder(db(), order);
+  EXPECT_EQ(deleted.message, "已删除");
+  EXPECT_EQ(cloud_.last("/api/vip/refund-order")->json()["request_id"], "rf-" + number_);
+  EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 100);
+  EXPECT_EQ(cloud_.vip_wallet(kCloudMember).points, 50);
+  EXPECT_EQ(cached_balance(member_), 100);
+  EXPECT_EQ(cached_points(member_), 50);
+
+  // The next sale gets a number of its own, so its booking is not taken for
+  // a replay of the deleted one's.
+  const std::string deleted_number = number_;
+  const std::int64_t next = order_of(member_);
+  EXPECT_NE(number_, deleted_number);
+  PsiResult booked = PsiVipPosPay(member_, next, 30, 0, 30);
+  EXPECT_EQ(booked.data["state"]["duplicate"], false);
+  EXPECT_EQ(cloud_.last("/api/vip/consume")->json()["request_id"], "so-" + number_);
+  EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 70);
+}
+
 TEST_F(VipWalletOps, PointsEarnedFollowTheLevelsRateRoundedDown) {
   const std::int64_t zero = exec("INSERT INTO vip_level (name, point_rate) VALUES ('零', 0)");
   const std::int64_t half = exec("INSERT INTO vip_level (name, point_rate) VALUES ('半', 1.5)");
