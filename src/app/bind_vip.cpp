@@ -1,8 +1,10 @@
-// The membership operations: point rule, levels and members. Each reaches the
-// open book through psiVipDB and checks its own access rights.
+// The membership operations: point rule, levels, members and the member
+// wallet. Each reaches the open book through psiVipDB and checks its own
+// access rights.
 #include "app/bindings.h"
 #include "pos/vip_levels.h"
 #include "pos/vip_members.h"
+#include "pos/vip_wallet_ops.h"
 
 namespace orlu {
 
@@ -19,6 +21,13 @@ void register_vip_bindings(App&, BindingTable& t) {
   t.bind("PsiVipMemberSetStatus", pos::PsiVipMemberSetStatus);
   t.bind("PsiVipMemberRebindCard", pos::PsiVipMemberRebindCard);
   t.bind("PsiVipMemberGet", pos::PsiVipMemberGet);
+
+  t.bind("PsiVipSummary", pos::PsiVipSummary);
+  t.bind("PsiVipRecharge", pos::PsiVipRecharge);
+  t.bind("PsiVipDeduct", pos::PsiVipDeduct);
+  t.bind("PsiVipAdjust", pos::PsiVipAdjust);
+  t.bind("PsiVipReversal", pos::PsiVipReversal);
+  t.bind("PsiVipPosPay", pos::PsiVipPosPay);
 }
 
 }  // namespace orlu

@@ -7,6 +7,8 @@
 #include "network/crm_contact_offer.h"
 #include "pos/pos_migrations.h"
 #include "pos/vip_order_events.h"
+#include "pos/vip_wallet.h"
+#include "sync/vip_sync.h"
 
 namespace orlu {
 
@@ -32,6 +34,9 @@ void wire_features() {
   // After a sales order's change the member's totals and wallet come first;
   // subscribers installed later (the commission) run behind them.
   core::install_document_subscribers({pos::vip_order_subscriber(), crm_contact_subscriber()});
+  // A member without a cloud id gets one by the membership push of the
+  // master-data synchronisation.
+  pos::install_vip_master_push(sync::pushVipMaster);
 }
 
 }  // namespace orlu

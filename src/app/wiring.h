@@ -1,14 +1,15 @@
 #pragma once
 // Connects the features to the seams the layers below them offer: the
 // industry modules into the registry, the tables of the point of sale, the
-// membership and the modules into every book, and the follow-ups of
-// committed documents. The application runs it once at start-up, before any
-// bound call; tests that open books run it too.
+// membership and the modules into every book, the follow-ups of committed
+// documents, and the membership push the member wallet calls. The
+// application runs it once at start-up, before any bound call; tests that
+// open books run it too.
 namespace orlu {
 
 // Registers the built-in modules and installs the book schema extensions and
-// the document subscribers, each in its fixed order. Calling it again
-// changes nothing.
+// the document subscribers, each in its fixed order, and the membership
+// push. Calling it again changes nothing.
 void wire_features();
 
 // The book schema extensions alone, in their fixed order: the point-of-sale

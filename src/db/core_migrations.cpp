@@ -134,6 +134,8 @@ const std::vector<std::string>& core_opening_statements() {
     add(tables::kMasterTombstone);
     add(tables::kPartnerFundRecord);
     add(tables::kIdxPartnerFundPartner);
+    // 74
+    add(tables::kDocNumberMark);
     return s;
   }();
   return statements;

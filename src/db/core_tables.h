@@ -333,6 +333,17 @@ inline constexpr std::string_view kMasterTombstone = R"(CREATE TABLE IF NOT EXIS
   PRIMARY KEY (table_name, cloud_id)
 ))";
 
+// The highest sequence ever handed out per numbered table, prefix and day,
+// so that a number once drawn is never drawn again, even after its document
+// was deleted.
+inline constexpr std::string_view kDocNumberMark = R"(CREATE TABLE IF NOT EXISTS doc_number_mark (
+  table_name TEXT NOT NULL,
+  prefix TEXT NOT NULL,
+  day TEXT NOT NULL,
+  last_seq INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (table_name, prefix, day)
+))";
+
 inline constexpr std::string_view kPartnerFundRecord = R"(CREATE TABLE IF NOT EXISTS partner_fund_record (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   partner_id INTEGER NOT NULL,

@@ -1,15 +1,114 @@
 #include "pos/vip_wallet.h"
 
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "base/clock.h"
 #include "base/device_id.h"
+#include "base/installed.h"
 #include "cloud/cloud_client.h"
+#include "cloud/cloud_rows.h"
 #include "cloud/permissions.h"
 #include "cloud/session.h"
 #include "db/master_map.h"
 
 namespace orlu::pos {
 
-Result<std::int64_t> vipCloudID(db::Queryer& db, std::int64_t member_id) {
-  const std::int64_t cloud_id = db::mapLocalToCloud(db, "vip_member", member_id).value_or(0);
+namespace {
+
+Installed<VipMasterPush>& installed_push() {
+  static Installed<VipMasterPush> push;
+  return push;
+}
+
+std::int64_t mapped_cloud_id(db::Queryer& db, std::int64_t member_id) {
+  return db::mapLocalToCloud(db, "vip_member", member_id).value_or(0);
+}
+
+// One cache table: its insert and how each reply row fills it.
+struct CacheTable {
+  std::string_view name;
+  std::string_view insert;
+  db::Params (*values)(std::int64_t member_id, const Json& row);
+};
+
+db::Params balance_values(std::int64_t member_id, const Json& r) {
+  using cloud::jFloat;
+  using cloud::jInt;
+  using cloud::row_text;
+  return {jInt(r, "id"),
+          member_id,
+          row_text(r, "biz_type"),
+          jFloat(r, "amount"),
+          jFloat(r, "balance_after"),
+          row_text(r, "order_no"),
+          row_text(r, "request_id"),
+          row_text(r, "device_id"),
+          row_text(r, "pay_method"),
+          row_text(r, "remark"),
+          row_text(r, "operator_name"),
+          row_text(r, "created_at")};
+}
+
+db::Params point_values(std::int64_t member_id, const Json& r) {
+  using cloud::jInt;
+  using cloud::row_text;
+  return {jInt(r, "id"),
+          member_id,
+          row_text(r, "biz_type"),
+          jInt(r, "points"),
+          jInt(r, "points_after"),
+          row_text(r, "order_no"),
+          row_text(r, "request_id"),
+          row_text(r, "device_id"),
+          row_text(r, "remark"),
+          row_text(r, "operator_name"),
+          row_text(r, "created_at")};
+}
+
+constexpr CacheTable kCacheTables[] = {
+    {kVipBalanceLog,
+     "INSERT INTO vip_balance_log (cloud_id, member_id, biz_type, amount, balance_after, order_no, request_id, "
+     "device_id, pay_method, remark, operator_name, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     balance_values},
+    {kVipPointLog,
+     "INSERT INTO vip_point_log (cloud_id, member_id, biz_type, points, points_after, order_no, request_id, "
+     "device_id, remark, operator_name, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     point_values},
+};
+
+const CacheTable* cache_table(std::string_view name) {
+  for (const auto& t : kCacheTables) {
+    if (t.name == name) return &t;
+  }
+  return nullptr;
+}
+
+Json column_value(const db::Value& v) {
+  const auto& var = v.variant();
+  if (const auto* i = std::get_if<std::int64_t>(&var)) return *i;
+  if (const auto* d = std::get_if<double>(&var)) return *d;
+  if (const auto* s = std::get_if<std::string>(&var)) return *s;
+  if (std::holds_alternative<db::Blob>(var)) return v.as_text();
+  return nullptr;
+}
+
+}  // namespace
+
+void install_vip_master_push(VipMasterPush push) { installed_push().set(std::move(push)); }
+
+Result<std::int64_t> vipCloudID(db::Queryer& db, std::int64_t member_id, std::string_view token) {
+  std::int64_t cloud_id = mapped_cloud_id(db, member_id);
+  if (cloud_id <= 0) {
+    auto push = installed_push().get();
+    if (*push) (void)(*push)(db, token);
+    cloud_id = mapped_cloud_id(db, member_id);
+  }
   if (cloud_id <= 0) return fail("会员尚未同步到云端，请先执行基础数据同步");
   return cloud_id;
 }
@@ -17,8 +116,9 @@ Result<std::int64_t> vipCloudID(db::Queryer& db, std::int64_t member_id) {
 Result<vipCloudState> vipCloudOp(db::Queryer& db, std::int64_t member_id, std::string_view operation, Json body) {
   const std::string token = cloud::loadSessionLocal();
   if (token.empty()) return fail("储值/积分为联网功能，请先登录云端账号");
+  if (!body.is_object()) body = Json::object();
   if (member_id > 0) {
-    auto cloud_id = vipCloudID(db, member_id);
+    auto cloud_id = vipCloudID(db, member_id, token);
     if (!cloud_id) return std::unexpected(cloud_id.error());
     body["member_cloud_id"] = *cloud_id;
   }
@@ -36,6 +136,59 @@ Result<vipCloudState> vipCloudOp(db::Queryer& db, std::int64_t member_id, std::s
         {state->balance, state->points, member_id});
   }
   return *state;
+}
+
+std::string vipRequestID(std::string_view prefix) {
+  static std::atomic<std::int64_t> last{0};
+  const std::int64_t clock = std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count();
+  std::int64_t previous = last.load();
+  std::int64_t key = 0;
+  do {
+    key = clock > previous ? clock : previous + 1;
+  } while (!last.compare_exchange_weak(previous, key));
+  return fmt::format("{}-{}", prefix, key);
+}
+
+void vipReplaceLogCache(db::Database& db, std::string_view table, std::int64_t member_id, const Json& rows) {
+  const CacheTable* t = cache_table(table);
+  if (t == nullptr) return;
+  auto tx = db.begin();
+  if (!tx) return;
+  (void)tx->Exec(fmt::format("DELETE FROM {} WHERE member_id = ?", t->name), {member_id});
+  if (rows.is_array()) {
+    for (const auto& row : rows) (void)tx->Exec(t->insert, t->values(member_id, row));
+  }
+  (void)tx->commit();
+}
+
+Json vipLoadLogCache(db::Queryer& db, std::string_view table, std::int64_t member_id) {
+  Json out = Json::array();
+  const CacheTable* t = cache_table(table);
+  if (t == nullptr) return out;
+  auto rows =
+      db.Query(fmt::format("SELECT * FROM {} WHERE member_id = ? ORDER BY cloud_id DESC, id DESC LIMIT 100", t->name),
+               {member_id});
+  if (!rows) return out;
+  for (const auto& row : *rows) {
+    Json object = Json::object();
+    const auto& names = row.columns();
+    for (std::size_t i = 0; i < names.size() && i < row.size(); ++i) object[names[i]] = column_value(row.at(i));
+    out.push_back(std::move(object));
+  }
+  return out;
+}
+
+int vipCalcEarnPoints(db::Queryer& db, std::int64_t member_id, double amount) {
+  if (!(amount > 0)) return 0;
+  double rate = 1;
+  auto row = db.QueryRow(
+      "SELECT COALESCE(l.point_rate, 1) FROM vip_member m LEFT JOIN vip_level l ON l.id = m.level_id WHERE m.id = ?",
+      {member_id});
+  if (row && *row) rate = (*row)->get_double(0);
+  if (!(rate > 0)) return 0;
+  const double points = std::floor(rate * amount);
+  if (points >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return static_cast<int>(points);
 }
 
 std::string vip_refund_order(db::Queryer& db, std::int64_t member_id, const std::string& order_no) {

@@ -74,10 +74,18 @@ std::vector<pushProd> live_products(db::Queryer& q) {
   return out;
 }
 
-// The key of a reply map read as strtol reads it: white space, an optional
-// sign, the digits up to the first other character; 0 when it does not begin
-// so or does not fit.
-std::int64_t key_id(std::string_view key) {
+struct ReplyMap {
+  const char* key;
+  const char* table;
+};
+constexpr ReplyMap kReplyMaps[] = {
+    {"category_map", "product_category"}, {"brand_map", "product_brand"}, {"unit_map", "product_unit"},
+    {"pay_method_map", "pay_method"},     {"product_map", "product"},
+};
+
+}  // namespace
+
+std::int64_t reply_key_id(std::string_view key) {
   std::size_t i = 0;
   while (i < key.size() && std::isspace(static_cast<unsigned char>(key[i]))) ++i;
   bool negative = false;
@@ -91,16 +99,18 @@ std::int64_t key_id(std::string_view key) {
   return negative ? -value : value;
 }
 
-struct ReplyMap {
-  const char* key;
-  const char* table;
-};
-constexpr ReplyMap kReplyMaps[] = {
-    {"category_map", "product_category"}, {"brand_map", "product_brand"}, {"unit_map", "product_unit"},
-    {"pay_method_map", "pay_method"},     {"product_map", "product"},
-};
-
-}  // namespace
+int record_reply_map(db::Queryer& q, const Json& entries, std::string_view table) {
+  if (!entries.is_object()) return 0;
+  int pairs = 0;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    std::int64_t local_id = reply_key_id(it.key());
+    std::int64_t cloud_id = cloud::jInt(it.value());
+    if (local_id <= 0 || cloud_id <= 0) continue;
+    db::mapRecord(q, table, cloud_id, local_id);
+    ++pairs;
+  }
+  return pairs;
+}
 
 std::vector<pushDict> queryLocalDict(db::Queryer& q, std::string_view table_name) {
   std::string_view sql;
@@ -139,17 +149,7 @@ Json master_push_body(db::Queryer& q, std::string_view industry, std::vector<db:
 int record_push_pairs(db::Queryer& q, const Json& data) {
   if (!data.is_object()) return 0;
   int pairs = 0;
-  for (const auto& map : kReplyMaps) {
-    const Json& entries = cloud::row_value(data, map.key);
-    if (!entries.is_object()) continue;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-      std::int64_t local_id = key_id(it.key());
-      std::int64_t cloud_id = cloud::jInt(it.value());
-      if (local_id <= 0 || cloud_id <= 0) continue;
-      db::mapRecord(q, map.table, cloud_id, local_id);
-      ++pairs;
-    }
-  }
+  for (const auto& map : kReplyMaps) pairs += record_reply_map(q, cloud::row_value(data, map.key), map.table);
   return pairs;
 }
 

@@ -79,6 +79,16 @@ Json master_push_body(db::Queryer& q, std::string_view industry, std::vector<db:
 // are above 0; the key is read like strtol (blanks, a sign, digits).
 int record_push_pairs(db::Queryer& q, const Json& data);
 
+// The key of a reply map read as strtol reads it: white space, an optional
+// sign, the digits up to the first other character; 0 when it does not begin
+// so or does not fit.
+std::int64_t reply_key_id(std::string_view key);
+
+// Records the pairs of one reply map (local id as decimal text -> cloud id)
+// under `table` and answers how many were recorded; an entry counts only
+// when both ids are above 0. A map that is not an object records nothing.
+int record_reply_map(db::Queryer& q, const Json& entries, std::string_view table);
+
 // One push with the login token. Nothing to send: 0 pairs, no request.
 // Errors: the transport's ("网络连接失败，请检查网络") or the refusal's message.
 // When the reply carries `tombstones_accepted`, the stored tombstones that

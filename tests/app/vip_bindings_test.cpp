@@ -89,6 +89,39 @@ TEST_F(VipBindings, HoldersOfTheRightsAndSignedOutUsersMayDoEverything) {
   for (const auto& c : calls()) EXPECT_EQ(call(c.name, c.args)["success"], true) << c.name;
 }
 
+// The wallet's movements with the arguments of a member paired with the service.
+std::vector<std::pair<std::string, Json>> wallet_movements(std::int64_t member) {
+  return {
+      {"PsiVipRecharge", Json::array({member, 10, 0, "cash", ""})},
+      {"PsiVipDeduct", Json::array({member, 1, ""})},
+      {"PsiVipAdjust", Json::array({member, 10, 1, ""})},
+      {"PsiVipReversal", Json::array({member, "balance", 1})},
+  };
+}
+
+TEST_F(VipBindings, WalletMovementsNeedTheEditRightAndTheTillsCallsStayOpen) {
+  sign_in_member({"vip.view"}, "all");
+  const std::int64_t member = add_member("甲");
+  exec("INSERT INTO master_map (table_name, cloud_id, local_id) VALUES ('vip_member', 501, ?)", {member});
+  for (const auto& [name, args] : wallet_movements(member)) {
+    EXPECT_EQ(call(name, args), Json({{"success", false}, {"message", "没有操作权限: vip.edit"}})) << name;
+  }
+  EXPECT_EQ(cloud_.received().size(), 1u) << "only the login";
+  EXPECT_EQ(call("PsiVipSummary", Json::array({member}))["data"]["online"], true);
+  EXPECT_EQ(call("PsiVipPosPay", Json::array({member, 99999, 10, 0, 10}))["message"], "订单不存在");
+}
+
+TEST_F(VipBindings, HoldersOfTheEditRightMoveTheWallet) {
+  sign_in_member({"vip.edit"}, "all");
+  const std::int64_t member = add_member("甲");
+  exec("INSERT INTO master_map (table_name, cloud_id, local_id) VALUES ('vip_member', 501, ?)", {member});
+  const std::vector<std::string> answers = {"充值成功", "扣款成功", "调整成功", "红冲成功"};
+  auto movements = wallet_movements(member);
+  for (std::size_t i = 0; i < movements.size(); ++i) {
+    EXPECT_EQ(call(movements[i].first, movements[i].second)["message"], answers[i]) << movements[i].first;
+  }
+}
+
 class VipBindingsWithoutBook : public WithVipTable<testing::ConfigFolderTest> {};
 
 TEST_F(VipBindingsWithoutBook, EveryOperationNeedsAnOpenBook) {
@@ -105,6 +138,12 @@ TEST_F(VipBindingsWithoutBook, EveryOperationNeedsAnOpenBook) {
       {"PsiVipMemberSave", Json::array({{{"name", ""}}})},
       {"PsiVipMemberSetStatus", Json::array({1, 5})},
       {"PsiVipMemberRebindCard", Json::array({1, ""})},
+      {"PsiVipSummary", Json::array({1})},
+      {"PsiVipRecharge", Json::array({1, 10, 0, "cash", ""})},
+      {"PsiVipDeduct", Json::array({1, 10, ""})},
+      {"PsiVipAdjust", Json::array({1, 10, 1, ""})},
+      {"PsiVipReversal", Json::array({1, "balance", 1})},
+      {"PsiVipPosPay", Json::array({1, 1, 10, 0, 10})},
   };
   for (const auto& [name, args] : calls) {
     EXPECT_EQ(call(name, args), Json({{"success", false}, {"message", "未打开账套，请先选择账套"}})) << name;

@@ -87,7 +87,8 @@ const std::map<std::string, Columns>& core_columns() {
 }
 
 const Columns kMigrationOnlyTables = {"sales_order_salesman", "pending_share_ack", "master_map",
-                                      "product_unit_conv",    "master_tombstone",  "partner_fund_record"};
+                                      "product_unit_conv",    "master_tombstone",  "partner_fund_record",
+                                      "doc_number_mark"};
 
 Columns columns(db::Queryer& q, const std::string& table) {
   Columns names;
@@ -259,7 +260,7 @@ TEST_F(BookSchemaTest, NewBookHasExactlyTheFirstRows) {
 }
 
 TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
-  EXPECT_EQ(db::core_opening_statements().size(), 73u);
+  EXPECT_EQ(db::core_opening_statements().size(), 74u);
   auto db = create_and_open();
   EXPECT_EQ(rows_as_text(*db, "SELECT code, name, sort_order, status, is_cash FROM pay_method ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"cash", "现金", "1", "1", "1"},

@@ -101,7 +101,8 @@ TEST_F(VipWallet, FailedReversalsOnlyExtendTheMessage) {
   }
   cloud_.clear_scripts();
 
-  // A member the service does not know yet.
+  // A member the service does not know yet, and the push gives it no id.
+  cloud_.set_vip_push_assigns(false);
   const std::int64_t stranger = add_member("会员乙");
   const std::int64_t id = approved_order(stranger);
   EXPECT_EQ(core::PsiUnapproveSalesOrder(db(), id).message,

@@ -113,7 +113,12 @@ struct FakeCloud::State {
   };
   std::map<std::int64_t, VipWallet> vip_wallets;
   std::vector<VipMovement> vip_movements;
-  std::map<std::string, std::int64_t> vip_requests;  // request id -> member cloud id
+  std::map<std::string, Json> vip_requests;       // request id -> the state answered when it was booked
+  std::map<std::int64_t, Json> vip_balance_logs;  // member cloud id -> movement rows, oldest first
+  std::map<std::int64_t, Json> vip_point_logs;
+  std::int64_t next_vip_log_id = 1;
+  bool vip_unreadable_after_booking = false;
+  bool vip_push_assigns = true;
 
   std::map<std::string, Json> master_rows;
   std::optional<Json> master_push_reply;
@@ -206,6 +211,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_builtin_routes();
   add_backup_routes();
   add_udi_routes();
+  add_vip_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -638,35 +644,6 @@ void FakeCloud::add_builtin_routes() {
     return FakeReply::ok(s.banners);
   });
 
-  // Reverses every movement booked for the order; a request id seen before
-  // answers the wallet as it is, marked duplicate.
-  route("POST", "/api/vip/refund-order", signed_in([&s](const FakeRequest& r, const State::Session&) {
-          Json body = r.json();
-          const std::int64_t member = int_of(body, "member_cloud_id");
-          const std::string order_no = text_of(body, "order_no");
-          const std::string request_id = text_of(body, "request_id");
-          auto state = [&](bool duplicate) {
-            const VipWallet& w = s.vip_wallets[member];
-            return FakeReply::ok(
-                {{"member_cloud_id", member}, {"balance", w.balance}, {"points", w.points}, {"duplicate", duplicate}});
-          };
-          if (!request_id.empty() && s.vip_requests.contains(request_id)) return state(true);
-          bool found = false;
-          for (auto it = s.vip_movements.begin(); it != s.vip_movements.end();) {
-            if (it->member_cloud_id != member || it->order_no != order_no) {
-              ++it;
-              continue;
-            }
-            s.vip_wallets[member].balance -= it->balance;
-            s.vip_wallets[member].points -= it->points;
-            it = s.vip_movements.erase(it);
-            found = true;
-          }
-          if (!found) return FakeReply::refuse("该订单无会员储值/积分记录");
-          s.vip_requests[request_id] = member;
-          return state(false);
-        }));
-
   route("GET", "/api/sync/master/pull", signed_in([&s](const FakeRequest& r, const State::Session&) {
           auto table = r.query.find("table");
           Json rows = Json::array();
@@ -841,6 +818,241 @@ void FakeCloud::add_udi_routes() {
       if (holds) found.push_back(row);
     }
     return FakeReply::ok(found);
+  });
+}
+
+// ---------------------------------------------------------------- member wallet
+
+namespace {
+
+double number_of(const Json& body, const char* key) {
+  auto it = body.find(key);
+  return it != body.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+Json wallet_state(std::int64_t member, const FakeCloud::VipWallet& w) {
+  return {{"member_cloud_id", member}, {"balance", w.balance}, {"points", w.points}, {"duplicate", false}};
+}
+
+}  // namespace
+
+Json FakeCloud::vip_balance_logs(std::int64_t member_cloud_id) const {
+  std::lock_guard lock(state_->mu);
+  auto it = state_->vip_balance_logs.find(member_cloud_id);
+  return it == state_->vip_balance_logs.end() ? Json::array() : it->second;
+}
+
+Json FakeCloud::vip_point_logs(std::int64_t member_cloud_id) const {
+  std::lock_guard lock(state_->mu);
+  auto it = state_->vip_point_logs.find(member_cloud_id);
+  return it == state_->vip_point_logs.end() ? Json::array() : it->second;
+}
+
+void FakeCloud::set_vip_unreadable_after_booking(bool unreadable) {
+  std::lock_guard lock(state_->mu);
+  state_->vip_unreadable_after_booking = unreadable;
+}
+
+void FakeCloud::set_vip_push_assigns(bool assigns) {
+  std::lock_guard lock(state_->mu);
+  state_->vip_push_assigns = assigns;
+}
+
+void FakeCloud::add_vip_routes() {
+  State& s = *state_;
+
+  // The movement rows every booking leaves, with the request's common keys.
+  auto log_balance = [&s](std::int64_t member, const Json& body, const std::string& biz_type, double amount) {
+    Json& rows = s.vip_balance_logs[member];
+    if (!rows.is_array()) rows = Json::array();
+    rows.push_back({{"id", s.next_vip_log_id++},
+                    {"biz_type", biz_type},
+                    {"amount", amount},
+                    {"balance_after", s.vip_wallets[member].balance},
+                    {"order_no", text_of(body, "order_no")},
+                    {"request_id", text_of(body, "request_id")},
+                    {"device_id", text_of(body, "device_id")},
+                    {"pay_method", text_of(body, "pay_method")},
+                    {"remark", text_of(body, "remark")},
+                    {"operator_name", text_of(body, "operator_name")},
+                    {"created_at", "2026-03-01 10:00:00"}});
+  };
+  auto log_points = [&s](std::int64_t member, const Json& body, const std::string& biz_type, std::int64_t points) {
+    Json& rows = s.vip_point_logs[member];
+    if (!rows.is_array()) rows = Json::array();
+    rows.push_back({{"id", s.next_vip_log_id++},
+                    {"biz_type", biz_type},
+                    {"points", points},
+                    {"points_after", s.vip_wallets[member].points},
+                    {"order_no", text_of(body, "order_no")},
+                    {"request_id", text_of(body, "request_id")},
+                    {"device_id", text_of(body, "device_id")},
+                    {"remark", text_of(body, "remark")},
+                    {"operator_name", text_of(body, "operator_name")},
+                    {"created_at", "2026-03-01 10:00:00"}});
+  };
+
+  // One movement: signed in, a member, a request id not booked before, then
+  // `book` (answers a refusal, empty when booked), all with the data locked.
+  using Book = std::function<std::string(const Json& body, std::int64_t member)>;
+  auto movement = [&s](Book book) {
+    return [&s, book = std::move(book)](const FakeRequest& r) {
+      std::lock_guard lock(s.mu);
+      if (!s.tokens.contains(r.bearer())) return unauthorised();
+      Json body = r.json();
+      if (!body.is_object()) body = Json::object();
+      const std::int64_t member = int_of(body, "member_cloud_id");
+      if (member <= 0) return FakeReply::refuse("会员不存在");
+      const std::string request_id = text_of(body, "request_id");
+      if (auto it = s.vip_requests.find(request_id); !request_id.empty() && it != s.vip_requests.end()) {
+        Json again = it->second;
+        again["duplicate"] = true;
+        return FakeReply::ok(again);
+      }
+      if (std::string refusal = book(body, member); !refusal.empty()) return FakeReply::refuse(refusal);
+      Json state = wallet_state(member, s.vip_wallets[member]);
+      if (!request_id.empty()) s.vip_requests[request_id] = state;
+      if (s.vip_unreadable_after_booking) return FakeReply::ok("已入账");
+      return FakeReply::ok(state);
+    };
+  };
+
+  route("POST", "/api/vip/recharge", movement([&s, log_balance](const Json& body, std::int64_t member) {
+          VipWallet& w = s.vip_wallets[member];
+          const double amount = number_of(body, "amount");
+          const double gift = number_of(body, "gift");
+          w.balance += amount;
+          log_balance(member, body, "recharge", amount);
+          if (gift > 0) {
+            w.balance += gift;
+            log_balance(member, body, "gift", gift);
+          }
+          return std::string();
+        }));
+
+  route("POST", "/api/vip/deduct", movement([&s, log_balance](const Json& body, std::int64_t member) {
+          VipWallet& w = s.vip_wallets[member];
+          const double amount = number_of(body, "amount");
+          if (amount > w.balance) return std::string("余额不足");
+          w.balance -= amount;
+          log_balance(member, body, "deduct", -amount);
+          return std::string();
+        }));
+
+  route("POST", "/api/vip/adjust", movement([&s, log_balance, log_points](const Json& body, std::int64_t member) {
+          VipWallet& w = s.vip_wallets[member];
+          const double balance = number_of(body, "balance_delta");
+          const std::int64_t points = int_of(body, "points_delta");
+          if (w.balance + balance < 0) return std::string("余额不足");
+          if (w.points + points < 0) return std::string("积分不足");
+          w.balance += balance;
+          w.points += points;
+          if (balance != 0) log_balance(member, body, "adjust", balance);
+          if (points != 0) log_points(member, body, "adjust", points);
+          return std::string();
+        }));
+
+  route("POST", "/api/vip/reversal", movement([&s, log_balance, log_points](const Json& body, std::int64_t member) {
+          const std::string kind = text_of(body, "log_kind");
+          const std::int64_t log_id = int_of(body, "log_id");
+          Json& rows = kind == "point" ? s.vip_point_logs[member] : s.vip_balance_logs[member];
+          if ((kind != "balance" && kind != "point") || !rows.is_array()) return std::string("流水不存在");
+          for (auto& row : rows) {
+            if (row["id"] != log_id) continue;
+            if (row.value("reversed", false)) return std::string("该流水已红冲");
+            row["reversed"] = true;
+            VipWallet& w = s.vip_wallets[member];
+            if (kind == "point") {
+              const std::int64_t points = row["points"].get<std::int64_t>();
+              w.points -= points;
+              log_points(member, body, "reversal", -points);
+            } else {
+              const double amount = row["amount"].get<double>();
+              w.balance -= amount;
+              log_balance(member, body, "reversal", -amount);
+            }
+            return std::string();
+          }
+          return std::string("流水不存在");
+        }));
+
+  route("POST", "/api/vip/consume", movement([&s, log_balance, log_points](const Json& body, std::int64_t member) {
+          VipWallet& w = s.vip_wallets[member];
+          const double paid = number_of(body, "balance_amount");
+          const std::int64_t used = int_of(body, "points_used");
+          const std::int64_t earned = int_of(body, "points_earned");
+          if (paid > w.balance) return std::string("余额不足");
+          if (used > w.points) return std::string("积分不足");
+          w.balance -= paid;
+          w.points += earned - used;
+          if (paid > 0) log_balance(member, body, "consume", -paid);
+          if (used > 0) log_points(member, body, "use", -used);
+          if (earned > 0) log_points(member, body, "earn", earned);
+          s.vip_movements.push_back({member, text_of(body, "order_no"), -paid, earned - used});
+          return std::string();
+        }));
+
+  // Reverses every movement booked for the order.
+  route("POST", "/api/vip/refund-order", movement([&s, log_balance, log_points](const Json& body, std::int64_t member) {
+          const std::string order_no = text_of(body, "order_no");
+          bool found = false;
+          for (auto it = s.vip_movements.begin(); it != s.vip_movements.end();) {
+            if (it->member_cloud_id != member || it->order_no != order_no) {
+              ++it;
+              continue;
+            }
+            s.vip_wallets[member].balance -= it->balance;
+            s.vip_wallets[member].points -= it->points;
+            if (it->balance != 0) log_balance(member, body, "refund", -it->balance);
+            if (it->points != 0) log_points(member, body, "refund", -it->points);
+            it = s.vip_movements.erase(it);
+            found = true;
+          }
+          return found ? std::string() : std::string("该订单无会员储值/积分记录");
+        }));
+
+  route("GET", "/api/vip/summary", [&s](const FakeRequest& r) {
+    std::lock_guard lock(s.mu);
+    if (!s.tokens.contains(r.bearer())) return unauthorised();
+    auto id = r.query.find("member_cloud_id");
+    const std::int64_t member = id == r.query.end() ? 0 : std::atoll(id->second.c_str());
+    if (member <= 0) return FakeReply::refuse("会员不存在");
+    auto newest_first = [](const Json& rows) {
+      Json out = Json::array();
+      if (!rows.is_array()) return out;
+      for (auto it = rows.rbegin(); it != rows.rend(); ++it) out.push_back(*it);
+      return out;
+    };
+    return FakeReply::ok({{"state", wallet_state(member, s.vip_wallets[member])},
+                          {"balance_logs", newest_first(s.vip_balance_logs[member])},
+                          {"point_logs", newest_first(s.vip_point_logs[member])}});
+  });
+
+  route("POST", "/api/sync/vip/push", [&s](const FakeRequest& r) {
+    std::lock_guard lock(s.mu);
+    if (!s.tokens.contains(r.bearer())) return unauthorised();
+    Json body = r.json();
+    Json level_map = Json::object();
+    Json member_map = Json::object();
+    Json member_no_map = Json::object();
+    auto assign = [&s, &body](const char* list, const char* table, Json& map, Json* numbers) {
+      auto it = body.is_object() ? body.find(list) : body.end();
+      if (!body.is_object() || it == body.end() || !it->is_array()) return;
+      for (const auto& row : *it) {
+        const std::int64_t local_id = int_of(row, "local_id");
+        std::int64_t& cloud_id = s.master_ids[{table, local_id}];
+        if (cloud_id == 0) cloud_id = int_of(row, "cloud_id") > 0 ? int_of(row, "cloud_id") : s.next_master_id++;
+        map[std::to_string(local_id)] = cloud_id;
+        if (numbers != nullptr && text_of(row, "member_no").starts_with("T")) {
+          (*numbers)[std::to_string(local_id)] = fmt::format("V{}", cloud_id);
+        }
+      }
+    };
+    if (s.vip_push_assigns) {
+      assign("levels", "vip_level", level_map, nullptr);
+      assign("members", "vip_member", member_map, &member_no_map);
+    }
+    return FakeReply::ok({{"level_map", level_map}, {"member_map", member_map}, {"member_no_map", member_no_map}});
   });
 }
 

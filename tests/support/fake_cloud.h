@@ -166,8 +166,18 @@ class FakeCloud {
   std::vector<Role> roles() const;
   std::vector<Member> members() const;
 
-  // The member wallet of "/api/vip/refund-order": a member's stored value
-  // and points, and the movements booked for each order number.
+  // The member wallet under "/api/vip/": a ledger per cloud member (stored
+  // value, points, movement rows). "recharge" (amount, gift), "deduct",
+  // "adjust", "reversal" (log_kind "balance" or "point", log_id), "consume"
+  // and "refund-order" book and answer the wallet state {member_cloud_id,
+  // balance, points, duplicate}; a member cloud id of 0 or less is refused
+  // "会员不存在"; a deduct or consume beyond the balance is refused "余额不足",
+  // points beyond the points "积分不足"; a request id booked before answers
+  // the state it answered then with `duplicate` true and books nothing;
+  // "refund-order" reverses what the order number booked or refuses
+  // "该订单无会员储值/积分记录". GET "summary?member_cloud_id=" answers
+  // {state, balance_logs, point_logs}, newest first. Requests are counted by
+  // received(path); script(path, ...) refuses or replaces any one path.
   struct VipWallet {
     double balance = 0;
     std::int64_t points = 0;
@@ -177,6 +187,18 @@ class FakeCloud {
   // Books a movement of the order as a till payment would.
   void add_vip_order_movement(std::int64_t member_cloud_id, std::string order_no, double balance_delta,
                               std::int64_t points_delta);
+  // The member's movement rows, oldest first.
+  Json vip_balance_logs(std::int64_t member_cloud_id) const;
+  Json vip_point_logs(std::int64_t member_cloud_id) const;
+  // true: every movement is booked, then answered with `data` that is no
+  // wallet state (the service booked it, the program cannot read it).
+  void set_vip_unreadable_after_booking(bool unreadable);
+  // "/api/sync/vip/push" gives every pushed level and member a cloud id (the
+  // one it had, else a new one from the master-data counter) in `level_map`
+  // and `member_map`, and each member whose number begins with "T" the number
+  // "V" + its cloud id in `member_no_map`. false: the three maps come back
+  // empty.
+  void set_vip_push_assigns(bool assigns);
 
   // "/api/update/latest.json", "/api/config/banners" (every banner; the
   // position filter is the program's) and "/api/referral/code" data.
@@ -226,6 +248,7 @@ class FakeCloud {
   void add_builtin_routes();
   void add_backup_routes();
   void add_udi_routes();
+  void add_vip_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 

@@ -23,6 +23,12 @@ using testing::FakeRequest;
 
 class MasterSync : public testing::OpenBookCloudTest {
  protected:
+  void SetUp() override {
+    OpenBookCloudTest::SetUp();
+    // The membership push has tests of its own; here the service gives the
+    // book's levels no cloud ids, so the counts are the product data's.
+    cloud_.set_vip_push_assigns(false);
+  }
   // A book with no master data at all.
   void empty_book() {
     for (const char* table : {"product", "product_category", "product_brand", "product_unit", "pay_method"}) {
@@ -228,9 +234,12 @@ TEST_F(MasterSync, TwoSynchronisationsRunOneAfterTheOther) {
   for (const auto& r : cloud_.received()) {
     if (r.path.starts_with("/api/sync/")) paths.push_back(r.path);
   }
-  ASSERT_EQ(paths.size(), 12u);
+  // Each: the product push, five pulls, the membership push.
+  ASSERT_EQ(paths.size(), 14u);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(paths[i], i % 6 == 0 ? "/api/sync/master/push" : "/api/sync/master/pull") << i;
+    const char* expected = i % 7 == 0 ? "/api/sync/master/push" : "/api/sync/master/pull";
+    if (i % 7 == 6) expected = "/api/sync/vip/push";
+    EXPECT_EQ(paths[i], expected) << i;
   }
 }
 

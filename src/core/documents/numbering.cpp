@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 
 #include "base/clock.h"
 
@@ -17,19 +18,77 @@ bool is_plain_identifier(std::string_view name) {
   return std::ranges::all_of(name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
+// The numbers of one table, prefix and day: every number that begins with
+// prefix + date lies in [low, high), a range the unique index on the number
+// column answers with a seek (LIKE would ignore case and scan the table).
+struct DayRange {
+  std::string prefix;
+  std::string date;
+  std::string low;
+  std::string high;
+  std::int64_t suffix_at = 0;  // where the sequence begins, counting from 1
+};
+
+DayRange day_range(std::string_view prefix) {
+  DayRange r;
+  r.prefix = std::string(prefix);
+  r.date = local_date_digits(now());
+  r.low = r.prefix + r.date;
+  r.high = r.low;
+  ++r.high.back();  // the date's last digit, one up: the first text past the day
+  r.suffix_at = static_cast<std::int64_t>(r.low.size()) + 1;
+  return r;
+}
+
+// The day's highest stored sequence and the rows it is taken from; its
+// parameters are the sequence's position and the range.
+struct HighestStored {
+  std::string value;
+  std::string from;
+};
+
+HighestStored highest_in_range(std::string_view table, std::string_view column) {
+  return {fmt::format("COALESCE(MAX(CAST(substr({}, ?) AS INTEGER)), 0)", column),
+          fmt::format("FROM {0} WHERE {1} >= ? AND {1} < ?", table, column)};
+}
+
+std::int64_t highest_stored(db::Queryer& db, const DayRange& day, std::string_view table, std::string_view column) {
+  const HighestStored highest = highest_in_range(table, column);
+  auto row = db.QueryRow(fmt::format("SELECT {} {}", highest.value, highest.from), {day.suffix_at, day.low, day.high});
+  return row && *row ? (*row)->get_int(0) : 0;
+}
+
+// Raises the mark to one more than the larger of the mark and the stored
+// numbers, in one statement, and answers the new mark.
+std::optional<std::int64_t> draw(db::Queryer& db, const DayRange& day, std::string_view table,
+                                 std::string_view column) {
+  const HighestStored highest = highest_in_range(table, column);
+  auto rows = db.Query(
+      fmt::format("INSERT INTO doc_number_mark (table_name, prefix, day, last_seq) SELECT ?, ?, ?, {} + 1 {} "
+                  "ON CONFLICT (table_name, prefix, day) DO UPDATE SET last_seq = MAX(last_seq + 1, excluded.last_seq) "
+                  "RETURNING last_seq",
+                  highest.value, highest.from),
+      {table, day.prefix, day.date, day.suffix_at, day.low, day.high});
+  if (!rows || rows->empty()) return std::nullopt;
+  return rows->front().get_int(0);
+}
+
+std::string number(const DayRange& day, std::int64_t sequence) { return fmt::format("{}{:03d}", day.low, sequence); }
+
 }  // namespace
 
 std::string psiNextOrderNo(db::Queryer& db, std::string_view prefix, std::string_view table, std::string_view column) {
-  const std::string date = local_date_digits(now());
-  std::int64_t highest = 0;
-  if (is_plain_identifier(table) && is_plain_identifier(column)) {
-    auto row =
-        db.QueryRow(fmt::format("SELECT COALESCE(MAX(CAST(substr({1}, ?) AS INTEGER)), 0) FROM {0} WHERE {1} LIKE ?",
-                                table, column),
-                    {static_cast<std::int64_t>(prefix.size()) + 9, fmt::format("{}{}%", prefix, date)});
-    if (row && *row) highest = (*row)->get_int(0);
-  }
-  return fmt::format("{}{}{:03d}", prefix, date, highest + 1);
+  const DayRange day = day_range(prefix);
+  if (!is_plain_identifier(table) || !is_plain_identifier(column)) return number(day, 1);
+  if (auto drawn = draw(db, day, table, column)) return number(day, *drawn);
+  return number(day, highest_stored(db, day, table, column) + 1);
+}
+
+std::string next_stored_number(db::Queryer& db, std::string_view prefix, std::string_view table,
+                               std::string_view column) {
+  const DayRange day = day_range(prefix);
+  if (!is_plain_identifier(table) || !is_plain_identifier(column)) return number(day, 1);
+  return number(day, highest_stored(db, day, table, column) + 1);
 }
 
 std::string nextProductCode(db::Queryer& db) {

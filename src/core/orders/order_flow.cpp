@@ -79,9 +79,9 @@ double line_amount(double quantity, double price, double amount) {
   return round2(wrong_sign ? quantity * price : amount);
 }
 
-cloud::Operator stamp_new_order(db::Database& db, const OrderKind& kind, std::string& order_no,
+cloud::Operator stamp_new_order(db::Queryer& tx, const OrderKind& kind, std::string& order_no,
                                 std::string& order_date) {
-  order_no = psiNextOrderNo(db, kind.prefix, kind.header_table);
+  order_no = psiNextOrderNo(tx, kind.prefix, kind.header_table);
   if (order_date.empty()) order_date = local_date(now());
   return cloud::psiCurrentOperator();
 }

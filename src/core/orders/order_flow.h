@@ -169,11 +169,10 @@ Status prepare_save(db::Database& db, Order& order, bool (*bad_quantity)(double)
   return {};
 }
 
-// Numbers a new order (read through the handle, outside the transaction),
-// gives it today's date when it has none, and answers the operator who
-// stamps it.
-cloud::Operator stamp_new_order(db::Database& db, const OrderKind& kind, std::string& order_no,
-                                std::string& order_date);
+// Numbers a new order through the save's transaction (the number is drawn
+// on its connection and reserved with the order), gives it today's date when
+// it has none, and answers the operator who stamps it.
+cloud::Operator stamp_new_order(db::Queryer& tx, const OrderKind& kind, std::string& order_no, std::string& order_date);
 
 // The save's transaction: for an existing id the status guard ("订单不存在",
 // "已审核单据不可修改，请先反审核", read through the transaction), then

@@ -33,7 +33,7 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
                                    {order.supplier_id, order.warehouse_id, order.order_date, order.total_amount,
                                     order.total_qty, order.remark, order.id}));
         } else {
-          auto op = order_flow::stamp_new_order(db, kPurchase, order.order_no, order.order_date);
+          auto op = order_flow::stamp_new_order(tx, kPurchase, order.order_no, order.order_date);
           auto inserted = tx.Exec(
               "INSERT INTO purchase_order (order_no, supplier_id, warehouse_id, order_date, total_amount, "
               "total_qty, remark, audit_status, operator_id, operator_name) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",

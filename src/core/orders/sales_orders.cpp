@@ -101,7 +101,7 @@ PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
                                    {order.customer_id, order.warehouse_id, order.order_date, order.total_amount,
                                     order.total_qty, order.remark, order.vip_member_id, order.id}));
         } else {
-          auto op = order_flow::stamp_new_order(db, kSales, order.order_no, order.order_date);
+          auto op = order_flow::stamp_new_order(tx, kSales, order.order_no, order.order_date);
           auto inserted = tx.Exec(
               "INSERT INTO sales_order (order_no, customer_id, warehouse_id, order_date, total_amount, total_qty, "
               "remark, audit_status, operator_id, operator_name, member_id) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)",

@@ -49,8 +49,8 @@ Status journal(db::Queryer& tx, const StockMove& move, int direction, double pri
 std::string nextOrderNo(db::Database& db, std::string_view prefix, std::string_view table) {
   auto numbered = numbered_table(table);
   // An unknown table reads as a day without numbers.
-  if (!numbered) return core::psiNextOrderNo(db, prefix, "", "");
-  return core::psiNextOrderNo(db, prefix, numbered->table, numbered->number_column);
+  if (!numbered) return core::next_stored_number(db, prefix, "", "");
+  return core::next_stored_number(db, prefix, numbered->table, numbered->number_column);
 }
 
 Status move_out(db::Queryer& tx, const StockMove& move) {

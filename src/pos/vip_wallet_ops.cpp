@@ -1,0 +1,162 @@
+#include "pos/vip_wallet_ops.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cloud/cloud_client.h"
+#include "cloud/cloud_json.h"
+#include "cloud/http_client.h"
+#include "cloud/session.h"
+#include "pos/vip_book.h"
+#include "pos/vip_wallet.h"
+
+namespace orlu::pos {
+
+namespace {
+
+// The summary's `data`: the state and the two lists of movements.
+struct SummaryReply {
+  vipCloudState state;
+  Json balance_logs;
+  Json point_logs;
+};
+
+bool is_list_of_objects(const Json& v) {
+  if (v.is_null()) return true;
+  if (!v.is_array()) return false;
+  for (const auto& item : v) {
+    if (!item.is_object()) return false;
+  }
+  return true;
+}
+
+// The reply's data read as the summary: an object whose `state` reads as the
+// wallet state and whose lists, when present, hold objects only.
+std::optional<SummaryReply> read_summary(const Json& data) {
+  if (!data.is_object()) return std::nullopt;
+  auto state = data.find("state");
+  if (state == data.end() || !state->is_object()) return std::nullopt;
+  auto read_state = cloud::read_strict<vipCloudState>(*state);
+  if (!read_state) return std::nullopt;
+  SummaryReply out{*read_state, data.value("balance_logs", Json()), data.value("point_logs", Json())};
+  if (!is_list_of_objects(out.balance_logs) || !is_list_of_objects(out.point_logs)) return std::nullopt;
+  return out;
+}
+
+// Asks the service for the member's summary and takes it into the caches;
+// answers whether every step succeeded.
+bool refresh_summary(db::Database& db, std::int64_t member_id) {
+  const std::string token = cloud::loadSessionLocal();
+  if (token.empty()) return false;
+  auto cloud_id = vipCloudID(db, member_id, token);
+  if (!cloud_id) return false;
+  auto reply = cloud::authGet(
+      cloud::cloud_url("/api/vip/summary?member_cloud_id=" + cloud::query_escape(std::to_string(*cloud_id))), token);
+  if (!reply || !reply->success) return false;
+  auto summary = read_summary(reply->data);
+  if (!summary) return false;
+  (void)db.Exec("UPDATE vip_member SET balance = ?, points = ?, updated_at = datetime('now','localtime') WHERE id = ?",
+                {summary->state.balance, summary->state.points, member_id});
+  vipReplaceLogCache(db, kVipBalanceLog, member_id, summary->balance_logs);
+  vipReplaceLogCache(db, kVipPointLog, member_id, summary->point_logs);
+  return true;
+}
+
+// A movement of the wallet: the right, the book, the request.
+PsiResult movement(std::int64_t member_id, std::string_view operation, Json body, const char* done,
+                   const std::function<std::optional<std::string>()>& check = nullptr) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  auto db = psiVipDB();
+  if (!db) return PsiResult::failure(db.error());
+  if (check) {
+    if (auto refusal = check()) return PsiResult::failure(*refusal);
+  }
+  auto state = vipCloudOp(**db, member_id, operation, std::move(body));
+  if (!state) return PsiResult::failure(state.error());
+  return PsiResult::ok(done, Json(*state));
+}
+
+}  // namespace
+
+PsiResult PsiVipSummary(std::int64_t member_id) {
+  auto db = psiVipDB();
+  if (!db) return PsiResult::failure(db.error());
+  const bool online = refresh_summary(**db, member_id);
+  double balance = 0;
+  std::int64_t points = 0;
+  auto row =
+      (*db)->QueryRow("SELECT COALESCE(balance, 0), COALESCE(points, 0) FROM vip_member WHERE id = ?", {member_id});
+  if (row && *row) {
+    balance = (*row)->get_double(0);
+    points = (*row)->get_int(1);
+  }
+  return PsiResult::ok("", {{"online", online},
+                            {"balance", balance},
+                            {"points", points},
+                            {"balance_logs", vipLoadLogCache(**db, kVipBalanceLog, member_id)},
+                            {"point_logs", vipLoadLogCache(**db, kVipPointLog, member_id)}});
+}
+
+PsiResult PsiVipRecharge(std::int64_t member_id, double amount, double gift, std::string pay_method,
+                         std::string remark) {
+  Json body = {{"amount", amount},
+               {"gift", gift},
+               {"pay_method", std::move(pay_method)},
+               {"remark", std::move(remark)},
+               {"request_id", vipRequestID("rc-" + std::to_string(member_id))}};
+  return movement(member_id, "recharge", std::move(body), "充值成功", [&]() -> std::optional<std::string> {
+    if (!(amount > 0)) return "充值金额必须大于 0";
+    if (gift < 0) return "赠送金额不能为负";
+    return std::nullopt;
+  });
+}
+
+PsiResult PsiVipDeduct(std::int64_t member_id, double amount, std::string remark) {
+  // A deduction of 0 or less would book nothing or credit the member.
+  Json body = {{"amount", amount},
+               {"remark", std::move(remark)},
+               {"request_id", vipRequestID("dd-" + std::to_string(member_id))}};
+  return movement(member_id, "deduct", std::move(body), "扣款成功", [&]() -> std::optional<std::string> {
+    if (!(amount > 0)) return "扣款金额必须大于 0";
+    return std::nullopt;
+  });
+}
+
+PsiResult PsiVipAdjust(std::int64_t member_id, double balance_delta, std::int64_t points_delta, std::string remark) {
+  Json body = {{"balance_delta", balance_delta},
+               {"points_delta", points_delta},
+               {"remark", std::move(remark)},
+               {"request_id", vipRequestID("aj-" + std::to_string(member_id))}};
+  return movement(member_id, "adjust", std::move(body), "调整成功");
+}
+
+PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int64_t log_id) {
+  return movement(member_id, "reversal", {{"log_kind", std::move(log_kind)}, {"log_id", log_id}}, "红冲成功");
+}
+
+PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
+                       std::int64_t points_used, double earn_amount) {
+  auto db = psiVipDB();
+  if (!db) return PsiResult::failure(db.error());
+  auto order = (*db)->QueryRow("SELECT order_no FROM sales_order WHERE id = ?", {sales_order_id});
+  if (!order) return PsiResult::failure(order.error());
+  if (!*order) return PsiResult::failure("订单不存在");
+  const std::string order_no = (*order)->get_text(0);
+  const int earned = vipCalcEarnPoints(**db, member_id, earn_amount);
+  if (!(balance_used > 0) && points_used <= 0 && earned <= 0) return PsiResult::ok("无需会员入账");
+
+  auto state = vipCloudOp(**db, member_id, "consume",
+                          {{"balance_amount", balance_used},
+                           {"points_used", points_used},
+                           {"points_earned", earned},
+                           {"order_no", order_no},
+                           {"request_id", "so-" + order_no},
+                           {"remark", "POS 消费 " + order_no}});
+  if (!state) return PsiResult::failure(state.error());
+  return PsiResult::ok("会员入账成功", {{"state", *state}, {"points_earned", earned}});
+}
+
+}  // namespace orlu::pos
