@@ -5,9 +5,11 @@
 #include <string>
 
 #include "base/clock.h"
+#include "db/tx_helpers.h"
 #include "industry/eyewear/common.h"
 #include "industry/eyewear/compliance.h"
 #include "industry/eyewear/compliance_rows.h"
+#include "industry/eyewear/numbering.h"
 
 namespace orlu::industry::eyewear {
 
@@ -34,8 +36,6 @@ constexpr std::array<compliance::Column, 17> kReportColumns = {{
     {"status", kText},
     {"created_at", kText},
 }};
-
-constexpr const char* kReportPrefix = "AE";
 
 // The report number is the save's own and never sent.
 struct ReportRecord {
@@ -82,21 +82,20 @@ ActionResult SaveAdverseEvent(db::Database& db, const std::string& params) {
              r.event_desc, r.injury_level, r.initial_action, r.report_date, r.report_to, r.follow_up, r.status, r.id}),
         "不良事件已更新");
   }
-  // The day's next number is drawn by the insert itself: two reports saved at
-  // once never draw the same number, and since reports are never deleted the
-  // day's highest number stays taken.
-  const std::string day_prefix = kReportPrefix + local_date_digits(now());
-  auto inserted = db.Query(
-      "INSERT INTO gsp_adverse_event (report_no, product_id, product_name, reg_no, batch_no, customer_id, "
-      "customer_name, event_date, event_desc, injury_level, initial_action, report_date, report_to, follow_up, "
-      "status) SELECT ? || printf('%03d', COALESCE(MAX(CAST(substr(report_no, ?) AS INTEGER)), 0) + 1), "
-      "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? FROM gsp_adverse_event WHERE report_no LIKE ? "
-      "RETURNING report_no",
-      {day_prefix, static_cast<std::int64_t>(day_prefix.size()) + 1, r.product_id, r.product_name, r.reg_no, r.batch_no,
-       r.customer_id, r.customer_name, r.event_date, r.event_desc, r.injury_level, r.initial_action, r.report_date,
-       r.report_to, r.follow_up, r.status, day_prefix + "%"});
-  if (!inserted) return db_failure(inserted.error());
-  const std::string report_no = inserted->empty() ? std::string() : inserted->front().get_text(0);
+  std::string report_no;
+  auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto drawn = next_record_no(tx, "gsp_adverse_event");
+    if (!drawn) return std::unexpected(drawn.error());
+    report_no = *drawn;
+    return db::run(
+        tx,
+        "INSERT INTO gsp_adverse_event (report_no, product_id, product_name, reg_no, batch_no, "
+        "customer_id, customer_name, event_date, event_desc, injury_level, initial_action, report_date, "
+        "report_to, follow_up, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {report_no, r.product_id, r.product_name, r.reg_no, r.batch_no, r.customer_id, r.customer_name, r.event_date,
+         r.event_desc, r.injury_level, r.initial_action, r.report_date, r.report_to, r.follow_up, r.status});
+  });
+  if (!done) return db_failure(done.error());
   return ActionResult::ok("不良事件已记录: " + report_no);
 }
 

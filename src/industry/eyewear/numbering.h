@@ -4,9 +4,8 @@
 // ("RX20250301001", after 999 "RX202503011000").
 //
 // A number once handed out is never handed out again, also not after the row
-// that carried it was deleted: the book keeps the highest sequence drawn per
-// prefix and day. Draw the number inside the write transaction that inserts
-// the row, so that two saves at once get two numbers.
+// that carried it was deleted (the book's document-number mark). Draw the
+// number inside the write transaction that inserts the row.
 //
 //   auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
 //     auto no = next_record_no(tx, "prescription");
