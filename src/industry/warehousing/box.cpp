@@ -134,7 +134,9 @@ ActionResult generateBoxes(db::Database& db, const std::string& params) {
     const std::int64_t warehouse_id = (*warehouse)->get_int(0);
     auto parent = parentPathLevel(tx, p->parent_id);
     if (!parent) return std::unexpected(parent.error());
-    for (std::int64_t n = p->start; n <= p->end; ++n) {
+    // Counted from the start, so that an end at the largest number ends the loop.
+    for (std::int64_t i = 0; i <= p->end - p->start; ++i) {
+      const std::int64_t n = p->start + i;
       const std::string code = fmt::format("{}{:0{}d}", p->prefix, n, digits);
       auto taken =
           db::has_row(tx, "SELECT 1 FROM wh_location WHERE parent_id = ? AND code = ? LIMIT 1", {p->parent_id, code});

@@ -3,6 +3,7 @@
 // cell, and the readable path.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,7 @@ TEST_F(BoxTest, WidthsAndRanges) {
       {0, 4, 3, "编号区间无效", {}},
       {-3, 4, 3, "编号区间无效", {}},
       {1, 2001, 3, "单次最多生成 2000 个盒格", {}},
+      {INT64_MAX - 1, INT64_MAX, 0, "已生成 2 个盒格", {"X9223372036854775806", "X9223372036854775807"}},
       {1, 2000, 4, "已生成 2000 个盒格", {"X0001", "X0002"}},
   };
   for (const auto& c : cases) {
