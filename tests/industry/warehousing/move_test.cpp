@@ -232,6 +232,35 @@ TEST_F(MoveTest, TwoConfirmationsAtOnceApplyTheLinesOnce) {
   EXPECT_EQ(status_of(move), 1);
 }
 
+TEST_F(MoveTest, AConfirmationAndADeletionAtOnceLeaveOneOutcome) {
+  add_row({apple_, a_, "", 10});
+  const auto move = draft("relocate", Json::array({line(apple_, a_, b_, 3)}));
+  std::latch start(2);
+  PsiResult confirmed, deleted;
+  std::thread t1([&] {
+    start.arrive_and_wait();
+    confirmed = action("ConfirmMove", Json{{"id", move}});
+  });
+  std::thread t2([&] {
+    start.arrive_and_wait();
+    deleted = action("DeleteMove", Json{{"id", move}});
+  });
+  t1.join();
+  t2.join();
+  ASSERT_NE(confirmed.success, deleted.success) << confirmed.message << " / " << deleted.message;
+  if (confirmed.success) {
+    // Confirmed first: the move and its line stay, the stock moved.
+    EXPECT_EQ(deleted.message, "已确认的移库单不可删除");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_move_item WHERE move_id = ?", {move}).as_int(), 1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{row(apple_, a_, "", 7), row(apple_, b_, "", 3)}));
+  } else {
+    // Deleted first: nothing moved.
+    EXPECT_EQ(confirmed.message, "移库单不存在");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_move_item WHERE move_id = ?", {move}).as_int(), 0);
+    EXPECT_EQ(rows(), std::vector<std::string>{row(apple_, a_, "", 10)});
+  }
+}
+
 TEST_F(MoveTest, SaveChecksTheLinesOfEachType) {
   struct Case {
     const char* type;
