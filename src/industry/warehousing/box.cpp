@@ -23,8 +23,8 @@ constexpr const char* kCellMissing = "格位不存在";
 
 // One generation covers at most this many numbers.
 constexpr std::int64_t kMaxBoxes = 2000;
-// The pages pad to 3 digits; wider numbers than a 64-bit number's 19 digits
-// pad nothing but zeros, so a width above 18 counts as 18.
+// The width numbers are padded to: 3 unless given (the pages send 3); a wider
+// one than 18 only adds zeros before a 64-bit number, so it counts as 18.
 constexpr std::int64_t kDefaultDigits = 3;
 constexpr std::int64_t kMaxDigits = 18;
 
