@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "industry/registry.h"
+#include "industry/warehousing/box.h"
 #include "industry/warehousing/locations.h"
+#include "industry/warehousing/move.h"
 #include "industry/warehousing/schema.h"
 
 namespace orlu::industry::warehousing {
@@ -56,11 +58,29 @@ using Action = ActionResult (*)(db::Database&, const std::string&);
 const std::map<std::string, Action, std::less<>>& action_table() {
   static const std::map<std::string, Action, std::less<>> table = {
       // location tree and plan layout
-      {"ListLocationTree", listLocationTree},   {"SaveLocation", saveLocation},
-      {"DeleteLocation", deleteLocation},       {"MoveLocationNode", moveLocationNode},
-      {"SetLocationStatus", setLocationStatus}, {"SaveLocationLayout", saveLocationLayout},
-      {"ListLayoutDecor", listLayoutDecor},     {"SaveLayoutDecor", saveLayoutDecor},
+      {"ListLocationTree", listLocationTree},
+      {"SaveLocation", saveLocation},
+      {"DeleteLocation", deleteLocation},
+      {"MoveLocationNode", moveLocationNode},
+      {"SetLocationStatus", setLocationStatus},
+      {"SaveLocationLayout", saveLocationLayout},
+      {"ListLayoutDecor", listLayoutDecor},
+      {"SaveLayoutDecor", saveLayoutDecor},
       {"DeleteLayoutDecor", deleteLayoutDecor},
+      // box cells and SKU binding, location stock and moves
+      {"GenerateBoxes", generateBoxes},
+      {"BindLocationSku", bindLocationSku},
+      {"UnbindLocationSku", unbindLocationSku},
+      {"FindSkuLocations", findSkuLocations},
+      {"GetLocationSku", getLocationSku},
+      {"ListLocationStock", listLocationStock},
+      {"ListBatches", listBatches},
+      {"ListExpiringSoon", listExpiringSoon},
+      {"ListMoves", listMoves},
+      {"GetMove", getMove},
+      {"SaveMove", saveMove},
+      {"ConfirmMove", confirmMove},
+      {"DeleteMove", deleteMove},
   };
   return table;
 }

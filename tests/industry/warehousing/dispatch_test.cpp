@@ -38,13 +38,16 @@ TEST_F(WarehousingDispatchTest, RoutesByExactNameIndustryAndPrefix) {
       {"warehousing", "", false, "功能开发中: "},
       {"warehousing", "ListLocationTree ", false, "功能开发中: ListLocationTree "},
       // Actions still to come answer the same way.
-      {"warehousing", "ListMoves", false, "功能开发中: ListMoves"},
+      {"warehousing", "ListLeases", false, "功能开发中: ListLeases"},
       // In another industry's book a bare name outside the add-on groups stays
       // with that industry; the prefix or an add-on group brings it here.
       {"eyewear", "ListMoves", false, "未知方法: ListMoves"},
-      {"eyewear", "warehousing.ListMoves", false, "功能开发中: ListMoves"},
+      {"eyewear", "warehousing.ListLeases", false, "功能开发中: ListLeases"},
+      {"eyewear", "warehousing.ListMoves", true, ""},
       {"eyewear", "ListLocationTree", true, ""},
       {"general", "ListLayoutDecor", true, ""},
+      {"general", "ListLocationStock", true, ""},
+      {"general", "warehousing.ListBatches", true, ""},
       {"general", "warehousing.ListLocationTree", true, ""},
       {"general", "warehousing.listLocationTree", false, "功能开发中: listLocationTree"},
   };
