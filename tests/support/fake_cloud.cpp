@@ -203,6 +203,7 @@ FakeReply remove_owned(std::vector<T>& items, const FakeRequest& r, std::int64_t
 FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_builtin_routes();
   add_backup_routes();
+  add_mall_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
