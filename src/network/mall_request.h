@@ -19,8 +19,9 @@ inline constexpr std::string_view kMallSignInFirst = "请先登录";
 
 // Sends `method` (any, PATCH included) to the cloud base address followed by
 // `path` ("/api/mall/..."), with the stored login token read afresh, the
-// JSON text of `body` when given, "Content-Type: application/json" on every
-// request and the bearer header, through the shared cloud client. The HTTP
+// JSON text of `body` when given (POST, PUT and PATCH without one declare an
+// empty body), "Content-Type: application/json" on every request and the
+// bearer header, through the shared cloud client. The HTTP
 // status is not looked at; a body that is no envelope gives an envelope with
 // `success` false and an empty message.
 // Errors: "请先登录" without a token (nothing is sent); the request's own text
