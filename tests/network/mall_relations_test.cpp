@@ -94,6 +94,23 @@ TEST_F(MallRelations, WhichRelationsCountAndHowPartnersAreNamed) {
   EXPECT_EQ(scalar("SELECT name FROM partner WHERE code = 'M-00000106'").as_text(), "张记");
 }
 
+TEST_F(MallRelations, AFriendThatCannotBeSavedIsSkipped) {
+  sign_in_owner();
+  exec(
+      "CREATE TRIGGER refuse_friend BEFORE INSERT ON partner WHEN NEW.code = 'M-00000602' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  serve_items(Json::array({
+      {{"status", 1}, {"other_no", "M-00000601"}, {"other_name", "甲"}},
+      {{"status", 1}, {"other_no", "M-00000602"}, {"other_name", "乙"}},
+      {{"status", 1}, {"other_no", "M-00000603"}, {"other_name", "丙"}},
+  }));
+  PsiResult r = call("PsiSyncFriendPartners");
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "已同步线上友商：新增 2，已存在 0");
+  EXPECT_EQ(partners("M-00000601") + partners("M-00000603"), 2);
+  EXPECT_EQ(partners("M-00000602"), 0);
+}
+
 TEST_F(MallRelations, AnExistingPartnerIsLinkedNotAdded) {
   sign_in_owner();
   std::int64_t supplier_type = scalar("SELECT id FROM partner_type WHERE code = 'supplier'").as_int();
