@@ -61,6 +61,9 @@ struct FakeRequest {
   std::string bearer() const;
   // The form part of that name; null when there is none.
   const FakeFormPart* part(std::string_view name) const;
+  // The segments of the path as sent, each unescaped on its own (so that an
+  // escaped "/" stays inside its segment); the leading empty one left out.
+  std::vector<std::string> path_segments() const;
 };
 
 // One reply of the fake.
@@ -242,6 +245,27 @@ class FakeCloud {
   // values, in the order set ([] when none).
   void set_udi_rows(Json rows);
 
+  // The marketplace under "/api/mall/", kept per account: the shop (made by
+  // its first save, numbered "S" + six digits), relations between accounts
+  // (status 0 asked, 1 accepted, 2 rejected), listings (status "on" or
+  // "off"), price tiers, tier and special prices and the price log. A
+  // merchant number is "M-%08d" of the account id; lookups take it or the
+  // account's phone.
+  struct MallRelation {
+    std::int64_t id = 0;
+    std::int64_t from_account = 0;  // who asked
+    std::int64_t to_account = 0;
+    int status = 0;
+    std::string alias;
+    std::int64_t tier_id = 0;
+  };
+  std::int64_t add_mall_relation(std::int64_t from_account, std::int64_t to_account, int status);
+  std::vector<MallRelation> mall_relations() const;
+  // Gives the account a shop; answers its number.
+  std::string add_mall_shop(std::int64_t account_id, std::string name, std::string intro = "");
+  // Every listing as the service keeps it (its fields and `id`, `account_id`, `status`).
+  std::vector<Json> mall_listings() const;
+
  private:
   struct Route;
   struct State;
@@ -249,10 +273,13 @@ class FakeCloud {
   void add_backup_routes();
   void add_udi_routes();
   void add_vip_routes();
+  struct MallState;
+  void add_mall_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 
   std::unique_ptr<State> state_;
+  std::shared_ptr<MallState> mall_;  // made by add_mall_routes()
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;

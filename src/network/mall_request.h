@@ -1,0 +1,43 @@
+#pragma once
+// The one request routine of every marketplace call, and the mapping of its
+// reply to the answer the interface receives.
+//
+//   auto resp = mallReq("GET", "/api/mall/relation/list");
+//   PsiResult r = mallResult(resp);   // success, message, data of the reply
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "base/psi_result.h"
+#include "cloud/cloud_client.h"
+
+namespace orlu {
+
+inline constexpr std::string_view kMallSignInFirst = "请先登录";
+
+// Sends `method` (any, PATCH included) to the cloud base address followed by
+// `path` ("/api/mall/..."), with the stored login token read afresh, the
+// JSON text of `body` when given (POST, PUT and PATCH without one declare an
+// empty body), "Content-Type: application/json" on every request and the
+// bearer header, through the shared cloud client. The HTTP
+// status is not looked at; a body that is no envelope gives an envelope with
+// `success` false and an empty message.
+// Errors: "请先登录" without a token (nothing is sent); the request's own text
+// when it cannot be built; "网络连接失败，请检查网络" when the exchange fails.
+[[nodiscard]] Result<cloud::apiResp> mallReq(std::string_view method, std::string_view path,
+                                             const Json* body = nullptr);
+
+// An error gives (false, its text); a refusal (false, its message); an
+// accepted reply (true, its message, its data; no data when it has none).
+PsiResult mallResult(const Result<cloud::apiResp>& resp);
+
+// `mallResult(mallReq(...))`.
+PsiResult mall_call(std::string_view method, std::string_view path, const Json* body = nullptr);
+
+// A value escaped as one path segment: letters, digits and "-_~" stay, every
+// other byte becomes "%XX" (a blank "%20", "/" "%2F", "." "%2E").
+std::string mall_path_segment(std::string_view value);
+
+}  // namespace orlu

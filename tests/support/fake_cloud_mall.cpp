@@ -1,0 +1,458 @@
+// The marketplace endpoints of the fake cloud service ("/api/mall/").
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fake_cloud.h"
+
+namespace orlu::testing {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XX" sequences decoded; anything else (a "+" included) kept as it is.
+std::string unescape_segment(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string mall_no(std::int64_t account_id) { return fmt::format("M-{:08d}", account_id); }
+
+std::string text_at(const Json& body, const char* key) {
+  auto it = body.is_object() ? body.find(key) : body.end();
+  return body.is_object() && it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t int_at(const Json& body, const char* key) {
+  auto it = body.is_object() ? body.find(key) : body.end();
+  return body.is_object() && it != body.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+double number_at(const Json& body, const char* key) {
+  auto it = body.is_object() ? body.find(key) : body.end();
+  return body.is_object() && it != body.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+std::int64_t captured_id(const FakeRequest& r) { return std::stoll(r.captures.at(0)); }
+
+}  // namespace
+
+std::vector<std::string> FakeRequest::path_segments() const {
+  std::string raw = target.substr(0, target.find('?'));
+  std::vector<std::string> out;
+  std::size_t start = raw.empty() || raw[0] != '/' ? 0 : 1;
+  while (start <= raw.size()) {
+    std::size_t end = raw.find('/', start);
+    if (end == std::string::npos) end = raw.size();
+    out.push_back(unescape_segment(std::string_view(raw).substr(start, end - start)));
+    start = end + 1;
+  }
+  return out;
+}
+
+struct FakeCloud::MallState {
+  struct Shop {
+    std::string no;
+    std::string name;
+    std::string logo;
+    std::string intro;
+    int status = 1;
+  };
+  struct Tier {
+    std::int64_t id = 0;
+    std::int64_t account_id = 0;
+    std::string code;
+    std::string name;
+    double discount_rate = 0;
+    std::int64_t sort = 0;
+  };
+  struct Price {
+    std::int64_t listing_id = 0;
+    std::int64_t tier_id = 0;           // a tier price
+    std::int64_t buyer_account_id = 0;  // a special price
+    double price = 0;
+  };
+
+  std::mutex mu;
+  std::int64_t next_id = 1;
+  int next_shop = 1;
+  std::map<std::int64_t, Shop> shops;  // by account
+  std::vector<MallRelation> relations;
+  std::vector<Json> listings;
+  std::vector<Tier> tiers;
+  std::vector<Price> prices;
+  std::vector<Json> logs;
+
+  std::string open_shop(std::int64_t account_id) {
+    Shop& shop = shops[account_id];
+    if (shop.no.empty()) shop.no = fmt::format("S{:06d}", next_shop++);
+    return shop.no;
+  }
+  Json* listing(std::int64_t id, std::int64_t account_id) {
+    for (auto& l : listings) {
+      if (l["id"] == id && l["account_id"] == account_id) return &l;
+    }
+    return nullptr;
+  }
+  // The price a buyer sees: a special price, else the price of the tier
+  // the seller gave the buyer's relation, else the sale price.
+  double price_for(const Json& listing, std::int64_t seller, std::int64_t buyer) const {
+    std::int64_t id = listing["id"].get<std::int64_t>();
+    for (const auto& p : prices) {
+      if (p.listing_id == id && p.buyer_account_id == buyer && buyer != 0) return p.price;
+    }
+    for (const auto& rel : relations) {
+      bool between = (rel.from_account == seller && rel.to_account == buyer) ||
+                     (rel.from_account == buyer && rel.to_account == seller);
+      if (!between || rel.status != 1 || rel.tier_id == 0) continue;
+      for (const auto& p : prices) {
+        if (p.listing_id == id && p.tier_id == rel.tier_id) return p.price;
+      }
+    }
+    return number_at(listing, "sale_price");
+  }
+};
+
+std::int64_t FakeCloud::add_mall_relation(std::int64_t from_account, std::int64_t to_account, int status) {
+  std::lock_guard lock(mall_->mu);
+  MallRelation rel{mall_->next_id++, from_account, to_account, status, "", 0};
+  mall_->relations.push_back(rel);
+  return rel.id;
+}
+
+std::vector<FakeCloud::MallRelation> FakeCloud::mall_relations() const {
+  std::lock_guard lock(mall_->mu);
+  return mall_->relations;
+}
+
+std::string FakeCloud::add_mall_shop(std::int64_t account_id, std::string name, std::string intro) {
+  std::lock_guard lock(mall_->mu);
+  std::string no = mall_->open_shop(account_id);
+  mall_->shops[account_id].name = std::move(name);
+  mall_->shops[account_id].intro = std::move(intro);
+  return no;
+}
+
+std::vector<Json> FakeCloud::mall_listings() const {
+  std::lock_guard lock(mall_->mu);
+  return mall_->listings;
+}
+
+void FakeCloud::add_mall_routes() {
+  mall_ = std::make_shared<MallState>();
+  MallState& m = *mall_;
+  // The account a merchant number or phone stands for; 0 when none.
+  auto account_of = [this](const std::string& no) -> std::int64_t {
+    for (const auto& a : accounts()) {
+      if (no == mall_no(a.id) || (!a.phone.empty() && no == a.phone)) return a.id;
+    }
+    return 0;
+  };
+  auto nick_of = [this](std::int64_t account_id) {
+    for (const auto& a : accounts()) {
+      if (a.id == account_id) return a.nick_name;
+    }
+    return std::string();
+  };
+
+  // ---- shop
+  route_signed_in("GET", "/api/mall/shop", [&m](const FakeRequest&, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    auto it = m.shops.find(who.account_id);
+    if (it == m.shops.end()) return FakeReply::ok(nullptr);
+    const auto& s = it->second;
+    return FakeReply::ok(
+        {{"shop_no", s.no}, {"name", s.name}, {"logo", s.logo}, {"intro", s.intro}, {"status", s.status}});
+  });
+  route_signed_in("PUT", "/api/mall/shop", [&m](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    if (text_at(body, "name").empty()) return FakeReply::refuse("店铺名称不能为空");
+    std::lock_guard lock(m.mu);
+    std::string no = m.open_shop(who.account_id);
+    auto& s = m.shops[who.account_id];
+    s.name = text_at(body, "name");
+    s.logo = text_at(body, "logo");
+    s.intro = text_at(body, "intro");
+    if (body.contains("status")) s.status = static_cast<int>(int_at(body, "status"));
+    return FakeReply::ok({{"shop_no", no}}, "保存成功");
+  });
+  route_signed_in("GET", "/api/mall/shops", [&m](const FakeRequest&, const Caller&) {
+    std::lock_guard lock(m.mu);
+    Json list = Json::array();
+    for (const auto& [account, s] : m.shops) {
+      if (s.status != 1) continue;
+      list.push_back({{"shop_no", s.no}, {"name", s.name}, {"logo", s.logo}, {"intro", s.intro}});
+    }
+    return FakeReply::ok(list);
+  });
+  route_signed_in("GET", "/api/mall/shops/(.+)/listings", [&m](const FakeRequest& r, const Caller& who) {
+    auto segments = r.path_segments();  // api, mall, shops, {no}, listings
+    if (segments.size() != 5) return FakeReply::refuse("接口不存在", 404);
+    const std::string& no = segments[3];
+    std::lock_guard lock(m.mu);
+    for (const auto& [account, s] : m.shops) {
+      if (s.no != no) continue;
+      Json items = Json::array();
+      for (const auto& l : m.listings) {
+        if (l["account_id"] != account || l["status"] != "on") continue;
+        items.push_back({{"id", l["id"]},
+                         {"title", l.value("title", "")},
+                         {"spec", l.value("spec", "")},
+                         {"unit", l.value("unit", "")},
+                         {"price", m.price_for(l, account, who.account_id)},
+                         {"image", l.value("image", "")},
+                         {"available_qty", l.value("available_qty", 0.0)},
+                         {"min_order_qty", l.value("min_order_qty", 0.0)},
+                         {"step_qty", l.value("step_qty", 0.0)}});
+      }
+      return FakeReply::ok({{"shop", {{"shop_no", s.no}, {"name", s.name}, {"intro", s.intro}}}, {"items", items}});
+    }
+    return FakeReply::refuse("店铺不存在");
+  });
+
+  // ---- relations
+  route_signed_in("GET", "/api/mall/relation/list", [&m, nick_of](const FakeRequest&, const Caller& who) {
+    std::vector<MallRelation> mine;
+    std::map<std::int64_t, MallState::Shop> shops;
+    {
+      std::lock_guard lock(m.mu);
+      for (const auto& rel : m.relations) {
+        if (rel.from_account == who.account_id || rel.to_account == who.account_id) mine.push_back(rel);
+      }
+      shops = m.shops;
+    }
+    Json items = Json::array();
+    for (const auto& rel : mine) {
+      bool incoming = rel.to_account == who.account_id;
+      std::int64_t other = incoming ? rel.from_account : rel.to_account;
+      auto shop = shops.find(other);
+      items.push_back({{"id", rel.id},
+                       {"status", rel.status},
+                       {"incoming", incoming},
+                       {"alias", rel.alias},
+                       {"tier_id", rel.tier_id},
+                       {"other_account_id", other},
+                       {"other_name", nick_of(other)},
+                       {"other_no", mall_no(other)},
+                       {"other_shop_name", shop != shops.end() ? shop->second.name : ""},
+                       {"other_shop_no", shop != shops.end() ? shop->second.no : ""}});
+    }
+    return FakeReply::ok({{"items", items}});
+  });
+  route_signed_in("GET", "/api/mall/relation/lookup", [account_of, nick_of](const FakeRequest& r, const Caller&) {
+    auto no = r.query.find("no");
+    std::int64_t account = no == r.query.end() ? 0 : account_of(no->second);
+    if (account == 0) return FakeReply::refuse("未找到该用户");
+    return FakeReply::ok({{"account_id", account}, {"name", nick_of(account)}, {"no", mall_no(account)}});
+  });
+  route_signed_in("POST", "/api/mall/relation/apply", [&m, account_of](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    std::int64_t target = 0;
+    if (!text_at(body, "merchant_no").empty()) target = account_of(text_at(body, "merchant_no"));
+    std::lock_guard lock(m.mu);
+    if (!text_at(body, "shop_no").empty()) {
+      for (const auto& [account, s] : m.shops) {
+        if (s.no == text_at(body, "shop_no")) target = account;
+      }
+    }
+    if (target == 0) return FakeReply::refuse("未找到该用户");
+    if (target == who.account_id) return FakeReply::refuse("不能添加自己");
+    for (const auto& rel : m.relations) {
+      bool between = (rel.from_account == who.account_id && rel.to_account == target) ||
+                     (rel.from_account == target && rel.to_account == who.account_id);
+      if (between && rel.status != 2) return FakeReply::refuse("已申请或已是友商");
+    }
+    MallRelation rel{m.next_id++, who.account_id, target, 0, text_at(body, "alias"), 0};
+    m.relations.push_back(rel);
+    return FakeReply::ok({{"id", rel.id}}, "申请已发送");
+  });
+  auto answer = [&m](int status, const char* done) {
+    return [&m, status, done](const FakeRequest& r, const Caller& who) {
+      std::lock_guard lock(m.mu);
+      for (auto& rel : m.relations) {
+        if (rel.id != captured_id(r)) continue;
+        if (rel.to_account != who.account_id || rel.status != 0) break;
+        rel.status = status;
+        return FakeReply::ok(nullptr, done);
+      }
+      return FakeReply::refuse("申请不存在");
+    };
+  };
+  route_signed_in("POST", R"(/api/mall/relation/(\d{1,18})/accept)", answer(1, "已接受"));
+  route_signed_in("POST", R"(/api/mall/relation/(\d{1,18})/reject)", answer(2, "已拒绝"));
+  route_signed_in("DELETE", R"(/api/mall/relation/(\d{1,18}))", [&m](const FakeRequest& r, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    auto it = std::find_if(m.relations.begin(), m.relations.end(), [&](const MallRelation& rel) {
+      return rel.id == captured_id(r) && (rel.from_account == who.account_id || rel.to_account == who.account_id);
+    });
+    if (it == m.relations.end()) return FakeReply::refuse("关系不存在");
+    m.relations.erase(it);
+    return FakeReply::ok(nullptr, "已删除");
+  });
+  route_signed_in("PUT", R"(/api/mall/relation/(\d{1,18})/tier)", [&m](const FakeRequest& r, const Caller& who) {
+    std::int64_t tier_id = int_at(r.json(), "tier_id");
+    std::lock_guard lock(m.mu);
+    for (auto& rel : m.relations) {
+      if (rel.id != captured_id(r) || (rel.from_account != who.account_id && rel.to_account != who.account_id)) {
+        continue;
+      }
+      rel.tier_id = tier_id;
+      return FakeReply::ok(nullptr, "已设置");
+    }
+    return FakeReply::refuse("关系不存在");
+  });
+
+  // ---- listings
+  route_signed_in("GET", "/api/mall/listings", [&m](const FakeRequest& r, const Caller& who) {
+    auto status = r.query.find("status");
+    std::lock_guard lock(m.mu);
+    Json items = Json::array();
+    for (const auto& l : m.listings) {
+      if (l["account_id"] != who.account_id) continue;
+      if (status != r.query.end() && l["status"] != status->second) continue;
+      items.push_back(l);
+    }
+    return FakeReply::ok(items);
+  });
+  route_signed_in("POST", "/api/mall/listings", [&m](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    if (!body.is_object() || int_at(body, "product_cloud_id") <= 0) return FakeReply::refuse("缺少云端商品");
+    std::lock_guard lock(m.mu);
+    body["id"] = m.next_id++;
+    body["account_id"] = who.account_id;
+    body["status"] = "on";
+    m.listings.push_back(body);
+    return FakeReply::ok({{"id", body["id"]}}, "上线成功");
+  });
+  route_signed_in("PUT", R"(/api/mall/listings/(\d{1,18}))", [&m](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    if (!body.is_object()) return FakeReply::refuse("参数错误");
+    std::lock_guard lock(m.mu);
+    Json* l = m.listing(captured_id(r), who.account_id);
+    if (l == nullptr) return FakeReply::refuse("商品不存在");
+    for (auto it = body.begin(); it != body.end(); ++it) {
+      if (it.key() != "id" && it.key() != "account_id") (*l)[it.key()] = it.value();
+    }
+    return FakeReply::ok(nullptr, "已更新");
+  });
+  route_signed_in("PATCH", R"(/api/mall/listings/(\d{1,18})/stock)", [&m](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    std::lock_guard lock(m.mu);
+    Json* l = m.listing(captured_id(r), who.account_id);
+    if (l == nullptr) return FakeReply::refuse("商品不存在");
+    (*l)["available_qty"] = number_at(body, "available_qty");
+    (*l)["cost_ref"] = number_at(body, "cost_ref");
+    return FakeReply::ok(nullptr, "库存已更新");
+  });
+  route_signed_in("POST", R"(/api/mall/listings/(\d{1,18})/offline)", [&m](const FakeRequest& r, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    Json* l = m.listing(captured_id(r), who.account_id);
+    if (l == nullptr) return FakeReply::refuse("商品不存在");
+    (*l)["status"] = "off";
+    return FakeReply::ok(nullptr, "已下架");
+  });
+  route_signed_in("GET", R"(/api/mall/listings/(\d{1,18})/prices)", [&m](const FakeRequest& r, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    if (m.listing(captured_id(r), who.account_id) == nullptr) return FakeReply::refuse("商品不存在");
+    Json tier = Json::array();
+    Json special = Json::array();
+    for (const auto& p : m.prices) {
+      if (p.listing_id != captured_id(r)) continue;
+      if (p.tier_id != 0) tier.push_back({{"tier_id", p.tier_id}, {"price", p.price}});
+      if (p.buyer_account_id != 0) special.push_back({{"buyer_account_id", p.buyer_account_id}, {"price", p.price}});
+    }
+    return FakeReply::ok({{"tier_prices", tier}, {"special_prices", special}});
+  });
+  // Sets a tier price (key "tier_id") or a special price ("buyer_account_id").
+  auto set_price = [&m](const char* key) {
+    return [&m, key](const FakeRequest& r, const Caller& who) {
+      Json body = r.json();
+      std::int64_t other = int_at(body, key);
+      if (other <= 0) return FakeReply::refuse("参数错误");
+      std::lock_guard lock(m.mu);
+      if (m.listing(captured_id(r), who.account_id) == nullptr) return FakeReply::refuse("商品不存在");
+      bool tier = std::string(key) == "tier_id";
+      MallState::Price price{captured_id(r), tier ? other : 0, tier ? 0 : other, number_at(body, "price")};
+      std::erase_if(m.prices, [&](const MallState::Price& p) {
+        return p.listing_id == price.listing_id && p.tier_id == price.tier_id &&
+               p.buyer_account_id == price.buyer_account_id;
+      });
+      m.prices.push_back(price);
+      m.logs.push_back(
+          {{"account_id", who.account_id}, {"listing_id", price.listing_id}, {key, other}, {"price", price.price}});
+      return FakeReply::ok(nullptr, "价格已设置");
+    };
+  };
+  route_signed_in("PUT", R"(/api/mall/listings/(\d{1,18})/tier-price)", set_price("tier_id"));
+  route_signed_in("PUT", R"(/api/mall/listings/(\d{1,18})/special-price)", set_price("buyer_account_id"));
+
+  // ---- price tiers and the price log
+  route_signed_in("GET", "/api/mall/price/tiers", [&m](const FakeRequest&, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    Json list = Json::array();
+    for (const auto& t : m.tiers) {
+      if (t.account_id != who.account_id) continue;
+      list.push_back(
+          {{"id", t.id}, {"code", t.code}, {"name", t.name}, {"discount_rate", t.discount_rate}, {"sort", t.sort}});
+    }
+    return FakeReply::ok(list);
+  });
+  auto save_tier = [&m](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    if (text_at(body, "name").empty()) return FakeReply::refuse("等级名称不能为空");
+    std::lock_guard lock(m.mu);
+    MallState::Tier* tier = nullptr;
+    if (!r.captures.empty()) {
+      for (auto& t : m.tiers) {
+        if (t.id == captured_id(r) && t.account_id == who.account_id) tier = &t;
+      }
+      if (tier == nullptr) return FakeReply::refuse("等级不存在");
+    } else {
+      m.tiers.push_back({m.next_id++, who.account_id, "", "", 0, 0});
+      tier = &m.tiers.back();
+    }
+    tier->code = text_at(body, "code");
+    tier->name = text_at(body, "name");
+    if (body.contains("discount_rate")) tier->discount_rate = number_at(body, "discount_rate");
+    tier->sort = int_at(body, "sort");
+    return FakeReply::ok({{"id", tier->id}}, "保存成功");
+  };
+  route_signed_in("POST", "/api/mall/price/tiers", save_tier);
+  route_signed_in("PUT", R"(/api/mall/price/tiers/(\d{1,18}))", save_tier);
+  route_signed_in("DELETE", R"(/api/mall/price/tiers/(\d{1,18}))", [&m](const FakeRequest& r, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    auto removed = std::erase_if(
+        m.tiers, [&](const MallState::Tier& t) { return t.id == captured_id(r) && t.account_id == who.account_id; });
+    if (removed == 0) return FakeReply::refuse("等级不存在");
+    return FakeReply::ok(nullptr, "已删除");
+  });
+  route_signed_in("GET", "/api/mall/price/logs", [&m](const FakeRequest&, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    Json list = Json::array();
+    for (const auto& log : m.logs) {
+      if (log["account_id"] == who.account_id) list.push_back(log);
+    }
+    return FakeReply::ok(list);
+  });
+}
+
+}  // namespace orlu::testing
