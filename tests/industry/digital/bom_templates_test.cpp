@@ -148,6 +148,16 @@ TEST_F(DigitalBomTemplates, SavingAnIdWithoutATemplateWritesNoLines) {
   EXPECT_EQ(count("bom_template_item"), 0);
 }
 
+TEST_F(DigitalBomTemplates, LinesThatCannotBeReadLeaveTheDetailWithoutLines) {
+  auto saved = call("SaveBomTemplate", two_lines());
+  ASSERT_TRUE(saved.success);
+  exec("ALTER TABLE product RENAME TO product_elsewhere");
+  auto detail = call("GetBomTemplateDetail", Json{{"id", saved.data["id"]}});
+  ASSERT_TRUE(detail.success) << detail.message;
+  EXPECT_EQ(detail.data["name"], "办公电脑标配");
+  EXPECT_EQ(detail.data["items"], Json::array());
+}
+
 TEST_F(DigitalBomTemplates, DetailAndDeleteByIdentifier) {
   auto saved = call("SaveBomTemplate", two_lines());
   ASSERT_TRUE(saved.success);
