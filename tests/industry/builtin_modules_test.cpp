@@ -138,7 +138,7 @@ TEST_F(BuiltinModules, UnhandledActionsAnswerTheModulesPrefix) {
       {"batchexp", "NoSuchAction", "未知方法: NoSuchAction"},
       {"batchexp", "listStockBatches", "未知方法: listStockBatches"},
       {"commission", "ListCommissionRules", "功能开发中: ListCommissionRules"},
-      {"digital", "ListBomTemplates", "未知方法: ListBomTemplates"},
+      {"digital", "listBomTemplates", "未知方法: listBomTemplates"},
       {"digital", "", "未知方法: "},
       {"eyewear", "getLensMatrix", "未知方法: getLensMatrix"},
       {"warehousing", "listLocationTree", "功能开发中: listLocationTree"},

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "industry/digital/assembly.h"
+#include "industry/digital/bom_templates.h"
 #include "industry/digital/compatibility.h"
+#include "industry/digital/disassembly.h"
 #include "industry/digital/price_history.h"
 #include "industry/digital/serials.h"
 
@@ -22,16 +25,16 @@ ORLU_ACTION_PARAMS(RecordId, id)
 constexpr std::array<DigitalAction, 36> kActions = {{
     {"CheckCompatibility", kStrictShort, false, check_compatibility},
     {"ListCompatRules", kNone, false, list_compat_rules},
-    {"ListBomTemplates", kNone},
-    {"GetBomTemplateDetail", kLenient, true},
-    {"SaveBomTemplate", kStrict},
-    {"DeleteBomTemplate", kLenient, true},
-    {"ListAssemblyOrders", kLenient},
-    {"SaveAssemblyOrder", kStrict},
-    {"CompleteAssembly", kLenient, true},
-    {"ListDisassemblyOrders", kNone},
-    {"SaveDisassemblyOrder", kStrictShort},
-    {"CompleteDisassembly", kLenient, true},
+    {"ListBomTemplates", kNone, false, list_bom_templates},
+    {"GetBomTemplateDetail", kLenient, true, get_bom_template_detail},
+    {"SaveBomTemplate", kStrict, false, save_bom_template},
+    {"DeleteBomTemplate", kLenient, true, delete_bom_template},
+    {"ListAssemblyOrders", kLenient, false, list_assembly_orders},
+    {"SaveAssemblyOrder", kStrict, false, save_assembly_order},
+    {"CompleteAssembly", kLenient, true, complete_assembly},
+    {"ListDisassemblyOrders", kNone, false, list_disassembly_orders},
+    {"SaveDisassemblyOrder", kStrictShort, false, save_disassembly_order},
+    {"CompleteDisassembly", kLenient, true, complete_disassembly},
     {"SearchSN", kLenient, false, search_sn},
     {"BatchCreateSN", kStrictShort, false, batch_create_sn},
     {"ListWarrantyExpiring", kLenient, false, list_warranty_expiring},

@@ -1,0 +1,157 @@
+#include "industry/digital/bom_templates.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+#include "db/database.h"
+#include "db/queryer.h"
+#include "db/tx_helpers.h"
+#include "industry/action_params.h"
+
+namespace orlu::industry::digital {
+
+namespace {
+
+inline constexpr const char* kSaved = "保存成功";
+inline constexpr const char* kDeleted = "已删除";
+inline constexpr const char* kNameRequired = "模板名称不能为空";
+inline constexpr const char* kTemplateMissing = "模板不存在";
+
+struct BomTemplateItem {
+  std::int64_t id = 0;
+  std::int64_t template_id = 0;
+  std::int64_t product_id = 0;
+  std::string product_name;  // the product's, not stored
+  std::string component_type;
+  double quantity = 0;
+  std::int64_t is_required = 0;
+  std::string remark;
+  double price = 0;  // the product's selling price, not stored
+};
+ORLU_ACTION_PARAMS(BomTemplateItem, id, template_id, product_id, product_name, component_type, quantity, is_required,
+                   remark, price)
+ORLU_JSON_FIELDS(BomTemplateItem, id, template_id, product_id, product_name, component_type, quantity, is_required,
+                 remark, price)
+
+struct BomTemplate {
+  std::int64_t id = 0;
+  std::string name;
+  std::string description;
+  double total_cost = 0;
+  double suggest_price = 0;
+  std::int64_t status = 0;
+  std::string created_at;
+  std::optional<std::vector<BomTemplateItem>> items;  // null in the list
+};
+ORLU_ACTION_PARAMS(BomTemplate, id, name, description, total_cost, suggest_price, status, created_at, items)
+ORLU_JSON_FIELDS(BomTemplate, id, name, description, total_cost, suggest_price, status, created_at, items)
+
+constexpr const char* kTemplateColumns =
+    "SELECT id, name, COALESCE(description, ''), COALESCE(total_cost, 0), COALESCE(suggest_price, 0), "
+    "COALESCE(status, 0), COALESCE(created_at, '') FROM bom_template";
+
+BomTemplate template_of(const db::Row& r) {
+  return BomTemplate{
+      .id = r.get_int(0),
+      .name = r.get_text(1),
+      .description = r.get_text(2),
+      .total_cost = r.get_double(3),
+      .suggest_price = r.get_double(4),
+      .status = r.get_int(5),
+      .created_at = r.get_text(6),
+  };
+}
+
+}  // namespace
+
+ActionResult list_bom_templates(const ActionCall& call) {
+  auto rows = call.db.Query(std::string(kTemplateColumns) + " ORDER BY id DESC");
+  if (!rows) return ActionResult::failure(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) list.push_back(template_of(r));
+  return ActionResult::ok("", std::move(list));
+}
+
+ActionResult get_bom_template_detail(const ActionCall& call) {
+  auto row = call.db.QueryRow(std::string(kTemplateColumns) + " WHERE id = ?", {call.id});
+  if (!row) return ActionResult::failure(row.error());
+  if (!*row) return ActionResult::failure(kTemplateMissing);
+  BomTemplate tpl = template_of(**row);
+
+  // Lines that cannot be read leave the template without lines.
+  tpl.items.emplace();
+  auto lines = call.db.Query(
+      "SELECT i.id, i.template_id, i.product_id, COALESCE(p.name, ''), COALESCE(i.component_type, ''), "
+      "COALESCE(i.quantity, 0), COALESCE(i.is_required, 0), COALESCE(i.remark, ''), COALESCE(p.sale_price, 0) "
+      "FROM bom_template_item i LEFT JOIN product p ON p.id = i.product_id "
+      "WHERE i.template_id = ? ORDER BY i.id ASC",
+      {call.id});
+  if (lines) {
+    for (const auto& r : *lines) {
+      tpl.items->push_back(BomTemplateItem{
+          .id = r.get_int(0),
+          .template_id = r.get_int(1),
+          .product_id = r.get_int(2),
+          .product_name = r.get_text(3),
+          .component_type = r.get_text(4),
+          .quantity = r.get_double(5),
+          .is_required = r.get_int(6),
+          .remark = r.get_text(7),
+          .price = r.get_double(8),
+      });
+    }
+  }
+  return ActionResult::ok("", Json(tpl));
+}
+
+ActionResult save_bom_template(const ActionCall& call) {
+  auto p = call.read<BomTemplate>();
+  if (!p) return ActionResult::failure(p.error());
+  if (p->name.empty()) return ActionResult::failure(kNameRequired);
+
+  BomTemplate tpl = std::move(*p);
+  auto saved = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+    if (tpl.id != 0) {
+      auto updated =
+          tx.Exec("UPDATE bom_template SET name = ?, description = ?, total_cost = ?, suggest_price = ? WHERE id = ?",
+                  {tpl.name, tpl.description, tpl.total_cost, tpl.suggest_price, tpl.id});
+      if (!updated) return std::unexpected(updated.error());
+      // Lines under an id without a template would later join whatever
+      // template comes to bear that id.
+      if (updated->rows_affected == 0) return fail(kTemplateMissing);
+      ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM bom_template_item WHERE template_id = ?", {tpl.id}));
+    } else {
+      auto inserted =
+          tx.Exec("INSERT INTO bom_template (name, description, total_cost, suggest_price) VALUES (?, ?, ?, ?)",
+                  {tpl.name, tpl.description, tpl.total_cost, tpl.suggest_price});
+      if (!inserted) return std::unexpected(inserted.error());
+      tpl.id = inserted->last_insert_id;
+    }
+    if (!tpl.items) return {};
+    for (const auto& line : *tpl.items) {
+      ORLU_RETURN_IF_ERROR(
+          db::run(tx,
+                  "INSERT INTO bom_template_item (template_id, product_id, component_type, quantity, "
+                  "is_required, remark) VALUES (?, ?, ?, ?, ?, ?)",
+                  {tpl.id, line.product_id, line.component_type, line.quantity, line.is_required, line.remark}));
+    }
+    return {};
+  });
+  if (!saved) return ActionResult::failure(saved.error());
+  return ActionResult::ok(kSaved, Json(tpl));
+}
+
+ActionResult delete_bom_template(const ActionCall& call) {
+  auto deleted = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM bom_template_item WHERE template_id = ?", {call.id}));
+    return db::run(tx, "DELETE FROM bom_template WHERE id = ?", {call.id});
+  });
+  if (!deleted) return ActionResult::failure(deleted.error());
+  return ActionResult::ok(kDeleted);
+}
+
+}  // namespace orlu::industry::digital
