@@ -28,8 +28,7 @@
 #include "books/sealed_file.h"
 #include "db/database.h"
 #include "support/book_registry_fixture.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace orlu::books {
 namespace {
@@ -38,66 +37,13 @@ namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
 using orlu::testing::write_text;
 using namespace std::chrono_literals;
+using orlu::testing::Child;
+using orlu::testing::wait_until;
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v == nullptr ? "" : v;
 }
-
-// Waits up to a minute for `done`, looking every few milliseconds.
-template <class F>
-bool wait_until(F done) {
-  auto give_up = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < give_up) {
-    if (done()) return true;
-    std::this_thread::sleep_for(2ms);
-  }
-  return false;
-}
-
-// This test program started again as a child that runs one mode of
-// BookCrashChild.Run; killed when the object goes away.
-class Child {
- public:
-  explicit Child(const std::vector<std::string>& env_extra) {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=BookCrashChild.Run"};
-    std::vector<std::string> vars;
-    for (char** e = environ; *e != nullptr; ++e) vars.emplace_back(*e);
-    vars.insert(vars.end(), env_extra.begin(), env_extra.end());
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto& e : vars) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    (void)wait();
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  // Waits for the child to end; its wait status.
-  int wait() {
-    if (pid_ <= 0) return status_;
-    ::waitpid(pid_, &status_, 0);
-    pid_ = -1;
-    return status_;
-  }
-  bool killed() { return WIFSIGNALED(wait()) && WTERMSIG(status_) == SIGKILL; }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-};
 
 fs::path root_of_child_scratch(const fs::path& data) { return data.parent_path() / "child-scratch.db"; }
 
@@ -214,7 +160,7 @@ TEST_F(BookCrashTest, ASecondProcessIsRefusedAfterThePasswordChanged) {
   PsiResult changed = PsiSetTenantPassword(data_dir(), kPassword, kNewPassword);
   ASSERT_TRUE(changed.success) << changed.message;
 
-  Child other(child_env("try-open", book.id, kNewPassword));
+  Child other("BookCrashChild.Run", child_env("try-open", book.id, kNewPassword));
   ASSERT_TRUE(other.started());
   EXPECT_EQ(wait_ready(), kSealedBookInUse);
   EXPECT_EQ(psiCurrentTenantID(), book.id);
@@ -226,7 +172,7 @@ TEST_F(BookCrashTest, RenameDeletePasswordAndRestoreAreRefusedWhileAnotherProces
     fs::remove(ready());
     PsiTenantMeta book = make_book(password, password.empty() ? "明" : "密");
     const fs::path stored = file_of(book.id);
-    Child holder(child_env("hold", book.id, password));
+    Child holder("BookCrashChild.Run", child_env("hold", book.id, password));
     ASSERT_TRUE(holder.started());
     ASSERT_EQ(wait_ready(), "账套已打开");
 
@@ -255,7 +201,7 @@ TEST_F(BookCrashTest, RenameDeletePasswordAndRestoreAreRefusedWhileAnotherProces
 TEST_F(BookCrashTest, TheLockGoesWithTheKilledHolder) {
   PsiTenantMeta book = make_book("");
   {
-    Child holder(child_env("hold", book.id, ""));
+    Child holder("BookCrashChild.Run", child_env("hold", book.id, ""));
     ASSERT_TRUE(holder.started());
     ASSERT_EQ(wait_ready(), "账套已打开");
     EXPECT_EQ(PsiRenameTenant(data_dir(), book.id, "乙").message, kBookInUse);
@@ -280,7 +226,7 @@ TEST_P(PasswordKillTest, LeavesABookThatOnePasswordOpensWithAllItsData) {
   extra.push_back(std::string("ORLU_CHILD_NEW_PASSWORD=") + kNewPassword);
   extra.push_back(std::string("ORLU_BOOKS_KILL_AT=") + c.step);
   {
-    Child child(extra);
+    Child child("BookCrashChild.Run", extra);
     ASSERT_TRUE(child.started());
     EXPECT_TRUE(child.killed());
   }
@@ -330,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BookCrashTest, AKilledProcessLosesNothingItsWorkingCopyHeld) {
   PsiTenantMeta book = make_book(kPassword);
   {
-    Child child(child_env("saves", book.id, kPassword));
+    Child child("BookCrashChild.Run", child_env("saves", book.id, kPassword));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.killed());
   }
@@ -346,7 +292,7 @@ TEST_F(BookCrashTest, AKilledProcessLosesNothingItsWorkingCopyHeld) {
 TEST_F(BookCrashTest, TheNextOpeningSealsBackWhatAKilledProcessLeft) {
   PsiTenantMeta book = make_book(kPassword);
   {
-    Child child(child_env("saves", book.id, kPassword));
+    Child child("BookCrashChild.Run", child_env("saves", book.id, kPassword));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.killed());
   }
@@ -359,7 +305,7 @@ TEST_F(BookCrashTest, TheNextOpeningSealsBackWhatAKilledProcessLeft) {
 TEST_F(BookCrashTest, TheBackgroundSealingKeepsChangesWhenTheWorkingCopyIsLost) {
   PsiTenantMeta book = make_book(kPassword);
   {
-    Child child(child_env("background", book.id, kPassword));
+    Child child("BookCrashChild.Run", child_env("background", book.id, kPassword));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.killed());
   }
@@ -447,7 +393,7 @@ TEST_F(BookCrashTest, ATemporaryFolderThatCannotTakeTheCopyIsNoWrongPassword) {
   PsiTenantMeta book = make_book(kPassword);
   // Full: the copy cannot be written whole.
   {
-    Child child(child_env("small-files", book.id, kPassword));
+    Child child("BookCrashChild.Run", child_env("small-files", book.id, kPassword));
     ASSERT_TRUE(child.started());
     child.wait();
   }
@@ -470,8 +416,16 @@ TEST_F(BookCrashTest, StaleTemporaryFilesOfDeadWritersGoAtStartUp) {
   const fs::path dead = psi / "tenants.json.tmp-999999999-ab12";
   const fs::path live = psi / fmt::format("tenants.json.tmp-{}-cd34", ::getpid());
   const fs::path users = psi / "tenants.json.tmp";
-  for (const auto& p : {dead, live, users}) write_text(p);
+  // An interrupted sealed automatic backup.
+  const fs::path backups = psi / "auto_backups" / "1";
+  fs::create_directories(backups);
+  const fs::path snapshot = backups / "甲_auto_20260301_150405.dbenc.tmp-999999999-ab12";
+  const fs::path sealing = fs::path(snapshot.string() + ".tmp");
+  for (const auto& p : {dead, live, users, snapshot, sealing}) write_text(p);
   recover_books(data_dir());
+  EXPECT_FALSE(fs::exists(snapshot));
+  EXPECT_FALSE(fs::exists(sealing));
+  fs::remove_all(psi / "auto_backups");
   EXPECT_FALSE(fs::exists(dead));
   EXPECT_TRUE(fs::exists(live));
   EXPECT_TRUE(fs::exists(users));
