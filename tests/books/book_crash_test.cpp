@@ -25,8 +25,10 @@
 #include "books/book_password.h"
 #include "books/book_recovery.h"
 #include "books/current_book.h"
+#include "books/manual_backup.h"
 #include "books/sealed_file.h"
 #include "db/database.h"
+#include "platform/stand_ins.h"
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
 
@@ -189,6 +191,10 @@ TEST_F(BookCrashTest, RenameDeletePasswordAndRestoreAreRefusedWhileAnotherProces
       ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
       EXPECT_EQ(PsiSetTenantPassword(data_dir(), "", "1234abcd").message, kBookInUse);
       EXPECT_TRUE(entry(book.id).password_hash.empty());
+      platform::ScriptedDialogs dialogs;
+      dialogs.push_answer({stored.string()});
+      EXPECT_EQ(PsiRestoreTenant(data_dir(), &dialogs).message, kBookInUse);
+      EXPECT_EQ(psiCurrentTenantID(), book.id);
       ASSERT_TRUE(psiCloseCurrentDB());
     } else {
       EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, password).message, kSealedBookInUse);
