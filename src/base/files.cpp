@@ -67,6 +67,41 @@ fs::path temp_name_beside(const fs::path& path) {
   return tmp;
 }
 
+namespace {
+
+// Whether the process `pid` has ended.
+bool process_gone(std::string_view digits) {
+  long long pid = 0;
+  if (digits.empty() || digits.size() > 9) return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+std::string prefix_with_process(std::string_view prefix) { return fmt::format("{}{}_", prefix, ::getpid()); }
+
+void remove_dead_process_files(const fs::path& dir, std::initializer_list<std::string_view> prefixes) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (const auto& item : it) {
+    const std::string name = item.path().filename().string();
+    for (std::string_view prefix : prefixes) {
+      if (!name.starts_with(prefix)) continue;
+      std::string_view rest = std::string_view(name).substr(prefix.size());
+      auto end = rest.find('_');
+      if (end != std::string_view::npos && process_gone(rest.substr(0, end))) {
+        std::error_code ignored;
+        fs::remove(item.path(), ignored);
+      }
+    }
+  }
+}
+
 bool is_stale_temp_name(std::string_view name) {
   // A writer that goes through "<file>.tmp" may have been given such a name.
   if (name.ends_with(".tmp")) name.remove_suffix(4);
@@ -75,16 +110,10 @@ bool is_stale_temp_name(std::string_view name) {
   std::string_view rest = name.substr(at + 5);
   auto dash = rest.find('-');
   if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return false;
-  long long pid = 0;
-  for (char c : rest.substr(0, dash)) {
-    if (c < '0' || c > '9' || pid > 1'000'000'000) return false;
-    pid = pid * 10 + (c - '0');
-  }
   for (char c : rest.substr(dash + 1)) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
-  if (pid <= 0) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  return process_gone(rest.substr(0, dash));
 }
 
 void remove_stale_temp_files(const fs::path& dir) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and writing for the program's own files.
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& path);
 // Whether `name` is a temporary name of temp_name_beside whose process no
 // longer runs.
 bool is_stale_temp_name(std::string_view name);
+// "<prefix><process id>_": a prefix for temporary files of this process
+// that remove_dead_process_files can tell apart.
+std::string prefix_with_process(std::string_view prefix);
+// Removes the files in `dir` named "<prefix><process id>_…" (for any of
+// `prefixes`) whose process no longer runs; failures are ignored.
+void remove_dead_process_files(const std::filesystem::path& dir, std::initializer_list<std::string_view> prefixes);
+
 // Removes the stale temporary files (is_stale_temp_name) in `dir`; failures
 // are ignored.
 void remove_stale_temp_files(const std::filesystem::path& dir);

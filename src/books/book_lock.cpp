@@ -116,10 +116,10 @@ fs::path working_record_path(const fs::path& books_dir, std::int64_t id) {
 
 Status write_working_record(const fs::path& books_dir, std::int64_t id, const WorkingCopyRecord& record) {
   Json keys = Json::array();
+  // A key that cannot be kept for the user is left out: the copy is then
+  // sealed back at the next opening with the password rather than at start-up.
   for (const auto& key : record.keys) {
-    auto sealed = platform::seal_for_user(hex_encode(key));
-    if (!sealed) return std::unexpected(sealed.error());
-    keys.push_back(*sealed);
+    if (auto sealed = platform::seal_for_user(hex_encode(key))) keys.push_back(*sealed);
   }
   Json j{{"working", record.working.string()}, {"keys", std::move(keys)}, {"ready", record.ready}};
   ORLU_RETURN_IF_ERROR(make_dirs(book_locks_dir(books_dir)));

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/files.h"
 #include "base/hex.h"
 #include "books/book_file_change.h"
 #include "books/book_lifecycle.h"
@@ -88,20 +89,20 @@ PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Byte
 // the side file, which then replaces the stored file together with the
 // entry's new hash (book_file_change.h).
 Status rekey_open_book(const fs::path& data_dir, const PsiTenantMeta& next, std::span<const std::uint8_t> new_key) {
-  return change_current_sealed_key(new_key,
-                                   [&](const fs::path& stored, std::span<const std::uint8_t> old_key) -> Status {
-                                     auto temp = platform::make_private_temp_file("psi_rekey_", ".db");
-                                     if (!temp) return fail("创建临时文件失败: " + temp.error().message);
-                                     ScopedFile plain(*temp);
-                                     ORLU_RETURN_IF_ERROR(decryptDBFile(stored, plain.path(), old_key));
-                                     const fs::path side = side_file_path(stored);
-                                     if (auto sealed = encryptDBFile(plain.path(), side, new_key); !sealed) {
-                                       std::error_code ignored;
-                                       fs::remove(side, ignored);
-                                       return sealed;
-                                     }
-                                     return replace_book_file(data_dir, next.id, next);
-                                   });
+  return change_current_sealed_key(
+      new_key, [&](const fs::path& stored, std::span<const std::uint8_t> old_key) -> Status {
+        auto temp = platform::make_private_temp_file(prefix_with_process("psi_rekey_"), ".db");
+        if (!temp) return fail("创建临时文件失败: " + temp.error().message);
+        ScopedFile plain(*temp);
+        ORLU_RETURN_IF_ERROR(decryptDBFile(stored, plain.path(), old_key));
+        const fs::path side = side_file_path(stored);
+        if (auto sealed = encryptDBFile(plain.path(), side, new_key); !sealed) {
+          std::error_code ignored;
+          fs::remove(side, ignored);
+          return sealed;
+        }
+        return replace_book_file(data_dir, next.id, next);
+      });
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ Status fold_left_journal(const fs::path& working) {
 
 // Whether `key` opens the stored file.
 bool key_fits(const fs::path& stored, const Bytes& key) {
-  auto temp = platform::make_private_temp_file("psi_check_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_check_"), ".db");
   if (!temp) return false;
   ScopedFile scratch(*temp);
   return decryptDBFile(stored, scratch.path(), key).has_value();
@@ -95,6 +95,11 @@ Status recover_book(const fs::path& data_dir, std::int64_t id, const std::option
 
 void recover_books(const fs::path& data_dir) {
   const fs::path books_dir = psiTenantsDir(data_dir);
+  // Plain copies of sealed books that a killed process left in the temporary folder.
+  std::error_code tmp_ec;
+  if (fs::path tmp = fs::temp_directory_path(tmp_ec); !tmp_ec) {
+    remove_dead_process_files(tmp, {"psi_snap_", "psi_rekey_", "psi_check_"});
+  }
   remove_stale_temp_files(data_dir / "psi");
   remove_stale_temp_files(books_dir);
   std::error_code ec;

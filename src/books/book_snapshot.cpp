@@ -47,7 +47,7 @@ Status sqliteSnapshot(db::Queryer& db, const fs::path& target) {
 }
 
 Status sealed_snapshot(db::Queryer& db, std::span<const std::uint8_t> key, const fs::path& target) {
-  auto temp = platform::make_private_temp_file("psi_snap_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_snap_"), ".db");
   if (!temp) return fail("生成数据库快照失败: " + temp.error().message);
   ScopedFile plain(*temp);
   ORLU_RETURN_IF_ERROR(sqliteSnapshot(db, plain.path()));

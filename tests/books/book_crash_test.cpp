@@ -427,8 +427,13 @@ TEST_F(BookCrashTest, StaleTemporaryFilesOfDeadWritersGoAtStartUp) {
   fs::create_directories(backups);
   const fs::path snapshot = backups / "甲_auto_20260301_150405.dbenc.tmp-999999999-ab12";
   const fs::path sealing = fs::path(snapshot.string() + ".tmp");
-  for (const auto& p : {dead, live, users, snapshot, sealing}) write_text(p);
+  // Plain copies of a killed process in the temporary folder, and one of this live process.
+  const fs::path dead_copy = tmp_dir() / "psi_snap_999999999_Ab12Cd.db";
+  const fs::path live_copy = tmp_dir() / fmt::format("psi_rekey_{}_Ab12Cd.db", ::getpid());
+  for (const auto& p : {dead, live, users, snapshot, sealing, dead_copy, live_copy}) write_text(p);
   recover_books(data_dir());
+  EXPECT_FALSE(fs::exists(dead_copy));
+  EXPECT_TRUE(fs::exists(live_copy));
   EXPECT_FALSE(fs::exists(snapshot));
   EXPECT_FALSE(fs::exists(sealing));
   fs::remove_all(psi / "auto_backups");
