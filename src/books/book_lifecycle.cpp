@@ -219,6 +219,10 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   // A change or a working copy that a crash interrupted is finished first;
   // the entry may then have changed (a new key or none).
   if (auto recovered = recover_book(data_dir, id, key); !recovered) {
+    // Only the password of the book fits a copy whose keys were not kept.
+    if (recovered.error().message == kLeftCopyKeyMismatch && key) {
+      return PsiResult::failure("解密失败（密码错误或文件损坏）");
+    }
     return PsiResult::failure("打开数据库失败: " + recovered.error().message);
   }
   if (auto again = psiLoadConfig(data_dir); again && again->find(id) != nullptr) {

@@ -12,6 +12,10 @@
 
 namespace orlu::books {
 
+// The failure of recover_book when no key at hand opens the stored file, so
+// that a working copy left over cannot be sealed back yet.
+inline constexpr const char* kLeftCopyKeyMismatch = "无法重新加密遗留的工作副本: 密钥不符";
+
 // Recovers book `id` when no other process holds it; `known_key` (from the
 // password it is being opened with) is tried besides the recorded keys.
 // A working copy that no key fits stays where it is, with its record.
