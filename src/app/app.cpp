@@ -11,9 +11,11 @@
 #include "base/app_log.h"
 #include "base/config_dir.h"
 #include "base/data_dir.h"
+#include "base/files.h"
 #include "base/startup_values.h"
 #include "books/auto_backup.h"
 #include "books/book_lifecycle.h"
+#include "books/book_recovery.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
 #include "network/psi_sdk_drafts.h"
@@ -43,12 +45,17 @@ void App::startup(platform::ShellContext ctx) {
   ctx_ = ctx;
   initDataDir();
   psiLog("==== PSI 启动 ==== dataDir={} authURL={}", dataDirPath().string(), authBaseURL());
+  // Working copies and changes that a crash of an earlier run left behind.
+  books::recover_books(dataDirPath());
+  remove_stale_temp_files(psiConfigDir());
+  books::start_background_seal_back();
   start_sdk_server();
 }
 
 void App::shutdown() {
   if (sdk_server_) sdk_server_->Stop();
   books::stop_auto_local_backup();
+  books::stop_background_seal_back();
   close_current_book();
 }
 
@@ -152,7 +159,10 @@ PsiResult App::PsiMigrateDataDir() {
   std::filesystem::path old_dir = dataDirPath();
   auto target = prepare_data_dir_target(old_dir, *chosen);
   if (!target) return PsiResult::failure(target.error());
-  close_current_book();
+  // A book whose sealing back fails stays open, and the folder stays.
+  if (auto closed = books::psiCloseCurrentDB(); !closed) {
+    return PsiResult::failure("重新加密失败: " + closed.error().message);
+  }
   if (auto moved = move_psi_area(old_dir, *target); !moved) return PsiResult::failure(moved.error());
   {
     std::lock_guard lock(data_dir_mu_);

@@ -43,6 +43,9 @@ class App {
   // Window-shell hooks.
   void startup(platform::ShellContext ctx);
   void shutdown();
+  // Closes the open book (a sealed one sealed back) at once, when a stop is
+  // asked for, ahead of the rest of the shut-down.
+  void close_current_book();
 
   // Registers every bound operation of the program.
   void register_bindings(BindingTable& table);
@@ -67,7 +70,6 @@ class App {
  private:
   void start_sdk_server();
   void register_sdk_actions(PsiSDKServer& server);
-  void close_current_book();
   void open_pos_book(std::int64_t tenant_id);
   std::optional<Json> registry_entry(std::int64_t tenant_id);
 

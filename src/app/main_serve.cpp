@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     int sig = 0;
     sigwait(&stop_signals, &sig);
     transport.stop();
+    // The book is closed (a sealed one sealed back) at once, not after the
+    // workers of the transport have finished.
+    app.close_current_book();
   });
   stopper.detach();
 

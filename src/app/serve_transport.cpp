@@ -62,6 +62,9 @@ Result<int> ServeTransport::bind() {
   // An idle kept-alive connection holds a worker until it times out, and a
   // stop waits for every worker: keep the wait short.
   svr.set_keep_alive_timeout(kKeepAliveSeconds);
+  // No connection stays open idle after its answer: a stop then has no idle
+  // connection to wait for.
+  svr.set_keep_alive_max_count(1);
 
   // Host and Origin must name this server; anything else is another site.
   svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

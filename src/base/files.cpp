@@ -1,12 +1,17 @@
 #include "base/files.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 namespace orlu {
 
@@ -54,30 +59,109 @@ Status make_dirs(const fs::path& path) {
   return fail(fs_error_text("mkdir", path, ec));
 }
 
-Status write_file(const fs::path& path, std::string_view bytes) {
+fs::path temp_name_beside(const fs::path& path) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 rng{std::random_device{}()};
   fs::path tmp = path;
-  tmp += fmt::format(".tmp-{:x}-{}", rng(), counter.fetch_add(1));
-  {
-    errno = 0;
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(fs_error_text("open", tmp, last_error()));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(tmp, ignored);
-      return fail(fs_error_text("write", tmp, std::make_error_code(std::errc::io_error)));
+  tmp += fmt::format(".tmp-{}-{:x}{:x}", ::getpid(), rng(), counter.fetch_add(1));
+  return tmp;
+}
+
+namespace {
+
+// Whether the process `pid` has ended.
+bool process_gone(std::string_view digits) {
+  long long pid = 0;
+  if (digits.empty() || digits.size() > 9) return false;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+std::string prefix_with_process(std::string_view prefix) { return fmt::format("{}{}_", prefix, ::getpid()); }
+
+void remove_dead_process_files(const fs::path& dir, std::initializer_list<std::string_view> prefixes) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (const auto& item : it) {
+    const std::string name = item.path().filename().string();
+    for (std::string_view prefix : prefixes) {
+      if (!name.starts_with(prefix)) continue;
+      std::string_view rest = std::string_view(name).substr(prefix.size());
+      auto end = rest.find('_');
+      if (end != std::string_view::npos && process_gone(rest.substr(0, end))) {
+        std::error_code ignored;
+        fs::remove(item.path(), ignored);
+      }
     }
   }
+}
+
+bool is_stale_temp_name(std::string_view name) {
+  // A writer that goes through "<file>.tmp" may have been given such a name.
+  if (name.ends_with(".tmp")) name.remove_suffix(4);
+  auto at = name.rfind(".tmp-");
+  if (at == std::string_view::npos) return false;
+  std::string_view rest = name.substr(at + 5);
+  auto dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return false;
+  for (char c : rest.substr(dash + 1)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return process_gone(rest.substr(0, dash));
+}
+
+void remove_stale_temp_files(const fs::path& dir) {
   std::error_code ec;
-  fs::permissions(tmp, fs::perms(0644), fs::perm_options::replace, ec);
-  fs::rename(tmp, path, ec);
-  if (ec) {
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (const auto& item : it) {
+    std::error_code kind_ec;
+    if (!item.is_regular_file(kind_ec)) continue;
+    if (!is_stale_temp_name(item.path().filename().string())) continue;
+    std::error_code ignored;
+    fs::remove(item.path(), ignored);
+  }
+}
+
+Status write_file(const fs::path& path, std::string_view bytes) {
+  fs::path tmp = temp_name_beside(path);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(fs_error_text("open", tmp, last_error()));
+  auto failed = [&](std::string_view what) {
+    std::error_code err = last_error();
+    if (fd >= 0) ::close(fd);
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    return fail(fs_error_text("rename", path, ec));
+    return fail(fs_error_text(what, tmp, err));
+  };
+  // The mode given at creation is narrowed by the process's mask.
+  if (::fchmod(fd, 0644) != 0) return failed("chmod");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return failed("sync");
+  int closing = std::exchange(fd, -1);
+  if (::close(closing) != 0) return failed("close");
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed("rename");
+  // The rename lasts only once the folder is on the disk.
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    (void)::fsync(dir_fd);
+    ::close(dir_fd);
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and writing for the program's own files.
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,30 @@ namespace orlu {
 // Creates a folder and its missing parents; new folders get permission bits 0755.
 [[nodiscard]] Status make_dirs(const std::filesystem::path& path);
 
-// Writes a file whole with permission bits 0644. The bytes go to a temporary
-// file beside the target, which then replaces it, so that a reader never
-// sees half a file and a failed write leaves the old content in place.
+// Writes a file whole with permission bits 0644. The bytes go to a new
+// temporary file beside the target (created exclusively under a name of its
+// own, see temp_name_beside), flushed to the disk, which then replaces the
+// target; the folder is flushed after the rename. A reader never sees half a
+// file, a failed write leaves the old content in place and after a power cut
+// the target holds the old or the new content whole.
 [[nodiscard]] Status write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// A name for a temporary file beside `path`: "<name>.tmp-<process id>-<random
+// hex>". Nothing is created.
+std::filesystem::path temp_name_beside(const std::filesystem::path& path);
+// Whether `name` is a temporary name of temp_name_beside whose process no
+// longer runs.
+bool is_stale_temp_name(std::string_view name);
+// "<prefix><process id>_": a prefix for temporary files of this process
+// that remove_dead_process_files can tell apart.
+std::string prefix_with_process(std::string_view prefix);
+// Removes the files in `dir` named "<prefix><process id>_…" (for any of
+// `prefixes`) whose process no longer runs; failures are ignored.
+void remove_dead_process_files(const std::filesystem::path& dir, std::initializer_list<std::string_view> prefixes);
+
+// Removes the stale temporary files (is_stale_temp_name) in `dir`; failures
+// are ignored.
+void remove_stale_temp_files(const std::filesystem::path& dir);
 
 // "<what> <path>: <reason>", the text of a file-system failure.
 std::string fs_error_text(std::string_view what, const std::filesystem::path& path, const std::error_code& ec);

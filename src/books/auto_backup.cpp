@@ -86,6 +86,8 @@ Status psiAutoLocalBackupOnce(const fs::path& data_dir, const platform::StderrLo
   if (fs::exists(target, ec)) return fail(fmt::format("快照目标已存在: {}", target.string()));
   if (book.key) {
     ORLU_RETURN_IF_ERROR(sealed_snapshot(*book.db, *book.key, target));
+    // The stored file catches up with the copy just made.
+    (void)seal_back_open_book();
   } else {
     ORLU_RETURN_IF_ERROR(plain_snapshot(*book.db, dir, stamp, target));
   }

@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string_view>
 
 #include "base/app_log.h"
 #include "base/files.h"
 #include "base/hex.h"
 #include "base/tasks.h"
 #include "base/text.h"
+#include "books/book_lock.h"
+#include "books/book_recovery.h"
 #include "books/book_schema.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
@@ -48,14 +52,32 @@ PsiResult answer(std::string message, const PsiTenantMeta& entry) {
 struct OpenedFile {
   std::shared_ptr<db::Database> db;
   std::optional<SealedBook> sealed;
+  std::optional<BookHold> plain_lock;
 };
 
+constexpr const char* kNotABook = "打开数据库失败: 不是有效的账套数据库";
+
+// Whether the file begins as an SQLite database does; an empty file, which
+// SQLite would take for a new database, is none.
+bool looks_like_database(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[16] = {};
+  if (!in.read(head, sizeof head)) return false;
+  return std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16);
+}
+
 Result<std::shared_ptr<db::Database>> open_database(const fs::path& path) {
+  if (!looks_like_database(path)) return fail(kNotABook);
   auto db = db::Database::open(path.string());
   if (!db) return fail("打开数据库失败: " + db.error().message);
-  if (auto ping = (*db)->QueryRow("SELECT 1"); !ping) {
+  auto ping = (*db)->QueryRow("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tenant_info'");
+  if (!ping) {
     (*db)->close();
     return fail("连接数据库失败: " + ping.error().message);
+  }
+  if (!*ping) {
+    (*db)->close();
+    return fail(kNotABook);
   }
   return db;
 }
@@ -66,39 +88,74 @@ void remove_working_copy(const fs::path& working) {
   remove_journal_files(working);
 }
 
-// Locks a sealed file against other processes and decrypts it into a new
-// working copy, which the database then opens.
-Result<OpenedFile> open_sealed_file(const fs::path& stored, const Bytes& key) {
-  auto lock = platform::FileLock::try_lock(stored);
+// The answer for a failed unsealing: a wrong password (or a damaged file)
+// only when the content did not authenticate; else the real cause.
+std::string unseal_failure(const Error& e) {
+  if (e.message == "解密失败（密码错误或文件已损坏）" || e.message == "加密文件格式无效（文件过短）") {
+    return "解密失败（密码错误或文件损坏）";
+  }
+  return "打开数据库失败: " + e.message;
+}
+
+// Takes the book exclusively and decrypts its sealed file into a new
+// working copy, recorded beside the book's lock, which the database then
+// opens.
+Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, const Bytes& key) {
+  auto lock = BookHold::take(stored.parent_path(), id, true);
   if (!lock) return fail("打开数据库失败: " + lock.error().message);
   if (!*lock) return fail(kSealedBookInUse);
   auto working = platform::make_private_temp_file("psi_dec_", ".db");
-  if (!working) return fail("创建临时文件失败");
-  if (auto plain = decryptDBFile(stored, *working, key); !plain) {
+  if (!working) return fail("创建临时文件失败: " + working.error().message);
+  const fs::path books_dir = stored.parent_path();
+  if (auto recorded = write_working_record(books_dir, id, {*working, {key}, false}); !recorded) {
     remove_working_copy(*working);
-    return fail("解密失败（密码错误或文件损坏）");
+    return fail("创建临时文件失败: " + recorded.error().message);
+  }
+  auto drop = [&] {
+    remove_working_copy(*working);
+    remove_working_record(books_dir, id);
+  };
+  if (auto plain = decryptDBFile(stored, *working, key); !plain) {
+    drop();
+    return fail(unseal_failure(plain.error()));
+  }
+  if (auto recorded = write_working_record(books_dir, id, {*working, {key}, true}); !recorded) {
+    drop();
+    return fail("创建临时文件失败: " + recorded.error().message);
   }
   auto db = open_database(*working);
   if (!db) {
-    remove_working_copy(*working);
+    drop();
     return std::unexpected(db.error());
   }
-  return OpenedFile{*db, SealedBook{key, stored, *working, std::move(**lock)}};
+  return OpenedFile{*db, SealedBook{key, stored, *working, std::move(**lock), {}}, std::nullopt};
 }
 
-Result<OpenedFile> open_book_file(const fs::path& path, const std::optional<Bytes>& key) {
-  if (key) return open_sealed_file(path, *key);
+Result<OpenedFile> open_book_file(std::int64_t id, const fs::path& path, const std::optional<Bytes>& key) {
+  if (key) return open_sealed_file(id, path, *key);
+  auto lock = BookHold::take(path.parent_path(), id, false);
+  if (!lock) return fail("打开数据库失败: " + lock.error().message);
+  if (!*lock) return fail(kSealedBookInUse);
   auto db = open_database(path);
   if (!db) return std::unexpected(db.error());
-  return OpenedFile{*db, std::nullopt};
+  return OpenedFile{*db, std::nullopt, std::move(**lock)};
 }
 
 void publish(std::int64_t id, OpenedFile opened) {
   if (opened.sealed) {
     publish_current_book(id, std::move(opened.db), std::move(*opened.sealed));
+  } else if (opened.plain_lock) {
+    publish_current_book(id, std::move(opened.db), std::move(*opened.plain_lock));
   } else {
     publish_current_book(id, std::move(opened.db));
   }
+}
+
+// Closes the open book; a failed sealing back is the answer's reason, and
+// the book then stays open.
+Status close_open_book() {
+  if (auto closed = psiCloseCurrentDB(); !closed) return fail("重新加密失败: " + closed.error().message);
+  return {};
 }
 
 // The identity check of a claimed book; an answer when opening must stop.
@@ -146,10 +203,11 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   }
   fs::path path = book_file_path(data_dir, entry);
   std::error_code ec;
-  if (!fs::exists(path, ec)) return PsiResult::failure("数据库文件不存在");
+  if (!fs::exists(path, ec) && entry.pending.is_null()) return PsiResult::failure("数据库文件不存在");
 
+  // A book whose sealing back fails stays open: nothing else is opened then.
+  if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
   // From here on a failure leaves no book open.
-  (void)psiCloseCurrentDB();
   std::optional<Bytes> key;
   if (entry.sealed() && known_key) {
     key = *known_key;
@@ -158,11 +216,45 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
     if (!derived) return PsiResult::failure(derived.error());
     key = std::move(*derived);
   }
-  auto opened = open_book_file(path, key);
+  // A change or a working copy that a crash interrupted is finished first;
+  // the entry may then have changed (a new key or none).
+  if (auto recovered = recover_book(data_dir, id, key); !recovered) {
+    // Only the password of the book fits a copy whose keys were not kept.
+    if (recovered.error().message == kLeftCopyKeyMismatch && key) {
+      return PsiResult::failure("解密失败（密码错误或文件损坏）");
+    }
+    return PsiResult::failure("打开数据库失败: " + recovered.error().message);
+  }
+  if (auto again = psiLoadConfig(data_dir); again && again->find(id) != nullptr) {
+    const bool was_sealed = entry.sealed();
+    const std::string salt = entry.enc_salt;
+    entry = *again->find(id);
+    path = book_file_path(data_dir, entry);
+    if (entry.sealed() != was_sealed || entry.enc_salt != salt) {
+      key.reset();
+      if (entry.sealed()) {
+        auto derived = sealed_book_key(entry, password);
+        if (!derived) return PsiResult::failure(derived.error());
+        key = std::move(*derived);
+      }
+    }
+  }
+  if (!fs::exists(path, ec)) return PsiResult::failure("数据库文件不存在");
+  auto opened = open_book_file(id, path, key);
   if (!opened) return PsiResult::failure(opened.error());
 
   set_current_industry(entry.industry_type);
   psiMigrateDB(*opened->db, entry.industry_type.empty() ? "general" : entry.industry_type);
+  // A book whose core tables are still missing after the migrations cannot be used.
+  if (auto core = opened->db->QueryRow("SELECT 1 FROM product LIMIT 1"); !core) {
+    OpenedFile failed = std::move(*opened);
+    failed.db->close();
+    if (failed.sealed) {
+      remove_working_copy(failed.sealed->working_path);
+      remove_working_record(path.parent_path(), id);
+    }
+    return PsiResult::failure("打开数据库失败: 数据库升级失败: " + core.error().message);
+  }
   publish(id, std::move(*opened));
 
   entry.last_opened = registry_timestamp();
@@ -284,17 +376,39 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
     // Another file under the new name is never overwritten.
     if (file_exists && fs::exists(to, ec))
       return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
+    // No other process may hold the book while its file moves.
+    auto guard = take_book_exclusively(psiTenantsDir(data_dir), id);
+    if (!guard) return PsiResult::failure(guard.error());
     bool was_open = psiCurrentTenantID() == id;
     std::optional<Bytes> key = was_open ? current_sealed_key() : std::nullopt;
-    if (was_open) (void)psiCloseCurrentDB();
+    if (was_open) {
+      if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
+    } else if (auto recovered = recover_book(data_dir, id); !recovered) {
+      return PsiResult::failure("重命名数据库文件失败: " + recovered.error().message);
+    }
     if (file_exists) {
       fs::rename(from, to, ec);
-      if (ec) return PsiResult::failure("重命名数据库文件失败: " + fs_error_text("rename", from, ec));
+      if (ec) {
+        if (was_open) (void)reopen_book_file(id, from, key);
+        return PsiResult::failure("重命名数据库文件失败: " + fs_error_text("rename", from, ec));
+      }
       fs::rename(wal_path(from), wal_path(to), ec);
       fs::rename(shm_path(from), shm_path(to), ec);
     }
     entry->db_file = new_file;
+    entry->name = name;
+    if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
+      // The file goes back under the name the registry still gives.
+      if (file_exists) {
+        fs::rename(to, from, ec);
+        fs::rename(wal_path(to), wal_path(from), ec);
+        fs::rename(shm_path(to), shm_path(from), ec);
+      }
+      if (was_open) (void)reopen_book_file(id, from, key);
+      return PsiResult::failure("保存配置失败: " + saved.error().message);
+    }
     if (was_open) (void)reopen_book_file(id, to, key);
+    return answer("重命名成功", *entry);
   }
   entry->name = name;
   if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
@@ -308,11 +422,20 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
   if (!cfg) return PsiResult::failure(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
   if (entry == nullptr) return PsiResult::failure("账套不存在");
-  if (psiCurrentTenantID() == id) (void)psiCloseCurrentDB();
+  // No other process may hold the book while it goes away.
+  auto guard = take_book_exclusively(psiTenantsDir(data_dir), id);
+  if (!guard) return PsiResult::failure(guard.error());
+  if (psiCurrentTenantID() == id) {
+    if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
+  }
   fs::path path = book_file_path(data_dir, *entry);
   std::error_code ignored;
   fs::remove(path, ignored);
   remove_journal_files(path);
+  fs::remove(fs::path(path.string() + ".next"), ignored);
+  // A working copy a crash left goes with the book.
+  if (auto record = read_working_record(psiTenantsDir(data_dir), id)) remove_working_copy(record->working);
+  remove_working_record(psiTenantsDir(data_dir), id);
   std::erase_if(cfg->tenants, [id](const PsiTenantMeta& t) { return t.id == id; });
   if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
     return PsiResult::failure("保存配置失败: " + saved.error().message);
@@ -335,7 +458,7 @@ Result<std::pair<std::int64_t, fs::path>> claim_new_book_file(const PsiTenantsCo
 }
 
 Status reopen_book_file(std::int64_t id, const fs::path& path, const std::optional<Bytes>& key) {
-  auto opened = open_book_file(path, key);
+  auto opened = open_book_file(id, path, key);
   if (!opened) return std::unexpected(opened.error());
   publish(id, std::move(*opened));
   return {};

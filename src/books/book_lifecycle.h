@@ -15,6 +15,7 @@
 
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "books/book_lock.h"
 #include "books/sealed_file.h"
 #include "books/tenant_registry.h"
 
@@ -81,6 +82,6 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 void set_after_open_task(void (*task)());
 
 // The answer when another process has the sealed book open.
-inline constexpr const char* kSealedBookInUse = "该账套正在另一个程序窗口中使用，请先在那里关闭后再打开";
+inline constexpr const char* kSealedBookInUse = kBookInUse;
 
 }  // namespace orlu::books

@@ -4,10 +4,15 @@
 
 #include <memory>
 
+#include "base/files.h"
 #include "base/hex.h"
+#include "books/book_file_change.h"
 #include "books/book_lifecycle.h"
+#include "books/book_lock.h"
+#include "books/book_snapshot.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
+#include "platform/private_files.h"
 
 namespace orlu::books {
 
@@ -46,26 +51,58 @@ Result<std::optional<Bytes>> sealed_key_of(const PsiTenantMeta& entry) {
 PsiResult save_failed(const Error& e) { return PsiResult::failure("保存配置失败: " + e.message); }
 
 // Removes the password of the open sealed book: the book is closed (sealed
-// back), its stored file unsealed in place, the registry written and the
-// book opened again as a plain file. Every failure restores the sealed state.
+// back), its stored file unsealed into the side file, which replaces the
+// stored file together with the entry's new state (book_file_change.h), and
+// the book opened again as a plain one. Every failure before the
+// replacement leaves the sealed book as it was, open again.
 PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Bytes& key) {
-  PsiTenantMeta& entry = *open.entry;
-  fs::path stored = book_file_path(data_dir, entry);
+  PsiTenantMeta next = *open.entry;
+  const fs::path stored = book_file_path(data_dir, next);
+  // Held over the close and the reopening, so that no other process gets
+  // the book in between.
+  auto guard = take_book_exclusively(psiTenantsDir(data_dir), next.id);
+  if (!guard) return PsiResult::failure(guard.error());
   if (auto closed = psiCloseCurrentDB(); !closed)
-    return PsiResult::failure("解密数据库失败: " + closed.error().message);
-  if (auto plain = decryptDBFile(stored, stored, key); !plain) {
-    (void)reopen_book_file(entry.id, stored, key);
+    return PsiResult::failure("解密数据库失败: 重新加密失败: " + closed.error().message);
+  kill_point("closed");
+  const fs::path side = side_file_path(stored);
+  if (auto plain = decryptDBFile(stored, side, key); !plain) {
+    std::error_code ignored;
+    fs::remove(side, ignored);
+    (void)reopen_book_file(next.id, stored, key);
     return PsiResult::failure("解密数据库失败: " + plain.error().message);
   }
-  entry.password_hash.clear();
-  entry.encrypted = false;
-  entry.enc_salt.clear();
-  if (auto saved = psiSaveConfig(data_dir, open.cfg); !saved) {
-    if (encryptDBFile(stored, stored, key)) (void)reopen_book_file(entry.id, stored, key);
-    return save_failed(saved.error());
+  next.password_hash.clear();
+  next.remembered_pwd.clear();
+  next.encrypted = false;
+  next.enc_salt.clear();
+  if (auto replaced = replace_book_file(data_dir, next.id, next); !replaced) {
+    (void)reopen_book_file(next.id, stored, key);
+    return PsiResult::failure(replaced.error());
   }
-  (void)reopen_book_file(entry.id, stored, std::nullopt);
+  (void)reopen_book_file(next.id, stored, std::nullopt);
   return PsiResult::ok("账套密码已移除");
+}
+
+// Seals the stored file of the open sealed book again under `new_key`: the
+// file is unsealed into a private scratch file, sealed under the new key into
+// the side file, which then replaces the stored file together with the
+// entry's new hash (book_file_change.h).
+Status rekey_open_book(const fs::path& data_dir, const PsiTenantMeta& next, std::span<const std::uint8_t> new_key) {
+  return change_current_sealed_key(
+      new_key, [&](const fs::path& stored, std::span<const std::uint8_t> old_key) -> Status {
+        auto temp = platform::make_private_temp_file(prefix_with_process("psi_rekey_"), ".db");
+        if (!temp) return fail("创建临时文件失败: " + temp.error().message);
+        ScopedFile plain(*temp);
+        ORLU_RETURN_IF_ERROR(decryptDBFile(stored, plain.path(), old_key));
+        const fs::path side = side_file_path(stored);
+        if (auto sealed = encryptDBFile(plain.path(), side, new_key); !sealed) {
+          std::error_code ignored;
+          fs::remove(side, ignored);
+          return sealed;
+        }
+        return replace_book_file(data_dir, next.id, next);
+      });
 }
 
 }  // namespace
@@ -104,18 +141,20 @@ PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& curr
   if (!hash) return PsiResult::failure("密码加密失败");
   auto old_key = sealed_key_of(entry);
   if (!old_key) return PsiResult::failure(old_key.error());
+  // No other process may hold the book while its password changes.
+  auto guard = take_book_exclusively(psiTenantsDir(data_dir), entry.id);
+  if (!guard) return PsiResult::failure(guard.error());
+  entry.password_hash = *hash;
+  entry.remembered_pwd.clear();
   if (*old_key) {
     auto salt = hex_decode(entry.enc_salt);
     if (!salt) return PsiResult::failure("加密元数据损坏");
-    if (auto resealed = rekey_current_sealed_book(derive_book_key(new_password, *salt)); !resealed) {
+    if (auto resealed = rekey_open_book(data_dir, entry, derive_book_key(new_password, *salt)); !resealed) {
       return PsiResult::failure("重新加密账套失败: " + resealed.error().message);
     }
+    return PsiResult::ok("账套密码已设置");
   }
-  entry.password_hash = *hash;
-  if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) {
-    if (*old_key) (void)rekey_current_sealed_book(**old_key);
-    return save_failed(saved.error());
-  }
+  if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) return save_failed(saved.error());
   return PsiResult::ok("账套密码已设置");
 }
 
@@ -128,6 +167,8 @@ PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& c
   auto key = sealed_key_of(entry);
   if (!key) return PsiResult::failure(key.error());
   if (*key) return unseal_open_book(data_dir, *open, **key);
+  auto guard = take_book_exclusively(psiTenantsDir(data_dir), entry.id);
+  if (!guard) return PsiResult::failure(guard.error());
   entry.password_hash.clear();
   if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) return save_failed(saved.error());
   return PsiResult::ok("账套密码已移除");

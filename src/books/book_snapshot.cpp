@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/files.h"
 #include "books/current_book.h"
 #include "db/database.h"
 #include "platform/private_files.h"
@@ -46,14 +47,40 @@ Status sqliteSnapshot(db::Queryer& db, const fs::path& target) {
 }
 
 Status sealed_snapshot(db::Queryer& db, std::span<const std::uint8_t> key, const fs::path& target) {
-  auto temp = platform::make_private_temp_file("psi_snap_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_snap_"), ".db");
   if (!temp) return fail("生成数据库快照失败: " + temp.error().message);
   ScopedFile plain(*temp);
   ORLU_RETURN_IF_ERROR(sqliteSnapshot(db, plain.path()));
-  if (auto sealed = encryptDBFile(plain.path(), target, key); !sealed) {
+  // Sealed under a name of its own beside the target, then renamed into
+  // place: no file of someone else's is touched on the way. The sealing
+  // writes through "<name>.tmp", which is made ours first as well.
+  auto staged = reserve_temp_beside(target);
+  if (!staged) return fail("加密备份失败: " + staged.error().message);
+  ScopedFile sealed_file(*staged);
+  ScopedFile sealing(fs::path(staged->string() + ".tmp"));
+  if (auto sealed = encryptDBFile(plain.path(), sealed_file.path(), key); !sealed) {
     return fail("加密备份失败: " + sealed.error().message);
   }
+  if (auto placed = platform::replace_file(sealed_file.path(), target); !placed) {
+    return fail("加密备份失败: " + placed.error().message);
+  }
+  sealed_file.release();
   return {};
+}
+
+Result<fs::path> reserve_temp_beside(const fs::path& target) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fs::path temp = temp_name_beside(target);
+    auto made = platform::create_new_file(temp);
+    if (!made) return std::unexpected(made.error());
+    if (!*made) continue;
+    auto beside = platform::create_new_file(fs::path(temp.string() + ".tmp"));
+    if (beside && *beside) return temp;
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    if (!beside) return std::unexpected(beside.error());
+  }
+  return fail(fs_error_text("create", target, std::make_error_code(std::errc::file_exists)));
 }
 
 Result<std::string> inspect_book_file(const fs::path& path) {

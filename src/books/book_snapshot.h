@@ -30,6 +30,11 @@ std::string backup_stamp(SystemTime t);
 [[nodiscard]] Status sealed_snapshot(db::Queryer& db, std::span<const std::uint8_t> key,
                                      const std::filesystem::path& target);
 
+// Creates a new empty file beside `target` under a temporary name of its own
+// (temp_name_beside), and "<that name>.tmp" as well, for a writer that goes
+// through such a file; answers the first. Nothing else is touched.
+[[nodiscard]] Result<std::filesystem::path> reserve_temp_beside(const std::filesystem::path& target);
+
 // Checks that `path` is a sound book database of this program (opens
 // read-only, passes SQLite's quick check, has the company table) and answers
 // its company name, empty when it has none. Failure: "所选文件不是有效的账套数据库".

@@ -3,8 +3,14 @@
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <mutex>
+#include <utility>
+
+#include "books/auto_backup.h"
+#include "books/book_snapshot.h"
 
 namespace orlu::books {
 
@@ -23,12 +29,15 @@ struct OpenBook {
   std::int64_t tenant_id = 0;
   std::string industry;  // empty until a book has been opened
   std::optional<SealedBook> sealed;
+  std::optional<BookHold> plain_lock;
 };
 
 // An open book taken out of the process state, to be closed.
 struct Taken {
   std::shared_ptr<db::Database> db;
+  std::int64_t tenant_id = 0;
   std::optional<SealedBook> sealed;
+  std::optional<BookHold> plain_lock;
 };
 
 OpenBook& state() {
@@ -57,8 +66,10 @@ Status fold_journal(const fs::path& working) {
   return {};
 }
 
-// Seals the working copy back into the stored file and removes the copy.
+// Seals the working copy back into the stored file and removes the copy
+// with its record; the key is kept when that fails.
 Status seal_back(SealedBook& sealed) {
+  kill_point("seal-back");
   Status done = fold_journal(sealed.working_path);
   if (done) {
     remove_journal_files(sealed.working_path);
@@ -68,29 +79,46 @@ Status seal_back(SealedBook& sealed) {
     std::error_code ignored;
     fs::remove(sealed.working_path, ignored);
     remove_journal_files(sealed.working_path);
+    if (sealed.lock) remove_working_record(sealed.lock->books_dir(), sealed.lock->id());
+    forget_key(sealed.key);
   } else {
     std::fputs(fmt::format("[psi-enc] 重新加密失败: {}\n", done.error().message).c_str(), stdout);
     std::fflush(stdout);
   }
-  forget_key(sealed.key);
   return done;
 }
 
 // With `mu` held.
 Taken take_locked(OpenBook& s) {
-  s.tenant_id = 0;
-  return Taken{std::exchange(s.db, nullptr), std::exchange(s.sealed, std::nullopt)};
+  return Taken{std::exchange(s.db, nullptr), std::exchange(s.tenant_id, 0), std::exchange(s.sealed, std::nullopt),
+               std::exchange(s.plain_lock, std::nullopt)};
 }
 
 // With `closing` held and `mu` not: closes the handle and seals a working
-// copy back; the lock on the stored file goes with `taken`.
+// copy back; the hold of the book's lock goes with `taken`. When sealing
+// back fails and no other book has been published meanwhile, the book is
+// opened again on its working copy, so that nothing written is lost.
 Status finish_close(Taken taken) {
   if (taken.db) taken.db->close();
   if (!taken.sealed) return {};
-  return seal_back(*taken.sealed);
+  Status done = seal_back(*taken.sealed);
+  if (done || !taken.db) return done;
+  auto reopened = db::Database::open(taken.sealed->working_path.string());
+  if (!reopened) return done;
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  if (s.db) {
+    (*reopened)->close();
+    return done;
+  }
+  s.db = std::move(*reopened);
+  s.tenant_id = taken.tenant_id;
+  s.sealed = std::move(taken.sealed);
+  return done;
 }
 
-void publish(std::int64_t tenant_id, std::shared_ptr<db::Database> db, std::optional<SealedBook> sealed) {
+void publish(std::int64_t tenant_id, std::shared_ptr<db::Database> db, std::optional<SealedBook> sealed,
+             std::optional<BookHold> plain_lock) {
   auto& s = state();
   std::lock_guard closing(s.closing);
   Taken previous;
@@ -101,8 +129,27 @@ void publish(std::int64_t tenant_id, std::shared_ptr<db::Database> db, std::opti
     s.db = std::move(db);
     s.tenant_id = s.db ? tenant_id : 0;
     s.sealed = std::move(sealed);
+    s.plain_lock = std::move(plain_lock);
   }
-  (void)finish_close(std::move(previous));
+  // A previous book whose sealing back failed keeps its working copy and
+  // record: it is sealed back at its next opening or the next start.
+  if (previous.db) previous.db->close();
+  if (previous.sealed) (void)seal_back(*previous.sealed);
+}
+
+// The size and change time of a working copy and its journal, to tell
+// whether it changed.
+std::string file_state(const fs::path& working) {
+  std::string out;
+  for (const fs::path& p : {working, wal_path(working)}) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+      out += fmt::format("{}:{}.{};", st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    } else {
+      out += "-;";
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -141,11 +188,16 @@ OpenBookRef current_book_ref() {
 }
 
 void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db) {
-  publish(tenant_id, std::move(db), std::nullopt);
+  publish(tenant_id, std::move(db), std::nullopt, std::nullopt);
 }
 
 void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db, SealedBook sealed) {
-  publish(tenant_id, std::move(db), std::move(sealed));
+  sealed.sealed_state = file_state(sealed.working_path);
+  publish(tenant_id, std::move(db), std::move(sealed), std::nullopt);
+}
+
+void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db, BookHold plain_lock) {
+  publish(tenant_id, std::move(db), std::nullopt, std::move(plain_lock));
 }
 
 void set_current_industry(const std::string& industry_type) {
@@ -168,24 +220,42 @@ std::optional<Bytes> current_sealed_key() {
   return s.sealed->key;
 }
 
-Status rekey_current_sealed_book(std::span<const std::uint8_t> new_key) {
+Status change_current_sealed_key(
+    std::span<const std::uint8_t> new_key,
+    const std::function<Status(const fs::path& stored, std::span<const std::uint8_t> old_key)>& change) {
   auto& s = state();
   std::lock_guard closing(s.closing);
   Bytes old_key;
   fs::path stored;
+  fs::path working;
+  std::optional<std::pair<fs::path, std::int64_t>> record_of;
   {
     std::lock_guard lock(s.mu);
     if (!s.sealed) return fail(kNoBookOpen);
     old_key = s.sealed->key;
     stored = s.sealed->stored_path;
+    working = s.sealed->working_path;
+    if (s.sealed->lock) record_of = std::pair{s.sealed->lock->books_dir(), s.sealed->lock->id()};
   }
-  Status done = reseal_db_file(stored, old_key, new_key);
+  Bytes next(new_key.begin(), new_key.end());
+  // While the stored file changes key, a working copy left by a crash is
+  // sealed back under whichever key then opens the stored file.
+  if (record_of) {
+    ORLU_RETURN_IF_ERROR(write_working_record(record_of->first, record_of->second, {working, {old_key, next}, true}));
+  }
+  Status done = change(stored, old_key);
+  if (record_of) {
+    (void)write_working_record(record_of->first, record_of->second, {working, {done ? next : old_key}, true});
+  }
   forget_key(old_key);
-  ORLU_RETURN_IF_ERROR(done);
+  if (!done) {
+    forget_key(next);
+    return done;
+  }
   std::lock_guard lock(s.mu);
   if (s.sealed) {
     forget_key(s.sealed->key);
-    s.sealed->key.assign(new_key.begin(), new_key.end());
+    s.sealed->key = std::move(next);
   }
   return {};
 }
@@ -200,6 +270,56 @@ Status psiCloseCurrentDB() {
   }
   return finish_close(std::move(taken));
 }
+
+Status seal_back_open_book(bool even_unchanged) {
+  auto& s = state();
+  std::lock_guard closing(s.closing);
+  std::shared_ptr<db::Database> db;
+  Bytes key;
+  fs::path stored;
+  fs::path working;
+  std::string last;
+  {
+    std::lock_guard lock(s.mu);
+    if (!s.sealed || !s.db) return {};
+    db = s.db;
+    key = s.sealed->key;
+    stored = s.sealed->stored_path;
+    working = s.sealed->working_path;
+    last = s.sealed->sealed_state;
+  }
+  // Taken before the snapshot: a change made during it counts as unsealed.
+  std::string now_state = file_state(working);
+  Status done = {};
+  if (even_unchanged || now_state != last) done = sealed_snapshot(*db, key, stored);
+  forget_key(key);
+  ORLU_RETURN_IF_ERROR(done);
+  std::lock_guard lock(s.mu);
+  if (s.sealed && s.sealed->working_path == working) s.sealed->sealed_state = now_state;
+  return {};
+}
+
+namespace {
+
+PeriodicTask& seal_back_task() {
+  static auto* task = new PeriodicTask();  // never destroyed: stopped at shut-down
+  return *task;
+}
+
+}  // namespace
+
+void start_background_seal_back(std::chrono::milliseconds period) {
+  (void)seal_back_task().start(
+      [] {
+        if (auto done = seal_back_open_book(); !done) {
+          std::fputs(fmt::format("[psi-enc] 后台重新加密失败: {}\n", done.error().message).c_str(), stdout);
+          std::fflush(stdout);
+        }
+      },
+      period);
+}
+
+void stop_background_seal_back() { seal_back_task().stop(); }
 
 fs::path wal_path(const fs::path& db_file) {
   fs::path p = db_file;

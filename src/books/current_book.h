@@ -8,17 +8,19 @@
 // rewritten.
 // Callers take the handle and use it without the lock; a concurrent close
 // makes their work fail with the database's own error, never crash.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "base/error.h"
+#include "books/book_lock.h"
 #include "books/sealed_file.h"
 #include "db/database.h"
-#include "platform/private_files.h"
 
 namespace orlu::books {
 
@@ -52,19 +54,24 @@ struct OpenBookRef {
 OpenBookRef current_book_ref();
 
 // An open sealed book: the key its stored file is sealed under, the stored
-// file, the decrypted working copy the database runs on, and the lock that
-// keeps other processes from opening the stored file meanwhile.
+// file, the decrypted working copy the database runs on, and the exclusive
+// hold of the book's lock that keeps other processes off it meanwhile (its
+// working copy is recorded beside the lock, see book_lock.h).
 struct SealedBook {
   Bytes key;
   std::filesystem::path stored_path;
   std::filesystem::path working_path;
-  std::optional<platform::FileLock> lock;
+  std::optional<BookHold> lock;
+  // The state of the working copy when it was last sealed back.
+  std::string sealed_state;
 };
 
 // Publishes `db` as the open book, with the sealed state when it runs on a
-// working copy. A book still open is closed first (a sealed one sealed back).
+// working copy, or with the shared hold of a plain book's lock. A book still
+// open is closed first (a sealed one sealed back).
 void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db);
 void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db, SealedBook sealed);
+void publish_current_book(std::int64_t tenant_id, std::shared_ptr<db::Database> db, BookHold plain_lock);
 void set_current_industry(const std::string& industry_type);
 // Takes the open book out of the process state and answers it (nullptr when
 // none); the caller closes it.
@@ -72,17 +79,32 @@ std::shared_ptr<db::Database> take_current_book();
 
 // The key of the open sealed book; no value when the open book is not sealed.
 std::optional<Bytes> current_sealed_key();
-// Seals the open sealed book's stored file again under `new_key`, which
-// then also seals the working copy back when the book closes.
-[[nodiscard]] Status rekey_current_sealed_book(std::span<const std::uint8_t> new_key);
+// Changes the key of the open sealed book to `new_key`: `change` gets the
+// stored file and the old key and replaces the stored file (through
+// replace_book_file), with closing and sealing back held off meanwhile; when
+// it succeeds the working copy is sealed back under the new key from then
+// on. The working copy's record names both keys while the change runs.
+[[nodiscard]] Status change_current_sealed_key(
+    std::span<const std::uint8_t> new_key,
+    const std::function<Status(const std::filesystem::path& stored, std::span<const std::uint8_t> old_key)>& change);
 
 // Closes the open book: the handle is closed; a sealed book's working copy is
-// sealed back into its stored file and removed. When that sealing fails, the
-// working copy stays in the temporary folder, the stored file keeps its
-// earlier content, "[psi-enc] 重新加密失败: %v" goes to standard output and
-// the failure is the answer. Closing when nothing is open does nothing.
-// The industry is kept.
+// sealed back into its stored file and removed with its record. When that
+// sealing fails, "[psi-enc] 重新加密失败: %v" goes to standard output, the
+// stored file keeps its earlier content, the book stays open on its working
+// copy (0600, still recorded) and the failure is the answer. Closing when
+// nothing is open does nothing. The industry is kept.
 [[nodiscard]] Status psiCloseCurrentDB();
+
+// Seals the open sealed book's working copy back into its stored file from a
+// consistent snapshot while the book stays open, when it changed since it was
+// last sealed (always when `even_unchanged`). Nothing when no sealed book is
+// open.
+[[nodiscard]] Status seal_back_open_book(bool even_unchanged = false);
+// Seals the open sealed book back in the background every `period` (at most
+// 2 minutes apart), when it changed; one task per process.
+void start_background_seal_back(std::chrono::milliseconds period = std::chrono::minutes(2));
+void stop_background_seal_back();
 
 // The "-wal" and "-shm" files that SQLite keeps beside a database file.
 std::filesystem::path wal_path(const std::filesystem::path& db_file);

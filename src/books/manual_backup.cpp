@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "books/book_lifecycle.h"
+#include "books/book_lock.h"
 #include "books/book_snapshot.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
@@ -63,9 +64,12 @@ Status write_backup(const fs::path& data_dir, const OpenBook& book, const fs::pa
     return fail("不能覆盖正在使用的账套文件");
   }
   if (book.ref.key) return sealed_snapshot(*book.ref.db, *book.ref.key, target);
-  ScopedFile staged(fs::path(target.string() + ".tmp"));
-  std::error_code ignored;
-  fs::remove(staged.path(), ignored);
+  // A temporary file of its own beside the target: a file the user has
+  // under a similar name is never touched.
+  auto reserved = reserve_temp_beside(target);
+  if (!reserved) return std::unexpected(reserved.error());
+  ScopedFile staged(*reserved);
+  ScopedFile unused(fs::path(reserved->string() + ".tmp"));
   ORLU_RETURN_IF_ERROR(sqliteSnapshot(*book.ref.db, staged.path()));
   ORLU_RETURN_IF_ERROR(platform::replace_file(staged.path(), target));
   staged.release();
@@ -109,6 +113,9 @@ PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) 
   if (auto written = write_backup(data_dir, *book, *target); !written) {
     return PsiResult::failure("备份失败: " + written.error().message);
   }
+  // A sealed book's stored file catches up with the copy just made.
+  book->ref = {};
+  (void)seal_back_open_book();
   return PsiResult::ok(fmt::format("备份成功: {}", target->string()));
 }
 
@@ -117,6 +124,9 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
   if (!book) return PsiResult::failure(book.error());
   auto chosen = choose_file(dialogs, Chooser::kOpen, "选择备份文件");
   if (!chosen) return PsiResult::failure(chosen.error());
+  // No other process may hold the book while its file is replaced.
+  auto guard = take_book_exclusively(psiTenantsDir(data_dir), book->ref.tenant_id);
+  if (!guard) return PsiResult::failure(guard.error());
 
   // The book is not touched until the whole backup sits checked beside it.
   const fs::path stored = book_file_path(data_dir, book->entry);
@@ -127,7 +137,9 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
   const std::int64_t id = book->ref.tenant_id;
   const std::optional<Bytes> key = std::move(book->ref.key);
   book->ref = {};  // the handle must not outlive the close
-  (void)psiCloseCurrentDB();
+  if (auto closed = psiCloseCurrentDB(); !closed) {
+    return PsiResult::failure("恢复失败: 重新加密失败: " + closed.error().message);
+  }
   remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
     // The book is opened again as it was, a sealed one with its key.
@@ -137,6 +149,7 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
   staged_file.release();
   PsiResult reopened = PsiOpenTenant(data_dir, id, "");
   if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
+  (void)seal_back_open_book();
   return PsiResult::ok("恢复成功，数据已替换为备份版本");
 }
 

@@ -38,6 +38,7 @@ void to_json(Json& j, const PsiTenantMeta& m) {
   // `remembered_pwd` is read so that it can be cleared, and never written.
   put_unless_empty(j, "is_trial", m.is_trial);
   put_unless_empty(j, "missing", m.missing);
+  if (!m.pending.is_null()) j["pending"] = m.pending;
 }
 
 void from_json(const Json& j, PsiTenantMeta& m) {
@@ -59,6 +60,7 @@ void from_json(const Json& j, PsiTenantMeta& m) {
   read_field(j, "remembered_pwd", m.remembered_pwd);
   read_field(j, "is_trial", m.is_trial);
   read_field(j, "missing", m.missing);
+  if (auto it = j.find("pending"); it != j.end() && it->is_object()) m.pending = *it;
 }
 
 PsiTenantMeta* PsiTenantsConfig::find(std::int64_t id) {

@@ -33,6 +33,10 @@ struct PsiTenantMeta {
   std::string remembered_pwd;
   bool is_trial = false;
   bool missing = false;  // only in the list's answer: the book file does not exist
+  // A change of the stored file under way (see book_file_change.h): the side
+  // file that replaces the stored file and the entry that then replaces this
+  // one. Null when none.
+  Json pending;
 
   // The stored file is sealed.
   bool sealed() const { return encrypted && !enc_salt.empty(); }

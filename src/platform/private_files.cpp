@@ -172,4 +172,40 @@ Result<std::optional<FileLock>> FileLock::try_lock(const fs::path& path) {
   return fail(fs_error_text("lock", path, std::make_error_code(std::errc::resource_unavailable_try_again)));
 }
 
+namespace {
+
+// An open-file-description lock over the whole file: it belongs to the open
+// file, is kept across the process's other opens and closes of the file and
+// is changed between shared and exclusive in one step.
+Result<bool> set_ofd_lock(int fd, bool shared, const fs::path& path) {
+  struct flock fl {};
+  fl.l_type = shared ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    return std::unexpected(errno_error("lock", path, errno));
+  }
+}
+
+}  // namespace
+
+Result<std::optional<FileLock>> FileLock::try_lock_file(const fs::path& path, bool shared) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(errno_error("open", path, errno));
+  FileLock lock(fd);
+  auto taken = set_ofd_lock(fd, shared, path);
+  if (!taken) return std::unexpected(taken.error());
+  if (!*taken) return std::optional<FileLock>();
+  return std::optional<FileLock>(std::move(lock));
+}
+
+Result<bool> FileLock::try_change(bool shared) {
+  if (fd_ < 0) return fail("lock: not held");
+  return set_ofd_lock(fd_, shared, "lock");
+}
+
 }  // namespace orlu::platform

@@ -49,6 +49,15 @@ class FileLock {
   // Locks the file now at `path`: no value when another holder has it.
   [[nodiscard]] static Result<std::optional<FileLock>> try_lock(const std::filesystem::path& path);
 
+  // Locks the lock file at `path` (made 0644 when missing), shared or
+  // exclusive, without waiting: no value when another holder's lock
+  // conflicts. Locks of one open file: a second lock of the same file, in
+  // this process or another, conflicts like one of another process.
+  [[nodiscard]] static Result<std::optional<FileLock>> try_lock_file(const std::filesystem::path& path, bool shared);
+  // Changes a lock taken by try_lock_file to shared or exclusive in one step:
+  // false when another holder conflicts, and the lock is then as it was.
+  [[nodiscard]] Result<bool> try_change(bool shared);
+
  private:
   explicit FileLock(int fd) : fd_(fd) {}
   int fd_ = -1;

@@ -207,6 +207,12 @@ Status write_private_file(const fs::path& path, std::string_view bytes) {
     ::unlink(tmp->c_str());
     return fail(errno_text("rename", path, e));
   }
+  // The rename lasts only once the folder is on the disk.
+  fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  if (int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd >= 0) {
+    (void)::fsync(dir_fd);
+    ::close(dir_fd);
+  }
   return {};
 }
 

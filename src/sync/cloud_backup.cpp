@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
+#include "books/book_lock.h"
 #include "books/book_snapshot.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
@@ -222,6 +223,12 @@ PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, cons
   if (!token) return PsiResult::failure(token.error());
   if (auto found = find_entry(data_dir, *book); !found) return PsiResult::failure(found.error());
 
+  // No other process (a point-of-sale window) may hold the book while its
+  // file is replaced: refused before anything is fetched or changed.
+  auto guard =
+      books::take_book_exclusively(books::psiTenantsDir(data_dir), book->ref.tenant_id, books::kBookHeldElsewhere);
+  if (!guard) return PsiResult::failure(guard.error());
+
   auto container = cloud::fetchBackupFile(*token, cloud::kBackupRestorePrefix, static_cast<std::uint64_t>(backup_id));
   if (!container) return PsiResult::failure("下载失败: " + container.error().message);
   auto zipped = cloud::bkDecrypt(*container, pass_phrase);
@@ -245,7 +252,9 @@ PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, cons
 
   const std::int64_t id = book->ref.tenant_id;
   book->ref = {};  // the handle must not outlive the close
-  (void)books::psiCloseCurrentDB();
+  if (auto closed = books::psiCloseCurrentDB(); !closed) {
+    return PsiResult::failure("写入数据库失败: 重新加密失败: " + closed.error().message);
+  }
   books::remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
     (void)books::reopen_book_file(id, stored, key);

@@ -103,6 +103,17 @@ TEST_F(ServeTransportTest, CallsRunConcurrently) {
   }
 }
 
+TEST_F(ServeTransportTest, NoConnectionStaysOpenIdleAfterItsAnswer) {
+  // Every answer closes its connection, so a stop has no idle one to wait for.
+  httplib::Client c("127.0.0.1", transport_.port());
+  auto page = c.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("Connection"), "close");
+  auto call = post("PsiGetStartupMode", "[]", good());
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->get_header_value("Connection"), "close");
+}
+
 TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
   httplib::Client c("127.0.0.1", transport_.port());
   auto index = c.Get("/");

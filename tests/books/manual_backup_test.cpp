@@ -2,10 +2,12 @@
 // registering a backup as a new book, through scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "base/clock.h"
+#include "base/files.h"
 #include "books/book_lifecycle.h"
 #include "books/current_book.h"
 #include "books/manual_backup.h"
@@ -136,6 +138,25 @@ TEST_F(ManualBackupTest, BackupOverAnExistingFileReplacesItButNeverTheBookItself
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.message, "备份失败: 不能覆盖正在使用的账套文件");
   EXPECT_EQ(query_text("SELECT x FROM probe"), "live");
+}
+
+TEST_F(ManualBackupTest, AFileOfTheUserBesideTheTargetIsNeverTouched) {
+  for (bool sealed : {false, true}) {
+    SCOPED_TRACE(sealed ? "sealed" : "plain");
+    auto made = create(sealed ? "密" : "明");
+    if (sealed) seal(made.id, "pw123456");
+    ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, sealed ? "pw123456" : "").success);
+    const fs::path dir = root() / (sealed ? "out-sealed" : "out-plain");
+    fs::create_directories(dir);
+    const fs::path target = dir / "备份.db";
+    write_text(fs::path(target.string() + ".tmp"), "the user's own file");
+    ASSERT_TRUE(run(&PsiBackupTenant, target).success);
+    EXPECT_EQ(*read_file(fs::path(target.string() + ".tmp")), "the user's own file");
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(dir)) names.push_back(item.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"备份.db", "备份.db.tmp"}));
+  }
 }
 
 TEST_F(ManualBackupTest, RestoreRefusesFilesThatAreNoBookThenReplacesAndReopens) {

@@ -245,10 +245,13 @@ TEST_F(SealedBookTest, AFailedSealingKeepsTheWorkingCopyAndTheOldFile) {
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_FALSE(closed);
   EXPECT_TRUE(out.starts_with("[psi-enc] 重新加密失败: 写入加密文件失败: ")) << out;
-  EXPECT_EQ(psiCurrentTenantID(), 0);
+  // The book stays open on its working copy, so that nothing is lost.
+  EXPECT_EQ(psiCurrentTenantID(), book.id);
+  EXPECT_EQ(units(), "封存前,封存后");
   EXPECT_EQ(*read_file(stored), before);
-  ASSERT_EQ(temp_files().size(), 1u);
-  EXPECT_TRUE(is_plain_database(temp_files()[0]));
+  fs::path working = (*psiGetDB())->path();
+  EXPECT_TRUE(is_plain_database(working));
+  EXPECT_EQ(mode_of(working), 0600);
 }
 
 TEST_F(SealedBookTest, ASecondProcessIsRefusedWhileTheBookIsOpen) {

@@ -9,11 +9,13 @@
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
+#include "books/book_lock.h"
 #include "books/current_book.h"
 #include "cloud/backup_container.h"
 #include "db/database.h"
 #include "platform/stand_ins.h"
 #include "support/book_registry_fixture.h"
+#include "support/child_process.h"
 
 namespace orlu::sync {
 namespace {
@@ -95,6 +97,29 @@ TEST_F(CloudBackupTest, RestoreReplacesTheDataAndLeavesTheBookOpen) {
       EXPECT_EQ(f.path().filename().string().find("cloud"), std::string::npos) << f.path();
     }
   }
+}
+
+TEST_F(CloudBackupTest, RestoreIsRefusedWhileAnotherProcessHoldsTheBook) {
+  sign_in_owner();
+  std::int64_t id = open_new("门店");
+  exec("INSERT INTO probe VALUES ('before')");
+  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  exec("INSERT INTO probe VALUES ('after')");
+  const fs::path ready = root() / "ready";
+  // A point-of-sale window of the same book: another process with it open.
+  orlu::testing::Child pos("BookCrashChild.Run", {"ORLU_CRASH_CHILD=hold", "ORLU_CHILD_READY=" + ready.string(),
+                                                  "ORLU_CHILD_DATA=" + data_dir().string(),
+                                                  "ORLU_CHILD_BOOK=" + std::to_string(id), "ORLU_CHILD_PASSWORD="});
+  ASSERT_TRUE(pos.started());
+  ASSERT_TRUE(orlu::testing::wait_until([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }));
+  cloud_.clear_received();
+
+  PsiResult r = PsiCloudRestore(data_dir(), last_backup_id(), kPass);
+  EXPECT_FALSE(r.success);
+  EXPECT_EQ(r.message, books::kBookHeldElsewhere);
+  EXPECT_TRUE(cloud_.received().empty());  // refused before anything was fetched
+  EXPECT_EQ(books::psiCurrentTenantID(), id);
+  EXPECT_EQ(probes(), 2);
 }
 
 TEST_F(CloudBackupTest, PayloadsThatAreNoBookOfThisProgramLeaveTheBookUntouched) {

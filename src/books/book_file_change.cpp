@@ -1,0 +1,93 @@
+#include "books/book_file_change.h"
+
+#include "books/book_lock.h"
+#include "books/current_book.h"
+#include "platform/private_files.h"
+
+namespace orlu::books {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void remove_side_file(const fs::path& side) {
+  std::error_code ignored;
+  fs::remove(side, ignored);
+  fs::remove(fs::path(side.string() + ".tmp"), ignored);
+}
+
+}  // namespace
+
+fs::path side_file_path(const fs::path& stored) { return fs::path(stored.string() + ".next"); }
+
+Status replace_book_file(const fs::path& data_dir, std::int64_t id, const PsiTenantMeta& next) {
+  kill_point("side-written");
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return std::unexpected(cfg.error());
+  PsiTenantMeta* entry = cfg->find(id);
+  if (entry == nullptr) return fail("账套不存在");
+  const fs::path stored = book_file_path(data_dir, *entry);
+  const fs::path side = side_file_path(stored);
+
+  PsiTenantMeta target = next;
+  target.id = id;
+  target.pending = nullptr;
+  entry->pending = Json{{"side_file", side.filename().string()}, {"entry", Json(target)}};
+  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
+    remove_side_file(side);
+    return fail("保存配置失败: " + saved.error().message);
+  }
+  kill_point("intent-saved");
+
+  if (auto replaced = platform::replace_file(side, stored); !replaced) {
+    entry->pending = nullptr;
+    (void)psiSaveConfig(data_dir, *cfg);
+    remove_side_file(side);
+    return fail("替换文件失败: " + replaced.error().message);
+  }
+  remove_journal_files(stored);
+  kill_point("file-replaced");
+
+  *entry = target;
+  // When this save fails the intent stays recorded with the new file in
+  // place: the next opening finishes the change.
+  (void)psiSaveConfig(data_dir, *cfg);
+  kill_point("entry-saved");
+  return {};
+}
+
+Status finish_book_file_change(const fs::path& data_dir, std::int64_t id) {
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return std::unexpected(cfg.error());
+  PsiTenantMeta* entry = cfg->find(id);
+  if (entry == nullptr) return {};
+  const fs::path stored = book_file_path(data_dir, *entry);
+  if (entry->pending.is_null()) {
+    remove_side_file(side_file_path(stored));
+    return {};
+  }
+  const Json pending = entry->pending;
+  PsiTenantMeta target;
+  try {
+    target = pending.at("entry").get<PsiTenantMeta>();
+  } catch (const std::exception& e) {
+    return fail(std::string("账套变更记录损坏: ") + e.what());
+  }
+  fs::path side = psiTenantsDir(data_dir) / pending.value("side_file", std::string());
+  std::error_code ec;
+  // A side file still there was not yet renamed: it is complete, since the
+  // intent is saved only after it was flushed.
+  if (side.filename() == side_file_path(stored).filename() && fs::exists(side, ec)) {
+    if (auto replaced = platform::replace_file(side, stored); !replaced) {
+      return fail("替换文件失败: " + replaced.error().message);
+    }
+    remove_journal_files(stored);
+  }
+  target.id = id;
+  target.pending = nullptr;
+  *entry = target;
+  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) return fail("保存配置失败: " + saved.error().message);
+  return {};
+}
+
+}  // namespace orlu::books
