@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/clock.h"
-#include "base/json.h"
 #include "core/documents/document_hooks.h"
 #include "core/documents/numbering.h"
 #include "core/master_data/master_data.h"
@@ -138,19 +138,38 @@ std::string fts_phrase(std::string_view keyword) {
   return phrase;
 }
 
+// Whether the trigram indexes can look the keyword up: UTF-8 text without
+// NUL of three characters or more.
+bool indexable(std::string_view keyword) {
+  const auto chars = utf8_chars(keyword);
+  return chars && *chars >= db::kTrigramChars;
+}
+
+// The ids of the candidates (an id may come twice): the orders of the
+// number, then those of each partner of the name. `number` and `name` are
+// the numbers of the parameters that carry the two phrases of
+// candidate_phrases; the headers are "c" here.
+std::string candidate_select(const OrderKind& kind, int number, int name) {
+  return fmt::format(
+      "SELECT rowid FROM {0} WHERE {0} MATCH ?{4} UNION ALL "
+      "SELECT c.id FROM {1} JOIN {2} c ON c.{3} = {1}.rowid WHERE {1} MATCH ?{5}",
+      kind.number_search.search_table, db::kPartnerNameSearch.search_table, kind.header_table, kind.party_column,
+      number, name);
+}
+
+// The phrases asked of the number index and of the name index.
+std::pair<std::string, std::string> candidate_phrases(std::string_view keyword) {
+  return {fts_phrase(utf8_tail(keyword, kNumberTailChars)), fts_phrase(keyword)};
+}
+
 }  // namespace
 
 std::optional<std::vector<std::int64_t>> indexed_candidates(db::Queryer& db, const OrderKind& kind,
                                                             std::string_view keyword, std::size_t limit) {
-  const auto chars = utf8_chars(keyword);
-  if (!chars || *chars < db::kTrigramChars) return std::nullopt;
-  // The orders of the number, then those of each partner of the name.
-  const std::string sql = fmt::format(
-      "SELECT rowid FROM {0} WHERE {0} MATCH ?1 UNION ALL "
-      "SELECT o.id FROM {1} JOIN {2} o ON o.{3} = {1}.rowid WHERE {1} MATCH ?2 LIMIT ?3",
-      kind.number_search.search_table, db::kPartnerNameSearch.search_table, kind.header_table, kind.party_column);
-  auto rows = db.Query(sql, {fts_phrase(utf8_tail(keyword, kNumberTailChars)), fts_phrase(keyword),
-                             limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit)});
+  if (!indexable(keyword)) return std::nullopt;
+  auto [number, name] = candidate_phrases(keyword);
+  auto rows = db.Query(candidate_select(kind, 1, 2) + " LIMIT ?3",
+                       {number, name, limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit)});
   if (!rows) return std::nullopt;
   std::vector<std::int64_t> ids;
   ids.reserve(rows->size());
@@ -161,12 +180,18 @@ std::optional<std::vector<std::int64_t>> indexed_candidates(db::Queryer& db, con
 KeywordFilter keyword_filter(db::Queryer& db, const OrderKind& kind, const std::string& keyword, KeywordMatch how) {
   if (keyword.empty()) return {};
   KeywordFilter filter{" AND (o.order_no LIKE ?1 ESCAPE '\\' OR pt.name LIKE ?1 ESCAPE '\\')", {like_pattern(keyword)}};
-  if (how == KeywordMatch::kScan) return filter;
-  auto ids = indexed_candidates(db, kind, keyword, how == KeywordMatch::kIndex ? 0 : kIndexedCandidates + 1);
-  if (!ids || (how == KeywordMatch::kAuto && ids->size() > kIndexedCandidates)) return filter;
+  if (how == KeywordMatch::kScan || !indexable(keyword)) return filter;
+  auto [number, name] = candidate_phrases(keyword);
+  // Counted first, up to one beyond the limit: an index that cannot be read
+  // or a keyword held by too many orders leaves the scan.
+  auto counted = query_int(db, "SELECT COUNT(*) FROM (" + candidate_select(kind, 1, 2) + " LIMIT ?3)",
+                           {number, name, static_cast<std::int64_t>(kIndexedCandidates) + 1});
+  if (!counted) return filter;
+  if (how == KeywordMatch::kAuto && *counted > static_cast<std::int64_t>(kIndexedCandidates)) return filter;
   // Only the candidates are read, each compared with the pattern as above.
-  filter.sql += " AND o.id IN (SELECT value FROM json_each(?2))";
-  filter.params.emplace_back(to_text(Json(*ids)));
+  filter.sql += " AND o.id IN (" + candidate_select(kind, 2, 3) + ")";
+  filter.params.emplace_back(std::move(number));
+  filter.params.emplace_back(std::move(name));
   return filter;
 }
 

@@ -188,6 +188,25 @@ TEST_F(OrderSearch, TheIndexIsLookedUpForThreeCharactersOrMore) {
   EXPECT_FALSE(sales("SO2").empty());
 }
 
+TEST_F(OrderSearch, TheListReadsOnlyTheCandidates) {
+  for (const auto* kind : {&order_flow::kSales, &order_flow::kPurchase}) {
+    auto filter = order_flow::keyword_filter(db(), *kind, "客户甲", KeywordMatch::kAuto);
+    auto rows = db().Query("EXPLAIN QUERY PLAN " + std::string(kind->header_select) + " WHERE 1 = 1" + filter.sql +
+                               " ORDER BY o.id DESC LIMIT 200",
+                           filter.params);
+    ASSERT_TRUE(rows) << rows.error().message;
+    std::string plan;
+    for (const auto& r : *rows) plan += r.get_text("detail") + "\n";
+    EXPECT_NE(plan.find("SEARCH o USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
+    EXPECT_NE(plan.find(std::string("SCAN ") + std::string(kind->number_search.search_table)), std::string::npos)
+        << plan;
+    EXPECT_NE(plan.find("SCAN partner_search"), std::string::npos) << plan;
+    EXPECT_NE(plan.find(kind == &order_flow::kSales ? "idx_sales_order_customer" : "idx_purchase_order_supplier"),
+              std::string::npos)
+        << plan;
+  }
+}
+
 TEST_F(OrderSearch, TheIndexesFollowEveryChange) {
   // Renamed partners, renumbered, replaced and deleted orders, deleted partners.
   exec("UPDATE partner SET name = 'Renamed 新名' WHERE name = '客户甲'");
