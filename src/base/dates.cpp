@@ -32,10 +32,14 @@ std::optional<std::chrono::year_month_day> parse_ymd(std::string_view text) {
 
 bool is_ymd(std::string_view text) { return parse_ymd(text).has_value(); }
 
-std::optional<std::string> add_days(std::string_view ymd, int days) {
+std::optional<std::string> add_days(std::string_view ymd, std::int64_t days) {
   auto date = parse_ymd(ymd);
   if (!date) return std::nullopt;
+  // No two dates of the years 0000 to 9999 lie further apart than this.
+  constexpr std::int64_t kSpan = 10000LL * 366;
+  if (days > kSpan || days < -kSpan) return std::nullopt;
   std::chrono::year_month_day later{std::chrono::sys_days(*date) + std::chrono::days(days)};
+  if (static_cast<int>(later.year()) < 0 || static_cast<int>(later.year()) > 9999) return std::nullopt;
   return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(later.year()), static_cast<unsigned>(later.month()),
                      static_cast<unsigned>(later.day()));
 }

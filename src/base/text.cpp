@@ -12,6 +12,17 @@ std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, n);
 }
 
+std::string like_pattern(std::string_view keyword) {
+  std::string pattern = "%";
+  pattern.reserve(keyword.size() + 2);
+  for (char c : keyword) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  pattern += '%';
+  return pattern;
+}
+
 namespace {
 
 // Decodes the UTF-8 character at `i`; answers its code point and length, or

@@ -16,12 +16,12 @@ std::string trim_space(std::string_view text);
 std::string_view cut_utf8(std::string_view text, std::size_t max_bytes);
 
 // The LIKE pattern of a keyword search: the keyword, untrimmed, between two
-// "%". Always bound as a parameter; "%" and "_" in the keyword act as wildcards.
-inline std::string like_contains(std::string_view keyword) {
-  std::string pattern = "%";
-  pattern.append(keyword);
-  pattern += '%';
-  return pattern;
-}
+// "%", with "%", "_" and the escape character (a backslash) in it escaped
+// so that they match themselves. Always bound as a parameter and compared
+// with "LIKE ? ESCAPE" and the backslash (kLikeEscape after the placeholder).
+std::string like_pattern(std::string_view keyword);
+
+// The clause that goes after every `LIKE ?` bound to a like_pattern.
+inline constexpr std::string_view kLikeEscape = " ESCAPE '\\'";
 
 }  // namespace orlu

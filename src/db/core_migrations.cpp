@@ -5,6 +5,7 @@
 
 #include "db/core_schema.h"
 #include "db/core_tables.h"
+#include "db/search_index.h"
 
 namespace orlu::db {
 
@@ -209,6 +210,7 @@ void psi_migrate_core(Database& db) {
   }
   psiSeedDefaultPayMethods(db);
   psiSeedPartnerTypes(db);
+  psi_ensure_search_indexes(db);
 }
 
 }  // namespace orlu::db

@@ -31,7 +31,8 @@ const std::vector<std::string>& core_touch_triggers();
 const std::vector<std::string>& core_data_repairs();
 
 // The core part of every opening: statements, triggers, repairs, units,
-// the cash flag of pay methods, pay methods and partner types.
+// the cash flag of pay methods, pay methods, partner types and the search
+// indexes.
 void psi_migrate_core(Database& db);
 
 // Seeds the 25 units when there is none.

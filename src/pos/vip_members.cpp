@@ -92,8 +92,10 @@ PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int statu
   db::Params params;
   keyword = trim_space(keyword);
   if (!keyword.empty()) {
-    where += " AND (m.name LIKE ? OR m.phone LIKE ? OR m.member_no LIKE ? OR m.card_no LIKE ?)";
-    const std::string pattern = like_contains(keyword);
+    where +=
+        " AND (m.name LIKE ? ESCAPE '\\' OR m.phone LIKE ? ESCAPE '\\' OR m.member_no LIKE ? ESCAPE '\\' "
+        "OR m.card_no LIKE ? ESCAPE '\\')";
+    const std::string pattern = like_pattern(keyword);
     params.insert(params.end(), {pattern, pattern, pattern, pattern});
   }
   if (level_id >= 0) {
@@ -106,8 +108,8 @@ PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int statu
   }
   tag = trim_space(tag);
   if (!tag.empty()) {
-    where += " AND (',' || COALESCE(m.tags, '') || ',') LIKE ?";
-    params.emplace_back("%," + tag + ",%");
+    where += " AND (',' || COALESCE(m.tags, '') || ',') LIKE ? ESCAPE '\\'";
+    params.emplace_back(like_pattern("," + tag + ","));
   }
   where += " ORDER BY m.id DESC LIMIT 1000";
   auto members = query_members(**db, where, params);
@@ -128,11 +130,10 @@ PsiResult PsiVipFind(std::string text) {
     ids.insert(member.id);
     found.push_back(member);
   }
-  const std::string pattern = like_contains(text);
-  auto partial = query_members(
-      **db,
-      " WHERE m.status = 1 AND (m.name LIKE ? OR m.phone LIKE ? OR m.member_no LIKE ? OR m.card_no LIKE ?) LIMIT 20",
-      {pattern, pattern, pattern, pattern});
+  auto partial = query_members(**db,
+                               " WHERE m.status = 1 AND (m.name LIKE ?1 ESCAPE '\\' OR m.phone LIKE ?1 ESCAPE '\\' "
+                               "OR m.member_no LIKE ?1 ESCAPE '\\' OR m.card_no LIKE ?1 ESCAPE '\\') LIMIT 20",
+                               {like_pattern(text)});
   for (const auto& member : partial.value_or(std::vector<PsiVipMember>{})) {
     if (ids.insert(member.id).second) found.push_back(member);
   }

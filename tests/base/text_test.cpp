@@ -23,9 +23,11 @@ TEST(Text, TrimSpace) {
   for (const auto& c : cases) EXPECT_EQ(trim_space(c.in), c.want) << c.in;
 }
 
-TEST(Text, LikeContainsKeepsTheKeyword) {
-  EXPECT_EQ(like_contains(" a_%"), "% a_%%");
-  EXPECT_EQ(like_contains(""), "%%");
+TEST(Text, LikePatternEscapesTheWildcards) {
+  EXPECT_EQ(like_pattern(" a_%"), "% a\\_\\%%");
+  EXPECT_EQ(like_pattern("a\\b"), "%a\\\\b%");
+  EXPECT_EQ(like_pattern("全角"), "%全角%");
+  EXPECT_EQ(like_pattern(""), "%%");
 }
 
 }  // namespace

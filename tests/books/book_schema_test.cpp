@@ -128,9 +128,12 @@ std::vector<std::vector<std::string>> rows_as_text(db::Queryer& q, const std::st
 // Everything a migration could change: the schema and every row of every table.
 std::vector<std::vector<std::string>> snapshot(db::Queryer& q) {
   auto all = rows_as_text(q, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
-  for (const auto& table : rows_as_text(q, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+  for (const auto& table : rows_as_text(
+           q, "SELECT name, sql LIKE '%WITHOUT ROWID%' FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
     all.push_back({"-- rows of " + table[0]});
-    for (auto& row : rows_as_text(q, "SELECT * FROM \"" + table[0] + "\" ORDER BY rowid")) all.push_back(row);
+    // A table without row ids is read in the order of its key.
+    const std::string order = table[1] == "1" ? "" : " ORDER BY rowid";
+    for (auto& row : rows_as_text(q, "SELECT * FROM \"" + table[0] + "\"" + order)) all.push_back(row);
   }
   return all;
 }
@@ -289,6 +292,11 @@ TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
       expected_triggers.push_back(fmt::format("trg_{}_item_{}_touch", doc, what));
     }
   }
+  for (std::string_view search : {"sales_order_search", "purchase_order_search", "partner_search"}) {
+    for (std::string_view what : {"insert", "update", "delete"}) {
+      expected_triggers.push_back(fmt::format("trg_{}_{}", search, what));
+    }
+  }
   std::ranges::sort(expected_triggers);
   EXPECT_EQ(triggers, expected_triggers);
 
@@ -401,7 +409,7 @@ TEST_F(BookSchemaTest, OlderBookGainsEveryColumnAndKeepsItsRows) {
             (std::vector<std::vector<std::string>>{{"cash", "1"}, {"card", "0"}}));
   EXPECT_EQ(count_rows(*db, "product_unit"), 25);
   EXPECT_EQ(count_rows(*db, "partner_type"), 2);
-  EXPECT_EQ(count_rows(*db, "sqlite_master WHERE type = 'trigger'"), 16);
+  EXPECT_EQ(count_rows(*db, "sqlite_master WHERE type = 'trigger'"), 16 + 9);
   // The cash flag is not set again once the column exists.
   ASSERT_TRUE(db->Exec("UPDATE pay_method SET is_cash = 0"));
   psiMigrateDB(*db, "general");

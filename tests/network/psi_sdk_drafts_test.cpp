@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "books/current_book.h"
@@ -128,6 +131,33 @@ TEST_F(SdkDrafts, Refusals) {
     EXPECT_EQ(answer["success"], false) << c.error;
     EXPECT_EQ(answer["error"], c.error);
   }
+  // Values out of range and products that do not exist, sent as JSON text:
+  // refused before anything (the named party included) is created.
+  struct RawCase {
+    const char* action;
+    const char* items;
+    const char* error;
+  };
+  const RawCase raw[] = {
+      {"psi.sales.draft.create", R"([{"product_name":"A","quantity":1e308,"price":1}])",
+       "save sales order: 商品数量超出允许范围"},
+      {"psi.purchase.draft.create", R"([{"product_name":"A","quantity":1,"price":1e308}])",
+       "save purchase order: 商品单价超出允许范围"},
+      {"psi.sales.draft.create", R"([{"product_name":"A","quantity":1e7,"price":1e6}])",
+       "save sales order: 商品金额超出允许范围"},
+      {"psi.sales.draft.create", R"([{"product_id":9223372036854775808,"quantity":1,"price":1}])",
+       "save sales order: 商品不存在"},
+      {"psi.purchase.draft.create", R"([{"product_id":-1,"quantity":1,"price":1}])", "save purchase order: 商品不存在"},
+      {"psi.sales.draft.create", R"([{"product_id":999999,"quantity":1,"price":1}])", "save sales order: 商品不存在"},
+      {"psi.purchase.draft.create", R"([{"quantity":1,"price":1}])", "save purchase order: 请选择商品"},
+  };
+  for (const auto& c : raw) {
+    const bool sales = std::string_view(c.action) == "psi.sales.draft.create";
+    Json answer = client.call(fmt::format(R"({{"id":"r","action":"{}","payload":{{"{}":"新伙伴","items":{}}}}})",
+                                          c.action, sales ? "customer_name" : "supplier_name", c.items));
+    EXPECT_EQ(answer["success"], false) << c.error;
+    EXPECT_EQ(answer["error"], c.error);
+  }
   for (const char* bad : {R"({"items":"x"})", R"({"customer_id":"7","items":[]})", R"([1])", R"("text")"}) {
     Json answer = client.call(std::string(R"({"id":"c","action":"psi.sales.draft.create","payload":)") + bad + "}");
     EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid payload: ")) << bad << " " << answer.dump();
@@ -135,6 +165,7 @@ TEST_F(SdkDrafts, Refusals) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM partner"), 0);
 
   auto book = books::take_current_book();
   Json closed = client.request({{"id", "d"}, {"action", "psi.sales.draft.create"}, {"payload", {{"items", one_line}}}});

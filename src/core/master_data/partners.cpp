@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "base/text.h"
 #include "core/documents/document_events.h"
 #include "core/master_data/master_data.h"
@@ -89,8 +92,9 @@ Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string
   }
   if (!keyword.empty()) {
     // One bound pattern, by its number, serves the three columns.
-    params.emplace_back(like_contains(keyword));
-    sql += fmt::format(" AND (name LIKE ?{0} OR code LIKE ?{0} OR phone LIKE ?{0})", params.size());
+    params.emplace_back(like_pattern(keyword));
+    sql += fmt::format(" AND (name LIKE ?{0} ESCAPE '\\' OR code LIKE ?{0} ESCAPE '\\' OR phone LIKE ?{0} ESCAPE '\\')",
+                       params.size());
   }
   sql += " ORDER BY id DESC";
   auto rows = q.Query(sql, params);
@@ -116,13 +120,30 @@ Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string
 PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id) {
   auto partners = query_partners(db, keyword, type_id);
   if (!partners) return PsiResult::failure(partners.error());
-  Json list = Json::array();
-  for (auto& partner : *partners) {
-    auto types = partnerTypes(db, partner.id);
-    partner.type_ids = std::move(types.ids);
-    partner.type_names = std::move(types.names);
-    list.push_back(partner);
+  // The types of every listed partner in one query, each partner's in the
+  // order partnerTypes gives them; none when the query fails.
+  if (!partners->empty()) {
+    Json ids = Json::array();
+    std::unordered_map<std::int64_t, PsiPartner*> by_id;
+    for (auto& partner : *partners) {
+      ids.push_back(partner.id);
+      by_id.emplace(partner.id, &partner);
+    }
+    auto rows = db.Query(
+        "SELECT l.partner_id, t.id, t.name FROM partner_type_link l JOIN partner_type t ON t.id = l.type_id "
+        "WHERE l.partner_id IN (SELECT value FROM json_each(?)) ORDER BY t.sort_order, t.id",
+        {to_text(ids)});
+    if (rows) {
+      for (const auto& row : *rows) {
+        if (auto it = by_id.find(row.get_int(0)); it != by_id.end()) {
+          it->second->type_ids.push_back(row.get_int(1));
+          it->second->type_names.push_back(row.get_text(2));
+        }
+      }
+    }
   }
+  Json list = Json::array();
+  for (auto& partner : *partners) list.push_back(partner);
   return PsiResult::ok("", std::move(list));
 }
 

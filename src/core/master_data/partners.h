@@ -59,11 +59,12 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
 [[nodiscard]] Status write_partner_row(db::Queryer& q, PsiPartner& partner);
 
 // Partners newest first, no limit; `type_id` above 0 keeps those linked to
-// it; a non-empty keyword must match name, code or phone with LIKE. Types
-// are not read.
+// it; a non-empty keyword must match name, code or phone with LIKE ("%" and
+// "_" literally). Types are not read.
 [[nodiscard]] Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string& keyword,
                                                              std::int64_t type_id);
 
+// query_partners with the types of every listed partner, read in one query.
 PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id);
 // The row and its type links in one transaction; then the event of the saved
 // partner (the contact offer) with the partner's type names and "psi" as

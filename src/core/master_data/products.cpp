@@ -3,10 +3,14 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "base/text.h"
 #include "books/current_book.h"
 #include "core/documents/numbering.h"
@@ -23,7 +27,8 @@ constexpr std::string_view kProductColumns =
     "COALESCE(b.name, ''), p.spec, p.unit, p.barcode, p.purchase_price, p.sale_price, COALESCE(p.min_stock, 0), "
     "COALESCE(p.track_stock, 1), {0}, p.remark, p.status, {1}, p.created_at, COALESCE(p.deleted_at, '')";
 
-constexpr std::string_view kKeywordFilter = " AND (p.name LIKE ? OR p.code LIKE ? OR p.barcode LIKE ?)";
+constexpr std::string_view kKeywordFilter =
+    " AND (p.name LIKE ?1 ESCAPE '\\' OR p.code LIKE ?1 ESCAPE '\\' OR p.barcode LIKE ?1 ESCAPE '\\')";
 
 PsiProduct read_product(const db::Row& r) {
   PsiProduct p;
@@ -50,22 +55,40 @@ PsiProduct read_product(const db::Row& r) {
   return p;
 }
 
-// Runs a product list query with the keyword's three patterns; the rows get
-// their extra units when asked.
+// The extra units of the listed products, read in one query, each product's
+// as psiLoadProductUnits gives them; every list stays empty when the query
+// fails.
+void load_units(db::Queryer& db, std::vector<PsiProduct>& products) {
+  if (products.empty()) return;
+  Json ids = Json::array();
+  std::unordered_map<std::int64_t, std::vector<PsiProductUnit>*> by_id;
+  for (auto& p : products) {
+    ids.push_back(p.id);
+    by_id.emplace(p.id, &p.units);
+  }
+  auto rows = db.Query(
+      "SELECT product_id, unit, COALESCE(factor, 1), COALESCE(purchase_price, 0), COALESCE(sale_price, 0) "
+      "FROM product_unit_conv WHERE product_id IN (SELECT value FROM json_each(?)) ORDER BY id",
+      {to_text(ids)});
+  if (!rows) return;
+  for (const auto& r : *rows) {
+    if (auto it = by_id.find(r.get_int(0)); it != by_id.end()) {
+      it->second->push_back({r.get_text(1), r.get_double(2), r.get_double(3), r.get_double(4)});
+    }
+  }
+}
+
+// Runs a product list query with the keyword's pattern; the rows get their
+// extra units when asked.
 PsiResult list_products(db::Database& db, const std::string& sql, const std::string& keyword, bool with_units) {
   db::Params params;
-  if (!keyword.empty()) {
-    std::string pattern = like_contains(keyword);
-    params = {pattern, pattern, pattern};
-  }
+  if (!keyword.empty()) params = {like_pattern(keyword)};
   auto rows = db.Query(sql, params);
   if (!rows) return PsiResult::failure(rows.error());
   std::vector<PsiProduct> products;
   products.reserve(rows->size());
-  for (const auto& r : *rows) {
-    products.push_back(read_product(r));
-    if (with_units) products.back().units = psiLoadProductUnits(db, products.back().id);
-  }
+  for (const auto& r : *rows) products.push_back(read_product(r));
+  if (with_units) load_units(db, products);
   return PsiResult::ok("", products);
 }
 
@@ -111,12 +134,13 @@ PsiResult PsiSaveProduct(PsiProduct p) {
   p.is_shared = p.is_shared != 0 ? 1 : 0;
 
   resolveProductRefs(**db, p);
-  if (trim_space(p.code).empty()) p.code = nextProductCode(**db);
 
   // The product row and its extra units are written together: a failure
-  // leaves neither changed.
+  // leaves neither changed. A generated code is chosen inside the write
+  // transaction, so that saves at the same moment never pick the same one.
   auto tx = (*db)->begin();
   if (!tx) return PsiResult::failure(tx.error());
+  if (trim_space(p.code).empty()) p.code = nextProductCode(*tx);
   const std::string stamp = local_datetime(now());
   db::Params values = {p.code,        p.name,      p.category_id,    p.brand_id,   p.spec,
                        p.unit,        p.barcode,   p.purchase_price, p.sale_price, p.min_stock,

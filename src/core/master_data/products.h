@@ -14,8 +14,9 @@
 
 namespace orlu::core {
 
-// Live products matching the keyword (name, code or barcode), newest first,
-// with their total stock and extra units.
+// Live products matching the keyword (name, code or barcode, "%" and "_"
+// literally), newest first, with their total stock and extra units (those of
+// all listed products read in one query).
 PsiResult PsiListProducts(const std::string& keyword);
 // Saves a new (id 0) or existing product with its extra units: "添加成功" or
 // "保存成功" with the record as saved.

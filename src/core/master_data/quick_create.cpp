@@ -7,6 +7,8 @@
 #include "base/text.h"
 #include "core/documents/numbering.h"
 #include "core/master_data/partners.h"
+#include "db/database.h"
+#include "db/tx_helpers.h"
 
 namespace orlu::core {
 
@@ -103,10 +105,10 @@ std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path) {
   }
 }
 
-std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code_sent, std::string_view name_sent,
-                                 std::string_view unit, double price) {
-  const std::string code = trim_space(code_sent);
-  const std::string name = trim_space(name_sent);
+namespace {
+
+std::int64_t find_or_create_product(db::Queryer& db, const std::string& code, const std::string& name,
+                                    std::string_view unit, double price) {
   if (!code.empty()) {
     if (auto id = first_id(
             db, "SELECT id FROM product WHERE code = ? AND (deleted_at = '' OR deleted_at IS NULL) ORDER BY id LIMIT 1",
@@ -127,6 +129,26 @@ std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code_sent, st
                    "INSERT INTO product (code, name, unit, purchase_price, sale_price, status, remark) "
                    "VALUES (?, ?, ?, ?, ?, 1, ?)",
                    {new_code, name, unit.empty() ? std::string_view("个") : unit, price, price, "由分享自动创建"});
+}
+
+}  // namespace
+
+std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code_sent, std::string_view name_sent,
+                                 std::string_view unit, double price) {
+  const std::string code = trim_space(code_sent);
+  const std::string name = trim_space(name_sent);
+  // On the book's handle the lookups, the choice of a code and the insert
+  // share one write transaction: two saves at the same moment neither pick
+  // the same code nor create the same product twice. On a caller's
+  // transaction they already do.
+  auto* book = dynamic_cast<db::Database*>(&db);
+  if (book == nullptr) return find_or_create_product(db, code, name, unit, price);
+  std::int64_t id = 0;
+  auto done = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
+    id = find_or_create_product(tx, code, name, unit, price);
+    return {};
+  });
+  return done ? id : 0;
 }
 
 }  // namespace orlu::core

@@ -45,7 +45,8 @@ std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path);
 // name, else a new stock-tracked product with the code (or the next free code
 // when the code is empty or taken), the unit ("个" when empty), both prices
 // `price` and the remark "由分享自动创建". 0 when it can be neither found nor
-// created.
+// created. On the book's handle all of it runs in one write transaction of
+// its own, so that concurrent saves never take the same code.
 std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code, std::string_view name, std::string_view unit,
                                  double price);
 

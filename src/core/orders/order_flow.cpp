@@ -2,8 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/clock.h"
 #include "core/documents/document_hooks.h"
@@ -61,7 +67,133 @@ Status undo_movements(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
   return prefixed(hooks::Reverse(tx, kind.biz_type, id), "回滚批次失败：");
 }
 
+// Candidates beyond this many are not worth looking up one by one: so many
+// orders hold the keyword that reading the newest orders in turn finds the
+// 200 to show sooner.
+constexpr std::size_t kIndexedCandidates = 5000;
+
+// The number of characters of UTF-8 text; none for malformed text or text
+// holding a NUL.
+std::optional<std::size_t> utf8_chars(std::string_view s) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++chars) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    char32_t cp = 0;
+    if (b == 0) return std::nullopt;
+    if (b < 0x80) {
+      len = 1;
+      cp = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      len = 2;
+      cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3;
+      cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4;
+      cp = b & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (i + len > s.size()) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and code points beyond Unicode.
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return std::nullopt;
+    i += len;
+  }
+  return chars;
+}
+
+// The last `chars` characters of valid UTF-8 text (all of it when shorter).
+std::string_view utf8_tail(std::string_view s, std::size_t chars) {
+  std::size_t start = s.size();
+  while (start > 0 && chars > 0) {
+    --start;
+    if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) --chars;
+  }
+  return s.substr(start);
+}
+
+// Order numbers are a prefix, a date and a daily sequence: their first
+// characters are shared by most orders and their last ones tell them apart.
+// The number index is asked for the keyword's last characters only; the
+// candidates are compared with the whole keyword afterwards.
+constexpr std::size_t kNumberTailChars = 7;
+
+// The keyword as one phrase of a full-text query: between double quotes,
+// each double quote in it doubled.
+std::string fts_phrase(std::string_view keyword) {
+  std::string phrase = "\"";
+  for (char c : keyword) {
+    if (c == '"') phrase += '"';
+    phrase += c;
+  }
+  phrase += '"';
+  return phrase;
+}
+
+// Whether the trigram indexes can look the keyword up: UTF-8 text without
+// NUL of three characters or more.
+bool indexable(std::string_view keyword) {
+  const auto chars = utf8_chars(keyword);
+  return chars && *chars >= db::kTrigramChars;
+}
+
+// The ids of the candidates (an id may come twice): the orders of the
+// number, then those of each partner of the name. `number` and `name` are
+// the numbers of the parameters that carry the two phrases of
+// candidate_phrases; the headers are "c" here.
+std::string candidate_select(const OrderKind& kind, int number, int name) {
+  return fmt::format(
+      "SELECT rowid FROM {0} WHERE {0} MATCH ?{4} UNION ALL "
+      "SELECT c.id FROM {1} JOIN {2} c ON c.{3} = {1}.rowid WHERE {1} MATCH ?{5}",
+      kind.number_search.search_table, db::kPartnerNameSearch.search_table, kind.header_table, kind.party_column,
+      number, name);
+}
+
+// The phrases asked of the number index and of the name index.
+std::pair<std::string, std::string> candidate_phrases(std::string_view keyword) {
+  return {fts_phrase(utf8_tail(keyword, kNumberTailChars)), fts_phrase(keyword)};
+}
+
 }  // namespace
+
+std::optional<std::vector<std::int64_t>> indexed_candidates(db::Queryer& db, const OrderKind& kind,
+                                                            std::string_view keyword, std::size_t limit) {
+  if (!indexable(keyword)) return std::nullopt;
+  auto [number, name] = candidate_phrases(keyword);
+  auto rows = db.Query(candidate_select(kind, 1, 2) + " LIMIT ?3",
+                       {number, name, limit == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(limit)});
+  if (!rows) return std::nullopt;
+  std::vector<std::int64_t> ids;
+  ids.reserve(rows->size());
+  for (const auto& r : *rows) ids.push_back(r.get_int(0));
+  return ids;
+}
+
+KeywordFilter keyword_filter(db::Queryer& db, const OrderKind& kind, const std::string& keyword, KeywordMatch how) {
+  if (keyword.empty()) return {};
+  KeywordFilter filter{" AND (o.order_no LIKE ?1 ESCAPE '\\' OR pt.name LIKE ?1 ESCAPE '\\')", {like_pattern(keyword)}};
+  if (how == KeywordMatch::kScan || !indexable(keyword)) return filter;
+  auto [number, name] = candidate_phrases(keyword);
+  // Counted first, up to one beyond the limit: an index that cannot be read
+  // or a keyword held by too many orders leaves the scan.
+  auto counted = query_int(db, "SELECT COUNT(*) FROM (" + candidate_select(kind, 1, 2) + " LIMIT ?3)",
+                           {number, name, static_cast<std::int64_t>(kIndexedCandidates) + 1});
+  if (!counted) return filter;
+  if (how == KeywordMatch::kAuto && *counted > static_cast<std::int64_t>(kIndexedCandidates)) return filter;
+  // Only the candidates are read, each compared with the pattern as above.
+  filter.sql += " AND o.id IN (" + candidate_select(kind, 2, 3) + ")";
+  filter.params.emplace_back(std::move(number));
+  filter.params.emplace_back(std::move(name));
+  return filter;
+}
 
 std::string line_select(const OrderKind& kind) {
   return fmt::format(
@@ -72,6 +204,10 @@ std::string line_select(const OrderKind& kind) {
       "i.quantity AS quantity, i.price AS price, i.amount AS amount, i.remark AS remark "
       "FROM {} i LEFT JOIN product p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.id",
       kind.line_columns, kind.line_table);
+}
+
+Result<bool> product_exists(db::Queryer& db, std::int64_t id) {
+  return has_row(db, "SELECT 1 FROM product WHERE id = ?", {id});
 }
 
 double line_amount(double quantity, double price, double amount) {
@@ -125,11 +261,12 @@ Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, c
 Status book_line(db::Queryer& tx, const OrderKind& kind, std::int64_t id, std::int64_t warehouse_id,
                  std::int64_t product_id, double movement, int direction, double journal_quantity, double cost) {
   ORLU_RETURN_IF_ERROR(prefixed(psiUpdateStockE(tx, product_id, warehouse_id, movement, cost), "更新库存失败："));
-  return prefixed(run(tx,
-                      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                      {kind.biz_type, id, product_id, warehouse_id, direction, journal_quantity, cost}),
-                  "写库存流水失败：");
+  return prefixed(
+      run(tx,
+          "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?)",
+          {kind.biz_type, id, product_id, warehouse_id, direction, ledger_quantity(journal_quantity), cost}),
+      "写库存流水失败：");
 }
 
 Status unapprove_order(db::Database& db, const OrderKind& kind, std::int64_t id) {

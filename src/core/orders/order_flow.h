@@ -4,8 +4,11 @@
 // allocations, and the transactions of approval, unapproval and deletion
 // with their stock ledger and batch hooks. Each kind supplies its own
 // columns and its own booking of lines.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "core/stock/stock_ledger.h"
 #include "db/database.h"
 #include "db/records.h"
+#include "db/search_index.h"
 
 namespace orlu::core::order_flow {
 
@@ -36,6 +40,8 @@ struct OrderKind {
   // column named after its key; the orders are "o". No WHERE clause.
   std::string_view header_select;
   std::string_view line_columns;  // further line columns ("i"), each ending in ", "
+  db::SearchIndex number_search;  // the trigram table of the order numbers
+  std::string_view party_column;  // of the header: the partner whose name is searched
 };
 
 inline constexpr OrderKind kPurchase{
@@ -55,6 +61,8 @@ inline constexpr OrderKind kPurchase{
     "FROM purchase_order o LEFT JOIN partner pt ON pt.id = o.supplier_id "
     "LEFT JOIN warehouse w ON w.id = o.warehouse_id",
     "",
+    db::kPurchaseOrderNoSearch,
+    "supplier_id",
 };
 inline constexpr OrderKind kSales{
     "sales",
@@ -74,6 +82,8 @@ inline constexpr OrderKind kSales{
     "FROM sales_order o LEFT JOIN partner pt ON pt.id = o.customer_id "
     "LEFT JOIN warehouse w ON w.id = o.warehouse_id LEFT JOIN vip_member m ON m.id = o.member_id",
     "COALESCE(i.sku_id, 0) AS sku_id, ",
+    db::kSalesOrderNoSearch,
+    "customer_id",
 };
 
 inline constexpr const char* kNoOrder = "订单不存在";
@@ -85,17 +95,41 @@ using db::row_json;
 // The stored lines of an order with their product's current name and code.
 std::string line_select(const OrderKind& kind);
 
+// How an order list finds the orders of its keyword: by the trigram indexes
+// (keywords of three characters or more) or by reading every order. Both
+// answer the same orders; kAuto reads every order when the keyword cannot be
+// looked up in the indexes or is found in more orders than it is worth.
+enum class KeywordMatch { kAuto, kIndex, kScan };
+
+// The ids of the orders whose number or party name may contain the keyword,
+// found through the trigram indexes: every order that does, and perhaps
+// others (the indexes fold letter case beyond A to Z, and order numbers are
+// looked up by the keyword's last seven characters). At most `limit` ids
+// (0: no limit), an id may come twice. None when the keyword has fewer than
+// three characters, is not UTF-8 text or holds a NUL, or the indexes cannot
+// be read.
+std::optional<std::vector<std::int64_t>> indexed_candidates(db::Queryer& db, const OrderKind& kind,
+                                                            std::string_view keyword, std::size_t limit);
+
+// The conditions (each beginning " AND ", the orders "o", the party "pt")
+// and parameters (numbered from 1) that keep the orders whose number or
+// party name contains the keyword, "%", "_" and letters beyond A to Z
+// matched literally and A to Z in either case; nothing for an empty keyword.
+struct KeywordFilter {
+  std::string sql;
+  db::Params params;
+};
+KeywordFilter keyword_filter(db::Queryer& db, const OrderKind& kind, const std::string& keyword, KeywordMatch how);
+
 // At most the 200 newest headers (list lines null), narrowed to a
 // non-empty keyword in the number or the party's name and to the
 // operator's own orders for the data scope "self"; an empty list when none.
 template <class Order>
-PsiResult list_orders(db::Database& db, const OrderKind& kind, const std::string& keyword) {
-  std::string sql = std::string(kind.header_select) + " WHERE 1 = 1";
-  db::Params params;
-  if (!keyword.empty()) {
-    sql += " AND (o.order_no LIKE ? OR pt.name LIKE ?)";
-    params = {like_contains(keyword), like_contains(keyword)};
-  }
+PsiResult list_orders(db::Database& db, const OrderKind& kind, const std::string& keyword,
+                      KeywordMatch how = KeywordMatch::kAuto) {
+  auto filter = keyword_filter(db, kind, keyword, how);
+  std::string sql = std::string(kind.header_select) + " WHERE 1 = 1" + filter.sql;
+  db::Params params = std::move(filter.params);
   auto scope = cloud::psiScopeFilter("o");
   sql += scope.sql;
   params.insert(params.end(), scope.args.begin(), scope.args.end());
@@ -122,20 +156,54 @@ PsiResult get_order(db::Database& db, const OrderKind& kind, std::int64_t id,
   return PsiResult::ok("", Json(order));
 }
 
+// A line amount that does not carry the line's sign (0 or less on a sale,
+// 0 or more on a return) becomes quantity × price; then 2 decimals.
+double line_amount(double quantity, double price, double amount);
+
+// The largest size of a line's quantity, price, unit factor and amount:
+// anything larger (or not a number) would carry infinities into the totals
+// and the stock.
+inline constexpr double kLineValueLimit = 1e12;
+inline bool within_line_limit(double x) { return std::isfinite(x) && std::abs(x) <= kLineValueLimit; }
+
 // The first line, in order, whose quantity `bad_quantity` refuses (answering
-// `quantity_message`) or whose price is negative ("商品单价不能为负数").
+// `quantity_message`) or is out of range ("商品数量超出允许范围"), whose price
+// is negative ("商品单价不能为负数") or out of range ("商品单价超出允许范围"),
+// whose unit factor is too large ("商品单位换算系数超出允许范围"; 0 or less
+// and NaN count as 1) or whose amount, as the save will store it, is out of
+// range ("商品金额超出允许范围").
 template <class Line>
 Status check_lines(const std::vector<Line>& lines, bool (*bad_quantity)(double), const char* quantity_message) {
   for (const auto& line : lines) {
     if (bad_quantity(line.quantity)) return fail(quantity_message);
+    if (!within_line_limit(line.quantity)) return fail("商品数量超出允许范围");
     if (line.price < 0) return fail("商品单价不能为负数");
+    if (!within_line_limit(line.price)) return fail("商品单价超出允许范围");
+    if (line.unit_factor > kLineValueLimit) return fail("商品单位换算系数超出允许范围");
+    if (!within_line_limit(line_amount(line.quantity, line.price, line.amount))) return fail("商品金额超出允许范围");
   }
   return {};
 }
 
-// A line amount that does not carry the line's sign (0 or less on a sale,
-// 0 or more on a return) becomes quantity × price; then 2 decimals.
-double line_amount(double quantity, double price, double amount);
+// Whether product `id` exists (live or in the recycle bin).
+[[nodiscard]] Result<bool> product_exists(db::Queryer& db, std::int64_t id);
+
+// Every line must name a product: an id that names no product is refused
+// ("商品不存在"), and so is a line with neither an id nor a name
+// ("请选择商品"). Lines with a name and no id pass: they are resolved later.
+template <class Line>
+Status check_products(db::Queryer& db, const std::vector<Line>& lines) {
+  for (const auto& line : lines) {
+    if (line.product_id == 0) {
+      if (trim_space(line.product_name).empty()) return fail("请选择商品");
+      continue;
+    }
+    auto exists = product_exists(db, line.product_id);
+    if (!exists) return std::unexpected(exists.error());
+    if (!*exists) return fail("商品不存在");
+  }
+  return {};
+}
 
 // Factors of 0 or less become 1, amounts as line_amount, and the order's
 // totals: the rounded sum of the amounts and the plain sum of quantities.
@@ -154,17 +222,23 @@ void round_lines(Order& order) {
 }
 
 // The steps of a save before its transaction: no lines ("请添加商品明细"),
-// check_lines, `check_more` (may be empty), round_lines, names resolved by
-// `resolve` (creating what is missing, outside the transaction), and the
-// default warehouse for an order without one.
+// check_lines, `check_more` (may be empty), check_products, round_lines,
+// names resolved by `resolve` (creating what is missing, outside the
+// transaction; a product that could not be created is "商品不存在"), and the
+// default warehouse for an order without one. A refusal before resolving
+// creates nothing.
 template <class Order>
 Status prepare_save(db::Database& db, Order& order, bool (*bad_quantity)(double), const char* quantity_message,
                     void (*resolve)(db::Queryer&, Order&), const std::function<Status()>& check_more = {}) {
   if (!order.items || order.items->empty()) return fail(kNoLines);
   ORLU_RETURN_IF_ERROR(check_lines(*order.items, bad_quantity, quantity_message));
   if (check_more) ORLU_RETURN_IF_ERROR(check_more());
+  ORLU_RETURN_IF_ERROR(check_products(db, *order.items));
   round_lines(order);
   resolve(db, order);
+  for (const auto& line : *order.items) {
+    if (line.product_id == 0) return fail("商品不存在");
+  }
   if (order.warehouse_id == 0) order.warehouse_id = psiDefaultWarehouseID(db);
   return {};
 }
@@ -205,7 +279,8 @@ using BookLines =
 [[nodiscard]] Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, const BookLines& book);
 
 // One movement of a line: the stock ledger ("更新库存失败：" + error) and the
-// journal row ("写库存流水失败：" + error).
+// journal row ("写库存流水失败：" + error), its quantity rounded as the
+// ledger's.
 [[nodiscard]] Status book_line(db::Queryer& tx, const OrderKind& kind, std::int64_t id, std::int64_t warehouse_id,
                                std::int64_t product_id, double movement, int direction, double journal_quantity,
                                double cost);

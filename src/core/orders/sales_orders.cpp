@@ -27,15 +27,16 @@ Status check_salesmen(const std::vector<PsiSalesSalesman>& salesmen) {
 
 // Refuses the first tracked line of a quantity of 0 or more that needs more
 // than the stock on hand; each line on its own, against the stock before the
-// approval moves anything.
+// approval moves anything. Both are compared (and shown) as the ledger
+// rounds them.
 Status check_stock(db::Queryer& tx, std::int64_t warehouse_id, const std::vector<order_flow::StockLine>& lines) {
   for (const auto& line : lines) {
     if (!line.tracked || line.quantity < 0) continue;
     auto row = tx.QueryRow("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?",
                            {line.product_id, warehouse_id});
     if (!row) return std::unexpected(row.error());
-    const double on_hand = *row ? (*row)->get_double(0) : 0;
-    const double need = base_quantity(line.quantity, line.factor);
+    const double on_hand = ledger_quantity(*row ? (*row)->get_double(0) : 0);
+    const double need = ledger_quantity(base_quantity(line.quantity, line.factor));
     if (need > on_hand) {
       return fail("库存不足，无法审核：" + line.product_name + " 当前库存 " + format_g(on_hand) + "，需出库 " +
                   format_g(need));

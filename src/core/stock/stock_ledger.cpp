@@ -1,18 +1,28 @@
 #include "core/stock/stock_ledger.h"
 
 #include <cmath>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace orlu::core {
 
+double ledger_quantity(double quantity) {
+  static constexpr double kScale = 1e9;
+  static_assert(kQuantityDecimals == 9);
+  // Beyond this the scaled quantity has no fraction left to round.
+  static constexpr double kLargest = 9e6;
+  if (!(std::abs(quantity) < kLargest)) return quantity;
+  return std::round(quantity * kScale) / kScale;
+}
+
 Status psiUpdateStockE(db::Queryer& tx, std::int64_t product_id, std::int64_t warehouse_id, double quantity,
                        double cost) {
   auto row = tx.QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
                          {product_id, warehouse_id});
   if (!row) return std::unexpected(row.error());
+  quantity = ledger_quantity(quantity);
   if (!*row) {
     auto inserted = tx.Exec("INSERT INTO stock (product_id, warehouse_id, quantity, cost_price) VALUES (?, ?, ?, ?)",
                             {product_id, warehouse_id, quantity, cost});
@@ -21,7 +31,7 @@ Status psiUpdateStockE(db::Queryer& tx, std::int64_t product_id, std::int64_t wa
   }
   const double old_quantity = (*row)->get_double(0);
   double new_cost = (*row)->get_double(1);
-  const double new_quantity = old_quantity + quantity;
+  const double new_quantity = ledger_quantity(old_quantity + quantity);
   if (quantity > 0 && new_quantity > 0) {
     new_cost = (new_cost * old_quantity + cost * quantity) / new_quantity;
   }
@@ -36,22 +46,26 @@ Status psiUpdateStockE(db::Queryer& tx, std::int64_t product_id, std::int64_t wa
 Status psiReverseStock(db::Queryer& tx, std::string_view biz_type, std::int64_t biz_id) {
   auto rows = tx.Query(ledger_sql::kDocumentJournal, {biz_type, biz_id});
   if (!rows) return std::unexpected(rows.error());
-  std::set<std::pair<std::int64_t, std::int64_t>> pairs;
+  // The change of each pair: an inflow is taken out again; any other row (a
+  // return line's negative quantity included) is put back.
+  std::map<std::pair<std::int64_t, std::int64_t>, double> changes;
   for (const auto& r : *rows) {
-    const std::int64_t product_id = r.get_int(0);
-    const std::int64_t warehouse_id = r.get_int(1);
     const double quantity = r.get_double(3);
-    // An inflow is taken out again; any other row (a return line's negative
-    // quantity included) is put back.
-    const double change = r.get_int(2) == 1 ? -quantity : quantity;
-    auto updated = tx.Exec("UPDATE stock SET quantity = quantity + ? WHERE product_id = ? AND warehouse_id = ?",
-                           {change, product_id, warehouse_id});
+    changes[{r.get_int(0), r.get_int(1)}] += r.get_int(2) == 1 ? -quantity : quantity;
+  }
+  for (const auto& [pair, change] : changes) {
+    const auto& [product_id, warehouse_id] = pair;
+    auto row =
+        tx.QueryRow("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?", {product_id, warehouse_id});
+    if (!row) return std::unexpected(row.error());
+    if (!*row) continue;
+    auto updated = tx.Exec("UPDATE stock SET quantity = ? WHERE product_id = ? AND warehouse_id = ?",
+                           {ledger_quantity((*row)->get_double(0) + change), product_id, warehouse_id});
     if (!updated) return std::unexpected(updated.error());
-    pairs.emplace(product_id, warehouse_id);
   }
   auto deleted = tx.Exec("DELETE FROM stock_log WHERE biz_type = ? AND biz_id = ?", {biz_type, biz_id});
   if (!deleted) return std::unexpected(deleted.error());
-  for (const auto& [product_id, warehouse_id] : pairs) psiRecalcCost(tx, product_id, warehouse_id);
+  for (const auto& [pair, change] : changes) psiRecalcCost(tx, pair.first, pair.second);
   return {};
 }
 

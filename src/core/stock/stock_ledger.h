@@ -15,6 +15,16 @@
 
 namespace orlu::core {
 
+// The ledger stores and compares quantities rounded to this many decimals:
+// far finer than any shop's unit, and coarse enough that the binary error of
+// decimal quantities (0.3 - 0.1 - 0.2) never refuses a sale of what is on
+// hand nor shows in a message.
+inline constexpr int kQuantityDecimals = 9;
+// `quantity` rounded half away from zero to kQuantityDecimals decimals; a
+// quantity too large to carry that many decimals, and one that is not
+// finite, unchanged.
+double ledger_quantity(double quantity);
+
 // A line's unit factor as the ledger counts it: 0 or less counts as 1.
 inline double unit_factor(double factor) { return factor > 0 ? factor : 1; }
 // A line's quantity in base units: quantity × factor (0 or less counting as 1).
@@ -23,7 +33,8 @@ inline double base_quantity(double quantity, double factor) { return quantity * 
 inline double base_price(double price, double factor) { return factor > 0 ? price / factor : price; }
 
 // Books one movement of `quantity` base units (positive into stock, negative
-// out) at `cost` per base unit. The first movement of a pair creates its row
+// out) at `cost` per base unit; the movement and the new quantity are
+// rounded by ledger_quantity. The first movement of a pair creates its row
 // with that quantity and cost, also for an outflow. Otherwise an inflow that
 // leaves the quantity above 0 averages the cost in (the old quantity with its
 // sign); every other movement keeps the cost. Answers the database's error.
@@ -31,7 +42,8 @@ inline double base_price(double price, double factor) { return factor > 0 ? pric
                                      double quantity, double cost);
 
 // Undoes every journal row of the document (`biz_type`, `biz_id`): the
-// quantities go back, the rows are deleted and each pair's cost is replayed.
+// quantities go back (the new quantity rounded by ledger_quantity), the rows
+// are deleted and each pair's cost is replayed.
 // A pair without a stock row is left without one. Answers the first failing
 // statement's error; the caller rolls back.
 [[nodiscard]] Status psiReverseStock(db::Queryer& tx, std::string_view biz_type, std::int64_t biz_id);

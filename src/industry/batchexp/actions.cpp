@@ -181,8 +181,8 @@ ActionResult list_batches(db::Database& db, const std::string& params) {
     args.emplace_back(p.product_id);
   }
   if (!p.search.empty()) {
-    sql += " AND (p.name LIKE ? OR p.code LIKE ? OR sb.batch_no LIKE ?)";
-    const std::string pattern = like_contains(p.search);
+    sql += " AND (p.name LIKE ? ESCAPE '\\' OR p.code LIKE ? ESCAPE '\\' OR sb.batch_no LIKE ? ESCAPE '\\')";
+    const std::string pattern = like_pattern(p.search);
     args.insert(args.end(), {pattern, pattern, pattern});
   }
   sql += " ";

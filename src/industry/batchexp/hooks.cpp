@@ -217,7 +217,7 @@ Status deductFEFO(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id
 // the shelf life when both are known.
 std::string expiry_of(const std::string& expire_date, const std::string& prod_date, std::int64_t shelf_life) {
   if (!expire_date.empty() || shelf_life <= 0) return expire_date;
-  return add_days(prod_date, static_cast<int>(shelf_life)).value_or("");
+  return add_days(prod_date, shelf_life).value_or("");
 }
 
 // ---- documents ----
@@ -438,9 +438,12 @@ Status OnPurchaseApprove(db::Queryer& q, std::int64_t order_id) {
   const Config config = loadConfig(q);
   const std::int64_t warehouse_id = order.get_int(0);
   const std::string order_date = order.get_text(1);
-  // An allocation without a batch number names no batch: it counts as none,
-  // so that a receipt cannot pass "batch number required" with blank rows.
-  for (auto& [product, list] : pool) std::erase_if(list, [](const auto& a) { return a.batch_no.empty(); });
+  // While batch numbers are required, an allocation without one names no
+  // batch: it counts as none, so that a receipt cannot pass the requirement
+  // with blank rows. Otherwise it books its quantity outside any batch.
+  if (config.require_batch_inbound == 1) {
+    for (auto& [product, list] : pool) std::erase_if(list, [](const auto& a) { return a.batch_no.empty(); });
+  }
   auto lines = read_order_lines(q, "purchase_order_item", order_id);
   if (!lines) return std::unexpected(lines.error());
 

@@ -77,8 +77,4 @@ inline constexpr std::string_view kLeasePrefix = "LS";
 // The "%g" text of a number in messages.
 inline std::string g_text(double x) { return format_g(x); }
 
-// The LIKE pattern of a keyword search: "%" + keyword + "%", the keyword as
-// passed, always bound; "%" and "_" in it act as wildcards.
-inline std::string keyword_pattern(std::string_view keyword) { return like_contains(keyword); }
-
 }  // namespace orlu::industry::warehousing

@@ -93,13 +93,23 @@ TEST_F(Partners, ListFiltersAndTypes) {
   EXPECT_EQ(listed_names("P0001", 0), std::vector<std::string>{"张三"}) << "code matches";
   EXPECT_EQ(listed_names("p0001", 0), std::vector<std::string>{"张三"}) << "ASCII letters in either case";
   EXPECT_TRUE(listed_names(" 张", 0).empty()) << "the keyword is not trimmed";
-  EXPECT_EQ(listed_names("%", customer_), (std::vector<std::string>{"王%五", "李四"})) << "% is a wildcard";
+  EXPECT_EQ(listed_names("%", customer_), std::vector<std::string>{"王%五"}) << "% matches itself only";
+  EXPECT_TRUE(listed_names("_", 0).empty()) << "_ matches itself only";
+  EXPECT_TRUE(listed_names("王_五", 0).empty());
   EXPECT_EQ(listed_names("'; DROP TABLE partner; --", 0), std::vector<std::string>{});
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM partner"), 3);
 
   Json li = call("PsiListPartners", {"李", 0})["data"][0];
   EXPECT_EQ(li["type_ids"], Json({mine, supplier_, customer_})) << "in type order";
   EXPECT_EQ(li["type_names"], Json({"代理", "供应商", "客户"}));
+
+  // Every partner of a list carries its own types.
+  Json all = call("PsiListPartners", {"", 0})["data"];
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0]["type_ids"], Json({customer_}));
+  EXPECT_EQ(all[1]["type_ids"], Json({mine, supplier_, customer_}));
+  EXPECT_EQ(all[2]["type_ids"], Json::array());
+  EXPECT_EQ(all[2]["type_names"], Json::array());
 }
 
 TEST_F(Partners, PartnerTypes) {

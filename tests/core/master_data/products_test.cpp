@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/bindings.h"
@@ -149,6 +154,53 @@ TEST_F(ProductsTest, ExtraUnits) {
   p.units.clear();
   saved(p);
   EXPECT_TRUE(list()[0].units.empty());
+
+  // Each listed product gets its own units, in the order written, also in a
+  // list narrowed by a keyword.
+  auto box = named("牛奶");
+  box.units = {{"箱", 12, 0, 0}, {"提", 6, 0, 0}};
+  saved(box);
+  named("面包");
+  auto crate = named("啤酒");
+  crate.units = {{"件", 24, 0, 0}};
+  saved(crate);
+  exec("UPDATE product_unit_conv SET factor = NULL WHERE unit = '提'");
+  auto names = [](const PsiProduct& product) {
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& u : product.units) out.emplace_back(u.unit, u.factor);
+    return out;
+  };
+  using Units = std::vector<std::pair<std::string, double>>;
+  auto all = list();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(names(all[0]), (Units{{"件", 24}}));
+  EXPECT_EQ(names(all[1]), Units{});
+  EXPECT_EQ(names(all[2]), (Units{{"箱", 12}, {"提", 1}}));
+  EXPECT_EQ(names(all[3]), Units{});
+  auto milk = list("牛");
+  ASSERT_EQ(milk.size(), 1u);
+  EXPECT_EQ(names(milk[0]), (Units{{"箱", 12}, {"提", 1}}));
+}
+
+TEST_F(ProductsTest, SavesAtTheSameMomentEachGetACodeOfTheirOwn) {
+  constexpr int kThreads = 8;
+  constexpr int kSaves = 25;
+  std::vector<std::string> failures[kThreads];
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t, &failures] {
+        for (int i = 0; i < kSaves; ++i) {
+          PsiProduct p;
+          p.name = fmt::format("并发{}-{}", t, i);
+          auto r = PsiSaveProduct(p);
+          if (!r.success) failures[t].push_back(r.message);
+        }
+      });
+    }
+  }
+  for (const auto& f : failures) EXPECT_TRUE(f.empty()) << f.front();
+  EXPECT_EQ(scalar("SELECT COUNT(DISTINCT code) FROM product").as_int(), kThreads * kSaves);
 }
 
 TEST_F(ProductsTest, ListsAndKeywords) {
@@ -166,8 +218,21 @@ TEST_F(ProductsTest, ListsAndKeywords) {
   EXPECT_EQ(list("cOLA").size(), 1u);
   EXPECT_EQ(list("9012")[0].id, a.id);
   EXPECT_EQ(list("P000")[0].id, b.id);
-  EXPECT_EQ(list("_ola").size(), 1u);  // "_" is a wildcard
   EXPECT_TRUE(list(" Cola").empty());  // the keyword is not trimmed
+  // "%", "_" and the backslash match themselves only.
+  auto odd = named("满100%_减\\10");
+  for (const char* keyword : {"_ola", "%", "_", "\\", "0%_", "减\\1"}) {
+    auto found = list(keyword);
+    if (std::string_view(keyword) == "_ola") {
+      EXPECT_TRUE(found.empty()) << keyword;
+    } else {
+      ASSERT_EQ(found.size(), 1u) << keyword;
+      EXPECT_EQ(found[0].id, odd.id) << keyword;
+    }
+  }
+  exec("UPDATE product SET deleted_at = '2025-01-01 00:00:00' WHERE id = ?", {odd.id});
+  EXPECT_EQ(bin("%_").size(), 1u);
+  EXPECT_TRUE(bin("a_").empty());
 
   // NULL columns read as their defaults.
   exec("UPDATE product SET track_stock = NULL, min_stock = NULL, is_shared = NULL, brand_id = NULL WHERE id = ?",

@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <thread>
+#include <vector>
+
 #include "core/documents/numbering.h"
 #include "support/book_fixture.h"
 
@@ -147,6 +151,32 @@ TEST_F(QuickCreateTest, OrderLineProducts) {
   // A free code is kept.
   EXPECT_EQ(scalar("SELECT code || '/' || unit FROM product WHERE id = ?", {lines[4].product_id}).as_text(), "M-1/箱");
   EXPECT_EQ(findOrCreateProduct(db(), "M-1", "", "", 0), lines[4].product_id);
+}
+
+TEST_F(QuickCreateTest, ProductsCreatedAtTheSameMomentEachGetACodeOfTheirOwn) {
+  // Eight saves at once, each naming new products and one name they share:
+  // every line finds or creates its product, the shared one once.
+  constexpr int kThreads = 8;
+  constexpr int kLines = 20;
+  std::vector<std::vector<std::int64_t>> ids(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([this, t, &ids] {
+        PsiSalesOrder order;
+        order.items = std::vector<PsiSalesOrderItem>(kLines + 1);
+        for (int i = 0; i < kLines; ++i) (*order.items)[i].product_name = fmt::format("新品{}-{}", t, i);
+        order.items->back().product_name = "共用新品";
+        resolveSalesOrderRefs(db(), order);
+        for (const auto& line : *order.items) ids[t].push_back(line.product_id);
+      });
+    }
+  }
+  for (const auto& lines : ids) {
+    for (auto id : lines) EXPECT_GT(id, 0);
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM product").as_int(), kThreads * kLines + 1);
+  EXPECT_EQ(scalar("SELECT COUNT(DISTINCT code) FROM product").as_int(), kThreads * kLines + 1);
 }
 
 TEST_F(QuickCreateTest, CategoryPaths) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +106,66 @@ TEST_F(PurchaseOrders, SaveRefusesBadLines) {
   PsiPurchaseOrder no_list;
   EXPECT_EQ(PsiSavePurchaseOrder(db(), no_list).message, "请添加商品明细");
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
+}
+
+TEST_F(PurchaseOrders, SaveRefusesValuesOutOfRangeAndProductsThatDoNotExistStoringNothing) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  auto named = [](const char* name) {
+    auto line = purchase_line(0, 1, 1);
+    line.product_name = name;
+    return line;
+  };
+  struct Case {
+    PsiPurchaseOrderItem line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {purchase_line(product_, 1e308, 1), "商品数量超出允许范围"},
+      {purchase_line(product_, 1e12 + 1, 0), "商品数量超出允许范围"},
+      {purchase_line(product_, kNaN, 1), "商品数量超出允许范围"},
+      {purchase_line(product_, kInf, 1), "商品数量超出允许范围"},
+      {purchase_line(product_, 1, 1e308), "商品单价超出允许范围"},
+      {purchase_line(product_, 1, kNaN), "商品单价超出允许范围"},
+      {purchase_line(product_, 1, kInf), "商品单价超出允许范围"},
+      {purchase_line(product_, 1, -kInf), "商品单价不能为负数"},
+      {purchase_line(product_, 1, 1, 1e308), "商品单位换算系数超出允许范围"},
+      {purchase_line(product_, 1, 1, kInf), "商品单位换算系数超出允许范围"},
+      // The amount as it would be stored: computed from quantity and price, or sent.
+      {purchase_line(product_, 1e7, 1e6), "商品金额超出允许范围"},
+      {purchase_line(product_, 1, 1, 1, 1e308), "商品金额超出允许范围"},
+      {purchase_line(product_, 1, 1, 1, kNaN), "商品金额超出允许范围"},
+      // Ids that name no product; 2^63 sent as JSON wraps to the lowest id.
+      {purchase_line(-1, 1, 1), "商品不存在"},
+      {purchase_line(999999, 1, 1), "商品不存在"},
+      {purchase_line(std::numeric_limits<std::int64_t>::min(), 1, 1), "商品不存在"},
+      {purchase_line(0, 1, 1), "请选择商品"},
+      {named(" "), "请选择商品"},
+  };
+  for (const auto& c : cases) {
+    // Names that would be created on a save are not, when it is refused.
+    auto order = purchase_order(0, {named("新零件"), c.line});
+    order.supplier_name = "新供应商";
+    order.warehouse_name = "新仓库";
+    auto r = PsiSavePurchaseOrder(db(), order);
+    EXPECT_FALSE(r.success) << c.message;
+    EXPECT_EQ(r.message, c.message);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order_item"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM partner"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse WHERE name = '新仓库'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product"), 1);
+
+  // At the limit a line is saved, and the order goes through approval with a
+  // finite stock and amount.
+  const std::int64_t id = save(purchase_order(warehouse_, {purchase_line(product_, 1e12, 1)}));
+  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  EXPECT_EQ(stock_qty(product_, warehouse_), 1e12);
+  EXPECT_EQ(count("SELECT total_amount FROM purchase_order WHERE id = ?", {id}), 1000000000000);
+  // A name without an id is still created, once.
+  save(purchase_order(warehouse_, {named("新零件")}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product WHERE name = '新零件'"), 1);
 }
 
 TEST_F(PurchaseOrders, SaveNumbersStampsRoundsAndAnswersTheOrder) {

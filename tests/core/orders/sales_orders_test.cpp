@@ -13,6 +13,8 @@
 namespace orlu::core {
 namespace {
 
+using testing::purchase_line;
+using testing::purchase_order;
 using testing::sales_line;
 using testing::sales_order;
 
@@ -76,8 +78,11 @@ TEST_F(SalesOrders, StockTestComparesEachLineWithTheStockBeforeTheApproval) {
   const std::int64_t fresh = add_product("新品");
   EXPECT_EQ(PsiApproveSalesOrder(db(), save_lines({sales_line(fresh, 1, 1)})).message,
             "库存不足，无法审核：新品 当前库存 0，需出库 1");
-  EXPECT_EQ(PsiApproveSalesOrder(db(), save_lines({sales_line(9999, 1, 1)})).message,
-            "库存不足，无法审核： 当前库存 0，需出库 1");
+  // A save refuses a product that does not exist; an order stored before
+  // its product went missing shows the empty name.
+  const std::int64_t orphan = save_lines({sales_line(fresh, 1, 1)});
+  exec("UPDATE sales_order_item SET product_id = 9999 WHERE order_id = ?", {orphan});
+  EXPECT_EQ(PsiApproveSalesOrder(db(), orphan).message, "库存不足，无法审核： 当前库存 0，需出库 1");
 }
 
 TEST_F(SalesOrders, IssuesLinesAndBooksReturnsAtTheCurrentCost) {
@@ -153,6 +158,64 @@ TEST_F(SalesOrders, SaveChecksLinesAndSalesmen) {
   EXPECT_FALSE(twice.success);
   EXPECT_NE(twice.message.find("UNIQUE"), std::string::npos) << twice.message;
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 3);
+}
+
+TEST_F(SalesOrders, SaveRefusesValuesOutOfRangeAndProductsThatDoNotExist) {
+  struct Case {
+    PsiSalesOrderItem line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {sales_line(product_, -1e308, 1), "商品数量超出允许范围"},
+      {sales_line(product_, 1e308, 1), "商品数量超出允许范围"},
+      {sales_line(product_, 1, 1e308), "商品单价超出允许范围"},
+      // A return line's amount is computed with its sign.
+      {sales_line(product_, -1e7, 1e6), "商品金额超出允许范围"},
+      {sales_line(product_, 1, 1, 1, 1e13), "商品金额超出允许范围"},
+      {sales_line(-1, 1, 1), "商品不存在"},
+      {sales_line(999999, 1, 1), "商品不存在"},
+      {sales_line(0, 1, 1), "请选择商品"},
+  };
+  for (const auto& c : cases) {
+    auto order = sales_order(warehouse_, {c.line});
+    order.customer_name = "新客户";
+    auto r = PsiSaveSalesOrder(db(), order);
+    EXPECT_FALSE(r.success) << c.message;
+    EXPECT_EQ(r.message, c.message);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM partner"), 0);
+  // A wrong-signed amount of any size is recomputed as quantity × price.
+  auto returned = sales_order(warehouse_, {sales_line(product_, -2, 30, 1, 1e308)});
+  EXPECT_GT(saved_id(PsiSaveSalesOrder(db(), returned)), 0);
+  EXPECT_EQ(count("SELECT amount FROM sales_order_item"), -60);
+}
+
+TEST_F(SalesOrders, DecimalMovementsNeverRefuseASaleOfWhatIsOnHand) {
+  // Purchase 0.3, sell 0.1, then 0.2: the last sale takes exactly the stock.
+  auto purchase = purchase_order(warehouse_, {purchase_line(product_, 0.3, 10)});
+  const std::int64_t received = saved_id(PsiSavePurchaseOrder(db(), purchase));
+  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), received).success);
+  ASSERT_TRUE(PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 0.1, 20)})).success);
+  EXPECT_EQ(stock_qty(product_, warehouse_), 0.2);
+  // More than there is: the message shows the stock without binary noise.
+  auto more = PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 0.3, 20)}));
+  EXPECT_FALSE(more.success);
+  EXPECT_EQ(more.message, "库存不足，无法审核：X 当前库存 0.2，需出库 0.3");
+  auto rest = PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 0.2, 20)}));
+  EXPECT_TRUE(rest.success) << rest.message;
+  EXPECT_EQ(stock_qty(product_, warehouse_), 0);
+
+  // Three tenths in units of 0.1: the journal and the stock hold 0.3, not
+  // 0.30000000000000004; undoing the sale brings the stock back to exactly 0.
+  set_stock(product_, warehouse_, 0.3, 10);
+  const std::int64_t tenths = save_lines({sales_line(product_, 3, 20, 0.1)});
+  ASSERT_TRUE(PsiApproveSalesOrder(db(), tenths).success);
+  EXPECT_EQ(scalar("SELECT quantity FROM stock_log WHERE biz_type = 'sales' AND biz_id = ?", {tenths}).as_double(),
+            0.3);
+  EXPECT_EQ(stock_qty(product_, warehouse_), 0);
+  ASSERT_TRUE(PsiUnapproveSalesOrder(db(), tenths).success);
+  EXPECT_EQ(stock_qty(product_, warehouse_), 0.3);
 }
 
 TEST_F(SalesOrders, ResaveReplacesSalesmenAndKeepsTheMemberAsSent) {
@@ -385,6 +448,10 @@ TEST_F(OrderScope, NewOrdersAreStampedAndSelfScopeListsOnlyOwnOrders) {
   EXPECT_EQ(sales.data[0]["operator_name"], "店员甲");
   ASSERT_EQ(PsiListPurchaseOrders(db(), "").data.size(), 1u);
   EXPECT_EQ(PsiListPurchaseOrders(db(), "OTHER").data, Json::array());
+  // A keyword, looked up in the indexes or not, keeps the narrowing.
+  EXPECT_EQ(PsiListSalesOrders(db(), "OTHER").data, Json::array());
+  EXPECT_EQ(PsiListSalesOrders(db(), "SO").data.size(), 1u);
+  EXPECT_EQ(PsiListSalesOrders(db(), sale.data["order_no"].get<std::string>()).data.size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,46 @@ TEST_F(StockLedgerTest, TwoPairsAreKeptApartAndEveryPairIsRecomputed) {
   EXPECT_EQ(pair(8, 1), (std::pair{4.0, 1.0}));
   // An empty journal explains a quantity of 0: the replayed cost is 0.
   EXPECT_EQ(pair(7, 2), (std::pair{0.0, 0.0}));
+}
+
+TEST_F(StockLedgerTest, QuantitiesAreStoredAndUndoneAtNineDecimals) {
+  struct Case {
+    double in, want;
+  };
+  const Case cases[] = {
+      {0.3 - 0.1, 0.2},
+      {0.1 * 3, 0.3},
+      {-(0.1 * 3), -0.3},
+      {1.0000000004, 1},
+      {1.0000000006, 1.000000001},
+      {-1.0000000006, -1.000000001},
+      {123456.123456789, 123456.123456789},
+      {2.5e-10, 0},
+      {1e12 + 0.3, 1e12 + 0.3},  // beyond nine decimals: as it is
+  };
+  for (const auto& c : cases) EXPECT_EQ(ledger_quantity(c.in), c.want) << c.in;
+  EXPECT_TRUE(std::isnan(ledger_quantity(std::numeric_limits<double>::quiet_NaN())));
+
+  auto tx = db().begin();
+  ASSERT_TRUE(tx);
+  auto quantity = [&] {
+    auto row =
+        tx->QueryRow("SELECT quantity FROM stock WHERE product_id = ? AND warehouse_id = ?", {kProduct, kWarehouse});
+    return row && *row ? (*row)->get_double(0) : -1;
+  };
+  ASSERT_TRUE(psiUpdateStockE(*tx, kProduct, kWarehouse, 0.1 * 3, 1));
+  EXPECT_EQ(quantity(), 0.3);
+  ASSERT_TRUE(psiUpdateStockE(*tx, kProduct, kWarehouse, -0.1, 1));
+  EXPECT_EQ(quantity(), 0.2);
+  ASSERT_TRUE(psiUpdateStockE(*tx, kProduct, kWarehouse, 0.5, 1));
+  EXPECT_EQ(quantity(), 0.7);
+  // Undoing a sale of 0.1 gives 0.8, not 0.7999999999999999.
+  ASSERT_TRUE(
+      tx->Exec("INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price) "
+               "VALUES ('sales', 3, ?, ?, -1, 0.1, 1)",
+               {kProduct, kWarehouse}));
+  ASSERT_TRUE(psiReverseStock(*tx, "sales", 3));
+  EXPECT_EQ(quantity(), 0.8);
 }
 
 TEST_F(StockLedgerTest, JournalReadsUseTheirIndexes) {

@@ -131,6 +131,8 @@ TEST_F(BatchTest, ListStockBatches) {
   EXPECT_EQ(ids(R"({"search":"奶"})"), (Ids{early, late, none}));
   EXPECT_EQ(ids(R"({"search":"RIC","only_stock":0})"), (Ids{zero, negative}));
   EXPECT_EQ(ids(R"({"search":"LATE"})"), (Ids{late}));
+  EXPECT_EQ(ids(R"({"search":"B_"})"), Ids{}) << "\"_\" matches itself only";
+  EXPECT_EQ(ids(R"({"search":"%"})"), Ids{});
   EXPECT_EQ(ids("not json"), (Ids{early, late, none, negative})) << "unreadable parameters: no filter";
   EXPECT_EQ(ids(R"({"warehouse_id":"x","product_id":)" + std::to_string(rice) + "}"), (Ids{negative}));
 

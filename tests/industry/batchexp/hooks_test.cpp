@@ -147,11 +147,12 @@ TEST_F(BatchHooksTest, BatchNumberRequiredOnReceipt) {
   // are no allocation.
   ASSERT_TRUE(save("purchase", po, {{0, rice, "R1", "", "", 1}, {0, milk, "  ", "", "", 1}}));
   EXPECT_EQ(message(approve_purchase(po)), "商品「奶粉」启用批次管理,入库必须录入批次");
+  // Without the requirement such a row books its quantity outside any batch.
   set_config("require_batch_inbound", "0");
   ASSERT_EQ(message(approve_purchase(po)), "ok");
-  EXPECT_EQ(batch_qty(milk, wh_, "20240501"), 1);
+  EXPECT_EQ(batch_qty(milk, wh_, ""), 1);
   EXPECT_EQ(batch_qty(rice, wh_, "R1"), 1);
-  EXPECT_EQ(rows_in("stock_batch"), 2) << "no batch with an empty number";
+  EXPECT_EQ(rows_in("stock_batch"), 2) << "no batch named after the date";
 }
 
 TEST_F(BatchHooksTest, PurchaseAllocationsMustAddUpToTheLine) {

@@ -2,6 +2,9 @@
 // called inside each order operation's transaction.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "core/orders/purchase_orders.h"
 #include "core/orders/sales_orders.h"
 #include "industry/batchexp/batch_fixture.h"
@@ -60,6 +63,54 @@ TEST_F(BatchOrderFlow, PurchaseWithoutAllocationReceivesIntoTheOrderDatesBatch) 
   EXPECT_EQ((*row)->get_double(3), 10);
   EXPECT_EQ((*row)->get_double(4), 5);
   EXPECT_EQ(stock_qty(milk_, wh_), 10);
+}
+
+TEST_F(BatchOrderFlow, WithoutTheRequirementBlankAllocationsBookOutsideAnyBatch) {
+  enrol(milk_, 180);
+  set_config("require_batch_inbound", "0");
+  // L1 6 and a blank row of 4: the 4 go into the stock outside any batch.
+  auto order = purchase_order(wh_, {purchase_line(milk_, 10, 5)});
+  order.order_date = "2024-05-01";
+  order.batches = std::vector<OrderAllocation>{{0, milk_, "L1", "2024-05-01", "", 6}, {0, milk_, "", "", "", 4}};
+  auto id = saved_id(PsiSavePurchaseOrder(db(), order));
+  auto approved = PsiApprovePurchaseOrder(db(), id);
+  ASSERT_TRUE(approved.success) << approved.message;
+  EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 6);
+  EXPECT_EQ(batch_qty(milk_, wh_, ""), 4);
+  EXPECT_EQ(rows_in("stock_batch"), 2);
+
+  // A blank row alone books the whole line outside any batch, not into a
+  // batch named after the order date.
+  order.id = 0;
+  order.batches = std::vector<OrderAllocation>{{0, milk_, "", "", "", 10}};
+  id = saved_id(PsiSavePurchaseOrder(db(), order));
+  approved = PsiApprovePurchaseOrder(db(), id);
+  ASSERT_TRUE(approved.success) << approved.message;
+  EXPECT_EQ(batch_qty(milk_, wh_, ""), 14);
+  EXPECT_EQ(rows_in("stock_batch"), 2);
+  EXPECT_EQ(stock_qty(milk_, wh_), 20);
+}
+
+TEST_F(BatchOrderFlow, AShelfLifeBeyondTheCalendarGivesNoExpiryDate) {
+  struct Case {
+    std::int64_t shelf_life;
+    const char* expiry;
+  };
+  const Case cases[] = {
+      {180, "2024-10-28"},
+      {2'900'000, "9964-04-06"},
+      // 2^32 + 1 days: once read as 1 day.
+      {4'294'967'297, ""},
+      {std::numeric_limits<std::int64_t>::max(), ""},
+  };
+  set_config("require_batch_inbound", "0");
+  for (const auto& c : cases) {
+    exec("DELETE FROM batch_product");
+    exec("DELETE FROM stock_batch");
+    enrol(milk_, c.shelf_life);
+    approved_purchase("2024-05-01");
+    EXPECT_EQ(scalar("SELECT expire_date FROM stock_batch").as_text(), c.expiry) << c.shelf_life;
+  }
 }
 
 TEST_F(BatchOrderFlow, BatchNumberRequiredRefusesTheReceiptAndRollsTheCoreStockBack) {

@@ -41,7 +41,6 @@ TEST(WarehousingCommon, Answers) {
   EXPECT_EQ(Json(failed(Error{"no such table: wh_pick", "SELECT"})),
             Json({{"success", false}, {"message", "no such table: wh_pick"}}));
   EXPECT_EQ(g_text(1234567), "1.234567e+06");
-  EXPECT_EQ(keyword_pattern("a_%"), "%a_%%");
 }
 
 }  // namespace
