@@ -87,14 +87,14 @@ ORLU_ACTION_PARAMS(ListParams, search)
 // The filter of the list, shared by the orders and their lines.
 constexpr const char* kListFrom =
     " FROM assembly_order o LEFT JOIN partner c ON c.id = o.customer_id "
-    "WHERE ?1 = '' OR o.order_no LIKE ?2 OR c.name LIKE ?2";
+    "WHERE ?1 = '' OR o.order_no LIKE ?2 ESCAPE '\\' OR c.name LIKE ?2 ESCAPE '\\'";
 
 }  // namespace
 
 ActionResult list_assembly_orders(const ActionCall& call) {
   auto p = call.read<ListParams>();
   if (!p) return ActionResult::failure(p.error());
-  const db::Params filter{p->search, like_contains(p->search)};
+  const db::Params filter{p->search, like_pattern(p->search)};
 
   auto rows = call.db.Query(
       std::string("SELECT o.id, o.order_no, COALESCE(o.template_id, 0), COALESCE(o.customer_id, 0), "

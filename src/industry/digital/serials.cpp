@@ -157,7 +157,7 @@ ActionResult search_sn(const ActionCall& call) {
   auto p = call.read<SearchParams>();
   if (!p) return ActionResult::failure(p.error());
   if (p->search.empty()) return ActionResult::failure(kSearchEmpty);
-  const std::string pattern = like_contains(p->search);
+  const std::string pattern = like_pattern(p->search);
   auto rows = call.db.Query(
       "SELECT s.id, s.product_id, COALESCE(p.name, ''), s.sn, COALESCE(s.imei2, ''), COALESCE(s.status, ''), "
       "s.purchase_order_id, COALESCE(s.purchase_date, ''), s.sales_order_id, s.assembly_order_id, "
@@ -166,7 +166,7 @@ ActionResult search_sn(const ActionCall& call) {
       "COALESCE(s.created_at, '') "
       "FROM sn_tracking s LEFT JOIN product p ON p.id = s.product_id "
       "LEFT JOIN partner c ON c.id = s.customer_id "
-      "WHERE s.sn LIKE ?1 OR s.imei2 LIKE ?1 ORDER BY s.id DESC",
+      "WHERE s.sn LIKE ?1 ESCAPE '\\' OR s.imei2 LIKE ?1 ESCAPE '\\' ORDER BY s.id DESC",
       {pattern});
   if (!rows) return ActionResult::failure(rows.error());
   Json list = Json::array();

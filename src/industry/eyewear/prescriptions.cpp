@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/dates.h"
+#include "base/text.h"
 #include "db/tx_helpers.h"
 #include "industry/eyewear/common.h"
 #include "industry/eyewear/numbering.h"
@@ -118,8 +119,8 @@ constexpr const char* kListSql = R"(SELECT p.id, p.rx_no, p.customer_id,
 FROM prescription p
 LEFT JOIN vip_member m ON m.id = p.customer_id
 WHERE (?1 <= 0 OR p.customer_id = ?1)
-  AND (?2 = '' OR p.rx_no LIKE '%' || ?2 || '%' OR p.optometrist LIKE '%' || ?2 || '%'
-       OR m.name LIKE '%' || ?2 || '%' OR m.phone LIKE '%' || ?2 || '%')
+  AND (?2 = '' OR p.rx_no LIKE ?4 ESCAPE '\' OR p.optometrist LIKE ?4 ESCAPE '\'
+       OR m.name LIKE ?4 ESCAPE '\' OR m.phone LIKE ?4 ESCAPE '\')
 ORDER BY p.rx_date DESC, p.id DESC
 LIMIT ?3)";
 
@@ -151,7 +152,7 @@ ON CONFLICT(customer_id) DO UPDATE SET
 
 ActionResult listPrescriptions(db::Database& db, const std::string& params) {
   auto filter = read_params<ListFilter>(params);
-  return list_of(db, kListSql, {filter.customer_id, filter.keyword, kListLimit});
+  return list_of(db, kListSql, {filter.customer_id, filter.keyword, kListLimit, like_pattern(filter.keyword)});
 }
 
 ActionResult savePrescription(db::Database& db, const std::string& params) {

@@ -67,8 +67,8 @@ class Conditions {
   // not blank; the pattern holds the keyword as passed.
   void keyword(const std::string& keyword) {
     if (trim_space(keyword).empty()) return;
-    add("(p.name LIKE ? OR p.code LIKE ? OR s.batch_no LIKE ?)");
-    const auto pattern = keyword_pattern(keyword);
+    add("(p.name LIKE ? ESCAPE '\\' OR p.code LIKE ? ESCAPE '\\' OR s.batch_no LIKE ? ESCAPE '\\')");
+    const auto pattern = like_pattern(keyword);
     for (int i = 0; i < 3; ++i) args_.emplace_back(pattern);
   }
   const std::string& sql() const { return sql_; }

@@ -157,6 +157,9 @@ TEST_F(DigitalSerials, SearchFindsPartsOfEitherImeiNewestFirstWithNames) {
   EXPECT_EQ(other.data[0]["product_name"], "");
   // A quote in the text is only text.
   EXPECT_EQ(call("SearchSN", R"({"search":"' OR 1=1 --"})").data, Json::array());
+  // Wildcard characters match only themselves.
+  EXPECT_EQ(call("SearchSN", R"({"search":"%"})").data, Json::array());
+  EXPECT_EQ(call("SearchSN", R"({"search":"98_6"})").data, Json::array());
 
   for (const std::string params : {R"({"search":""})", "{}", "not json", R"({"search":5})"}) {
     EXPECT_EQ(Json(call("SearchSN", params)), (Json{{"success", false}, {"message", "请输入序列号/IMEI"}})) << params;

@@ -249,11 +249,12 @@ TEST_F(Prescriptions, ListsFilterJoinAndOrder) {
     std::vector<std::string> found;
   };
   const Case cases[] = {
-      {"赵", {"RX20261214002"}},                                               // optometrist
-      {"张", {"RX20261214001"}},                                               // member's name
-      {"0000008", {"RX20261214002"}},                                          // member's phone
-      {"14003", {"RX20261214003"}},                                            // number
-      {"RX2026121400_", {"RX20261214002", "RX20261214003", "RX20261214001"}},  // "_" is a wildcard
+      {"赵", {"RX20261214002"}},       // optometrist
+      {"张", {"RX20261214001"}},       // member's name
+      {"0000008", {"RX20261214002"}},  // member's phone
+      {"14003", {"RX20261214003"}},    // number
+      {"RX2026121400_", {}},           // "_" and "%" match themselves, never any character
+      {"%", {}},
       {"nothing", {}},
   };
   for (const auto& k : cases) EXPECT_EQ(numbers({{"keyword", k.keyword}}), k.found) << k.keyword;

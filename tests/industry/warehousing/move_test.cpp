@@ -434,6 +434,8 @@ TEST_F(MoveTest, LocationStockList) {
   EXPECT_EQ(ids(Json{{"keyword", "P-APP"}}), (Batches{"L1", "L2"}));
   EXPECT_EQ(ids(Json{{"keyword", "梨"}}), Batches{" X"});
   EXPECT_EQ(ids(Json{{"keyword", "L2"}}), Batches{"L2"});
+  EXPECT_EQ(ids(Json{{"keyword", "L_"}}), Batches{});
+  EXPECT_EQ(ids(Json{{"keyword", "%"}}), Batches{});
   EXPECT_EQ(ids(Json{{"keyword", "   "}}), (Batches{"L1", "L2", " X"}));
   EXPECT_EQ(ids(Json{{"keyword", " X"}}), Batches{" X"});
   EXPECT_EQ(ids(Json{{"keyword", " L"}}), Batches{});
