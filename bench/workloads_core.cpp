@@ -258,7 +258,7 @@ Sides order_search(Env& env, const std::string& keyword) {
   const std::string match = "\"" + keyword + "\"";
   auto found = std::make_shared<std::size_t>(0);
   return {timed([&env, keyword] { env.call("PsiListSalesOrders", Json::array({keyword})); }),
-          timed([stmt, match, found] {
+          timed([raw, stmt, match, found] {
             stmt->bind(1, match);
             *found = rows_json(*stmt).size();
           }),
@@ -296,7 +296,7 @@ ORLU_BENCHMARK({.order = 140,
                   return {timed([&env] {
                             env.call("PsiListPartners", Json::array({"", 0}));
                           }),
-                          timed([stmt] { (void)rows_json(*stmt); }), [&env] { env.close(); }};
+                          timed([raw, stmt] { (void)rows_json(*stmt); }), [&env] { env.close(); }};
                 }});
 
 ORLU_BENCHMARK({.order = 141,
@@ -320,7 +320,7 @@ ORLU_BENCHMARK({.order = 141,
                       "LEFT JOIN product_brand b ON b.id = p.brand_id WHERE (p.deleted_at = '' OR p.deleted_at IS "
                       "NULL) ORDER BY p.id DESC");
                   return {timed([&env] { env.call("PsiListProducts", Json::array({""})); }),
-                          timed([stmt] { (void)rows_json(*stmt); }), [&env] { env.close(); }};
+                          timed([raw, stmt] { (void)rows_json(*stmt); }), [&env] { env.close(); }};
                 }});
 
 // ---------------------------------------------------------------- SDK endpoint under load
@@ -490,7 +490,7 @@ ORLU_BENCHMARK({.order = 500,
                   return {timed([&env] {
                             env.call("PsiVipMemberList", Json::array({"", -1, -1, ""}));
                           }),
-                          timed([stmt] { (void)rows_json(*stmt); }), [&env] { env.close(); }};
+                          timed([raw, stmt] { (void)rows_json(*stmt); }), [&env] { env.close(); }};
                 }});
 
 ORLU_BENCHMARK({.order = 501,
@@ -503,7 +503,7 @@ ORLU_BENCHMARK({.order = 501,
                       raw->get(),
                       "SELECT m.*, COALESCE(l.name, '') AS level_name FROM vip_member m LEFT JOIN vip_level l "
                       "ON l.id = m.level_id WHERE m.status = 1 AND m.phone = ?1 AND m.phone <> ''");
-                  return {timed([&env] { env.call("PsiVipFind", Json::array({"13800004321"})); }), timed([stmt] {
+                  return {timed([&env] { env.call("PsiVipFind", Json::array({"13800004321"})); }), timed([raw, stmt] {
                             stmt->bind(1, std::string_view("13800004321"));
                             (void)rows_json(*stmt);
                           }),
@@ -531,7 +531,7 @@ ORLU_BENCHMARK({.order = 510,
                             if (!shift || !*shift) fail_workload("no shift");
                             if (!pos::psiPosComputeShiftTotals(*db, **shift)) fail_workload("totals failed");
                           }),
-                          timed([stmt, shift_id] {
+                          timed([raw, stmt, shift_id] {
                             stmt->bind(1, shift_id);
                             (void)stmt->step();
                             stmt->reset();

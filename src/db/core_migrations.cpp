@@ -182,11 +182,15 @@ const std::vector<std::string>& core_data_repairs() {
           {"sales_order", "sales_order_item", 4, 2}}) {
       const std::string sum =
           fmt::format("(SELECT ROUND(SUM(amount), 2) FROM {1} WHERE {1}.order_id = {0}.id)", header, lines);
-      r.push_back(
-          fmt::format("UPDATE {0} SET total_amount = {2} WHERE (id > ?{3} OR id IN (SELECT order_id FROM {1} "
-                      "WHERE id > ?{4})) AND EXISTS (SELECT 1 FROM {1} WHERE {1}.order_id = {0}.id) "
-                      "AND total_amount IS NOT {2}",
-                      header, lines, sum, header_mark, lines_mark));
+      // Orders added since, then orders with lines added since.
+      for (const std::string& rows :
+           {fmt::format("id > ?{}", header_mark),
+            fmt::format("id IN (SELECT order_id FROM {} WHERE id > ?{})", lines, lines_mark)}) {
+        r.push_back(
+            fmt::format("UPDATE {0} SET total_amount = {2} WHERE {3} AND EXISTS (SELECT 1 FROM {1} "
+                        "WHERE {1}.order_id = {0}.id) AND total_amount IS NOT {2}",
+                        header, lines, sum, rows));
+      }
     }
     r.emplace_back(
         "UPDATE product SET updated_at = COALESCE(created_at, datetime('now','localtime')) "
@@ -194,11 +198,14 @@ const std::vector<std::string>& core_data_repairs() {
     for (auto [header, biz_type, header_mark] :
          {std::tuple<std::string_view, std::string_view, int>{"purchase_order", "purchase", 3},
           {"sales_order", "sales", 4}}) {
-      r.push_back(
-          fmt::format("UPDATE {0} SET audit_status = 1 WHERE (audit_status = 0 OR audit_status IS NULL) "
-                      "AND ((id > ?{2} AND id IN (SELECT biz_id FROM stock_log WHERE biz_type = '{1}')) "
-                      "OR id IN (SELECT biz_id FROM stock_log WHERE biz_type = '{1}' AND id > ?6))",
-                      header, biz_type, header_mark));
+      // Orders added since that have journal rows, then orders named by journal rows added since.
+      for (const std::string& rows :
+           {fmt::format("id > ?{} AND EXISTS (SELECT 1 FROM stock_log l WHERE l.biz_type = '{}' AND l.biz_id = {}.id)",
+                        header_mark, biz_type, header),
+            fmt::format("id IN (SELECT biz_id FROM stock_log WHERE id > ?6 AND +biz_type = '{}')", biz_type)}) {
+        r.push_back(fmt::format(
+            "UPDATE {} SET audit_status = 1 WHERE (audit_status = 0 OR audit_status IS NULL) AND {}", header, rows));
+      }
     }
     r.push_back(draft_warehouse_repair("purchase_order", 3));
     r.push_back(draft_warehouse_repair("sales_order", 4));
