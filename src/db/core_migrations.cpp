@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -282,10 +283,26 @@ Status store_marks(Queryer& q, const RepairMarks& marks) {
   return {};
 }
 
+// The highest ?N a statement names: it takes that many values.
+std::size_t parameter_count(std::string_view sql) {
+  std::size_t highest = 0;
+  for (std::size_t i = 0; i + 1 < sql.size(); ++i) {
+    if (sql[i] != '?') continue;
+    std::size_t n = 0;
+    for (std::size_t j = i + 1; j < sql.size() && sql[j] >= '0' && sql[j] <= '9'; ++j) {
+      n = n * 10 + static_cast<std::size_t>(sql[j] - '0');
+    }
+    highest = std::max(highest, n);
+  }
+  return highest;
+}
+
 void run_repairs(Queryer& q, const RepairMarks& from) {
-  Params bounds;
-  for (std::int64_t id : from.ids) bounds.emplace_back(id);
-  for (const auto& repair : core_data_repairs()) (void)q.Exec(repair, bounds);
+  for (const auto& repair : core_data_repairs()) {
+    Params bounds;
+    for (std::size_t i = 0; i < parameter_count(repair) && i < from.ids.size(); ++i) bounds.emplace_back(from.ids[i]);
+    (void)q.Exec(repair, bounds);
+  }
 }
 
 // The repairs of the rows added since they last ran (every row for a new
