@@ -5,12 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -57,84 +52,11 @@ constexpr const char* kBroken = "解密失败（密码错误或文件已损坏�
 // the disk, so that memory stays small whatever the size of the book.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-Error errno_error(std::string_view what, const fs::path& path, int err) {
-  return Error{fs_error_text(what, path, std::error_code(err, std::generic_category())), {}};
-}
+using platform::PieceReader;
+using platform::PieceWriter;
 
-// An open file descriptor, closed when it goes away.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; the close's failure is the answer.
-  Status close(const fs::path& path) {
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return std::unexpected(errno_error("close", path, errno));
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
-// Opens a file to read; a folder is refused like a file that cannot be read.
-Result<Fd> open_for_reading(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(errno_error("open", path, errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno_error("read", path, errno));
-  if (S_ISDIR(st.st_mode)) return std::unexpected(errno_error("read", path, EISDIR));
-  return fd;
-}
-
-// Creates or truncates a file to write with permission bits 0600.
-Result<Fd> open_for_writing(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return std::unexpected(errno_error("open", path, errno));
-  // A file that existed before keeps its bits through O_CREAT: set them.
-  if (::fchmod(fd.get(), 0600) != 0) return std::unexpected(errno_error("chmod", path, errno));
-  return fd;
-}
-
-// Reads up to `size` bytes at the file's position; fewer only at its end.
-Result<std::size_t> read_up_to(int fd, const fs::path& path, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, out + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_error("read", path, errno));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-Status write_all(int fd, const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_error("write", path, errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-// Flushes a written file to the disk and closes it.
-Status finish_written(Fd& fd, const fs::path& path) {
-  if (::fsync(fd.get()) != 0) return std::unexpected(errno_error("sync", path, errno));
-  return fd.close(path);
+std::string short_read(const fs::path& path) {
+  return fs_error_text("read", path, std::make_error_code(std::errc::io_error));
 }
 
 Status with_prefix(Status s, std::string_view prefix) {
@@ -150,22 +72,21 @@ fs::path tmp_of(const fs::path& target) {
 
 // Runs `size` bytes of `in` through the cipher piece by piece into `out`,
 // beginning at the input's current position.
-Status stream_cipher(EVP_CIPHER_CTX* ctx, int in, const fs::path& in_path, std::size_t size, int out,
-                     const fs::path& out_path, std::string_view read_msg, std::string_view write_msg) {
-  std::vector<std::uint8_t> piece(std::min(size, kPiece));
+Status stream_cipher(EVP_CIPHER_CTX* ctx, PieceReader& in, const fs::path& in_path, std::uint64_t size,
+                     PieceWriter& out, std::string_view read_msg, std::string_view write_msg) {
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPiece)));
   std::vector<std::uint8_t> done(piece.size());
   while (size > 0) {
-    const std::size_t want = std::min(size, kPiece);
-    auto got = read_up_to(in, in_path, piece.data(), want);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kPiece));
+    auto got = in.read(piece.data(), want);
     if (!got) return fail(std::string(read_msg) + got.error().message);
-    if (*got != want)
-      return fail(std::string(read_msg) + fs_error_text("read", in_path, std::make_error_code(std::errc::io_error)));
+    if (*got != want) return fail(std::string(read_msg) + short_read(in_path));
     int written = 0;
     if (EVP_CipherUpdate(ctx, done.data(), &written, piece.data(), static_cast<int>(want)) != 1 ||
         static_cast<std::size_t>(written) != want) {
       return fail("创建 GCM 失败: " + openssl_error());
     }
-    ORLU_RETURN_IF_ERROR(with_prefix(write_all(out, out_path, done.data(), want), write_msg));
+    ORLU_RETURN_IF_ERROR(with_prefix(out.write(done.data(), want), write_msg));
     size -= want;
   }
   return {};
@@ -176,46 +97,44 @@ Status stream_cipher(EVP_CIPHER_CTX* ctx, int in, const fs::path& in_path, std::
 struct SealedHead {
   std::uint8_t nonce[kNonceSize];
   std::uint8_t tag[kTagSize];
-  std::size_t size = 0;
+  std::uint64_t size = 0;
 };
 
-Result<SealedHead> read_head(int fd, const fs::path& path) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail("读取加密文件失败: " + errno_error("read", path, errno).message);
-  const auto total = static_cast<std::size_t>(st.st_size);
+Result<SealedHead> read_head(PieceReader& in, const fs::path& path) {
+  const std::uint64_t total = in.size();
   if (total < kNonceSize) return fail("加密文件格式无效（文件过短）");
   if (total < kNonceSize + kTagSize) return fail(kBroken);
   SealedHead head;
   head.size = total - kNonceSize - kTagSize;
-  auto tail_read = ::pread(fd, head.tag, kTagSize, static_cast<off_t>(kNonceSize + head.size));
-  auto got = read_up_to(fd, path, head.nonce, kNonceSize);
-  if (tail_read != static_cast<ssize_t>(kTagSize) || !got || *got != kNonceSize) {
-    return fail("读取加密文件失败: " + fs_error_text("read", path, std::make_error_code(std::errc::io_error)));
-  }
+  auto tag = in.read_at(kNonceSize + head.size, head.tag, kTagSize);
+  if (!tag) return fail("读取加密文件失败: " + tag.error().message);
+  auto nonce = in.read(head.nonce, kNonceSize);
+  if (!nonce) return fail("读取加密文件失败: " + nonce.error().message);
+  if (*tag != kTagSize || *nonce != kNonceSize) return fail("读取加密文件失败: " + short_read(path));
   return head;
 }
 
 // Starts the sealing of a new file: a fresh nonce, written first.
-Status begin_sealing(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> key, int out, const fs::path& out_path,
+Status begin_sealing(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> key, PieceWriter& out,
                      std::string_view write_msg) {
   std::uint8_t nonce[kNonceSize];
   if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) return fail("生成随机数失败: " + openssl_error());
   if (EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), nonce, 1) != 1) {
     return fail("创建 GCM 失败: " + openssl_error());
   }
-  return with_prefix(write_all(out, out_path, nonce, kNonceSize), write_msg);
+  return with_prefix(out.write(nonce, kNonceSize), write_msg);
 }
 
 // Ends the sealing: the tag goes after the ciphertext, then the file to the disk.
-Status end_sealing(EVP_CIPHER_CTX* ctx, Fd& out, const fs::path& out_path, std::string_view write_msg) {
+Status end_sealing(EVP_CIPHER_CTX* ctx, PieceWriter& out, std::string_view write_msg) {
   std::uint8_t tag[kTagSize];
   int tail = 0;
   if (EVP_CipherFinal_ex(ctx, tag, &tail) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1) {
     return fail("创建 GCM 失败: " + openssl_error());
   }
-  ORLU_RETURN_IF_ERROR(with_prefix(write_all(out.get(), out_path, tag, kTagSize), write_msg));
-  return with_prefix(finish_written(out, out_path), write_msg);
+  ORLU_RETURN_IF_ERROR(with_prefix(out.write(tag, kTagSize), write_msg));
+  return with_prefix(out.finish(), write_msg);
 }
 
 // Whether the tag of everything run through an unsealing context is right.
@@ -269,32 +188,29 @@ Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> s
 }
 
 Status encryptDBFile(const fs::path& source, const fs::path& target, std::span<const std::uint8_t> key) {
-  auto in = open_for_reading(source);
+  auto in = PieceReader::open(source);
   if (!in) return fail("读取数据库文件失败: " + in.error().message);
   auto ctx = make_cipher(key, true, "创建加密器失败: ");
   if (!ctx) return std::unexpected(ctx.error());
-  struct stat st {};
-  if (::fstat(in->get(), &st) != 0) return fail("读取数据库文件失败: " + errno_error("read", source, errno).message);
-  const auto size = static_cast<std::size_t>(st.st_size);
   constexpr std::string_view kWriteFailed = "写入加密文件失败: ";
   const fs::path tmp = tmp_of(target);
   ORLU_RETURN_IF_ERROR(removed_on_failure(tmp, [&]() -> Status {
-    auto out = open_for_writing(tmp);
+    auto out = PieceWriter::create(tmp);
     if (!out) return fail(std::string(kWriteFailed) + out.error().message);
-    ORLU_RETURN_IF_ERROR(begin_sealing(ctx->get(), key, out->get(), tmp, kWriteFailed));
+    ORLU_RETURN_IF_ERROR(begin_sealing(ctx->get(), key, *out, kWriteFailed));
     ORLU_RETURN_IF_ERROR(
-        stream_cipher(ctx->get(), in->get(), source, size, out->get(), tmp, "读取数据库文件失败: ", kWriteFailed));
-    return end_sealing(ctx->get(), *out, tmp, kWriteFailed);
+        stream_cipher(ctx->get(), *in, source, in->size(), *out, "读取数据库文件失败: ", kWriteFailed));
+    return end_sealing(ctx->get(), *out, kWriteFailed);
   }));
   return put_in_place(tmp, target);
 }
 
 Status decryptDBFile(const fs::path& source, const fs::path& target, std::span<const std::uint8_t> key) {
-  auto in = open_for_reading(source);
+  auto in = PieceReader::open(source);
   if (!in) return fail("读取加密文件失败: " + in.error().message);
   auto ctx = make_cipher(key, false, "创建解密器失败: ");
   if (!ctx) return std::unexpected(ctx.error());
-  auto head = read_head(in->get(), source);
+  auto head = read_head(*in, source);
   if (!head) return std::unexpected(head.error());
   if (EVP_CipherInit_ex(ctx->get(), nullptr, nullptr, key.data(), head->nonce, 0) != 1) {
     return fail("创建 GCM 失败: " + openssl_error());
@@ -305,12 +221,11 @@ Status decryptDBFile(const fs::path& source, const fs::path& target, std::span<c
   const bool in_place = same_file(source, target);
   const fs::path out_path = in_place ? tmp_of(target) : target;
   ORLU_RETURN_IF_ERROR(removed_on_failure(out_path, [&]() -> Status {
-    auto out = open_for_writing(out_path);
+    auto out = PieceWriter::create(out_path);
     if (!out) return fail(std::string(kWriteFailed) + out.error().message);
-    ORLU_RETURN_IF_ERROR(stream_cipher(ctx->get(), in->get(), source, head->size, out->get(), out_path,
-                                       "读取加密文件失败: ", kWriteFailed));
+    ORLU_RETURN_IF_ERROR(stream_cipher(ctx->get(), *in, source, head->size, *out, "读取加密文件失败: ", kWriteFailed));
     if (!tag_matches(ctx->get(), *head)) return fail(kBroken);
-    return with_prefix(finish_written(*out, out_path), kWriteFailed);
+    return with_prefix(out->finish(), kWriteFailed);
   }));
   if (in_place) return put_in_place(out_path, target);
   return {};
@@ -318,13 +233,13 @@ Status decryptDBFile(const fs::path& source, const fs::path& target, std::span<c
 
 Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_key,
                       std::span<const std::uint8_t> new_key) {
-  auto in = open_for_reading(path);
+  auto in = PieceReader::open(path);
   if (!in) return fail("读取加密文件失败: " + in.error().message);
   auto opener = make_cipher(old_key, false, "创建解密器失败: ");
   if (!opener) return std::unexpected(opener.error());
   auto sealer = make_cipher(new_key, true, "创建加密器失败: ");
   if (!sealer) return std::unexpected(sealer.error());
-  auto head = read_head(in->get(), path);
+  auto head = read_head(*in, path);
   if (!head) return std::unexpected(head.error());
   if (EVP_CipherInit_ex(opener->get(), nullptr, nullptr, old_key.data(), head->nonce, 0) != 1) {
     return fail("创建 GCM 失败: " + openssl_error());
@@ -334,19 +249,18 @@ Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_ke
   constexpr std::string_view kWriteFailed = "写入加密文件失败: ";
   const fs::path tmp = tmp_of(path);
   ORLU_RETURN_IF_ERROR(removed_on_failure(tmp, [&]() -> Status {
-    auto out = open_for_writing(tmp);
+    auto out = PieceWriter::create(tmp);
     if (!out) return fail(std::string(kWriteFailed) + out.error().message);
-    ORLU_RETURN_IF_ERROR(begin_sealing(sealer->get(), new_key, out->get(), tmp, kWriteFailed));
-    std::vector<std::uint8_t> piece(std::min(head->size, kPiece));
-    std::vector<std::uint8_t> plain(piece.size());
-    std::vector<std::uint8_t> sealed(piece.size());
-    for (std::size_t left = head->size; left > 0;) {
-      const std::size_t want = std::min(left, kPiece);
-      auto got = read_up_to(in->get(), path, piece.data(), want);
+    ORLU_RETURN_IF_ERROR(begin_sealing(sealer->get(), new_key, *out, kWriteFailed));
+    const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(head->size, kPiece));
+    std::vector<std::uint8_t> piece(first);
+    std::vector<std::uint8_t> plain(first);
+    std::vector<std::uint8_t> sealed(first);
+    for (std::uint64_t left = head->size; left > 0;) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+      auto got = in->read(piece.data(), want);
       if (!got) return fail("读取加密文件失败: " + got.error().message);
-      if (*got != want) {
-        return fail("读取加密文件失败: " + fs_error_text("read", path, std::make_error_code(std::errc::io_error)));
-      }
+      if (*got != want) return fail("读取加密文件失败: " + short_read(path));
       int a = 0;
       int b = 0;
       if (EVP_CipherUpdate(opener->get(), plain.data(), &a, piece.data(), static_cast<int>(want)) != 1 ||
@@ -355,12 +269,12 @@ Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_ke
         OPENSSL_cleanse(plain.data(), plain.size());
         return fail("创建 GCM 失败: " + openssl_error());
       }
-      ORLU_RETURN_IF_ERROR(with_prefix(write_all(out->get(), tmp, sealed.data(), want), kWriteFailed));
+      ORLU_RETURN_IF_ERROR(with_prefix(out->write(sealed.data(), want), kWriteFailed));
       left -= want;
     }
     OPENSSL_cleanse(plain.data(), plain.size());
     if (!tag_matches(opener->get(), *head)) return fail(kBroken);
-    return end_sealing(sealer->get(), *out, tmp, kWriteFailed);
+    return end_sealing(sealer->get(), *out, kWriteFailed);
   }));
   return put_in_place(tmp, path);
 }
