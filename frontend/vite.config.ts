@@ -9,8 +9,6 @@ export default defineConfig({
   plugins: [vue()],
   build: {
     outDir: 'dist',
-    // Element Plus is bundled whole; one ~1 MB vendor chunk is expected.
-    chunkSizeWarningLimit: 1500,
   },
   test: {
     environment: 'happy-dom',

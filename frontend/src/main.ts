@@ -1,6 +1,6 @@
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
-import ElementPlus from 'element-plus'
+import { ElMessage, ElMessageBox, provideGlobalConfig } from 'element-plus'
 import zhCn from 'element-plus/es/locale/lang/zh-cn'
 import 'element-plus/dist/index.css'
 import './styles/base.css'
@@ -13,4 +13,8 @@ import { call } from './api/bridge'
 // interface does.
 window.__psiCall = call
 
-createApp(App).use(createPinia()).use(router).use(ElementPlus, { locale: zhCn }).mount('#app')
+// Element Plus components are imported where they are used; only its
+// language and the message boxes' application context are set here.
+const app = createApp(App).use(createPinia()).use(router).use(ElMessage).use(ElMessageBox)
+provideGlobalConfig({ locale: zhCn }, app, true)
+app.mount('#app')

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <utility>
 
 namespace orlu {
@@ -39,10 +38,23 @@ Result<std::string> read_file(const fs::path& path) {
   if (std::error_code ec; fs::is_directory(path, ec)) {
     return fail(fs_error_text("read", path, std::make_error_code(std::errc::is_a_directory)));
   }
-  std::ostringstream out;
-  out << in.rdbuf();
+  // Read straight into a string of the file's size; a file that grew
+  // meanwhile is read on to its actual end, one that shrank to its end.
+  std::string out;
+  std::error_code size_ec;
+  const auto expected = fs::file_size(path, size_ec);
+  if (!size_ec && expected > 0) {
+    out.resize(static_cast<std::size_t>(expected));
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  char more[1 << 16];
+  while (in) {
+    in.read(more, sizeof more);
+    out.append(more, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) return fail(fs_error_text("read", path, std::make_error_code(std::errc::io_error)));
-  return std::move(out).str();
+  return out;
 }
 
 Status make_dirs(const fs::path& path) {

@@ -3,6 +3,8 @@
 // ciphertext of the whole plain file (no additional data) and the 16-byte
 // tag; n plain bytes give n + 28 sealed bytes. The key is PBKDF2-HMAC-SHA256
 // over the book password and the book's 32-byte salt, 100,000 iterations.
+// Files are read, sealed, unsealed and written in pieces of 1 MiB, so memory
+// stays small whatever the size of the book.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -28,19 +30,22 @@ inline constexpr int kKeyIterations = 100'000;
 // The sealing key of a book password and salt.
 Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> salt);
 
-// Seals `source` into `target` (which may be the same file): the whole source
-// is read first, the sealed bytes go to "<target>.tmp" (0600, flushed to the
-// disk) which then replaces the target, so the target is never half written.
+// Seals `source` into `target` (which may be the same file): the sealed bytes
+// go to "<target>.tmp" (0600, flushed to the disk) which then replaces the
+// target, so the target is never half written.
 [[nodiscard]] Status encryptDBFile(const std::filesystem::path& source, const std::filesystem::path& target,
                                    std::span<const std::uint8_t> key);
 
 // Unseals `source` into `target` with permission bits 0600. A different
-// target is written directly (the caller removes it after a failure); the
-// same file is replaced through "<target>.tmp" like sealing does.
+// target is written directly; the same file is replaced through
+// "<target>.tmp" like sealing does. The tag is checked after the last piece:
+// on any failure (a wrong key or a changed byte among them) the written file
+// is removed, so that no unverified plain byte is ever taken as the book.
 [[nodiscard]] Status decryptDBFile(const std::filesystem::path& source, const std::filesystem::path& target,
                                    std::span<const std::uint8_t> key);
 
-// Seals a sealed file again in place under `new_key`.
+// Seals a sealed file again in place under `new_key`, piece by piece through
+// "<path>.tmp", which replaces the file only when the old tag matched.
 [[nodiscard]] Status reseal_db_file(const std::filesystem::path& path, std::span<const std::uint8_t> old_key,
                                     std::span<const std::uint8_t> new_key);
 

@@ -1,11 +1,17 @@
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "db/core_schema.h"
 #include "db/core_tables.h"
 #include "db/search_index.h"
+#include "db/tx_helpers.h"
 
 namespace orlu::db {
 
@@ -46,14 +52,14 @@ constexpr std::array kTouchedDocuments = {
 
 // Sets each draft order's missing warehouse to the default one (else the
 // first, else 0); rows already holding that value are left alone.
-std::string draft_warehouse_repair(std::string_view table) {
+std::string draft_warehouse_repair(std::string_view table, int mark) {
   constexpr std::string_view kTarget =
       "COALESCE((SELECT id FROM warehouse WHERE is_default = 1 ORDER BY id LIMIT 1), "
       "(SELECT id FROM warehouse ORDER BY id LIMIT 1), 0)";
   return fmt::format(
       "UPDATE {0} SET warehouse_id = {1} WHERE (audit_status = 0 OR audit_status IS NULL) "
-      "AND (warehouse_id = 0 OR warehouse_id IS NULL) AND warehouse_id IS NOT {1}",
-      table, kTarget);
+      "AND (warehouse_id = 0 OR warehouse_id IS NULL) AND warehouse_id IS NOT {1} AND id > ?{2}",
+      table, kTarget, mark);
 }
 
 }  // namespace
@@ -169,40 +175,164 @@ const std::vector<std::string>& core_touch_triggers() {
 
 const std::vector<std::string>& core_data_repairs() {
   static const std::vector<std::string> repairs = [] {
+    // ?1 … ?6: the highest ids the repairs covered before (kRepairedTables order).
     std::vector<std::string> r;
-    for (std::string_view lines : {"purchase_order_item", "sales_order_item"}) {
-      r.push_back(fmt::format("UPDATE {} SET amount = ROUND(amount, 2) WHERE amount <> ROUND(amount, 2)", lines));
+    for (auto [lines, mark] : {std::pair<std::string_view, int>{"purchase_order_item", 1}, {"sales_order_item", 2}}) {
+      r.push_back(fmt::format("UPDATE {} SET amount = ROUND(amount, 2) WHERE id > ?{} AND amount <> ROUND(amount, 2)",
+                              lines, mark));
     }
-    for (auto [header, lines] : {std::pair<std::string_view, std::string_view>{"purchase_order", "purchase_order_item"},
-                                 {"sales_order", "sales_order_item"}}) {
+    for (auto [header, lines, header_mark, lines_mark] :
+         {std::tuple<std::string_view, std::string_view, int, int>{"purchase_order", "purchase_order_item", 3, 1},
+          {"sales_order", "sales_order_item", 4, 2}}) {
       const std::string sum =
           fmt::format("(SELECT ROUND(SUM(amount), 2) FROM {1} WHERE {1}.order_id = {0}.id)", header, lines);
-      r.push_back(
-          fmt::format("UPDATE {0} SET total_amount = {2} WHERE EXISTS (SELECT 1 FROM {1} WHERE {1}.order_id = {0}.id) "
-                      "AND total_amount IS NOT {2}",
-                      header, lines, sum));
+      // Orders added since, then orders with lines added since.
+      for (const std::string& rows :
+           {fmt::format("id > ?{}", header_mark),
+            fmt::format("id IN (SELECT order_id FROM {} WHERE id > ?{})", lines, lines_mark)}) {
+        r.push_back(
+            fmt::format("UPDATE {0} SET total_amount = {2} WHERE {3} AND EXISTS (SELECT 1 FROM {1} "
+                        "WHERE {1}.order_id = {0}.id) AND total_amount IS NOT {2}",
+                        header, lines, sum, rows));
+      }
     }
     r.emplace_back(
         "UPDATE product SET updated_at = COALESCE(created_at, datetime('now','localtime')) "
-        "WHERE updated_at IS NULL OR updated_at = ''");
-    for (auto [header, biz_type] :
-         {std::pair<std::string_view, std::string_view>{"purchase_order", "purchase"}, {"sales_order", "sales"}}) {
-      r.push_back(
-          fmt::format("UPDATE {} SET audit_status = 1 WHERE (audit_status = 0 OR audit_status IS NULL) "
-                      "AND id IN (SELECT biz_id FROM stock_log WHERE biz_type = '{}')",
-                      header, biz_type));
+        "WHERE id > ?5 AND (updated_at IS NULL OR updated_at = '')");
+    for (auto [header, biz_type, header_mark] :
+         {std::tuple<std::string_view, std::string_view, int>{"purchase_order", "purchase", 3},
+          {"sales_order", "sales", 4}}) {
+      // Orders added since that have journal rows, then orders named by journal rows added since.
+      for (const std::string& rows :
+           {fmt::format("id > ?{} AND EXISTS (SELECT 1 FROM stock_log l WHERE l.biz_type = '{}' AND l.biz_id = {}.id)",
+                        header_mark, biz_type, header),
+            fmt::format("id IN (SELECT biz_id FROM stock_log WHERE id > ?6 AND +biz_type = '{}')", biz_type)}) {
+        r.push_back(fmt::format(
+            "UPDATE {} SET audit_status = 1 WHERE (audit_status = 0 OR audit_status IS NULL) AND {}", header, rows));
+      }
     }
-    r.push_back(draft_warehouse_repair("purchase_order"));
-    r.push_back(draft_warehouse_repair("sales_order"));
+    r.push_back(draft_warehouse_repair("purchase_order", 3));
+    r.push_back(draft_warehouse_repair("sales_order", 4));
     return r;
   }();
   return repairs;
 }
 
+namespace {
+
+// The tables whose rows the repairs read, in the order of their marks.
+constexpr std::array<std::string_view, 6> kRepairedTables = {
+    "purchase_order_item", "sales_order_item", "purchase_order", "sales_order", "product", "stock_log",
+};
+
+// What the repairs covered, kept in the book: which program version (and set
+// of repairs) ran them, and the highest id of each table they read then.
+// Rows are only ever added with higher ids (every table counts its ids on),
+// and the program writes no row that a repair would change, so a later
+// opening repairs only the rows past the marks and gets what a repair of
+// every row would: nothing at all when no row was added. A new version of
+// the program repairs every row once more.
+constexpr std::string_view kRepairMarkTable =
+    "CREATE TABLE IF NOT EXISTS psi_repair_mark (name TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')";
+
+// The program version and a digest of the repairs' text.
+const std::string& repair_version() {
+  static const std::string version = [] {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const auto& repair : core_data_repairs()) {
+      for (unsigned char c : repair) h = (h ^ c) * 1099511628211ull;
+    }
+    return fmt::format("{}/{:016x}", ORLU_VERSION, h);
+  }();
+  return version;
+}
+
+struct RepairMarks {
+  std::string version;
+  std::array<std::int64_t, kRepairedTables.size()> ids{};
+  bool operator==(const RepairMarks&) const = default;
+};
+
+RepairMarks stored_marks(Queryer& q) {
+  RepairMarks marks;
+  auto rows = q.Query("SELECT name, value FROM psi_repair_mark");
+  if (!rows) return marks;
+  for (const auto& row : *rows) {
+    const std::string name = row.get_text(0);
+    if (name == "version") marks.version = row.get_text(1);
+    for (std::size_t i = 0; i < kRepairedTables.size(); ++i) {
+      if (name == kRepairedTables[i]) marks.ids[i] = std::strtoll(row.get_text(1).c_str(), nullptr, 10);
+    }
+  }
+  return marks;
+}
+
+RepairMarks current_marks(Queryer& q) {
+  RepairMarks marks{repair_version(), {}};
+  for (std::size_t i = 0; i < kRepairedTables.size(); ++i) {
+    auto row = q.QueryRow(fmt::format("SELECT COALESCE(MAX(id), 0) FROM {}", kRepairedTables[i]));
+    marks.ids[i] = row && *row ? (*row)->get_int(0) : 0;
+  }
+  return marks;
+}
+
+Status store_marks(Queryer& q, const RepairMarks& marks) {
+  ORLU_RETURN_IF_ERROR(
+      run(q, "INSERT OR REPLACE INTO psi_repair_mark (name, value) VALUES ('version', ?)", {marks.version}));
+  for (std::size_t i = 0; i < kRepairedTables.size(); ++i) {
+    ORLU_RETURN_IF_ERROR(run(q, "INSERT OR REPLACE INTO psi_repair_mark (name, value) VALUES (?, ?)",
+                             {std::string(kRepairedTables[i]), std::to_string(marks.ids[i])}));
+  }
+  return {};
+}
+
+// The highest ?N a statement names: it takes that many values.
+std::size_t parameter_count(std::string_view sql) {
+  std::size_t highest = 0;
+  for (std::size_t i = 0; i + 1 < sql.size(); ++i) {
+    if (sql[i] != '?') continue;
+    std::size_t n = 0;
+    for (std::size_t j = i + 1; j < sql.size() && sql[j] >= '0' && sql[j] <= '9'; ++j) {
+      n = n * 10 + static_cast<std::size_t>(sql[j] - '0');
+    }
+    highest = std::max(highest, n);
+  }
+  return highest;
+}
+
+void run_repairs(Queryer& q, const RepairMarks& from) {
+  for (const auto& repair : core_data_repairs()) {
+    Params bounds;
+    for (std::size_t i = 0; i < parameter_count(repair) && i < from.ids.size(); ++i) bounds.emplace_back(from.ids[i]);
+    (void)q.Exec(repair, bounds);
+  }
+}
+
+// The repairs of the rows added since they last ran (every row for a new
+// version of the program), and the new marks, in one transaction. Nothing
+// runs when no row was added.
+void repair_data(Database& db) {
+  (void)db.Exec(kRepairMarkTable);
+  auto tx = db.begin();
+  if (!tx) {
+    // The marks cannot be kept now: every row is looked at, as before.
+    run_repairs(db, RepairMarks{});
+    return;
+  }
+  RepairMarks from = stored_marks(*tx);
+  if (from.version != repair_version()) from = RepairMarks{};
+  const RepairMarks to = current_marks(*tx);
+  if (from == to) return;
+  run_repairs(*tx, from);
+  if (store_marks(*tx, current_marks(*tx))) (void)tx->commit();
+}
+
+}  // namespace
+
 void psi_migrate_core(Database& db) {
   for (const auto& statement : core_opening_statements()) (void)db.Exec(statement);
   for (const auto& trigger : core_touch_triggers()) (void)db.Exec(trigger);
-  for (const auto& repair : core_data_repairs()) (void)db.Exec(repair);
+  repair_data(db);
   psiSeedDefaultUnits(db);
   // Books whose pay methods lack the cash flag get it once, for "cash".
   if (db.Exec("ALTER TABLE pay_method ADD COLUMN is_cash INTEGER DEFAULT 0")) {

@@ -27,12 +27,17 @@ const std::string& core_base_schema_script();
 const std::vector<std::string>& core_opening_statements();
 // The 16 touch triggers stamping document headers with their last change.
 const std::vector<std::string>& core_touch_triggers();
-// Repairs of data written by older versions, in order.
+// Repairs of data written by older versions, in order. Each looks only at
+// rows past the ids bound as ?1 … ?6 (the highest ids of purchase and sales
+// order lines, purchase and sales orders, products and stock-log rows that
+// the repairs covered before; 0 for every row).
 const std::vector<std::string>& core_data_repairs();
 
 // The core part of every opening: statements, triggers, repairs, units,
 // the cash flag of pay methods, pay methods, partner types and the search
-// indexes.
+// indexes. The repairs run over every row once per book and program version
+// and afterwards over the rows added since (none: nothing runs); the book
+// keeps what they covered in the table psi_repair_mark.
 void psi_migrate_core(Database& db);
 
 // Seeds the 25 units when there is none.

@@ -208,4 +208,86 @@ Result<bool> FileLock::try_change(bool shared) {
   return set_ofd_lock(fd_, shared, "lock");
 }
 
+PieceReader::PieceReader(PieceReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), size_(other.size_) {}
+
+PieceReader::~PieceReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<PieceReader> PieceReader::open(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errno_error("open", path, errno));
+  PieceReader reader(fd, path, 0);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(errno_error("read", path, errno));
+  if (S_ISDIR(st.st_mode)) return std::unexpected(errno_error("read", path, EISDIR));
+  reader.size_ = static_cast<std::uint64_t>(st.st_size);
+  return reader;
+}
+
+Result<std::size_t> PieceReader::read(std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd_, out + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_error("read", path_, errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+Result<std::size_t> PieceReader::read_at(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_error("read", path_, errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+PieceWriter::PieceWriter(PieceWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+PieceWriter::~PieceWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<PieceWriter> PieceWriter::create(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno_error("open", path, errno));
+  PieceWriter writer(fd, path);
+  // A file that existed before keeps its bits through O_CREAT: set them.
+  if (::fchmod(fd, 0600) != 0) return std::unexpected(errno_error("chmod", path, errno));
+  return writer;
+}
+
+Status PieceWriter::write(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_error("write", path_, errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Status PieceWriter::finish() {
+  if (::fsync(fd_) != 0) return std::unexpected(errno_error("sync", path_, errno));
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) return std::unexpected(errno_error("close", path_, errno));
+  return {};
+}
+
 }  // namespace orlu::platform

@@ -2,9 +2,12 @@
 // Files that hold a book's data outside the database layer: private files
 // written whole and flushed to the disk, fresh temporary files, exclusive
 // creation and advisory locks between processes.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 
@@ -61,6 +64,52 @@ class FileLock {
  private:
   explicit FileLock(int fd) : fd_(fd) {}
   int fd_ = -1;
+};
+
+// A file read in pieces from its start; closed when the object goes away.
+class PieceReader {
+ public:
+  PieceReader(PieceReader&& other) noexcept;
+  PieceReader& operator=(PieceReader&&) = delete;
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  ~PieceReader();
+
+  // Opens a file to read; a folder fails like a file that cannot be read.
+  [[nodiscard]] static Result<PieceReader> open(const std::filesystem::path& path);
+  // The file's size when it was opened.
+  std::uint64_t size() const { return size_; }
+  // Fills `size` bytes from the current position: fewer only at the end of the file.
+  [[nodiscard]] Result<std::size_t> read(std::uint8_t* out, std::size_t size);
+  // Fills `size` bytes from `offset` without moving the position.
+  [[nodiscard]] Result<std::size_t> read_at(std::uint64_t offset, std::uint8_t* out, std::size_t size);
+
+ private:
+  PieceReader(int fd, std::filesystem::path path, std::uint64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
+  int fd_ = -1;
+  std::filesystem::path path_;
+  std::uint64_t size_ = 0;
+};
+
+// A private file (permission bits 0600, created or truncated) written in
+// pieces and flushed to the disk by finish(); closed when the object goes away.
+class PieceWriter {
+ public:
+  PieceWriter(PieceWriter&& other) noexcept;
+  PieceWriter& operator=(PieceWriter&&) = delete;
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+  ~PieceWriter();
+
+  [[nodiscard]] static Result<PieceWriter> create(const std::filesystem::path& path);
+  [[nodiscard]] Status write(const std::uint8_t* bytes, std::size_t size);
+  // Flushes the file to the disk and closes it.
+  [[nodiscard]] Status finish();
+
+ private:
+  PieceWriter(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::filesystem::path path_;
 };
 
 }  // namespace orlu::platform

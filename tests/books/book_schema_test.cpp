@@ -472,6 +472,42 @@ TEST_F(BookSchemaTest, OpeningRepairsDataOfOlderVersions) {
   EXPECT_EQ(first_difference(repaired, snapshot(*db)), "");
 }
 
+TEST_F(BookSchemaTest, RepairsRunOncePerVersionThenOverAddedRowsOnly) {
+  auto db = create_and_open();
+  exec_all(*db, {
+                    "INSERT INTO sales_order (id, order_no, order_date, total_amount, warehouse_id, audit_status) "
+                    "VALUES (7, 'SO7', '2024-01-01', 0, 1, 0)",
+                    "INSERT INTO sales_order_item (id, order_id, product_id, amount) VALUES (30, 7, 1, 1.005001)",
+                });
+  // Rows added since the last opening are repaired.
+  psiMigrateDB(*db, "general");
+  EXPECT_EQ(rows_as_text(*db, "SELECT amount FROM sales_order_item"),
+            (std::vector<std::vector<std::string>>{{"1.01"}}));
+  EXPECT_EQ(rows_as_text(*db, "SELECT total_amount FROM sales_order"),
+            (std::vector<std::vector<std::string>>{{"1.01"}}));
+  // The book keeps what the repairs covered.
+  EXPECT_EQ(rows_as_text(*db,
+                         "SELECT name, value FROM psi_repair_mark WHERE name IN ('sales_order', 'sales_order_item') "
+                         "ORDER BY name"),
+            (std::vector<std::vector<std::string>>{{"sales_order", "7"}, {"sales_order_item", "30"}}));
+
+  // With no row added, an opening of the same version repairs nothing: a
+  // value that no version writes, put below the marks, stays.
+  exec_all(*db, {"UPDATE sales_order_item SET amount = 2.345678"});
+  psiMigrateDB(*db, "general");
+  EXPECT_EQ(rows_as_text(*db, "SELECT amount FROM sales_order_item"),
+            (std::vector<std::vector<std::string>>{{"2.345678"}}));
+
+  // Another version of the program repairs every row once.
+  exec_all(*db, {"UPDATE psi_repair_mark SET value = 'older' WHERE name = 'version'"});
+  psiMigrateDB(*db, "general");
+  EXPECT_EQ(rows_as_text(*db, "SELECT amount FROM sales_order_item"),
+            (std::vector<std::vector<std::string>>{{"2.35"}}));
+  EXPECT_EQ(rows_as_text(*db, "SELECT total_amount FROM sales_order"),
+            (std::vector<std::vector<std::string>>{{"2.35"}}));
+  EXPECT_NE(rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'version'")[0][0], "older");
+}
+
 TEST_F(BookSchemaTest, ChangesStampTheirDocument) {
   auto db = create_and_open();
   struct Doc {

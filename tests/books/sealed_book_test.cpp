@@ -107,14 +107,15 @@ TEST(SealedBookChild, Run) {
   if (mode == "hold") {
     PsiResult opened =
         PsiOpenTenant(env("ORLU_CHILD_DATA"), std::stoll(env("ORLU_CHILD_BOOK")), env("ORLU_CHILD_PASSWORD"));
-    write_text(ready, opened.message);
+    // Written whole by a rename: the parent reads it as soon as it exists.
+    (void)write_file(ready, opened.message);
     for (;;) std::this_thread::sleep_for(1s);
   }
   auto key = hex_decode(env("ORLU_CHILD_KEY"));
   ASSERT_TRUE(key);
   for (bool first = true;; first = false) {
     ASSERT_TRUE(encryptDBFile(env("ORLU_CHILD_WORKING"), env("ORLU_CHILD_STORED"), *key));
-    if (first) write_text(ready, "written");
+    if (first) (void)write_file(ready, "written");
   }
 }
 

@@ -195,3 +195,77 @@ TEST(SealedFile, SaltsAreFreshAndFullLength) {
 
 }  // namespace
 }  // namespace orlu::books
+
+namespace orlu::books {
+namespace {
+
+// Books larger than one piece: sizes on and around the piece boundaries,
+// against the reference computation both ways.
+TEST(SealedFile, FilesOfSeveralPiecesAgreeWithTheReference) {
+  TempDir dir;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  for (std::size_t size : {kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 12345}) {
+    SCOPED_TRACE(size);
+    std::string plain(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>((i * 31) ^ (i >> 11));
+    write_text(dir.path() / "plain", plain);
+    ASSERT_TRUE(encryptDBFile(dir.path() / "plain", dir.path() / "sealed", key_for("1234")));
+    std::string sealed = *read_file(dir.path() / "sealed");
+    ASSERT_EQ(sealed.size(), size + 28);
+    EXPECT_EQ(reference_open("1234", kSalt, sealed), plain);
+
+    write_text(dir.path() / "ref", reference_seal("1234", kSalt, plain));
+    ASSERT_TRUE(decryptDBFile(dir.path() / "ref", dir.path() / "out", key_for("1234")));
+    EXPECT_EQ(*read_file(dir.path() / "out"), plain);
+  }
+}
+
+// A change in the last piece is found only by the tag at the end: by then
+// the earlier pieces are on the disk, and they must not stay there as a book.
+TEST(SealedFile, ATagThatFailsLeavesNoPlainFileBehind) {
+  TempDir dir;
+  std::string plain(2 * (std::size_t{1} << 20) + 100, 'b');
+  write_text(dir.path() / "plain", plain);
+  const fs::path sealed = dir.path() / "sealed";
+  ASSERT_TRUE(encryptDBFile(dir.path() / "plain", sealed, key_for("1234")));
+  std::string bytes = *read_file(sealed);
+  bytes[bytes.size() - 20] = static_cast<char>(bytes[bytes.size() - 20] ^ 0x04);
+  write_text(sealed, bytes);
+
+  // Into another file (made beforehand, as the opening does): removed.
+  write_text(dir.path() / "working.db", "");
+  auto other = decryptDBFile(sealed, dir.path() / "working.db", key_for("1234"));
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().message, "解密失败（密码错误或文件已损坏）");
+  EXPECT_FALSE(fs::exists(dir.path() / "working.db"));
+
+  // In place: the sealed file stays as it was and no ".tmp" is left.
+  auto in_place = decryptDBFile(sealed, sealed, key_for("1234"));
+  ASSERT_FALSE(in_place);
+  EXPECT_EQ(*read_file(sealed), bytes);
+  EXPECT_FALSE(fs::exists(dir.path() / "sealed.tmp"));
+
+  // Sealing again under a new key: refused, the file unchanged.
+  auto resealed = reseal_db_file(sealed, key_for("1234"), key_for("abcd"));
+  ASSERT_FALSE(resealed);
+  EXPECT_EQ(resealed.error().message, "解密失败（密码错误或文件已损坏）");
+  EXPECT_EQ(*read_file(sealed), bytes);
+  EXPECT_FALSE(fs::exists(dir.path() / "sealed.tmp"));
+}
+
+TEST(SealedFile, ResealingSeveralPiecesKeepsTheContent) {
+  TempDir dir;
+  std::string plain(3 * (std::size_t{1} << 20) + 7, '\0');
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i % 251);
+  const fs::path file = dir.path() / "book.db";
+  write_text(file, plain);
+  ASSERT_TRUE(encryptDBFile(file, file, key_for("1234")));
+  ASSERT_TRUE(reseal_db_file(file, key_for("1234"), key_for("abcd")));
+  EXPECT_EQ(mode_of(file), 0600);
+  EXPECT_EQ(reference_open("abcd", kSalt, *read_file(file)), plain);
+  EXPECT_FALSE(decryptDBFile(file, dir.path() / "x", key_for("1234")));
+  EXPECT_FALSE(fs::exists(dir.path() / "x"));
+}
+
+}  // namespace
+}  // namespace orlu::books

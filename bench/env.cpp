@@ -1,0 +1,447 @@
+#include "env.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/files.h"
+#include "base/hex.h"
+#include "bench.h"
+#include "books/book_password.h"
+#include "books/current_book.h"
+#include "books/sealed_file.h"
+#include "books/tenant_registry.h"
+#include "platform/stand_ins.h"
+
+namespace orlu::bench {
+
+namespace {
+
+// Bump when the generated books change shape: cached books are made again.
+constexpr int kGeneratorVersion = 1;
+
+constexpr int kProducts = 10'000;
+constexpr int kPartners = 10'000;
+constexpr std::int64_t k100MB = 100ll << 20;
+
+const char* kind_key(BookKind kind) {
+  switch (kind) {
+    case BookKind::kSmall:
+      return "small";
+    case BookKind::kRows100k:
+      return "rows100k";
+    case BookKind::kRows1M:
+      return "rows1m";
+    case BookKind::kPlain100MB:
+      return "plain100mb";
+    case BookKind::kSealed100MB:
+      return "sealed100mb";
+    case BookKind::kServeSmall:
+      return "servesmall";
+  }
+  return "?";
+}
+
+platform::RecordingWindow g_window;
+platform::ScriptedDialogs g_dialogs;
+platform::RecordingUrlOpener g_urls;
+
+void check(int rc, sqlite3* db, std::string_view what) {
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    fail_workload(fmt::format("{}: {}", what, sqlite3_errmsg(db)));
+  }
+}
+
+void fill_master(RawDb& db, int products, int partners) {
+  db.exec(fmt::format(
+      "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {0}) "
+      "INSERT INTO product (code, name, unit, spec, barcode, purchase_price, sale_price, category_id) "
+      "SELECT printf('B%06d', i), printf('商品%06d', i), '个', printf('规格%d', i % 7), printf('69%011d', i), "
+      "5 + i % 30, 10 + i % 50, (SELECT MIN(id) FROM product_category) FROM s",
+      products));
+  db.exec(
+      "INSERT OR REPLACE INTO stock (product_id, warehouse_id, quantity, cost_price) "
+      "SELECT p.id, (SELECT id FROM warehouse WHERE is_default = 1 ORDER BY id LIMIT 1), 1e12, 5 "
+      "FROM product p WHERE p.code LIKE 'B%'");
+  db.exec(
+      fmt::format("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {0}) "
+                  "INSERT INTO partner (code, name, contact, phone, address) "
+                  "SELECT printf('C%06d', i), printf('客户%05d', i), printf('联系人%d', i), printf('139%08d', i), "
+                  "printf('城东路%d号', i) FROM s",
+                  partners));
+  db.exec(
+      "INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) "
+      "SELECT p.id, t.id FROM partner p JOIN partner_type t ON t.code = 'customer'");
+  db.exec(
+      "INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) "
+      "SELECT p.id, t.id FROM partner p JOIN partner_type t ON t.code = 'supplier' WHERE p.id % 2 = 0");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- SQLite
+
+Stmt::Stmt(sqlite3* db, std::string_view sql) {
+  check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &s_, nullptr), db, sql);
+}
+Stmt::~Stmt() { sqlite3_finalize(s_); }
+Stmt& Stmt::bind(int i, std::int64_t v) {
+  sqlite3_bind_int64(s_, i, v);
+  return *this;
+}
+Stmt& Stmt::bind(int i, double v) {
+  sqlite3_bind_double(s_, i, v);
+  return *this;
+}
+Stmt& Stmt::bind(int i, std::string_view v) {
+  sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+bool Stmt::step() {
+  int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) fail_workload(fmt::format("step: {}", sqlite3_errmsg(sqlite3_db_handle(s_))));
+  return false;
+}
+void Stmt::done() {
+  while (step()) {
+  }
+  reset();
+}
+void Stmt::reset() {
+  sqlite3_reset(s_);
+  sqlite3_clear_bindings(s_);
+}
+std::string Stmt::text_at(int i) const {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
+  return t == nullptr ? std::string() : std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s_, i)));
+}
+
+RawDb::RawDb(const fs::path& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    fail_workload("open " + path.string() + ": " + why);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  exec("PRAGMA foreign_keys = ON");
+  exec("PRAGMA synchronous = NORMAL");
+}
+RawDb::~RawDb() { sqlite3_close_v2(db_); }
+void RawDb::exec(std::string_view sql) {
+  char* err = nullptr;
+  std::string text(sql);
+  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string why = err ? err : "?";
+    sqlite3_free(err);
+    fail_workload(fmt::format("{}: {}", text.substr(0, 80), why));
+  }
+}
+std::int64_t RawDb::scalar(std::string_view sql) {
+  Stmt s(db_, sql);
+  return s.step() ? s.int_at(0) : 0;
+}
+
+// ---------------------------------------------------------------- generation
+
+void fill_orders(const fs::path& file, int orders, int first_order, int products, int partners) {
+  RawDb db(file);
+  db.exec("BEGIN IMMEDIATE");
+  if (db.scalar("SELECT COUNT(*) FROM product WHERE code LIKE 'B%'") == 0) fill_master(db, products, partners);
+  const std::int64_t base = db.scalar("SELECT COALESCE(MAX(id), 0) FROM sales_order");
+  const std::int64_t first_product = db.scalar("SELECT MIN(id) FROM product WHERE code LIKE 'B%'");
+  const std::int64_t product_count = db.scalar("SELECT COUNT(*) FROM product WHERE code LIKE 'B%'");
+  const std::int64_t first_partner = db.scalar("SELECT MIN(id) FROM partner WHERE code LIKE 'C%'");
+  const std::int64_t partner_count = db.scalar("SELECT COUNT(*) FROM partner WHERE code LIKE 'C%'");
+  const std::int64_t warehouse = db.scalar("SELECT id FROM warehouse WHERE is_default = 1 ORDER BY id LIMIT 1");
+  // Order g of the generator: day g % 365 before today, sequence g / 365 + 1.
+  db.exec(fmt::format(
+      "WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < {0} - 1), "
+      "o(i, g, d) AS (SELECT i, i + {1}, date('now', 'localtime', printf('-%d days', (i + {1}) % 365)) FROM s) "
+      "INSERT INTO sales_order (id, order_no, customer_id, warehouse_id, order_date, total_amount, total_qty, "
+      "audit_status, status, remark, operator_name, created_at, updated_at) "
+      "SELECT {2} + 1 + i, 'SO' || replace(d, '-', '') || printf('%03d', g / 365 + 1), {3} + g % {4}, {5}, d, 0, 0, "
+      "1, 1, '', '', d || ' 10:00:00', d || ' 10:00:00' FROM o",
+      orders, first_order, base, first_partner, partner_count, warehouse));
+  db.exec(fmt::format(
+      "WITH RECURSIVE k(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM k WHERE j < 9) "
+      "INSERT INTO sales_order_item (order_id, product_id, sku_id, unit, unit_factor, quantity, price, amount, "
+      "remark) SELECT o.id, {1} + ((o.id - {0}) * 10 + j) % {2}, 0, '个', 1, 1 + j % 3, 10 + (o.id + j) % 50, "
+      "(1 + j % 3) * (10 + (o.id + j) % 50), '' FROM sales_order o, k WHERE o.id > {0} ORDER BY o.id, j",
+      base, first_product, product_count));
+  db.exec(
+      fmt::format("UPDATE sales_order SET total_amount = (SELECT ROUND(SUM(amount), 2) FROM sales_order_item i "
+                  "WHERE i.order_id = sales_order.id), total_qty = (SELECT SUM(quantity) FROM sales_order_item i "
+                  "WHERE i.order_id = sales_order.id) WHERE id > {}",
+                  base));
+  db.exec(fmt::format(
+      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price, created_at) "
+      "SELECT 'sales', i.order_id, i.product_id, {1}, -1, i.quantity, 5, o.created_at "
+      "FROM sales_order_item i JOIN sales_order o ON o.id = i.order_id WHERE i.order_id > {0} ORDER BY i.id",
+      base, warehouse));
+  db.exec("COMMIT");
+}
+
+void fill_members_and_shifts(const fs::path& file, int members, int shifts, int logs_per_shift) {
+  RawDb db(file);
+  db.exec("BEGIN IMMEDIATE");
+  db.exec(fmt::format(
+      "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {0}) "
+      "INSERT INTO vip_member (member_no, card_no, name, phone, balance, points, total_spent, tags) "
+      "SELECT printf('M%06d', i), printf('C%08d', i), printf('会员%05d', i), printf('138%08d', i), i % 500, "
+      "i % 3000, i % 9000, CASE WHEN i % 5 = 0 THEN '常客' ELSE '' END FROM s",
+      members));
+  db.exec(
+      fmt::format("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {0}) "
+                  "INSERT INTO pos_shift (cashier_id, cashier_name, opening_cash, closing_time, status) "
+                  "SELECT 1, '收银员', 200, CASE WHEN i < {0} THEN datetime('now', 'localtime') END, "
+                  "CASE WHEN i < {0} THEN 1 ELSE 0 END FROM s",
+                  shifts));
+  db.exec(
+      fmt::format("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < {0} * {1} - 1) "
+                  "INSERT INTO pos_cash_log (shift_id, type, amount, order_id, cashier_name, remark) "
+                  "SELECT (SELECT MIN(id) FROM pos_shift) + i / {1}, 2 + i % 7, "
+                  "CASE WHEN 2 + i % 7 = 4 THEN -(i % 90) ELSE i % 90 END, 0, '收银员', '' FROM s",
+                  shifts, logs_per_shift));
+  db.exec("COMMIT");
+}
+
+// ---------------------------------------------------------------- the serve process
+
+ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
+  // The child's output goes to a file, read here until the address line.
+  const fs::path output = runtime_dir / "serve.out";
+  fs::remove(output);
+  pid_ = ::fork();
+  if (pid_ < 0) fail_workload("fork");
+  if (pid_ == 0) {
+    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (out >= 0) ::dup2(out, 1);
+    if (null >= 0) ::dup2(null, 2);
+    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string line;
+  for (int waited = 0; line.empty(); ++waited) {
+    if (waited > 20'000) fail_workload("orlu-psi-serve did not start");
+    std::ifstream in(output);
+    for (std::string l; std::getline(in, l);) {
+      if (l.starts_with("orlu-psi-serve: open ") && in) line = l;
+    }
+    if (line.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto at = line.find("http://");
+  url_ = line.substr(at);
+  const auto colon = url_.find(':', 7);
+  port_ = std::atoi(url_.c_str() + colon + 1);
+  token_ = url_.substr(url_.find("token=") + 6);
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  client_->set_keep_alive(true);
+  client_->set_tcp_nodelay(true);
+  client_->set_read_timeout(std::chrono::seconds(120));
+}
+
+ServeProcess::~ServeProcess() {
+  client_.reset();
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+Json ServeProcess::call(std::string_view name, const Json& args) {
+  Json answer = call_raw(name, args);
+  if (answer.is_object() && answer.contains("http_status")) {
+    fail_workload(fmt::format("{} over HTTP: {} {}", name, answer["http_status"].get<int>(),
+                              answer.value("body", std::string())));
+  }
+  if (answer.is_object() && answer.contains("success") && answer["success"] != true) {
+    fail_workload(fmt::format("{} over HTTP: {}", name, answer.value("message", std::string())));
+  }
+  return answer;
+}
+
+Json ServeProcess::call_raw(std::string_view name, const Json& args) {
+  auto res = client_->Post(fmt::format("/api/call/{}", name), httplib::Headers{{"X-Psi-Token", token_}}, to_text(args),
+                           "application/json");
+  if (!res) fail_workload(fmt::format("{} over HTTP: {}", name, httplib::to_string(res.error())));
+  if (res->status != 200) return Json{{"http_status", res->status}, {"body", res->body}};
+  return Json::parse(res->body, nullptr, false);
+}
+
+double ServeProcess::peak_rss_mb() const {
+  std::ifstream in(fmt::format("/proc/{}/status", pid_));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- Env
+
+Env::Env(fs::path root, fs::path serve, fs::path source_dir)
+    : root_(std::move(root)), serve_(std::move(serve)), source_dir_(std::move(source_dir)) {
+  fs::create_directories(root_ / "home");
+  fs::create_directories(root_ / "run");
+  fs::create_directories(root_ / "scratch");
+  fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("HOME", (root_ / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root_ / "home" / ".config").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+  // No cloud service: sign-in checks fail at once.
+  ::setenv("VELMORA_AUTH_URL", "http://127.0.0.1:9", 1);
+  app_ = std::make_unique<App>(process_start({}));
+  app_->register_bindings(table_);
+  app_->startup({&g_window, &g_dialogs, &g_urls});
+  load_cache();
+}
+
+Env::~Env() {
+  close();
+  app_->shutdown();
+}
+
+fs::path Env::scratch(std::string_view name) const { return root_ / "scratch" / name; }
+
+Json Env::call_raw(std::string_view name, const Json& args) {
+  CallOutcome out = table_.call(name, args);
+  if (!out.ok) fail_workload(fmt::format("{}: {}", name, out.error));
+  return out.value;
+}
+
+Json Env::call(std::string_view name, const Json& args) {
+  Json answer = call_raw(name, args);
+  if (answer.is_object() && answer.contains("success") && answer["success"] != true) {
+    fail_workload(fmt::format("{}: {}", name, answer.value("message", std::string())));
+  }
+  return answer;
+}
+
+void Env::close() { (void)books::psiCloseCurrentDB(); }
+
+void Env::open(BookKind kind) {
+  const Book& b = book(kind);
+  close();
+  call("PsiOpenTenant", Json::array({b.id, b.password}));
+}
+
+std::unique_ptr<ServeProcess> Env::start_serve() {
+  fs::path run = root_ / fmt::format("run-serve-{}", ++serve_count_);
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+  return std::make_unique<ServeProcess>(serve_, run);
+}
+
+void Env::load_cache() {
+  auto text = read_file(root_ / "books.json");
+  if (!text) return;
+  Json j = Json::parse(*text, nullptr, false);
+  if (!j.is_object() || j.value("version", 0) != kGeneratorVersion) return;
+  for (BookKind kind : {BookKind::kSmall, BookKind::kRows100k, BookKind::kRows1M, BookKind::kPlain100MB,
+                        BookKind::kSealed100MB, BookKind::kServeSmall}) {
+    if (!j.contains(kind_key(kind))) continue;
+    const Json& b = j[kind_key(kind)];
+    Book book{b.value("id", std::int64_t{0}), fs::path(b.value("file", std::string())),
+              b.value("password", std::string())};
+    if (book.id > 0 && fs::exists(book.file)) books_[kind] = book;
+  }
+}
+
+void Env::save_cache() {
+  Json j = {{"version", kGeneratorVersion}};
+  for (const auto& [kind, b] : books_) {
+    j[kind_key(kind)] = {{"id", b.id}, {"file", b.file.string()}, {"password", b.password}};
+  }
+  (void)write_file(root_ / "books.json", j.dump(2));
+}
+
+const Book& Env::book(BookKind kind) {
+  if (auto it = books_.find(kind); it != books_.end()) return it->second;
+  std::fprintf(stderr, "bench: generating the %s book...\n", kind_key(kind));
+  const auto start = std::chrono::steady_clock::now();
+  books_[kind] = generate(kind);
+  save_cache();
+  std::fprintf(stderr, "bench: generated in %.1f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return books_[kind];
+}
+
+Book Env::generate(BookKind kind) {
+  close();
+  Json created =
+      call("PsiCreateTenant",
+           Json::array({{{"company_name", fmt::format("bench-{}", kind_key(kind))}, {"industry_type", "general"}}}));
+  const std::int64_t id = created["data"]["id"];
+  // The first opening brings the new book's tables to their full shape.
+  call("PsiOpenTenant", Json::array({id, ""}));
+  close();
+  auto cfg = books::psiLoadConfig(app_->dataDirPath());
+  if (!cfg) fail_workload(cfg.error().message);
+  const fs::path file = books::book_file_path(app_->dataDirPath(), *cfg->find(id));
+  Book b{id, file, ""};
+  switch (kind) {
+    case BookKind::kSmall:
+    case BookKind::kServeSmall:
+      fill_orders(file, 10, 0, 20, 20);
+      break;
+    case BookKind::kRows100k:
+      fill_orders(file, 10'000, 0, kProducts, kPartners);
+      break;
+    case BookKind::kRows1M:
+      fill_orders(file, 100'000, 0, kProducts, kPartners);
+      fill_members_and_shifts(file, 10'000, 1'000, 100);
+      break;
+    case BookKind::kPlain100MB:
+    case BookKind::kSealed100MB: {
+      int done = 0;
+      while (static_cast<std::int64_t>(fs::file_size(file)) < k100MB) {
+        fill_orders(file, 5'000, done, kProducts, kPartners);
+        done += 5'000;
+      }
+      break;
+    }
+  }
+  // Brought up to date by one opening of the program, as a user's book is.
+  call("PsiOpenTenant", Json::array({id, ""}));
+  close();
+  {
+    RawDb db(file);
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  if (kind == BookKind::kSealed100MB) {
+    auto salt = books::generateSalt();
+    auto hash = books::hash_book_password(kBookPassword);
+    if (!salt || !hash) fail_workload("salt");
+    if (auto sealed = books::encryptDBFile(file, file, books::derive_book_key(kBookPassword, *salt)); !sealed) {
+      fail_workload(sealed.error().message);
+    }
+    auto cfg2 = books::psiLoadConfig(app_->dataDirPath());
+    if (!cfg2) fail_workload(cfg2.error().message);
+    auto* entry = cfg2->find(id);
+    entry->encrypted = true;
+    entry->enc_salt = hex_encode(*salt);
+    entry->password_hash = *hash;
+    if (auto saved = books::psiSaveConfig(app_->dataDirPath(), std::move(*cfg2)); !saved) {
+      fail_workload(saved.error().message);
+    }
+    b.password = kBookPassword;
+  }
+  return b;
+}
+
+}  // namespace orlu::bench
