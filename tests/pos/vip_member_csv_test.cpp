@@ -89,8 +89,9 @@ TEST_F(VipMemberCsv, WholeFileRefusalsWriteNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member"), before);
   EXPECT_TRUE(cloud_.received().empty());
 
-  // The same file without the two wallet columns imports the records.
-  PsiResult r = PsiVipMemberImportCSV("姓名\n张三\n李四\n王五\n");
+  // The same file without the two wallet columns imports the records; a
+  // byte-order mark in front of the header is no part of its first cell.
+  PsiResult r = PsiVipMemberImportCSV(std::string(kBom) + "姓名\n张三\n李四\n王五\n");
   ASSERT_TRUE(r.success) << r.message;
   EXPECT_EQ(r.message, "导入完成：新建 3，更新 0，跳过 0");
   EXPECT_EQ(r.data, (Json{{"created", 3}, {"updated", 0}, {"skipped", 0}, {"errors", nullptr}}));
