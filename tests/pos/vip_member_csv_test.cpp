@@ -243,5 +243,28 @@ TEST_F(VipMemberCsv, RowsWithoutPhoneCreateMembersEveryTime) {
   EXPECT_TRUE(text("SELECT member_no FROM vip_member WHERE name = '在线'").starts_with("T"));
 }
 
+TEST_F(VipMemberCsv, OnlyFiniteNumbersAtTheStartOfACellAreTargets) {
+  sign_in_owner();
+  const std::int64_t known = member("M0001", "甲", "13800000001", 1, "", 1, 0, 0);
+  exec("INSERT INTO master_map (table_name, cloud_id, local_id) VALUES ('vip_member', 601, ?)", {known});
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"nan,", "储值余额"}, {"inf,", "储值余额"}, {"-Infinity,", "储值余额"},        {"1e999,", "储值余额"},
+      {".,", "储值余额"},   {"e5,", "储值余额"},  {",99999999999999999999", "积分"}, {"1.5e3x,", ""},
+  };
+  for (const auto& [cells, column] : refused) {
+    PsiResult r = PsiVipMemberImportCSV("姓名,手机号,储值余额,积分\n甲,13800000001," + cells + "\n");
+    ASSERT_TRUE(r.success) << r.message;
+    if (column.empty()) continue;
+    EXPECT_EQ(r.data["errors"], Json::array({"第2行：" + column + "格式错误，已跳过"})) << cells;
+  }
+  // "1.5e3x" reads as 1500 (points left empty), then "-.5" and "+2" read as signed numbers.
+  ASSERT_EQ(cloud_.received("/api/vip/adjust").size(), 1u);
+  EXPECT_EQ(cloud_.last("/api/vip/adjust")->json()["balance_delta"], 1500.0);
+  ASSERT_TRUE(PsiVipMemberImportCSV("姓名,手机号,储值余额,积分\n甲,13800000001,1499.5元,+2分\n").success);
+  Json body = cloud_.last("/api/vip/adjust")->json();
+  EXPECT_EQ(body["balance_delta"], -0.5);
+  EXPECT_EQ(body["points_delta"], 2);
+}
+
 }  // namespace
 }  // namespace orlu::pos
