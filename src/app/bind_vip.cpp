@@ -2,7 +2,9 @@
 // wallet. Each reaches the open book through psiVipDB and checks its own
 // access rights.
 #include "app/bindings.h"
+#include "pos/vip_card_migration.h"
 #include "pos/vip_levels.h"
+#include "pos/vip_member_csv.h"
 #include "pos/vip_members.h"
 #include "pos/vip_wallet_ops.h"
 
@@ -21,6 +23,9 @@ void register_vip_bindings(App&, BindingTable& t) {
   t.bind("PsiVipMemberSetStatus", pos::PsiVipMemberSetStatus);
   t.bind("PsiVipMemberRebindCard", pos::PsiVipMemberRebindCard);
   t.bind("PsiVipMemberGet", pos::PsiVipMemberGet);
+  t.bind("PsiVipMemberExportCSV", pos::PsiVipMemberExportCSV);
+  t.bind("PsiVipMemberImportCSV", pos::PsiVipMemberImportCSV);
+  t.bind("PsiMigrateMemberCards", pos::PsiMigrateMemberCards);
 
   t.bind("PsiVipSummary", pos::PsiVipSummary);
   t.bind("PsiVipRecharge", pos::PsiVipRecharge);

@@ -59,6 +59,9 @@ class VipBindings : public WithVipTable<testing::OrderCloudTest> {
         {"PsiVipMemberSave", Json::array({{{"id", member}, {"name", "甲改"}}}), "vip.edit"},
         {"PsiVipMemberSetStatus", Json::array({member, 0}), "vip.edit"},
         {"PsiVipMemberRebindCard", Json::array({member, "C-" + round}), "vip.edit"},
+        {"PsiVipMemberExportCSV", Json::array(), "vip.edit"},
+        {"PsiVipMemberImportCSV", Json::array({"姓名\n导入" + round}), "vip.edit"},
+        {"PsiMigrateMemberCards", Json::array(), "vip.edit"},
     };
   }
   int round_ = 0;
@@ -75,6 +78,7 @@ TEST_F(VipBindings, RightsOfASignedInMember) {
     }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member WHERE name = '甲改' OR status = 0 OR card_no <> ''"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member WHERE source = 'import'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_level"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_setting"), 0);
 }
@@ -144,6 +148,9 @@ TEST_F(VipBindingsWithoutBook, EveryOperationNeedsAnOpenBook) {
       {"PsiVipAdjust", Json::array({1, 10, 1, ""})},
       {"PsiVipReversal", Json::array({1, "balance", 1})},
       {"PsiVipPosPay", Json::array({1, 1, 10, 0, 10})},
+      {"PsiVipMemberExportCSV", Json::array()},
+      {"PsiVipMemberImportCSV", Json::array({"姓名\n甲"})},
+      {"PsiMigrateMemberCards", Json::array()},
   };
   for (const auto& [name, args] : calls) {
     EXPECT_EQ(call(name, args), Json({{"success", false}, {"message", "未打开账套，请先选择账套"}})) << name;
