@@ -111,6 +111,14 @@ TEST_F(VipCards, TheTillChargesCardsInOrderAndAnswersTheirBalances) {
   EXPECT_DOUBLE_EQ(balance_of("6001"), 70);
   EXPECT_DOUBLE_EQ(balance_of("6002"), 0);
 
+  // The same payment sent again carries the same keys; the service replays it.
+  PsiResult again = PsiVipCardPosPay(order, {line("6001", "111111", 30), line("6002", "222222", 50)});
+  EXPECT_EQ(again.message, "储值卡扣款成功");
+  consumes = cloud_.received("/api/vip/card/consume");
+  ASSERT_EQ(consumes.size(), 4u);
+  EXPECT_EQ(consumes[2].json()["request_id"], "so-" + number_ + "-6001");
+  EXPECT_DOUBLE_EQ(balance_of("6001"), 70);
+
   // No card at all: nothing to charge.
   PsiResult none = PsiVipCardPosPay(order, {});
   EXPECT_TRUE(none.success);
