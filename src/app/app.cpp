@@ -84,6 +84,7 @@ void App::register_bindings(BindingTable& table) {
   register_order_bindings(*this, table);
   register_industry_bindings(*this, table);
   register_vip_bindings(*this, table);
+  register_vip_card_bindings(*this, table);
   register_pos_shift_bindings(*this, table);
   register_sync_bindings(*this, table);
   register_cloud_backup_bindings(*this, table);

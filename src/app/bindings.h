@@ -20,6 +20,8 @@ void register_order_bindings(App& app, BindingTable& table);
 void register_industry_bindings(App& app, BindingTable& table);
 // Membership: the point rule, levels and members.
 void register_vip_bindings(App& app, BindingTable& table);
+// Stored-value cards and the compliance notice for stored value.
+void register_vip_card_bindings(App& app, BindingTable& table);
 // Cashier shifts and the cash-drawer log.
 void register_pos_shift_bindings(App& app, BindingTable& table);
 // Master-data synchronisation with the cloud service.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "base/startup_values.h"
 #include "cloud/permissions.h"
@@ -120,6 +121,16 @@ struct FakeCloud::State {
   bool vip_unreadable_after_booking = false;
   bool vip_push_assigns = true;
 
+  std::map<std::string, VipCard> vip_cards;       // card number -> card
+  std::map<std::string, Json> vip_card_logs;      // card number -> ledger rows, oldest first
+  std::map<std::string, Json> vip_card_requests;  // request id -> the data answered when it was booked
+  std::map<std::pair<std::string, std::string>, std::string> vip_card_refusals;  // (operation, card) -> message
+  std::int64_t next_vip_batch = 1;
+  std::int64_t next_vip_card = 1;
+  std::int64_t next_vip_card_log = 1;
+  std::string vip_compliance_version;
+  std::string vip_compliance_accepted_by;
+
   std::map<std::string, Json> master_rows;
   std::optional<Json> master_push_reply;
   std::function<void(const FakeRequest&)> master_push_hook;
@@ -213,6 +224,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_udi_routes();
   add_vip_routes();
   add_mall_routes();
+  add_vip_card_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -1055,6 +1067,342 @@ void FakeCloud::add_vip_routes() {
     }
     return FakeReply::ok({{"level_map", level_map}, {"member_map", member_map}, {"member_no_map", member_no_map}});
   });
+}
+
+// ---------------------------------------------------------------- stored-value cards
+
+void FakeCloud::set_vip_card(VipCard card) {
+  std::lock_guard lock(state_->mu);
+  std::string no = card.card_no;
+  state_->vip_cards[no] = std::move(card);
+}
+
+std::optional<FakeCloud::VipCard> FakeCloud::vip_card(const std::string& card_no) const {
+  std::lock_guard lock(state_->mu);
+  auto it = state_->vip_cards.find(card_no);
+  if (it == state_->vip_cards.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<FakeCloud::VipCard> FakeCloud::vip_cards() const {
+  std::lock_guard lock(state_->mu);
+  std::vector<VipCard> out;
+  for (const auto& [no, card] : state_->vip_cards) out.push_back(card);
+  return out;
+}
+
+void FakeCloud::refuse_vip_card(std::string operation, std::string card_no, std::string message) {
+  std::lock_guard lock(state_->mu);
+  state_->vip_card_refusals[{std::move(operation), std::move(card_no)}] = std::move(message);
+}
+
+void FakeCloud::clear_vip_card_refusals() {
+  std::lock_guard lock(state_->mu);
+  state_->vip_card_refusals.clear();
+}
+
+void FakeCloud::set_vip_compliance(std::string doc_version) {
+  std::lock_guard lock(state_->mu);
+  state_->vip_compliance_version = std::move(doc_version);
+}
+
+std::string FakeCloud::vip_compliance_version() const {
+  std::lock_guard lock(state_->mu);
+  return state_->vip_compliance_version;
+}
+
+std::string FakeCloud::vip_compliance_accepted_by() const {
+  std::lock_guard lock(state_->mu);
+  return state_->vip_compliance_accepted_by;
+}
+
+namespace {
+
+constexpr double kVipCardLimit = 1000;
+
+bool vip_card_status_word(const std::string& status) {
+  for (const char* word : {"unsold", "active", "frozen", "disabled", "expired", "refunded"}) {
+    if (status == word) return true;
+  }
+  return false;
+}
+
+double refundable_of(const FakeCloud::VipCard& card) { return std::max(0.0, card.balance - card.gift_total); }
+
+Json card_row(const FakeCloud::VipCard& c) {
+  return {{"card_no", c.card_no},     {"batch_no", c.batch_no},   {"face_value", c.face_value},
+          {"balance", c.balance},     {"status", c.status},       {"has_password", !c.password.empty()},
+          {"expire_at", c.expire_at}, {"issued_at", c.issued_at}, {"remark", c.remark}};
+}
+
+}  // namespace
+
+void FakeCloud::add_vip_card_routes() {
+  State& s = *state_;
+
+  auto log_card = [&s](const VipCard& card, const Json& body, const std::string& biz_type, double amount) {
+    Json& rows = s.vip_card_logs[card.card_no];
+    if (!rows.is_array()) rows = Json::array();
+    rows.push_back({{"id", s.next_vip_card_log++},
+                    {"created_at", "2026-03-01 10:00:00"},
+                    {"biz_type", biz_type},
+                    {"amount", amount},
+                    {"balance_after", card.balance},
+                    {"remark", text_of(body, "remark")},
+                    {"order_no", text_of(body, "order_no")},
+                    {"request_id", text_of(body, "request_id")}});
+  };
+
+  // The refusal set for the operation and one of the cards, empty when none.
+  auto refusal_for = [&s](const std::string& operation, const std::vector<std::string>& cards) {
+    for (const auto& card : cards) {
+      if (auto it = s.vip_card_refusals.find({operation, card}); it != s.vip_card_refusals.end()) return it->second;
+    }
+    return std::string();
+  };
+
+  // One card operation: signed in, a request id not booked before, a
+  // refusal set by the test, then `book` (a refusal text, or the reply's
+  // data), all with the data locked.
+  using Book = std::function<std::variant<std::string, Json>(const Json& body)>;
+  auto operation = [&s, refusal_for](std::string name, Book book) {
+    return [&s, refusal_for, name, book = std::move(book)](const FakeRequest& r) {
+      std::lock_guard lock(s.mu);
+      if (!s.tokens.contains(r.bearer())) return unauthorised();
+      Json body = r.json();
+      if (!body.is_object()) body = Json::object();
+      const std::string request_id = text_of(body, "request_id");
+      if (auto it = s.vip_card_requests.find(request_id); !request_id.empty() && it != s.vip_card_requests.end()) {
+        Json again = it->second;
+        if (again.is_object()) again["duplicate"] = true;
+        return FakeReply::ok(again);
+      }
+      std::vector<std::string> cards;
+      if (auto it = body.find("card_nos"); it != body.end() && it->is_array()) {
+        for (const auto& no : *it) {
+          if (no.is_string()) cards.push_back(no.get<std::string>());
+        }
+      }
+      cards.push_back(text_of(body, "card_no"));
+      if (std::string refused = refusal_for(name, cards); !refused.empty()) return FakeReply::refuse(refused);
+      auto outcome = book(body);
+      if (const auto* refused = std::get_if<std::string>(&outcome)) return FakeReply::refuse(*refused);
+      Json data = std::get<Json>(std::move(outcome));
+      if (!request_id.empty()) s.vip_card_requests[request_id] = data;
+      return FakeReply::ok(data);
+    };
+  };
+  using Outcome = std::variant<std::string, Json>;
+
+  route("POST", "/api/vip/card/batch-issue", operation("batch-issue", [&s, log_card](const Json& body) -> Outcome {
+          const std::int64_t count = int_of(body, "count");
+          const double amount = number_of(body, "amount");
+          const std::string start = text_of(body, "start_no");
+          const std::int64_t length = int_of(body, "card_len");
+          if (count < 1 || count > 1000) return std::string("发卡数量须在 1-1000 之间");
+          if (amount < 0 || amount > kVipCardLimit)
+            return std::string("面额须在 0-1000 元之间（不记名卡单卡上限 1000 元）");
+          if (start.find_first_not_of("0123456789") != std::string::npos || start.size() > 18) {
+            return std::string("起始号码只能是数字");
+          }
+          std::vector<std::string> numbers;
+          for (std::int64_t i = 0; i < count; ++i) {
+            if (start.empty()) {
+              numbers.push_back(fmt::format("8800{:012d}", s.next_vip_card++));
+            } else {
+              const int width = static_cast<int>(length > 0 ? length : static_cast<std::int64_t>(start.size()));
+              numbers.push_back(fmt::format("{:0{}d}", std::stoll(start) + i, width));
+            }
+            if (s.vip_cards.contains(numbers.back())) return std::string("卡号已存在：" + numbers.back());
+          }
+          const std::string batch = fmt::format("B2026{:04d}", s.next_vip_batch++);
+          Json cards = Json::array();
+          for (const auto& no : numbers) {
+            VipCard card;
+            card.card_no = no;
+            card.pin = fmt::format("K{}Q{:05d}", no.substr(no.size() - 3), 7919 * s.next_vip_card++ % 100000);
+            card.batch_no = batch;
+            card.face_value = amount;
+            card.balance = amount;
+            card.remark = text_of(body, "remark");
+            if (int_of(body, "valid_days") > 0) card.expire_at = "2027-03-01";
+            log_card(card, body, "issue", amount);
+            cards.push_back({{"card_no", card.card_no}, {"pin", card.pin}, {"balance", card.balance}});
+            s.vip_cards[no] = std::move(card);
+          }
+          return Json{{"batch_no", batch}, {"cards", std::move(cards)}};
+        }));
+
+  // Sells one unsold card: the amount received (the face value when negative).
+  auto sell = [log_card](VipCard& card, const Json& body) -> std::string {
+    if (card.status != "unsold") return "卡 " + card.card_no + " 不是未售出状态";
+    double received = number_of(body, "amount");
+    if (received < 0) received = card.face_value;
+    if (received > card.face_value) return "实收金额不能超过面额";
+    card.status = "active";
+    card.balance = card.face_value;
+    card.gift_total = card.face_value - received;
+    card.password = text_of(body, "password");
+    log_card(card, body, "sell", card.face_value);
+    return {};
+  };
+
+  route("POST", "/api/vip/card/sell", operation("sell", [&s, sell](const Json& body) -> Outcome {
+          auto it = s.vip_cards.find(text_of(body, "card_no"));
+          if (it == s.vip_cards.end()) return std::string("卡不存在");
+          if (std::string refused = sell(it->second, body); !refused.empty()) return refused;
+          return Json{{"card_no", it->second.card_no}, {"balance", it->second.balance}, {"status", "active"}};
+        }));
+
+  route("POST", "/api/vip/card/batch-sell", operation("batch-sell", [&s, sell](const Json& body) -> Outcome {
+          auto list = body.find("card_nos");
+          if (list == body.end() || !list->is_array() || list->empty()) return std::string("请选择要售出的卡");
+          std::map<std::string, VipCard> sold;
+          for (const auto& no : *list) {
+            auto it = no.is_string() ? s.vip_cards.find(no.get<std::string>()) : s.vip_cards.end();
+            if (it == s.vip_cards.end()) return std::string("卡不存在");
+            VipCard copy = it->second;
+            if (std::string refused = sell(copy, body); !refused.empty()) return refused;
+            sold[copy.card_no] = std::move(copy);
+          }
+          Json cards = Json::array();
+          for (const auto& no : *list) {
+            VipCard& card = s.vip_cards[no.get<std::string>()];
+            card = sold[card.card_no];
+            cards.push_back({{"card_no", card.card_no}, {"balance", card.balance}, {"status", card.status}});
+          }
+          return Json{{"cards", std::move(cards)}, {"duplicate", false}};
+        }));
+
+  route("POST", "/api/vip/card/recharge", operation("recharge", [&s, log_card](const Json& body) -> Outcome {
+          auto it = s.vip_cards.find(text_of(body, "card_no"));
+          if (it == s.vip_cards.end()) return std::string("卡不存在");
+          VipCard& card = it->second;
+          const double amount = number_of(body, "amount");
+          const double gift = number_of(body, "gift");
+          if (card.status != "active") return std::string("该卡当前状态不可充值");
+          if (!(amount > 0) || gift < 0) return std::string("充值金额无效");
+          if (card.balance + amount + gift > kVipCardLimit + 1e-9) {
+            return std::string("超出不记名卡单卡上限 1000 元");
+          }
+          card.balance += amount + gift;
+          card.gift_total += gift;
+          log_card(card, body, "recharge", amount);
+          if (gift > 0) log_card(card, body, "gift", gift);
+          return Json{{"balance", card.balance}, {"refundable", refundable_of(card)}};
+        }));
+
+  route("POST", "/api/vip/card/consume", operation("consume", [&s, log_card](const Json& body) -> Outcome {
+          auto it = s.vip_cards.find(text_of(body, "card_no"));
+          if (it == s.vip_cards.end()) return std::string("卡不存在");
+          VipCard& card = it->second;
+          const double amount = number_of(body, "amount");
+          if (card.status != "active") return std::string("该卡当前状态不可消费");
+          if (text_of(body, "pin") != card.pin) return std::string("卡密错误");
+          if (!(amount > 0)) return std::string("扣款金额无效");
+          if (amount > card.balance + 1e-9) return std::string("余额不足");
+          card.balance -= amount;
+          // Gifts are spent last: what remains above the paid-in money is gift.
+          card.gift_total = std::min(card.gift_total, card.balance);
+          log_card(card, body, "consume", -amount);
+          return Json{{"balance", card.balance}};
+        }));
+
+  route("POST", "/api/vip/card/status", operation("status", [&s, log_card](const Json& body) -> Outcome {
+          auto it = s.vip_cards.find(text_of(body, "card_no"));
+          if (it == s.vip_cards.end()) return std::string("卡不存在");
+          const std::string status = text_of(body, "status");
+          if (!vip_card_status_word(status)) return std::string("状态无效");
+          it->second.status = status;
+          log_card(it->second, body, "status", 0);
+          return Json{{"card_no", it->second.card_no}, {"status", status}};
+        }));
+
+  route("POST", "/api/vip/card/refund", operation("refund", [&s, log_card](const Json& body) -> Outcome {
+          auto it = s.vip_cards.find(text_of(body, "card_no"));
+          if (it == s.vip_cards.end()) return std::string("卡不存在");
+          VipCard& card = it->second;
+          if (card.status != "active") return std::string("该卡当前状态不可退卡");
+          const double refund = refundable_of(card);
+          card.balance = 0;
+          card.gift_total = 0;
+          card.status = "refunded";
+          log_card(card, body, "refund", -refund);
+          return Json{{"refund_amount", refund}};
+        }));
+
+  // The GET operations: signed in, then `answer` with the data locked.
+  auto reading = [&s](std::function<FakeReply(const FakeRequest&)> answer) {
+    return [&s, answer = std::move(answer)](const FakeRequest& r) {
+      std::lock_guard lock(s.mu);
+      if (!s.tokens.contains(r.bearer())) return unauthorised();
+      return answer(r);
+    };
+  };
+  auto query_value = [](const FakeRequest& r, const char* key) {
+    auto it = r.query.find(key);
+    return it == r.query.end() ? std::string() : it->second;
+  };
+
+  route("GET", "/api/vip/card/list", reading([&s, query_value](const FakeRequest& r) {
+          const std::string batch = query_value(r, "batch_no");
+          const std::string status = query_value(r, "status");
+          Json rows = Json::array();
+          for (const auto& [no, card] : s.vip_cards) {
+            if ((batch.empty() || card.batch_no == batch) && (status.empty() || card.status == status)) {
+              rows.push_back(card_row(card));
+            }
+          }
+          return FakeReply::ok(rows);
+        }));
+
+  route("GET", "/api/vip/card/summary", reading([&s, query_value](const FakeRequest& r) {
+          auto it = s.vip_cards.find(query_value(r, "card_no"));
+          if (it == s.vip_cards.end()) return FakeReply::refuse("卡不存在");
+          const VipCard& card = it->second;
+          Json logs = Json::array();
+          const Json& rows = s.vip_card_logs[card.card_no];
+          if (rows.is_array()) {
+            for (auto row = rows.rbegin(); row != rows.rend(); ++row) logs.push_back(*row);
+          }
+          return FakeReply::ok({{"state",
+                                 {{"balance", card.balance},
+                                  {"status", card.status},
+                                  {"gift_total", card.gift_total},
+                                  {"refundable", refundable_of(card)}}},
+                                {"logs", std::move(logs)}});
+        }));
+
+  route("GET", "/api/vip/card/export", reading([&s, query_value](const FakeRequest& r) {
+          const std::string batch = query_value(r, "batch_no");
+          Json cards = Json::array();
+          for (const auto& [no, card] : s.vip_cards) {
+            if (batch.empty() || card.batch_no != batch) continue;
+            cards.push_back({{"card_no", card.card_no},
+                             {"pin", card.pin},
+                             {"balance", card.balance},
+                             {"face_value", card.face_value},
+                             {"status", card.status},
+                             {"expire_at", card.expire_at}});
+          }
+          if (cards.empty()) return FakeReply::refuse("批次不存在");
+          return FakeReply::ok({{"batch_no", batch}, {"cards", std::move(cards)}});
+        }));
+
+  route("GET", "/api/vip/compliance", reading([&s](const FakeRequest&) {
+          return FakeReply::ok(
+              {{"accepted", !s.vip_compliance_version.empty()}, {"doc_version", s.vip_compliance_version}});
+        }));
+
+  route("POST", "/api/vip/compliance/accept", reading([&s](const FakeRequest& r) {
+          Json body = r.json();
+          if (!body.is_object()) body = Json::object();
+          const std::string version = text_of(body, "doc_version");
+          if (version.empty()) return FakeReply::refuse("缺少协议版本");
+          s.vip_compliance_version = version;
+          s.vip_compliance_accepted_by = text_of(body, "accepted_by");
+          return FakeReply::ok({{"accepted", true}, {"doc_version", version}});
+        }));
 }
 
 }  // namespace orlu::testing

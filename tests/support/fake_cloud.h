@@ -203,6 +203,52 @@ class FakeCloud {
   // empty.
   void set_vip_push_assigns(bool assigns);
 
+  // Stored-value cards under "/api/vip/card/" (signed in): "batch-issue"
+  // ({count, amount, valid_days, card_len, start_no}: 1 to 1000 cards of a
+  // face value 0 to 1000, numbered from the start number padded to the
+  // length, else 16-digit numbers of the fake; each with a PIN; answers
+  // {batch_no, cards [{card_no, pin, balance}]}), "sell" ({card_no, amount,
+  // password}: an unsold card becomes active with its face value; a negative
+  // amount means the face value), "batch-sell" ({card_nos, ...}: all cards or
+  // none; answers {cards, duplicate}), "recharge" ({card_no, amount, gift}:
+  // an active card, at most 1,000 yuan on the card; answers {balance,
+  // refundable}), "consume" ({card_no, pin, amount}: an active card, the
+  // right PIN, enough balance; answers {balance}), "status" ({card_no,
+  // status}), "refund" (an active card: balance to 0, "refunded"; answers
+  // {refund_amount}, the balance less the gifts), GET "list?batch_no=&status="
+  // (cards by number), "summary?card_no=" ({state, logs}, newest first) and
+  // "export?batch_no=" ({batch_no, cards with pin}). A request id booked
+  // before answers the reply it had then, with `duplicate` true, and changes
+  // nothing. "/api/vip/compliance" answers {accepted, doc_version};
+  // "/api/vip/compliance/accept" ({doc_version, accepted_by}) records it.
+  struct VipCard {
+    std::string card_no;
+    std::string pin;
+    std::string batch_no;
+    std::string status = "unsold";
+    std::string password;
+    std::string expire_at;
+    std::string issued_at = "2026-03-01 10:00:00";
+    std::string remark;
+    double face_value = 0;
+    double balance = 0;
+    double gift_total = 0;
+  };
+  // Adds or replaces a card.
+  void set_vip_card(VipCard card);
+  std::optional<VipCard> vip_card(const std::string& card_no) const;
+  // Every card, by number.
+  std::vector<VipCard> vip_cards() const;
+  // Refuses every request of `operation` ("consume", "recharge", "sell", ...)
+  // that names the card, with `message`, until cleared.
+  void refuse_vip_card(std::string operation, std::string card_no, std::string message);
+  void clear_vip_card_refusals();
+  // The accepted version of the compliance notice (empty: not accepted) and
+  // who accepted it.
+  void set_vip_compliance(std::string doc_version);
+  std::string vip_compliance_version() const;
+  std::string vip_compliance_accepted_by() const;
+
   // "/api/update/latest.json", "/api/config/banners" (every banner; the
   // position filter is the program's) and "/api/referral/code" data.
   void set_manifest(Json manifest);
@@ -275,6 +321,7 @@ class FakeCloud {
   void add_vip_routes();
   struct MallState;
   void add_mall_routes();
+  void add_vip_card_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 

@@ -1,0 +1,337 @@
+#include "pos/vip_cards.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/app_log.h"
+#include "base/device_id.h"
+#include "base/text.h"
+#include "cloud/cloud_json.h"
+#include "cloud/http_client.h"
+#include "cloud/permissions.h"
+#include "cloud/session.h"
+#include "pos/vip_book.h"
+#include "pos/vip_wallet.h"
+
+namespace orlu::pos {
+
+namespace {
+
+constexpr std::string_view kSignedOut = "储值卡为联网功能，请先登录云端账号";
+constexpr std::string_view kUnreadable = "云端返回解析失败";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// A card of a new batch as the service answers it.
+struct IssuedCard {
+  std::string card_no;
+  std::string pin;
+  double balance = 0;
+};
+ORLU_CLOUD_FIELDS(IssuedCard, card_no, pin, balance)
+
+struct IssueReply {
+  std::string batch_no;
+  std::vector<IssuedCard> cards;
+};
+ORLU_CLOUD_FIELDS(IssueReply, batch_no, cards)
+
+// A card of an exported batch.
+struct ExportedCard {
+  std::string card_no;
+  std::string pin;
+  double balance = 0;
+  double face_value = 0;
+  std::string status;
+  std::string expire_at;
+};
+ORLU_CLOUD_FIELDS(ExportedCard, card_no, pin, balance, face_value, status, expire_at)
+
+struct ExportReply {
+  std::string batch_no;
+  std::vector<ExportedCard> cards;
+};
+ORLU_CLOUD_FIELDS(ExportReply, batch_no, cards)
+
+struct BatchSellReply {
+  std::vector<Json> cards;
+  bool duplicate = false;
+};
+ORLU_CLOUD_FIELDS(BatchSellReply, cards, duplicate)
+
+// The reply's data when it is an object, else nothing.
+Json object_or_null(const Json& data) { return data.is_object() ? data : Json(); }
+
+// The list of the reply, [] when it has none.
+Json list_of(const Json& data, const char* key) {
+  auto it = data.find(key);
+  return it != data.end() && it->is_array() ? *it : Json::array();
+}
+
+// A GET under "/api/vip/card/" with the login token: `path_and_query` after it.
+Result<cloud::apiResp> card_get(const std::string& path_and_query) {
+  const std::string token = cloud::loadSessionLocal();
+  if (token.empty()) return fail(std::string(kSignedOut));
+  auto reply = cloud::authGet(cloud::cloud_url("/api/vip/card/" + path_and_query), token);
+  if (!reply) return std::unexpected(reply.error());
+  if (!reply->success) return fail(reply->message);
+  return std::move(*reply);
+}
+
+// A card operation whose answer is the service's data as it is.
+PsiResult plain_operation(std::string_view operation, Json body, const char* done) {
+  auto reply = vipCardCloud(operation, std::move(body));
+  if (!reply) return PsiResult::failure(reply.error());
+  return PsiResult::ok(done, object_or_null(reply->data));
+}
+
+// The sales order's number; "订单不存在" when there is no such order.
+Result<std::string> order_number(std::int64_t sales_order_id) {
+  auto db = psiVipDB();
+  if (!db) return std::unexpected(db.error());
+  auto row = (*db)->QueryRow("SELECT order_no FROM sales_order WHERE id = ?", {sales_order_id});
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail("订单不存在");
+  return (*row)->get_text(0);
+}
+
+// Every line names a card and an amount above 0.
+bool lines_complete(const std::vector<PsiVipCardPayLine>& lines) {
+  for (const auto& line : lines) {
+    if (trim_space(line.card_no).empty() || !(line.amount > 0)) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kLinesIncomplete = "储值卡支付需填写卡号且金额大于 0";
+
+struct Charged {
+  std::string card_no;
+  double amount = 0;
+};
+
+// Recharges what the till charged from one card for the order. On failure
+// the log gets the card and the amount (never the PIN) and the answer is the
+// text to show, "冲正失败：卡 %s ¥%.2f，请手工充值".
+std::optional<std::string> compensate(const std::string& order_no, const Charged& card) {
+  auto reply = vipCardCloud("recharge", {{"card_no", card.card_no},
+                                         {"amount", card.amount},
+                                         {"request_id", "rev-so-" + order_no + "-" + card.card_no},
+                                         {"remark", "POS 支付失败冲正 " + order_no}});
+  if (reply) return std::nullopt;
+  psiLog("[储值卡] 冲正失败 单号={} 卡号={} 金额={:.2f}: {}", order_no, card.card_no, card.amount,
+         reply.error().message);
+  return fmt::format("冲正失败：卡 {} ¥{:.2f}，请手工充值", card.card_no, card.amount);
+}
+
+}  // namespace
+
+Result<cloud::apiResp> vipCardCloud(std::string_view operation, Json body) {
+  const std::string token = cloud::loadSessionLocal();
+  if (token.empty()) return fail(std::string(kSignedOut));
+  if (!body.is_object()) body = Json::object();
+  if (!body.contains("device_id")) body["device_id"] = getDeviceID();
+  if (!body.contains("operator_name")) body["operator_name"] = cloud::psiCurrentOperator().name;
+  auto reply = cloud::authPost(cloud::cloud_url("/api/vip/card/" + std::string(operation)), body, token);
+  if (!reply) return std::unexpected(reply.error());
+  if (!reply->success) return fail(reply->message);
+  return std::move(*reply);
+}
+
+std::string vip_card_issue_csv(const std::string& batch_no, const Json& cards) {
+  std::string csv(kBom);
+  csv += "批次,卡号,卡密,面额\n";
+  for (const auto& card : cloud::read_lenient<std::vector<IssuedCard>>(cards)) {
+    csv += fmt::format("{},{},{},{:.2f}\n", batch_no, card.card_no, card.pin, card.balance);
+  }
+  return csv;
+}
+
+std::string vip_card_export_csv(const std::string& batch_no, const Json& cards) {
+  std::string csv(kBom);
+  csv += "批次,卡号,卡密,面额,余额,状态,有效期至\n";
+  for (const auto& card : cloud::read_lenient<std::vector<ExportedCard>>(cards)) {
+    csv += fmt::format("{},{},{},{:.2f},{:.2f},{},{}\n", batch_no, card.card_no, card.pin, card.face_value,
+                       card.balance, card.status, card.expire_at);
+  }
+  return csv;
+}
+
+PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
+                               std::string remark) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  if (count <= 0) return PsiResult::failure("发卡数量必须大于 0");
+  auto reply = vipCardCloud("batch-issue", {{"count", count},
+                                            {"amount", amount},
+                                            {"valid_days", valid_days},
+                                            {"card_len", card_len},
+                                            {"start_no", trim_space(start_no)},
+                                            {"remark", std::move(remark)},
+                                            {"request_id", vipRequestID("issue")}});
+  if (!reply) return PsiResult::failure(reply.error());
+  auto issued = cloud::read_strict<IssueReply>(reply->data);
+  if (!issued) return PsiResult::failure(std::string(kUnreadable));
+  Json cards = list_of(reply->data, "cards");
+  std::string csv = vip_card_issue_csv(issued->batch_no, cards);
+  return PsiResult::ok(fmt::format("已发放 {} 张卡（批次 {}）", issued->cards.size(), issued->batch_no),
+                       {{"batch_no", issued->batch_no}, {"cards", std::move(cards)}, {"csv", std::move(csv)}});
+}
+
+PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
+                         std::string remark) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  const std::string card = trim_space(card_no);
+  return plain_operation("sell",
+                         {{"card_no", card},
+                          {"amount", amount},
+                          {"password", trim_space(password)},
+                          {"pay_method", std::move(pay_method)},
+                          {"remark", std::move(remark)},
+                          {"request_id", vipRequestID("sell-" + card)}},
+                         "售卡成功");
+}
+
+PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
+                              std::string pay_method, std::string remark) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  Json cards = Json::array();
+  for (const auto& no : card_nos) {
+    std::string card = trim_space(no);
+    if (!card.empty()) cards.push_back(std::move(card));
+  }
+  if (cards.empty()) return PsiResult::failure("请选择要售出的卡");
+  auto reply = vipCardCloud("batch-sell", {{"card_nos", std::move(cards)},
+                                           {"amount", amount},
+                                           {"password", trim_space(password)},
+                                           {"pay_method", std::move(pay_method)},
+                                           {"remark", std::move(remark)},
+                                           {"request_id", vipRequestID("bsell")}});
+  if (!reply) return PsiResult::failure(reply.error());
+  auto sold = cloud::read_strict<BatchSellReply>(reply->data);
+  if (!sold) return PsiResult::failure(std::string(kUnreadable));
+  for (const auto& card : sold->cards) {
+    if (!card.is_object()) return PsiResult::failure(std::string(kUnreadable));
+  }
+  return PsiResult::ok(fmt::format("已售出 {} 张卡", sold->cards.size()),
+                       {{"cards", list_of(reply->data, "cards")}, {"duplicate", sold->duplicate}});
+}
+
+PsiResult PsiVipCardList(std::string batch_no, std::string status) {
+  std::string query;
+  for (const auto& [key, value] :
+       {std::pair{"batch_no", trim_space(batch_no)}, std::pair{"status", trim_space(status)}}) {
+    if (value.empty()) continue;
+    if (!query.empty()) query += '&';
+    query += fmt::format("{}={}", key, cloud::query_escape(value));
+  }
+  auto reply = card_get("list?" + query);
+  if (!reply) return PsiResult::failure(reply.error());
+  return PsiResult::ok("", reply->data.is_array() ? reply->data : Json());
+}
+
+PsiResult PsiVipCardSummary(std::string card_no) {
+  auto reply = card_get("summary?card_no=" + cloud::query_escape(trim_space(card_no)));
+  if (!reply) return PsiResult::failure(reply.error());
+  return PsiResult::ok("", object_or_null(reply->data));
+}
+
+PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, std::string pay_method,
+                             std::string remark) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  if (!(amount > 0)) return PsiResult::failure("充值金额必须大于 0");
+  // A negative gift would take money off the card under the name of a recharge.
+  if (gift < 0) return PsiResult::failure("赠送金额不能为负");
+  const std::string card = trim_space(card_no);
+  return plain_operation("recharge",
+                         {{"card_no", card},
+                          {"amount", amount},
+                          {"gift", gift},
+                          {"pay_method", std::move(pay_method)},
+                          {"remark", std::move(remark)},
+                          {"request_id", vipRequestID("cr-" + card)}},
+                         "充值成功");
+}
+
+PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
+  auto order_no = order_number(sales_order_id);
+  if (!order_no) return PsiResult::failure(order_no.error());
+  if (!lines_complete(lines)) return PsiResult::failure(std::string(kLinesIncomplete));
+
+  std::vector<Charged> charged;
+  Json paid = Json::array();
+  for (const auto& line : lines) {
+    const std::string card = trim_space(line.card_no);
+    auto reply = vipCardCloud("consume", {{"card_no", card},
+                                          {"pin", trim_space(line.pin)},
+                                          {"amount", line.amount},
+                                          {"order_no", *order_no},
+                                          {"request_id", "so-" + *order_no + "-" + card},
+                                          {"remark", "POS 储值卡支付 " + *order_no}});
+    if (!reply) {
+      std::string message = fmt::format("卡 {} 扣款失败：{}", card, reply.error().message);
+      for (const auto& done : charged) {
+        if (auto unrestored = compensate(*order_no, done)) message += "；" + *unrestored;
+      }
+      return PsiResult::failure(message);
+    }
+    double balance = 0;
+    if (reply->data.is_object()) (void)cloud::read_value(reply->data.value("balance", Json()), balance);
+    charged.push_back({card, line.amount});
+    paid.push_back({{"card_no", card}, {"amount", line.amount}, {"balance", balance}});
+  }
+  return PsiResult::ok("储值卡扣款成功", std::move(paid));
+}
+
+PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
+  auto order_no = order_number(sales_order_id);
+  if (!order_no) return PsiResult::failure(order_no.error());
+  if (!lines_complete(lines)) return PsiResult::failure(std::string(kLinesIncomplete));
+  std::string unrestored;
+  for (const auto& line : lines) {
+    if (auto failed = compensate(*order_no, {trim_space(line.card_no), line.amount})) {
+      if (!unrestored.empty()) unrestored += "；";
+      unrestored += *failed;
+    }
+  }
+  if (!unrestored.empty()) return PsiResult::failure(unrestored);
+  return PsiResult::ok("储值卡已冲正");
+}
+
+PsiResult PsiVipCardSetStatus(std::string card_no, std::string status, std::string remark) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  const std::string card = trim_space(card_no);
+  return plain_operation("status",
+                         {{"card_no", card},
+                          {"status", std::move(status)},
+                          {"remark", std::move(remark)},
+                          {"request_id", vipRequestID("st-" + card)}},
+                         "状态已更新");
+}
+
+PsiResult PsiVipCardExportBatch(std::string batch_no) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  const std::string batch = trim_space(batch_no);
+  if (batch.empty()) return PsiResult::failure("缺少批次号");
+  auto reply = card_get("export?batch_no=" + cloud::query_escape(batch));
+  if (!reply) return PsiResult::failure(reply.error());
+  auto exported = cloud::read_strict<ExportReply>(reply->data);
+  if (!exported) return PsiResult::failure(std::string(kUnreadable));
+  const std::string answered = exported->batch_no.empty() ? batch : exported->batch_no;
+  Json cards = list_of(reply->data, "cards");
+  std::string csv = vip_card_export_csv(answered, cards);
+  return PsiResult::ok(fmt::format("已导出批次 {} 共 {} 张卡", answered, exported->cards.size()),
+                       {{"batch_no", answered}, {"cards", std::move(cards)}, {"csv", std::move(csv)}});
+}
+
+PsiResult PsiVipCardRefund(std::string card_no, std::string reason) {
+  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  if (trim_space(reason).empty()) return PsiResult::failure("请填写退卡原因");
+  const std::string card = trim_space(card_no);
+  return plain_operation("refund",
+                         {{"card_no", card}, {"remark", std::move(reason)}, {"request_id", vipRequestID("rf-" + card)}},
+                         "退卡完成");
+}
+
+}  // namespace orlu::pos
