@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -106,6 +107,22 @@ bool lines_complete(const std::vector<PsiVipCardPayLine>& lines) {
 }
 
 constexpr std::string_view kLinesIncomplete = "储值卡支付需填写卡号且金额大于 0";
+
+// A card's charge and its reversal are keyed by order and card number, so a
+// card on two lines of one payment would be charged once and reported paid
+// twice; such a payment is refused before anything is sent.
+std::optional<std::string> repeated_card(const std::vector<PsiVipCardPayLine>& lines) {
+  std::set<std::string> seen;
+  for (const auto& line : lines) {
+    std::string card = trim_space(line.card_no);
+    if (!seen.insert(card).second) return card;
+  }
+  return std::nullopt;
+}
+
+std::string repeated_card_message(const std::string& card) {
+  return fmt::format("卡 {} 在多行中重复，请合并为一行", card);
+}
 
 struct Charged {
   std::string card_no;
@@ -258,6 +275,7 @@ PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPa
   auto order_no = order_number(sales_order_id);
   if (!order_no) return PsiResult::failure(order_no.error());
   if (!lines_complete(lines)) return PsiResult::failure(std::string(kLinesIncomplete));
+  if (auto card = repeated_card(lines)) return PsiResult::failure(repeated_card_message(*card));
 
   std::vector<Charged> charged;
   Json paid = Json::array();
@@ -288,6 +306,7 @@ PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCa
   auto order_no = order_number(sales_order_id);
   if (!order_no) return PsiResult::failure(order_no.error());
   if (!lines_complete(lines)) return PsiResult::failure(std::string(kLinesIncomplete));
+  if (auto card = repeated_card(lines)) return PsiResult::failure(repeated_card_message(*card));
   std::string unrestored;
   for (const auto& line : lines) {
     if (auto failed = compensate(*order_no, {trim_space(line.card_no), line.amount})) {

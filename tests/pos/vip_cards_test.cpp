@@ -173,6 +173,10 @@ TEST_F(VipCards, TheTillsChecksComeBeforeAnyCharge) {
       {"a negative amount", order, {line("8001", "p", -5)}, incomplete},
       {"an unknown order", 99999, {line("8001", "p", 10)}, "订单不存在"},
       {"an unknown order with a bad line", 99999, {line("", "p", 0)}, "订单不存在"},
+      {"one card on two lines",
+       order,
+       {line("8001", "p", 10), line("8002", "q", 5), line(" 8001", "p", 10)},
+       "卡 8001 在多行中重复，请合并为一行"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
