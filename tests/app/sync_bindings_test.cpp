@@ -1,4 +1,4 @@
-// The device-code lookup as the interface calls it.
+// The device-code lookup and the pickup notice as the interface calls them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,15 @@ TEST_F(SyncBindings, QueryUdiTakesKeywordAndType) {
       call("PsiQueryUDI", {"护理液", ""}),
       (Json{{"success", true}, {"message", ""}, {"data", Json::array({row})}, {"total", 0}, {"source", "cloud"}}));
   EXPECT_EQ(cloud_.last("/api/udi/query")->json(), (Json{{"keyword", "护理液"}, {"type", ""}}));
+}
+
+TEST_F(SyncBindings, SendPickupNotifyTakesPhoneNameAndNumber) {
+  EXPECT_EQ(call("PsiSendPickupNotify", {"", "张三", "PO1"}),
+            (Json{{"success", false}, {"message", "客户手机号为空"}}));
+  sign_in_owner("13800000000", "明亮眼镜");
+  EXPECT_EQ(call("PsiSendPickupNotify", {"13800000007", "张三", "PO20261214001"}),
+            (Json{{"success", true}, {"message", "取件通知已发送"}}));
+  EXPECT_EQ(cloud_.last("/api/notify/sms")->json()["phone"], "13800000007");
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_vip_routes();
   add_mall_routes();
   add_vip_card_routes();
+  add_notify_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -831,6 +832,18 @@ void FakeCloud::add_udi_routes() {
       if (holds) found.push_back(row);
     }
     return FakeReply::ok(found);
+  });
+}
+
+// ---------------------------------------------------------------- pickup notices
+
+void FakeCloud::add_notify_routes() {
+  route_signed_in("POST", "/api/notify/sms", [](const FakeRequest& r, const Caller&) {
+    const Json body = r.json();
+    if (text_of(body, "phone").empty() || text_of(body, "content").empty()) {
+      return FakeReply::refuse("手机号或内容为空");
+    }
+    return FakeReply::ok(nullptr, "发送成功");
   });
 }
 

@@ -291,6 +291,10 @@ class FakeCloud {
   // values, in the order set ([] when none).
   void set_udi_rows(Json rows);
 
+  // Pickup notices: "/api/notify/sms" ({phone, content}, signed in) accepts
+  // every message with a phone and a content (else refuses "手机号或内容为空");
+  // the messages sent are the requests received for the path.
+
   // The marketplace under "/api/mall/", kept per account: the shop (made by
   // its first save, numbered "S" + six digits), relations between accounts
   // (status 0 asked, 1 accepted, 2 rejected), listings (status "on" or
@@ -318,6 +322,7 @@ class FakeCloud {
   void add_builtin_routes();
   void add_backup_routes();
   void add_udi_routes();
+  void add_notify_routes();
   void add_vip_routes();
   struct MallState;
   void add_mall_routes();

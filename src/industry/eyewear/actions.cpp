@@ -3,7 +3,10 @@
 #include "industry/eyewear/compliance.h"
 #include "industry/eyewear/contact_lenses.h"
 #include "industry/eyewear/lens_skus.h"
+#include "industry/eyewear/outsourcing.h"
+#include "industry/eyewear/packages.h"
 #include "industry/eyewear/prescriptions.h"
+#include "industry/eyewear/processing_orders.h"
 #include "industry/eyewear/reminders.h"
 #include "industry/eyewear/stock_alerts.h"
 #include "industry/eyewear/vision_exams.h"
@@ -49,6 +52,17 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"SetReviewStatus", setReviewStatus},
       {"GetVisitDueReminders", getVisitDueReminders},
       {"GetBirthdayReminders", getBirthdayReminders},
+      // Processing orders, outsourced processing and packages
+      {"ListProcessingOrders", ListProcessingOrders},
+      {"SaveProcessingOrder", SaveProcessingOrder},
+      {"UpdateProcessingStatus", UpdateProcessingStatus},
+      {"DeliverProcessingOrder", DeliverProcessingOrder},
+      {"GetOverduePickups", GetOverduePickups},
+      {"ListOutsourceTracking", ListOutsourceTracking},
+      {"SaveOutsourceTracking", SaveOutsourceTracking},
+      {"ListPackages", ListPackages},
+      {"SavePackage", SavePackage},
+      {"DeletePackage", DeletePackage},
       // Compliance records.
       {"ListSupplierCerts", ListSupplierCerts},
       {"SaveSupplierCert", SaveSupplierCert},

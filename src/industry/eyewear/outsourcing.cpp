@@ -1,0 +1,87 @@
+#include "industry/eyewear/outsourcing.h"
+
+#include <cstdint>
+#include <string>
+
+#include "base/clock.h"
+#include "db/tx_helpers.h"
+#include "industry/eyewear/common.h"
+
+namespace orlu::industry::eyewear {
+
+namespace {
+
+constexpr const char* kRecordCreated = "外发记录已创建";
+constexpr const char* kRecordUpdated = "外发记录已更新";
+constexpr int kListLimit = 200;
+
+struct Shipment {
+  std::int64_t id = 0;
+  std::int64_t processing_order_id = 0;
+  std::string factory_name;
+  std::string send_date;
+  std::string send_express;
+  std::string send_tracking_no;
+  std::string receive_date;
+  std::string receive_express;
+  std::string receive_tracking_no;
+  std::string qc_result;
+  double outsource_cost = 0;
+  std::string status;
+};
+ORLU_ACTION_PARAMS(Shipment, id, processing_order_id, factory_name, send_date, send_express, send_tracking_no,
+                   receive_date, receive_express, receive_tracking_no, qc_result, outsource_cost, status)
+
+struct ListFilter {
+  std::int64_t processing_order_id = 0;
+};
+ORLU_ACTION_PARAMS(ListFilter, processing_order_id)
+
+}  // namespace
+
+ActionResult ListOutsourceTracking(db::Database& db, const std::string& params) {
+  auto filter = read_params<ListFilter>(params);
+  return list_of(db, R"(SELECT id, CAST(COALESCE(processing_order_id, 0) AS INTEGER) AS processing_order_id,
+    COALESCE(factory_name, '') AS factory_name, COALESCE(send_date, '') AS send_date,
+    COALESCE(send_express, '') AS send_express, COALESCE(send_tracking_no, '') AS send_tracking_no,
+    COALESCE(receive_date, '') AS receive_date, COALESCE(receive_express, '') AS receive_express,
+    COALESCE(receive_tracking_no, '') AS receive_tracking_no, COALESCE(qc_result, '') AS qc_result,
+    CAST(COALESCE(outsource_cost, 0) AS REAL) AS outsource_cost, COALESCE(status, '') AS status,
+    COALESCE(created_at, '') AS created_at
+FROM outsource_tracking
+WHERE (?1 <= 0 OR processing_order_id = ?1)
+ORDER BY id DESC
+LIMIT ?2)",
+                 {filter.processing_order_id, kListLimit});
+}
+
+ActionResult SaveOutsourceTracking(db::Database& db, const std::string& params) {
+  auto s = read_params<Shipment>(params);
+  if (s.processing_order_id == 0) return required("processing_order_id");
+
+  if (s.id != 0) {
+    // The record stays with the order it was made for.
+    return written(db::run(db, R"(UPDATE outsource_tracking SET factory_name = ?, send_date = ?, send_express = ?,
+    send_tracking_no = ?, receive_date = ?, receive_express = ?, receive_tracking_no = ?, qc_result = ?,
+    outsource_cost = ?, status = ?
+WHERE id = ?)",
+                           {s.factory_name, s.send_date, s.send_express, s.send_tracking_no, s.receive_date,
+                            s.receive_express, s.receive_tracking_no, s.qc_result, s.outsource_cost, s.status, s.id}),
+                   kRecordUpdated);
+  }
+
+  if (s.send_date.empty()) s.send_date = local_date(now());
+  if (s.status.empty()) s.status = "sent";
+  // The form offers the return and the quality check already for a new
+  // record; what it carries is kept.
+  return written(
+      db::run(db, R"(INSERT INTO outsource_tracking (processing_order_id, factory_name, send_date,
+    send_express, send_tracking_no, receive_date, receive_express, receive_tracking_no, qc_result, outsource_cost,
+    status)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+              {s.processing_order_id, s.factory_name, s.send_date, s.send_express, s.send_tracking_no, s.receive_date,
+               s.receive_express, s.receive_tracking_no, s.qc_result, s.outsource_cost, s.status}),
+      kRecordCreated);
+}
+
+}  // namespace orlu::industry::eyewear

@@ -1,0 +1,66 @@
+#include "industry/eyewear/packages.h"
+
+#include <cstdint>
+#include <string>
+
+#include "db/tx_helpers.h"
+#include "industry/eyewear/common.h"
+
+namespace orlu::industry::eyewear {
+
+namespace {
+
+constexpr const char* kPackageSaved = "套餐已保存";
+constexpr const char* kNameRequired = "套餐名称必填";
+
+struct Package {
+  std::int64_t id = 0;
+  std::string name;
+  std::string description;
+  std::string items_config;
+  double original_price = 0;
+  double package_price = 0;
+};
+ORLU_ACTION_PARAMS(Package, id, name, description, items_config, original_price, package_price)
+
+struct RecordId {
+  std::int64_t id = 0;
+};
+ORLU_ACTION_PARAMS(RecordId, id)
+
+}  // namespace
+
+ActionResult ListPackages(db::Database& db, const std::string&) {
+  return list_of(db, R"(SELECT id, COALESCE(name, '') AS name, COALESCE(description, '') AS description,
+    COALESCE(items_config, '') AS items_config, CAST(COALESCE(original_price, 0) AS REAL) AS original_price,
+    CAST(COALESCE(package_price, 0) AS REAL) AS package_price, CAST(COALESCE(status, 0) AS INTEGER) AS status
+FROM package
+ORDER BY id DESC)");
+}
+
+ActionResult SavePackage(db::Database& db, const std::string& params) {
+  auto p = read_params<Package>(params);
+  // A name of blanks is a name.
+  if (p.name.empty()) return ActionResult::failure(kNameRequired);
+  db::Params values = {p.name, p.description, p.items_config, p.original_price, p.package_price};
+  if (p.id != 0) {
+    values.push_back(p.id);
+    return written(db::run(db,
+                           "UPDATE package SET name = ?, description = ?, items_config = ?, original_price = ?, "
+                           "package_price = ? WHERE id = ?",
+                           values),
+                   kPackageSaved);
+  }
+  return written(db::run(db,
+                         "INSERT INTO package (name, description, items_config, original_price, package_price) "
+                         "VALUES (?, ?, ?, ?, ?)",
+                         values),
+                 kPackageSaved);
+}
+
+ActionResult DeletePackage(db::Database& db, const std::string& params) {
+  auto p = read_params<RecordId>(params);
+  return written(db::run(db, "DELETE FROM package WHERE id = ?", {p.id}), kDeleted);
+}
+
+}  // namespace orlu::industry::eyewear
