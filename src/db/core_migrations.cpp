@@ -143,6 +143,8 @@ const std::vector<std::string>& core_opening_statements() {
     add(tables::kIdxPartnerFundPartner);
     // 74
     add(tables::kDocNumberMark);
+    // 75
+    add(add_column("purchase_order_item", "sku_id INTEGER DEFAULT 0"));
     return s;
   }();
   return statements;

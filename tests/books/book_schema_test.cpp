@@ -51,7 +51,7 @@ const std::map<std::string, Columns>& core_columns() {
         "payment_status", "status", "remark", "operator_id", "operator_name", "created_at", "audit_status",
         "updated_at"}},
       {"purchase_order_item",
-       {"id", "order_id", "product_id", "quantity", "price", "amount", "remark", "unit", "unit_factor"}},
+       {"id", "order_id", "product_id", "quantity", "price", "amount", "remark", "unit", "unit_factor", "sku_id"}},
       {"sales_order",
        {"id", "order_no", "customer_id", "warehouse_id", "order_date", "total_amount", "total_qty", "paid_amount",
         "payment_status", "status", "remark", "operator_id", "operator_name", "created_at", "audit_status",
@@ -263,7 +263,7 @@ TEST_F(BookSchemaTest, NewBookHasExactlyTheFirstRows) {
 }
 
 TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
-  EXPECT_EQ(db::core_opening_statements().size(), 74u);
+  EXPECT_EQ(db::core_opening_statements().size(), 75u);
   auto db = create_and_open();
   EXPECT_EQ(rows_as_text(*db, "SELECT code, name, sort_order, status, is_cash FROM pay_method ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"cash", "现金", "1", "1", "1"},

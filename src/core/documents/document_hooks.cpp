@@ -15,6 +15,11 @@ Installed<BatchHooks>& installed() {
 
 std::shared_ptr<const BatchHooks> batch_hooks() { return installed().get(); }
 
+Installed<SkuStockHooks>& installed_sku_stock() {
+  static Installed<SkuStockHooks> sku_stock;
+  return sku_stock;
+}
+
 // Calls the installed callable `member` with `args`, or answers success.
 template <class Hooks, class Member, class... Args>
 Status call_status(const std::shared_ptr<const Hooks>& hooks, Member member, Args&&... args) {
@@ -32,6 +37,14 @@ ScopedDocumentHooks::ScopedDocumentHooks(BatchHooks batch) : batch_(batch_hooks(
 }
 
 ScopedDocumentHooks::~ScopedDocumentHooks() { installed().set(batch_); }
+
+void install_sku_stock_hooks(SkuStockHooks hooks) { installed_sku_stock().set(std::move(hooks)); }
+
+ScopedSkuStockHooks::ScopedSkuStockHooks(SkuStockHooks hooks) : earlier_(installed_sku_stock().get()) {
+  installed_sku_stock().set(std::move(hooks));
+}
+
+ScopedSkuStockHooks::~ScopedSkuStockHooks() { installed_sku_stock().set(earlier_); }
 
 namespace hooks {
 
@@ -64,6 +77,14 @@ std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_vi
   auto hooks = batch_hooks();
   if (!hooks->LoadOrderAllocations) return {};
   return hooks->LoadOrderAllocations(q, doc_type, doc_id);
+}
+
+Status OnSkuStockApprove(db::Queryer& q, std::string_view doc_type, std::int64_t order_id, std::int64_t warehouse_id) {
+  return call_status(installed_sku_stock().get(), &SkuStockHooks::OnApprove, q, doc_type, order_id, warehouse_id);
+}
+
+Status ReverseSkuStock(db::Queryer& q, std::string_view doc_type, std::int64_t order_id) {
+  return call_status(installed_sku_stock().get(), &SkuStockHooks::Reverse, q, doc_type, order_id);
 }
 
 }  // namespace hooks

@@ -55,9 +55,25 @@ struct BatchHooks {
       LoadOrderAllocations;
 };
 
+// Stock per SKU (a variant of a product, such as one lens power) that a
+// module keeps beside the core's per-product stock, moved with purchase and
+// sales orders. Like the batch hooks they run inside the document's own
+// transaction and an error they answer rolls the whole operation back.
+// Document types: "purchase", "sales".
+struct SkuStockHooks {
+  // Books the order's SKU stock in its approval's transaction, after the core
+  // and batch movements and before the order is marked approved.
+  std::function<Status(db::Queryer&, std::string_view doc_type, std::int64_t order_id, std::int64_t warehouse_id)>
+      OnApprove;
+  // Undoes what OnApprove booked for the order (unapproval, deletion), after
+  // the core and batch undo; nothing when it booked nothing.
+  std::function<Status(db::Queryer&, std::string_view doc_type, std::int64_t order_id)> Reverse;
+};
+
 // Replace the installed set; safe while calls are under way (a call in
 // progress finishes with the set it started with).
 void install_batch_hooks(BatchHooks hooks);
+void install_sku_stock_hooks(SkuStockHooks hooks);
 
 // Installs hooks for the life of the object and puts the earlier ones back
 // afterwards; for tests.
@@ -72,6 +88,18 @@ class ScopedDocumentHooks {
   std::shared_ptr<const BatchHooks> batch_;
 };
 
+// The same for the SKU-stock hooks.
+class ScopedSkuStockHooks {
+ public:
+  explicit ScopedSkuStockHooks(SkuStockHooks hooks);
+  ~ScopedSkuStockHooks();
+  ScopedSkuStockHooks(const ScopedSkuStockHooks&) = delete;
+  ScopedSkuStockHooks& operator=(const ScopedSkuStockHooks&) = delete;
+
+ private:
+  std::shared_ptr<const SkuStockHooks> earlier_;
+};
+
 // The calls the core makes; each does nothing when no module installed it.
 namespace hooks {
 [[nodiscard]] Status SaveOrderAllocations(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id,
@@ -82,6 +110,9 @@ namespace hooks {
 [[nodiscard]] Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id);
 [[nodiscard]] Status Reverse(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id);
 std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id);
+[[nodiscard]] Status OnSkuStockApprove(db::Queryer& q, std::string_view doc_type, std::int64_t order_id,
+                                       std::int64_t warehouse_id);
+[[nodiscard]] Status ReverseSkuStock(db::Queryer& q, std::string_view doc_type, std::int64_t order_id);
 }  // namespace hooks
 
 }  // namespace orlu::core

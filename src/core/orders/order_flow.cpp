@@ -61,10 +61,12 @@ Status delete_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
   return run(tx, fmt::format("DELETE FROM {} WHERE order_id = ?", kind.line_table), {id});
 }
 
-// The stock undo and the batch undo of the order, inside its transaction.
+// The stock undo, the batch undo and the SKU-stock undo of the order, inside
+// its transaction.
 Status undo_movements(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
   ORLU_RETURN_IF_ERROR(psiReverseStock(tx, kind.biz_type, id));
-  return prefixed(hooks::Reverse(tx, kind.biz_type, id), "回滚批次失败：");
+  ORLU_RETURN_IF_ERROR(prefixed(hooks::Reverse(tx, kind.biz_type, id), "回滚批次失败："));
+  return hooks::ReverseSkuStock(tx, kind.biz_type, id);
 }
 
 // Candidates beyond this many are not worth looking up one by one: so many
@@ -254,6 +256,7 @@ Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, c
     if (!lines) return std::unexpected(lines.error());
     if (lines->empty()) return fail("单据无明细，无法审核");
     ORLU_RETURN_IF_ERROR(book(tx, id, warehouse_id, *lines));
+    ORLU_RETURN_IF_ERROR(hooks::OnSkuStockApprove(tx, kind.biz_type, id, warehouse_id));
     return set_audit_status(tx, kind, id, 1);
   });
 }

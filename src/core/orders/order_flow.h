@@ -60,7 +60,7 @@ inline constexpr OrderKind kPurchase{
     "COALESCE(o.operator_name, '') AS operator_name, o.created_at AS created_at "
     "FROM purchase_order o LEFT JOIN partner pt ON pt.id = o.supplier_id "
     "LEFT JOIN warehouse w ON w.id = o.warehouse_id",
-    "",
+    "COALESCE(i.sku_id, 0) AS sku_id, ",
     db::kPurchaseOrderNoSearch,
     "supplier_id",
 };
@@ -274,8 +274,8 @@ using BookLines =
     std::function<Status(db::Tx&, std::int64_t id, std::int64_t warehouse_id, const std::vector<StockLine>&)>;
 
 // The approval's transaction: guards ("订单不存在", "单据已审核，请勿重复审核",
-// the kind's warehouse refusal, "单据无明细，无法审核"), `book`, the order
-// marked approved; commit.
+// the kind's warehouse refusal, "单据无明细，无法审核"), `book`, the SKU-stock
+// hook (its error unchanged), the order marked approved; commit.
 [[nodiscard]] Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, const BookLines& book);
 
 // One movement of a line: the stock ledger ("更新库存失败：" + error) and the
@@ -286,13 +286,13 @@ using BookLines =
                                double cost);
 
 // The unapproval's transaction: guards ("订单不存在", "单据未审核，无需反审核"),
-// the stock undone, the batch undo ("回滚批次失败：" + error), the order
-// marked unapproved; commit.
+// the stock undone, the batch undo ("回滚批次失败：" + error), the SKU-stock
+// undo (its error unchanged), the order marked unapproved; commit.
 [[nodiscard]] Status unapprove_order(db::Database& db, const OrderKind& kind, std::int64_t id);
 
 // The deletion's transaction, whatever the order's status: `first` (may be
-// empty), the stock undone, the batch undo ("回滚批次失败：" + error) and the
-// allocation rows, the lines, the salesmen, the header; commit.
+// empty), the stock undone, the batch undo ("回滚批次失败：" + error), the
+// SKU-stock undo and the allocation rows, the lines, the salesmen, the header; commit.
 [[nodiscard]] Status delete_order(db::Database& db, const OrderKind& kind, std::int64_t id,
                                   const std::function<Status(db::Tx&)>& first = {});
 

@@ -19,6 +19,7 @@ struct PsiPurchaseOrderItem {
   std::int64_t id = 0;
   std::int64_t order_id = 0;
   std::int64_t product_id = 0;  // 0: resolved from product_name when saved
+  std::int64_t sku_id = 0;      // SKU in modules that keep them, 0 = none
   std::string product_name;
   std::string product_code;
   std::string unit;
@@ -28,7 +29,7 @@ struct PsiPurchaseOrderItem {
   double amount = 0;
   std::string remark;
 };
-ORLU_JSON_FIELDS(PsiPurchaseOrderItem, id, order_id, product_id, product_name, product_code, unit, unit_factor,
+ORLU_JSON_FIELDS(PsiPurchaseOrderItem, id, order_id, product_id, sku_id, product_name, product_code, unit, unit_factor,
                  quantity, price, amount, remark)
 
 struct PsiPurchaseOrder {

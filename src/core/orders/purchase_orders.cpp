@@ -46,11 +46,11 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
       },
       [&](db::Tx& tx, std::int64_t id) -> Status {
         for (const auto& line : *order.items) {
-          ORLU_RETURN_IF_ERROR(run(
-              tx,
-              "INSERT INTO purchase_order_item (order_id, product_id, unit, unit_factor, "
-              "quantity, price, amount, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-              {id, line.product_id, line.unit, line.unit_factor, line.quantity, line.price, line.amount, line.remark}));
+          ORLU_RETURN_IF_ERROR(run(tx,
+                                   "INSERT INTO purchase_order_item (order_id, product_id, sku_id, unit, unit_factor, "
+                                   "quantity, price, amount, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                   {id, line.product_id, line.sku_id, line.unit, line.unit_factor, line.quantity,
+                                    line.price, line.amount, line.remark}));
         }
         return {};
       });

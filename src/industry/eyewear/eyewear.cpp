@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "core/documents/document_hooks.h"
 #include "industry/eyewear/actions.h"
 #include "industry/eyewear/schema.h"
+#include "industry/eyewear/sku_stock.h"
 #include "industry/registry.h"
 
 namespace orlu::industry::eyewear {
@@ -93,6 +95,11 @@ std::vector<MenuItem> EyewearPlugin::MenuItems() const {
   };
 }
 
-void register_module() { Register(std::make_shared<EyewearPlugin>()); }
+void register_module() {
+  Register(std::make_shared<EyewearPlugin>());
+  // Lens stock per SKU follows purchase and sales approval in every book
+  // that has the SKU stock table.
+  core::install_sku_stock_hooks({.OnApprove = book_order_sku_stock, .Reverse = reverse_order_sku_stock});
+}
 
 }  // namespace orlu::industry::eyewear

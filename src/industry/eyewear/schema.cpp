@@ -48,6 +48,19 @@ CREATE TABLE IF NOT EXISTS stock_sku (
 CREATE INDEX IF NOT EXISTS idx_stock_sku_product ON stock_sku(product_id);
 CREATE INDEX IF NOT EXISTS idx_stock_sku_wh ON stock_sku(warehouse_id);
 
+-- SKU库存流水：采购、销售审核记入的每笔 SKU 库存变动，反审核和删除按它原样冲回
+CREATE TABLE IF NOT EXISTS stock_sku_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    biz_type TEXT NOT NULL,
+    biz_id INTEGER NOT NULL,
+    product_id INTEGER NOT NULL,
+    sku_id INTEGER NOT NULL,
+    warehouse_id INTEGER NOT NULL,
+    quantity REAL DEFAULT 0,
+    created_at TEXT DEFAULT (datetime('now','localtime'))
+);
+CREATE INDEX IF NOT EXISTS idx_stock_sku_log_biz ON stock_sku_log(biz_type, biz_id);
+
 -- ========== 验光处方 ==========
 -- od 右眼，os 左眼，ou 双眼
 CREATE TABLE IF NOT EXISTS prescription (

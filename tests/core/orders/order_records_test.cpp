@@ -41,7 +41,8 @@ TEST(OrderRecords, PurchaseOrderKeys) {
                                             "warehouse_name", "order_date", "total_amount", "total_qty", "paid_amount",
                                             "payment_status", "audit_status", "status", "remark", "operator_id",
                                             "operator_name", "created_at", "items", "batches"}));
-  EXPECT_EQ(out["items"][0].size(), 11u);
+  EXPECT_EQ(out["items"][0].size(), 12u);
+  EXPECT_EQ(out["items"][0]["sku_id"], 0);
 }
 
 }  // namespace

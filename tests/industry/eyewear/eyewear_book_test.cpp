@@ -66,31 +66,22 @@ class EyewearBook : public orlu::testing::ConfigFolderTest {
 };
 
 const std::vector<std::string> kTables = {
-    "product_sku",
-    "stock_sku",
-    "prescription",
-    "processing_order",
-    "processing_order_item",
-    "outsource_tracking",
-    "package",
-    "member_card",
-    "member_card_log",
-    "customer_eyewear",
-    "member_visit",
-    "stock_alert_config",
-    "gsp_supplier_cert",
-    "gsp_product_reg",
-    "gsp_receiving_check",
-    "gsp_dispatch_check",
-    "gsp_maintenance",
-    "gsp_temp_humidity",
-    "gsp_adverse_event",
+    "product_sku",          "stock_sku",
+    "stock_sku_log",        "prescription",
+    "processing_order",     "processing_order_item",
+    "outsource_tracking",   "package",
+    "member_card",          "member_card_log",
+    "customer_eyewear",     "member_visit",
+    "stock_alert_config",   "gsp_supplier_cert",
+    "gsp_product_reg",      "gsp_receiving_check",
+    "gsp_dispatch_check",   "gsp_maintenance",
+    "gsp_temp_humidity",    "gsp_adverse_event",
     "vision_function_exam",
 };
 
 TEST(EyewearSchema, SplitsIntoTheTablesEachFollowedByItsIndexes) {
   auto statements = db::splitSQLStatements(schema_script());
-  ASSERT_EQ(statements.size(), 41u);
+  ASSERT_EQ(statements.size(), 43u);
   EXPECT_TRUE(statements.front().starts_with("CREATE TABLE IF NOT EXISTS product_sku")) << statements.front();
   EXPECT_TRUE(statements.back().starts_with("CREATE INDEX IF NOT EXISTS idx_vision_exam_customer"))
       << statements.back();
@@ -114,7 +105,7 @@ TEST(EyewearSchema, SplitsIntoTheTablesEachFollowedByItsIndexes) {
     EXPECT_EQ(s.find("；"), std::string::npos) << s;
   }
   EXPECT_EQ(tables, kTables);
-  EXPECT_EQ(indexes, 17);
+  EXPECT_EQ(indexes, 18);
   EXPECT_EQ(unique, 4);
   EXPECT_NE(schema_script().find("；"), std::string::npos);
 }
