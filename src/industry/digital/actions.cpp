@@ -5,10 +5,14 @@
 
 #include "industry/digital/assembly.h"
 #include "industry/digital/bom_templates.h"
+#include "industry/digital/business_report.h"
 #include "industry/digital/compatibility.h"
 #include "industry/digital/disassembly.h"
+#include "industry/digital/exchanges.h"
 #include "industry/digital/price_history.h"
+#include "industry/digital/repairs.h"
 #include "industry/digital/serials.h"
+#include "industry/digital/trade_ins.h"
 
 namespace orlu::industry::digital {
 
@@ -49,16 +53,16 @@ constexpr std::array<DigitalAction, 36> kActions = {{
     {"GeneratePeerStatement", kLenient},
     {"ConfirmPeerStatement", kLenient, true},
     {"DisputePeerStatement", kLenient, true},
-    {"ListRepairOrders", kLenient},
-    {"SaveRepairOrder", kStrictShort},
-    {"CompleteRepair", kLenient, true},
-    {"ListExchangeOrders", kNone},
-    {"SaveExchangeOrder", kStrictShort},
-    {"CompleteExchange", kLenient, true},
-    {"ListTradeInOrders", kLenient},
-    {"SaveTradeInOrder", kStrictShort},
-    {"CompleteTradeIn", kLenient, true},
-    {"GetDigitalReport", kLenient},
+    {"ListRepairOrders", kLenient, false, list_repair_orders},
+    {"SaveRepairOrder", kStrictShort, false, save_repair_order},
+    {"CompleteRepair", kLenient, true, complete_repair},
+    {"ListExchangeOrders", kNone, false, list_exchange_orders},
+    {"SaveExchangeOrder", kStrictShort, false, save_exchange_order},
+    {"CompleteExchange", kLenient, true, complete_exchange},
+    {"ListTradeInOrders", kLenient, false, list_trade_in_orders},
+    {"SaveTradeInOrder", kStrictShort, false, save_trade_in_order},
+    {"CompleteTradeIn", kLenient, true, complete_trade_in},
+    {"GetDigitalReport", kLenient, false, get_digital_report},
 }};
 
 }  // namespace

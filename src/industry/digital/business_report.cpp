@@ -1,0 +1,137 @@
+#include "industry/digital/business_report.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/json.h"
+#include "db/database.h"
+#include "db/queryer.h"
+#include "industry/action_params.h"
+
+namespace orlu::industry::digital {
+
+namespace {
+
+struct ReportParams {
+  std::string period_start;
+  std::string period_end;
+};
+ORLU_ACTION_PARAMS(ReportParams, period_start, period_end)
+
+struct AssemblyFigures {
+  std::int64_t count = 0;
+  double cost = 0;
+  double sale = 0;
+  double profit = 0;
+};
+ORLU_JSON_FIELDS(AssemblyFigures, count, cost, sale, profit)
+
+struct peerRow {
+  std::string peer_name;
+  double out_amount = 0;
+  double in_amount = 0;
+  double balance = 0;
+  std::int64_t count = 0;
+};
+ORLU_JSON_FIELDS(peerRow, peer_name, out_amount, in_amount, balance, count)
+
+struct RepairFigures {
+  std::int64_t count = 0;
+  std::int64_t done = 0;
+  double fee = 0;
+};
+ORLU_JSON_FIELDS(RepairFigures, count, done, fee)
+
+struct AftersalesFigures {
+  std::int64_t exchange = 0;
+  std::int64_t trade_in = 0;
+};
+ORLU_JSON_FIELDS(AftersalesFigures, exchange, trade_in)
+
+struct DigitalReport {
+  std::string period_start;
+  std::string period_end;
+  AssemblyFigures assembly;
+  Json sn_status = Json::object();
+  std::vector<peerRow> peer_transfer;
+  RepairFigures repair;
+  AftersalesFigures aftersales;
+};
+ORLU_JSON_FIELDS(DigitalReport, period_start, period_end, assembly, sn_status, peer_transfer, repair, aftersales)
+
+// The one row of an aggregate over the period, or none when it fails.
+std::optional<db::Row> period_row(db::Database& db, std::string_view sql, const ReportParams& period) {
+  auto row = db.QueryRow(sql, {period.period_start, period.period_end});
+  if (!row || !*row) return std::nullopt;
+  return std::move(**row);
+}
+
+std::int64_t period_count(db::Database& db, std::string_view sql, const ReportParams& period) {
+  auto row = period_row(db, sql, period);
+  return row ? row->get_int(0) : 0;
+}
+
+}  // namespace
+
+ActionResult get_digital_report(const ActionCall& call) {
+  // Lenient: what cannot be read counts as not given.
+  ReportParams period = call.read<ReportParams>().value_or(ReportParams{});
+  const std::string today = local_date(now());
+  if (period.period_start.empty()) period.period_start = today.substr(0, 8) + "01";
+  if (period.period_end.empty()) period.period_end = today;
+
+  DigitalReport report{.period_start = period.period_start, .period_end = period.period_end};
+  db::Database& db = call.db;
+
+  if (auto row = period_row(db,
+                            "SELECT COUNT(*), COALESCE(SUM(total_cost), 0), COALESCE(SUM(sale_price), 0), "
+                            "COALESCE(SUM(profit), 0) FROM assembly_order "
+                            "WHERE status = 2 AND assembly_date >= ?1 AND assembly_date <= ?2",
+                            period)) {
+    report.assembly = {row->get_int(0), row->get_double(1), row->get_double(2), row->get_double(3)};
+  }
+
+  // Every number of the register, whatever the period.
+  if (auto rows = db.Query("SELECT COALESCE(status, ''), COUNT(*) FROM sn_tracking GROUP BY 1 ORDER BY 1")) {
+    for (const auto& r : *rows) report.sn_status[r.get_text(0)] = r.get_int(1);
+  }
+
+  if (auto rows =
+          db.Query("SELECT peer_name, COALESCE(SUM(CASE WHEN direction = 'out' THEN total_amount ELSE 0 END), 0), "
+                   "COALESCE(SUM(CASE WHEN direction = 'out' THEN 0 ELSE total_amount END), 0), COUNT(*) "
+                   "FROM peer_transfer WHERE status = 2 AND transfer_date >= ?1 AND transfer_date <= ?2 "
+                   "GROUP BY peer_name ORDER BY peer_name",
+                   {period.period_start, period.period_end})) {
+    for (const auto& r : *rows) {
+      peerRow peer{.peer_name = r.get_text(0),
+                   .out_amount = r.get_double(1),
+                   .in_amount = r.get_double(2),
+                   .count = r.get_int(3)};
+      peer.balance = peer.out_amount - peer.in_amount;
+      report.peer_transfer.push_back(std::move(peer));
+    }
+  }
+
+  // Repairs taken in during the period; "done" are those handed back.
+  if (auto row = period_row(db,
+                            "SELECT COUNT(*), COALESCE(SUM(CASE WHEN status = 'picked_up' THEN 1 ELSE 0 END), 0), "
+                            "COALESCE(SUM(total_fee), 0) FROM repair_order "
+                            "WHERE receive_date >= ?1 AND receive_date <= ?2",
+                            period)) {
+    report.repair = {row->get_int(0), row->get_int(1), row->get_double(2)};
+  }
+
+  report.aftersales.exchange =
+      period_count(db, "SELECT COUNT(*) FROM exchange_order WHERE exchange_date >= ?1 AND exchange_date <= ?2", period);
+  report.aftersales.trade_in =
+      period_count(db, "SELECT COUNT(*) FROM trade_in_order WHERE order_date >= ?1 AND order_date <= ?2", period);
+
+  return ActionResult::ok("", Json(report));
+}
+
+}  // namespace orlu::industry::digital

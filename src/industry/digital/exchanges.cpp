@@ -1,0 +1,161 @@
+#include "industry/digital/exchanges.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "base/clock.h"
+#include "base/json.h"
+#include "db/database.h"
+#include "db/queryer.h"
+#include "db/tx_helpers.h"
+#include "industry/action_params.h"
+#include "industry/digital/documents.h"
+#include "industry/digital/serials.h"
+
+namespace orlu::industry::digital {
+
+namespace {
+
+inline constexpr const char* kSaved = "保存成功";
+inline constexpr const char* kCompleted = "换货完成，库存已更新";
+inline constexpr const char* kOnlyPending = "只有待处理的换货单可以完成";
+inline constexpr const char* kTable = "exchange_order";
+
+struct ExOrder {
+  std::int64_t id = 0;
+  std::string order_no;
+  std::int64_t customer_id = 0;
+  std::int64_t sales_order_id = 0;
+  std::string exchange_date;
+  std::string reason;
+  std::int64_t return_product_id = 0;
+  std::string return_sn;
+  double return_qty = 0;
+  double return_price = 0;
+  std::int64_t new_product_id = 0;
+  std::string new_sn;
+  double new_qty = 0;
+  double new_price = 0;
+  double price_diff = 0;
+  std::string remark;
+  std::int64_t status = 0;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(ExOrder, id, order_no, customer_id, sales_order_id, exchange_date, reason, return_product_id,
+                 return_sn, return_qty, return_price, new_product_id, new_sn, new_qty, new_price, price_diff, remark,
+                 status, created_at)
+
+// What a save reads: every other key, `id`, `status` and `price_diff`
+// among them, is ignored.
+struct SaveParams {
+  std::int64_t customer_id = 0;
+  std::int64_t sales_order_id = 0;
+  std::string exchange_date;
+  std::string reason;
+  std::int64_t return_product_id = 0;
+  std::string return_sn;
+  double return_qty = 0;
+  double return_price = 0;
+  std::int64_t new_product_id = 0;
+  std::string new_sn;
+  double new_qty = 0;
+  double new_price = 0;
+  std::string remark;
+};
+ORLU_ACTION_PARAMS(SaveParams, customer_id, sales_order_id, exchange_date, reason, return_product_id, return_sn,
+                   return_qty, return_price, new_product_id, new_sn, new_qty, new_price, remark)
+
+}  // namespace
+
+ActionResult list_exchange_orders(const ActionCall& call) {
+  auto rows = call.db.Query(
+      "SELECT id, order_no, COALESCE(customer_id, 0), COALESCE(sales_order_id, 0), exchange_date, "
+      "COALESCE(reason, ''), COALESCE(return_product_id, 0), COALESCE(return_sn, ''), COALESCE(return_qty, 0), "
+      "COALESCE(return_price, 0), COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(new_qty, 0), "
+      "COALESCE(new_price, 0), COALESCE(price_diff, 0), COALESCE(remark, ''), COALESCE(status, 0), "
+      "COALESCE(created_at, '') FROM exchange_order ORDER BY id DESC");
+  if (!rows) return ActionResult::failure(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    list.push_back(ExOrder{
+        .id = r.get_int(0),
+        .order_no = r.get_text(1),
+        .customer_id = r.get_int(2),
+        .sales_order_id = r.get_int(3),
+        .exchange_date = r.get_text(4),
+        .reason = r.get_text(5),
+        .return_product_id = r.get_int(6),
+        .return_sn = r.get_text(7),
+        .return_qty = r.get_double(8),
+        .return_price = r.get_double(9),
+        .new_product_id = r.get_int(10),
+        .new_sn = r.get_text(11),
+        .new_qty = r.get_double(12),
+        .new_price = r.get_double(13),
+        .price_diff = r.get_double(14),
+        .remark = r.get_text(15),
+        .status = r.get_int(16),
+        .created_at = r.get_text(17),
+    });
+  }
+  return ActionResult::ok("", std::move(list));
+}
+
+ActionResult save_exchange_order(const ActionCall& call) {
+  auto p = call.read<SaveParams>();
+  if (!p) return ActionResult::failure(p.error());
+  const std::string order_no = nextOrderNo(call.db, "HH", kTable);
+  const std::string date = p->exchange_date.empty() ? local_date(now()) : p->exchange_date;
+  const double price_diff = p->new_qty * p->new_price - p->return_qty * p->return_price;
+
+  auto inserted = call.db.Exec(
+      "INSERT INTO exchange_order (order_no, customer_id, sales_order_id, exchange_date, reason, return_product_id, "
+      "return_sn, return_qty, return_price, new_product_id, new_sn, new_qty, new_price, price_diff, remark) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {order_no, p->customer_id, p->sales_order_id, date, p->reason, p->return_product_id, p->return_sn, p->return_qty,
+       p->return_price, p->new_product_id, p->new_sn, p->new_qty, p->new_price, price_diff, p->remark});
+  if (!inserted) return ActionResult::failure(inserted.error());
+  return ActionResult::ok(kSaved,
+                          Json{{"id", inserted->last_insert_id}, {"order_no", order_no}, {"price_diff", price_diff}});
+}
+
+ActionResult complete_exchange(const ActionCall& call) {
+  if (read_status(call.db, kTable, call.id) != 1) return ActionResult::failure(kOnlyPending);
+
+  const std::int64_t id = call.id;
+  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+    // Of two completions of one order only the first gets past here.
+    ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyPending));
+    auto order = tx.QueryRow(
+        "SELECT COALESCE(return_product_id, 0), COALESCE(return_sn, ''), COALESCE(return_qty, 0), "
+        "COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(new_qty, 0), COALESCE(customer_id, 0) "
+        "FROM exchange_order WHERE id = ?",
+        {id});
+    if (!order) return std::unexpected(order.error());
+    if (!*order) return fail(kOnlyPending);
+    const auto& o = **order;
+    auto warehouse_id = shop_warehouse(tx);
+    if (!warehouse_id) return std::unexpected(warehouse_id.error());
+
+    ORLU_RETURN_IF_ERROR(move_in_keeping_cost(tx, {.biz_type = "exchange_return",
+                                                   .biz_id = id,
+                                                   .product_id = o.get_int(0),
+                                                   .warehouse_id = *warehouse_id,
+                                                   .quantity = o.get_double(2),
+                                                   .price = 0}));
+    ORLU_RETURN_IF_ERROR(set_serial_state(tx, o.get_text(1), kSerialInStock));
+    ORLU_RETURN_IF_ERROR(move_out(tx, {.biz_type = "exchange_out",
+                                       .biz_id = id,
+                                       .product_id = o.get_int(3),
+                                       .warehouse_id = *warehouse_id,
+                                       .quantity = o.get_double(5),
+                                       .price = 0}));
+    // The sale is stamped with the time of day as well as the date.
+    return sell_serial(tx, o.get_text(4), o.get_int(6), local_datetime(now()));
+  });
+  if (!done) return ActionResult::failure(done.error());
+  return ActionResult::ok(kCompleted);
+}
+
+}  // namespace orlu::industry::digital
