@@ -34,7 +34,6 @@ inline constexpr const char* kCompleteFirst = "请先完成借调单，再办理
 inline constexpr const char* kNotReturnable = "该调货单已完成或取消";
 inline constexpr const char* kTable = "peer_transfer";
 inline constexpr const char* kIn = "in";
-inline constexpr const char* kOut = "out";
 inline constexpr const char* kBorrow = "borrow";
 inline constexpr const char* kReturnedStatus = "returned";
 inline constexpr const char* kPricePeer = "peer";
@@ -319,8 +318,9 @@ ActionResult return_peer_transfer(const ActionCall& call) {
     auto header = tx.QueryRow("SELECT COALESCE(direction, '') FROM peer_transfer WHERE id = ?", {id});
     if (!header) return std::unexpected(header.error());
     if (!*header) return fail(kNotReturnable);
-    // Lent goods ("out") come back; every other direction goes back to the peer.
-    const bool coming_back = (*header)->get_text(0) == kOut;
+    // The exact reverse of the completion, which sent out every direction
+    // but "in": those goods come back, borrowed ones go back to the peer.
+    const bool coming_back = (*header)->get_text(0) != kIn;
 
     auto lines = move_lines(tx, id);
     if (!lines) return std::unexpected(lines.error());
@@ -335,7 +335,7 @@ ActionResult return_peer_transfer(const ActionCall& call) {
                            .quantity = line.quantity,
                            .price = line.price};
       ORLU_RETURN_IF_ERROR(coming_back ? move_in_at_cost(tx, move) : move_out(tx, move));
-      ORLU_RETURN_IF_ERROR(set_serial_state(tx, line.sn, kSerialInStock));
+      ORLU_RETURN_IF_ERROR(set_serial_state(tx, line.sn, coming_back ? kSerialInStock : kSerialTransferredOut));
     }
     return {};
   });

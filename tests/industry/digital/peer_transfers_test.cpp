@@ -321,14 +321,16 @@ TEST_F(DigitalPeerTransfer, ABorrowedInBorrowingGoesBackOutAndOtherDirectionsCou
   EXPECT_EQ(stock_of(2, 1), "2@30.00");
   ASSERT_TRUE(call("ReturnPeerTransfer", Json{{"id", borrowed}}).success);
   EXPECT_EQ(stock_of(2, 1), "0@30.00");
-  EXPECT_EQ(serial_of("SN-2").substr(0, 9), "in_stock|");
+  // The device went back to the peer.
+  EXPECT_EQ(serial_of("SN-2").substr(0, 16), "transferred_out|");
 
-  // No direction: out at completion, back in at the return.
+  // No direction: out at completion, so back in at the return.
   const std::int64_t undirected = save(transfer({{"direction", ""}, {"transfer_type", "borrow"}, {"items", line}}));
   ASSERT_TRUE(call("CompletePeerTransfer", Json{{"id", undirected}}).success);
   EXPECT_EQ(stock_of(2, 1), "-2@30.00");
   ASSERT_TRUE(call("ReturnPeerTransfer", Json{{"id", undirected}}).success);
   EXPECT_EQ(stock_of(2, 1).substr(0, 2), "0@");
+  EXPECT_EQ(serial_of("SN-2").substr(0, 9), "in_stock|");
 }
 
 TEST_F(DigitalPeerTransfer, OnlyABorrowingCanBeReturned) {
