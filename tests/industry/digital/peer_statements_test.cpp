@@ -2,6 +2,7 @@
 // are grouped by peer and numbered, and the confirm and dispute marks.
 #include "industry/digital/peer_statements.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,8 +42,8 @@ class DigitalPeerStatement : public orlu::testing::DigitalDocumentTest {
     EXPECT_TRUE(rows);
     if (rows) {
       for (const auto& r : *rows) {
-        out.push_back(r.get_text(0) + " " + r.get_text(1) + " " + r.get_text(2) + "~" + r.get_text(3) + " " +
-                      r.at(4).as_text() + "/" + r.at(5).as_text() + "/" + r.at(6).as_text() + " " + r.get_text(7));
+        out.push_back(fmt::format("{} {} {}~{} {:g}/{:g}/{:g} {}", r.get_text(0), r.get_text(1), r.get_text(2),
+                                  r.get_text(3), r.get_double(4), r.get_double(5), r.get_double(6), r.get_text(7)));
       }
     }
     return out;
@@ -61,10 +62,9 @@ TEST_F(DigitalPeerStatement, OneStatementPerPeerWithConsecutiveNumbers) {
   ASSERT_TRUE(made.success) << made.message;
   EXPECT_EQ(made.message, "已生成 2 张对账单");
   EXPECT_EQ(made.data, nullptr);
-  EXPECT_EQ(statements(),
-            (Lines{"DZ20260315001 A店 2026-03-01~2026-03-15 100.0/30.0/70.0 " + std::to_string(a1) + ":100.0," +
-                       std::to_string(a2) + ":30.0",
-                   "DZ20260315002 B店 2026-03-01~2026-03-15 0.0/80.0/-80.0 " + std::to_string(b1) + ":80.0"}));
+  EXPECT_EQ(statements(), (Lines{"DZ20260315001 A店 2026-03-01~2026-03-15 100/30/70 " + std::to_string(a1) + ":100.0," +
+                                     std::to_string(a2) + ":30.0",
+                                 "DZ20260315002 B店 2026-03-01~2026-03-15 0/80/-80 " + std::to_string(b1) + ":80.0"}));
 
   auto again = call("GeneratePeerStatement", Json::object());
   EXPECT_FALSE(again.success);
@@ -107,8 +107,7 @@ TEST_F(DigitalPeerStatement, APeerWhoseStatementCannotBeWrittenIsLeftForLater) {
   exec("DROP TRIGGER refuse_peer_statement");
   auto later = call("GeneratePeerStatement", "");
   EXPECT_EQ(later.message, "已生成 1 张对账单");
-  EXPECT_EQ(statements().back(),
-            "DZ20260315002 B店 2026-03-01~2026-03-15 20.0/0.0/20.0 " + std::to_string(b) + ":20.0");
+  EXPECT_EQ(statements().back(), "DZ20260315002 B店 2026-03-01~2026-03-15 20/0/20 " + std::to_string(b) + ":20.0");
 
   // A failing item insert undoes the whole generation.
   transfer("C店", "out", 30);
@@ -186,8 +185,7 @@ TEST_F(DigitalPeerStatement, AReturnedBorrowingCountsUnderItsOwnDirection) {
   ASSERT_TRUE(call("CompletePeerTransfer", Json{{"id", id}}).success);
   ASSERT_TRUE(call("ReturnPeerTransfer", Json{{"id", id}}).success);
   ASSERT_TRUE(call("GeneratePeerStatement", "").success);
-  EXPECT_EQ(statements(),
-            (Lines{"DZ20260315001 A店 2026-03-01~2026-03-15 0.0/40.0/-40.0 " + std::to_string(id) + ":40.0"}));
+  EXPECT_EQ(statements(), (Lines{"DZ20260315001 A店 2026-03-01~2026-03-15 0/40/-40 " + std::to_string(id) + ":40.0"}));
 }
 
 }  // namespace

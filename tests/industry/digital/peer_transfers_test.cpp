@@ -3,6 +3,7 @@
 // return of a completed borrowing.
 #include "industry/digital/peer_transfers.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,8 +60,8 @@ class DigitalPeerTransfer : public orlu::testing::DigitalDocumentTest {
     EXPECT_TRUE(rows);
     if (rows) {
       for (const auto& r : *rows) {
-        out.push_back(std::to_string(r.get_int(0)) + " " + r.at(1).as_text() + "x" + r.at(2).as_text() + "=" +
-                      r.at(3).as_text());
+        out.push_back(
+            fmt::format("{} {:g}x{:g}={:g}", r.get_int(0), r.get_double(1), r.get_double(2), r.get_double(3)));
       }
     }
     return out;
@@ -71,8 +72,7 @@ class DigitalPeerTransfer : public orlu::testing::DigitalDocumentTest {
     EXPECT_TRUE(rows);
     if (rows) {
       for (const auto& r : *rows) {
-        out.push_back(std::to_string(r.get_int(0)) + " " + r.get_text(1) + " " + r.at(2).as_text() + " " +
-                      r.get_text(3));
+        out.push_back(fmt::format("{} {} {:g} {}", r.get_int(0), r.get_text(1), r.get_double(2), r.get_text(3)));
       }
     }
     return out;
@@ -91,7 +91,7 @@ TEST_F(DigitalPeerTransfer, ANewTransferIsNumberedDatedAndItsAmountsRecomputed) 
   EXPECT_EQ(saved.data["items"][1]["amount"], 30.0);
   const std::int64_t id = saved.data["id"].get<std::int64_t>();
   EXPECT_EQ(row_of(id), "DH20260315001|out|华强店|2026-03-15|150.0|1||");
-  EXPECT_EQ(lines_of(id), (Lines{"1 2.0x60.0=120.0", "2 1.0x30.0=30.0"}));
+  EXPECT_EQ(lines_of(id), (Lines{"1 2x60=120", "2 1x30=30"}));
   // The type is always written, so the column's default never applies.
   EXPECT_EQ(scalar("SELECT transfer_type FROM peer_transfer WHERE id = ?", {id}).as_text(), "sale");
   auto untyped = call("SavePeerTransfer", transfer({{"transfer_type", nullptr}, {"transfer_date", "2026-03-02"}}));
@@ -137,14 +137,14 @@ TEST_F(DigitalPeerTransfer, AnEditKeepsNumberAndDirectionAndACompletedTransferIs
   EXPECT_EQ(edited.data["status"], 1);
   // Saved without a date, an existing transfer keeps none.
   EXPECT_EQ(row_of(id), "DH20260315001|out|赛格店||30.0|1||");
-  EXPECT_EQ(lines_of(id), (Lines{"2 3.0x10.0=30.0"}));
+  EXPECT_EQ(lines_of(id), (Lines{"2 3x10=30"}));
 
   ASSERT_TRUE(call("CompletePeerTransfer", Json{{"id", id}}).success);
   const auto stock_before = stock_of(2, 1);
   auto locked = call("SavePeerTransfer", Json{{"id", id}, {"peer_name", "赛格店"}, {"items", Json::array()}});
   EXPECT_FALSE(locked.success);
   EXPECT_EQ(locked.message, "已完成的单据不可修改");
-  EXPECT_EQ(lines_of(id), (Lines{"2 3.0x10.0=30.0"}));
+  EXPECT_EQ(lines_of(id), (Lines{"2 3x10=30"}));
   EXPECT_EQ(stock_of(2, 1), stock_before);
 
   // An id that names no transfer takes no lines.
@@ -207,13 +207,13 @@ TEST_F(DigitalPeerTransfer, CompletingAnOutgoingTransferTakesStockOutAndMarksSer
   EXPECT_EQ(done.message, "调货完成，库存已更新");
   EXPECT_EQ(done.data, nullptr);
   EXPECT_EQ(row_of(id), "DH20260315001|out|华强店|2026-03-15|150.0|2||");
-  // Product 1 had no row in warehouse 1: it is booked below zero.
-  EXPECT_EQ(stock_of(1, 1), "-2@0.00");
+  // Product 1 had no row in warehouse 1: it is booked below zero at the line price.
+  EXPECT_EQ(stock_of(1, 1), "-2@60.00");
   EXPECT_EQ(stock_of(2, 1), "4@20.00");
   const std::string doc = std::to_string(id);
   EXPECT_EQ(journal(), (Lines{"peer_transfer " + doc + " 1/1 -1/2/60", "peer_transfer " + doc + " 2/1 -1/1/30"}));
   EXPECT_EQ(serial_of("SN-2").substr(0, 16), "transferred_out|");
-  EXPECT_EQ(price_points(), (Lines{"1 peer 60.0 同行调货DH20260315001", "2 peer 30.0 同行调货DH20260315001"}));
+  EXPECT_EQ(price_points(), (Lines{"1 peer 60 同行调货DH20260315001", "2 peer 30 同行调货DH20260315001"}));
 
   auto again = call("CompletePeerTransfer", Json{{"id", id}});
   EXPECT_FALSE(again.success);
@@ -237,7 +237,7 @@ TEST_F(DigitalPeerTransfer, CompletingAnIncomingTransferBooksStockAtTheLinePrice
   const std::string doc = std::to_string(id);
   EXPECT_EQ(journal(), (Lines{"peer_transfer " + doc + " 1/1 1/1/120", "peer_transfer " + doc + " 2/1 1/3/0"}));
   EXPECT_EQ(serial_of("SN-2").substr(0, 9), "in_stock|");
-  EXPECT_EQ(price_points(), (Lines{"1 peer 120.0 同行调货DH20260315001"}));
+  EXPECT_EQ(price_points(), (Lines{"1 peer 120 同行调货DH20260315001"}));
 }
 
 TEST_F(DigitalPeerTransfer, ATransferWithoutLinesOnlyTurnsDone) {
