@@ -9,6 +9,8 @@
 #include "industry/digital/compatibility.h"
 #include "industry/digital/disassembly.h"
 #include "industry/digital/exchanges.h"
+#include "industry/digital/peer_statements.h"
+#include "industry/digital/peer_transfers.h"
 #include "industry/digital/price_history.h"
 #include "industry/digital/repairs.h"
 #include "industry/digital/serials.h"
@@ -45,14 +47,14 @@ constexpr std::array<DigitalAction, 36> kActions = {{
     {"RecordPrice", kStrict, false, record_price},
     {"GetPriceHistory", kLenient, false, get_price_history},
     {"GetPriceAlerts", kLenient, false, get_price_alerts},
-    {"ListPeerTransfers", kLenient},
-    {"SavePeerTransfer", kStrictShort},
-    {"CompletePeerTransfer", kLenient, true},
-    {"ReturnPeerTransfer", kLenient, true},
-    {"ListPeerStatements", kLenient},
-    {"GeneratePeerStatement", kLenient},
-    {"ConfirmPeerStatement", kLenient, true},
-    {"DisputePeerStatement", kLenient, true},
+    {"ListPeerTransfers", kLenient, false, list_peer_transfers},
+    {"SavePeerTransfer", kStrictShort, false, save_peer_transfer},
+    {"CompletePeerTransfer", kLenient, true, complete_peer_transfer},
+    {"ReturnPeerTransfer", kLenient, true, return_peer_transfer},
+    {"ListPeerStatements", kLenient, false, list_peer_statements},
+    {"GeneratePeerStatement", kLenient, false, generate_peer_statement},
+    {"ConfirmPeerStatement", kLenient, true, confirm_peer_statement},
+    {"DisputePeerStatement", kLenient, true, dispute_peer_statement},
     {"ListRepairOrders", kLenient, false, list_repair_orders},
     {"SaveRepairOrder", kStrictShort, false, save_repair_order},
     {"CompleteRepair", kLenient, true, complete_repair},

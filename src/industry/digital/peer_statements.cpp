@@ -1,0 +1,178 @@
+#include "industry/digital/peer_statements.h"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/json.h"
+#include "base/text.h"
+#include "core/documents/numbering.h"
+#include "db/database.h"
+#include "db/queryer.h"
+#include "db/tx_helpers.h"
+#include "industry/action_params.h"
+
+namespace orlu::industry::digital {
+
+namespace {
+
+inline constexpr const char* kNothingToState = "无可对账的调货单（该期间内需先完成调货单且未对账）";
+inline constexpr const char* kConfirmed = "已确认";
+inline constexpr const char* kDisputed = "已标记争议";
+inline constexpr const char* kOut = "out";
+
+constexpr std::int64_t kConfirmedStatus = 2;
+constexpr std::int64_t kDisputedStatus = 3;
+
+struct PeerStatement {
+  std::int64_t id = 0;
+  std::string statement_no;
+  std::string peer_name;
+  std::string period_start;
+  std::string period_end;
+  double total_out_amount = 0;
+  double total_in_amount = 0;
+  double balance = 0;
+  std::int64_t item_count = 0;
+  std::string status;
+  std::string remark;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(PeerStatement, id, statement_no, peer_name, period_start, period_end, total_out_amount,
+                 total_in_amount, balance, item_count, status, remark, created_at)
+
+struct ListParams {
+  std::string search;
+};
+ORLU_ACTION_PARAMS(ListParams, search)
+
+struct GenerateParams {
+  std::string peer_name;
+  std::string period_start;
+  std::string period_end;
+};
+ORLU_ACTION_PARAMS(GenerateParams, peer_name, period_start, period_end)
+
+struct DisputeParams {
+  std::int64_t id = 0;
+  std::string reason;
+};
+ORLU_ACTION_PARAMS(DisputeParams, id, reason)
+
+std::string status_text(std::int64_t status) {
+  if (status == kConfirmedStatus) return "confirmed";
+  if (status == kDisputedStatus) return "disputed";
+  return "pending";
+}
+
+struct Candidate {
+  std::int64_t id = 0;
+  bool out = false;
+  double total = 0;
+};
+
+}  // namespace
+
+ActionResult list_peer_statements(const ActionCall& call) {
+  auto p = call.read<ListParams>();
+  const std::string search = p ? p->search : std::string();
+  auto rows = call.db.Query(
+      "SELECT s.id, s.statement_no, COALESCE(s.peer_name, ''), COALESCE(s.period_start, ''), "
+      "COALESCE(s.period_end, ''), COALESCE(s.total_out_amount, 0), COALESCE(s.total_in_amount, 0), "
+      "COALESCE(s.net_amount, 0), (SELECT COUNT(*) FROM peer_statement_item i WHERE i.statement_id = s.id), "
+      "COALESCE(s.status, 0), COALESCE(s.remark, ''), COALESCE(s.created_at, '') FROM peer_statement s "
+      "WHERE ?1 = '' OR s.peer_name LIKE ?2 ESCAPE '\\' ORDER BY s.id DESC",
+      {search, like_pattern(search)});
+  if (!rows) return ActionResult::failure(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    list.push_back(PeerStatement{
+        .id = r.get_int(0),
+        .statement_no = r.get_text(1),
+        .peer_name = r.get_text(2),
+        .period_start = r.get_text(3),
+        .period_end = r.get_text(4),
+        .total_out_amount = r.get_double(5),
+        .total_in_amount = r.get_double(6),
+        .balance = r.get_double(7),
+        .item_count = r.get_int(8),
+        .status = status_text(r.get_int(9)),
+        .remark = r.get_text(10),
+        .created_at = r.get_text(11),
+    });
+  }
+  return ActionResult::ok("", std::move(list));
+}
+
+ActionResult generate_peer_statement(const ActionCall& call) {
+  auto p = call.read<GenerateParams>();
+  GenerateParams params = p ? std::move(*p) : GenerateParams{};
+  const std::string today = local_date(now());
+  if (params.period_start.empty()) params.period_start = today.substr(0, 8) + "01";
+  if (params.period_end.empty()) params.period_end = today;
+
+  // Completed transfers of the period that no statement covers yet.
+  auto rows = call.db.Query(
+      "SELECT t.id, t.peer_name, COALESCE(t.direction, ''), COALESCE(t.total_amount, 0) FROM peer_transfer t "
+      "WHERE t.status = 2 AND t.transfer_date BETWEEN ?1 AND ?2 AND (?3 = '' OR t.peer_name = ?3) "
+      "AND NOT EXISTS (SELECT 1 FROM peer_statement_item i WHERE i.peer_transfer_id = t.id) ORDER BY t.id",
+      {params.period_start, params.period_end, params.peer_name});
+  if (!rows) return ActionResult::failure(rows.error());
+  if (rows->empty()) return ActionResult::failure(kNothingToState);
+
+  // Peers are told apart by their exact names.
+  std::map<std::string, std::vector<Candidate>> by_peer;
+  for (const auto& r : *rows) {
+    by_peer[r.get_text(1)].push_back({.id = r.get_int(0), .out = r.get_text(2) == kOut, .total = r.get_double(3)});
+  }
+
+  int made = 0;
+  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+    made = 0;
+    for (const auto& [peer, transfers] : by_peer) {
+      double out = 0;
+      double in = 0;
+      for (const auto& t : transfers) (t.out ? out : in) += t.total;
+      // Read in this transaction, so the statements made just before count.
+      const std::string number = core::next_stored_number(tx, "DZ", "peer_statement", "statement_no");
+      auto inserted = tx.Exec(
+          "INSERT INTO peer_statement (statement_no, peer_name, period_start, period_end, total_out_amount, "
+          "total_in_amount, net_amount, status) VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
+          {number, peer, params.period_start, params.period_end, out, in, out - in});
+      // A peer whose statement cannot be written is left for a later run.
+      if (!inserted) continue;
+      for (const auto& t : transfers) {
+        ORLU_RETURN_IF_ERROR(
+            db::run(tx, "INSERT INTO peer_statement_item (statement_id, peer_transfer_id, amount) VALUES (?, ?, ?)",
+                    {inserted->last_insert_id, t.id, t.total}));
+      }
+      ++made;
+    }
+    return {};
+  });
+  if (!done) return ActionResult::failure(done.error());
+  return ActionResult::ok(fmt::format("已生成 {} 张对账单", made));
+}
+
+ActionResult confirm_peer_statement(const ActionCall& call) {
+  auto done = db::run(call.db, "UPDATE peer_statement SET status = ? WHERE id = ?", {kConfirmedStatus, call.id});
+  if (!done) return ActionResult::failure(done.error());
+  return ActionResult::ok(kConfirmed);
+}
+
+ActionResult dispute_peer_statement(const ActionCall& call) {
+  auto p = call.read<DisputeParams>();
+  if (!p) return ActionResult::failure(p.error());
+  auto done = db::run(call.db, "UPDATE peer_statement SET status = ?, remark = ? WHERE id = ?",
+                      {kDisputedStatus, p->reason, call.id});
+  if (!done) return ActionResult::failure(done.error());
+  return ActionResult::ok(kDisputed);
+}
+
+}  // namespace orlu::industry::digital
