@@ -16,6 +16,8 @@ void register_cloud_bindings(App& app, BindingTable& table);
 void register_master_data_bindings(App& app, BindingTable& table);
 // Purchase and sales orders.
 void register_order_bindings(App& app, BindingTable& table);
+// Stocktakes and stock transfers.
+void register_stock_document_bindings(App& app, BindingTable& table);
 // The industry list, the current industry and the module-action entry.
 void register_industry_bindings(App& app, BindingTable& table);
 // Membership: the point rule, levels and members.

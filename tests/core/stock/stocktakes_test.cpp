@@ -1,0 +1,450 @@
+#include "core/stock/stocktakes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/clock.h"
+#include "core/documents/document_hooks.h"
+#include "core/orders/purchase_orders.h"
+#include "db/records.h"
+#include "support/order_fixture.h"
+
+namespace orlu::core {
+namespace {
+
+using namespace std::chrono;
+
+PsiStockAdjustItem count_line(std::int64_t product_id, double system_qty, double actual_qty, double cost) {
+  PsiStockAdjustItem line;
+  line.product_id = product_id;
+  line.system_qty = system_qty;
+  line.actual_qty = actual_qty;
+  line.cost_price = cost;
+  return line;
+}
+
+PsiStockAdjust stocktake(std::int64_t warehouse_id, std::vector<PsiStockAdjustItem> items) {
+  PsiStockAdjust adjust;
+  adjust.warehouse_id = warehouse_id;
+  adjust.items = std::move(items);
+  return adjust;
+}
+
+// (direction, quantity, price) of a document's journal rows in order.
+using Journal = std::vector<std::tuple<std::int64_t, double, double>>;
+
+class Stocktakes : public testing::OrderBookTest {
+ protected:
+  void SetUp() override {
+    OrderBookTest::SetUp();
+    warehouse_ = add_warehouse("主仓", 1);
+    milk_ = add_product("奶粉");
+    rice_ = add_product("大米");
+  }
+
+  // Stock received through an approved purchase, so that the journal
+  // explains its cost.
+  void receive(std::int64_t product_id, double quantity, double price) {
+    auto order = testing::purchase_order(warehouse_, {testing::purchase_line(product_id, quantity, price)});
+    const std::int64_t id = saved_id(PsiSavePurchaseOrder(db(), order));
+    ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  }
+  std::int64_t save(PsiStockAdjust adjust) { return saved_id(PsiSaveStockAdjust(db(), std::move(adjust))); }
+  Journal journal(std::int64_t id) {
+    Journal rows;
+    auto found = db().Query(
+        "SELECT direction, quantity, price FROM stock_log WHERE biz_type = 'adjust' AND biz_id = ? ORDER BY id", {id});
+    EXPECT_TRUE(found);
+    if (found) {
+      for (const auto& r : *found) rows.emplace_back(r.get_int(0), r.get_double(1), r.get_double(2));
+    }
+    return rows;
+  }
+  // Everything a save or deletion may write, to compare before and after.
+  std::string snapshot() {
+    std::string text;
+    for (const char* sql : {"SELECT product_id, warehouse_id, quantity, cost_price FROM stock ORDER BY 1, 2",
+                            "SELECT * FROM stock_log ORDER BY id", "SELECT * FROM stock_adjust ORDER BY id",
+                            "SELECT * FROM stock_adjust_item ORDER BY id", "SELECT * FROM order_item_batch ORDER BY id",
+                            "SELECT * FROM stock_batch ORDER BY id", "SELECT * FROM stock_batch_log ORDER BY id"}) {
+      auto rows = db().Query(sql);
+      EXPECT_TRUE(rows) << sql;
+      if (!rows) continue;
+      for (const auto& r : *rows) text += to_text(db::row_json(r)) + "\n";
+      text += "--\n";
+    }
+    return text;
+  }
+
+  std::int64_t warehouse_ = 0;
+  std::int64_t milk_ = 0;
+  std::int64_t rice_ = 0;
+};
+
+TEST_F(Stocktakes, SaveMovesEachLineByItsDifference) {
+  receive(milk_, 10, 2);
+  receive(rice_, 10, 4);
+  auto line = count_line(milk_, 10, 12, 3.5);
+  line.diff_qty = 99;  // replaced by the save
+  auto r =
+      PsiSaveStockAdjust(db(), stocktake(warehouse_, {line, count_line(rice_, 10, 7, 1), count_line(milk_, 5, 5, 8)}));
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.message, "盘点单保存成功");
+  const std::int64_t id = r.data["id"];
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(r.data["items"][0]["diff_qty"], 2);
+  EXPECT_EQ(r.data["items"][1]["diff_qty"], -3);
+  EXPECT_EQ(r.data["items"][2]["diff_qty"], 0);
+
+  // A gain takes the line's cost into the average; a loss keeps the cost.
+  EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 12);
+  EXPECT_DOUBLE_EQ(stock_cost(milk_, warehouse_), (10 * 2 + 2 * 3.5) / 12);
+  EXPECT_DOUBLE_EQ(stock_qty(rice_, warehouse_), 7);
+  EXPECT_DOUBLE_EQ(stock_cost(rice_, warehouse_), 4);
+  // One journal row per line with a difference; the equal line is stored only.
+  EXPECT_EQ(journal(id), (Journal{{1, 2, 3.5}, {-1, 3, 1}}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log WHERE biz_type = 'adjust' AND warehouse_id = ?", {warehouse_}), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_adjust_item WHERE adjust_id = ?", {id}), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_adjust_item WHERE adjust_id = ? AND diff_qty = -3", {id}), 1);
+}
+
+TEST_F(Stocktakes, LossWithoutStockRowCreatesANegativeRowAtTheLineCost) {
+  const std::int64_t id = save(stocktake(warehouse_, {count_line(milk_, 3, 0, 6)}));
+  EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), -3);
+  EXPECT_DOUBLE_EQ(stock_cost(milk_, warehouse_), 6);
+  EXPECT_EQ(journal(id), (Journal{{-1, 3, 6}}));
+}
+
+TEST_F(Stocktakes, DifferencesCountAsTheLedgerRoundsThem) {
+  // 0.1 + 0.2 shown against 0.3 counted is no difference; 0.3 against 0.1 is 0.2, not 0.19999999999999998.
+  const std::int64_t id =
+      save(stocktake(warehouse_, {count_line(milk_, 0.1 + 0.2, 0.3, 1), count_line(rice_, 0.1, 0.3, 1)}));
+  auto got = PsiGetStockAdjust(db(), id);
+  ASSERT_TRUE(got.success);
+  EXPECT_EQ(got.data["items"][0]["diff_qty"], 0);
+  EXPECT_EQ(got.data["items"][1]["diff_qty"], 0.2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock WHERE product_id = ?", {milk_}), 0);
+  EXPECT_EQ(stock_qty(rice_, warehouse_), 0.2);
+  EXPECT_EQ(journal(id), (Journal{{1, 0.2, 1}}));
+}
+
+TEST_F(Stocktakes, ResaveLeavesStockAsIfOnlyTheNewLinesHadBeenSaved) {
+  receive(milk_, 10, 2);
+  receive(rice_, 8, 4);
+  const std::int64_t id = save(stocktake(warehouse_, {count_line(milk_, 10, 12, 3.5), count_line(rice_, 8, 6, 4)}));
+  auto first = PsiGetStockAdjust(db(), id);
+  ASSERT_TRUE(first.success);
+  const std::string number = first.data["order_no"];
+  const std::int64_t old_line = first.data["items"][0]["id"];
+
+  auto changed = stocktake(warehouse_, {count_line(milk_, 10, 11, 3.5), count_line(milk_, 11, 10, 0)});
+  changed.id = id;
+  changed.adjust_date = "2024-01-02";
+  changed.remark = "复盘";
+  auto r = PsiSaveStockAdjust(db(), changed);
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.data["id"], id);
+
+  // Milk: +1 at 3.5 then -1; rice back to its purchase.
+  EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
+  EXPECT_DOUBLE_EQ(stock_cost(milk_, warehouse_), (10 * 2 + 3.5) / 11);
+  EXPECT_DOUBLE_EQ(stock_qty(rice_, warehouse_), 8);
+  EXPECT_DOUBLE_EQ(stock_cost(rice_, warehouse_), 4);
+  EXPECT_EQ(journal(id), (Journal{{1, 1, 3.5}, {-1, 1, 0}}));
+
+  auto again = PsiGetStockAdjust(db(), id);
+  ASSERT_TRUE(again.success);
+  EXPECT_EQ(again.data["order_no"], number) << "the number stays";
+  EXPECT_EQ(again.data["adjust_date"], "2024-01-02");
+  EXPECT_EQ(again.data["remark"], "复盘");
+  ASSERT_EQ(again.data["items"].size(), 2u);
+  EXPECT_GT(again.data["items"][0]["id"].get<std::int64_t>(), old_line) << "lines are written anew";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_adjust"), 1);
+
+  // Saving the same lines again leaves the stock as it was.
+  ASSERT_TRUE(PsiSaveStockAdjust(db(), changed).success);
+  EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
+  EXPECT_DOUBLE_EQ(stock_cost(milk_, warehouse_), (10 * 2 + 3.5) / 11);
+  EXPECT_EQ(journal(id).size(), 2u);
+}
+
+TEST_F(Stocktakes, DeleteUndoesTheStocktake) {
+  receive(milk_, 10, 2);
+  const std::int64_t id = save(stocktake(warehouse_, {count_line(milk_, 10, 12, 3.5), count_line(rice_, 0, 4, 5)}));
+  exec(
+      "INSERT INTO order_item_batch (biz_type, order_id, item_id, product_id, batch_no, quantity) "
+      "VALUES ('adjust', ?, 0, ?, 'L1', 2)",
+      {id, milk_});
+  // Another document's rows stay.
+  exec(
+      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity) "
+      "VALUES ('transfer', ?, ?, ?, 1, 0)",
+      {id, milk_, warehouse_});
+
+  auto r = PsiDeleteStockAdjust(db(), id);
+  EXPECT_TRUE(r.success);
+  EXPECT_EQ(r.message, "已删除");
+  EXPECT_TRUE(r.data.is_null());
+  EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
+  EXPECT_DOUBLE_EQ(stock_cost(milk_, warehouse_), 2);
+  EXPECT_DOUBLE_EQ(stock_qty(rice_, warehouse_), 0);
+  for (const char* sql :
+       {"SELECT COUNT(*) FROM stock_adjust WHERE id = ?", "SELECT COUNT(*) FROM stock_adjust_item WHERE adjust_id = ?",
+        "SELECT COUNT(*) FROM stock_log WHERE biz_type = 'adjust' AND biz_id = ?",
+        "SELECT COUNT(*) FROM order_item_batch WHERE biz_type = 'adjust' AND order_id = ?"}) {
+    EXPECT_EQ(count(sql, {id}), 0) << sql;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log WHERE biz_type = 'transfer'"), 1);
+  EXPECT_EQ(PsiGetStockAdjust(db(), id).message, "盘点单不存在");
+
+  // Again, and an id that never was: nothing changes.
+  const std::string before = snapshot();
+  for (std::int64_t gone : {id, std::int64_t{987654}}) {
+    auto again = PsiDeleteStockAdjust(db(), gone);
+    EXPECT_TRUE(again.success);
+    EXPECT_EQ(again.message, "已删除");
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Stocktakes, SaveRefusesBadInputStoringNothing) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::int64_t warehouse_id;
+    std::vector<PsiStockAdjustItem> lines;
+    const char* message;
+  };
+  const Case cases[] = {
+      {warehouse_, {}, "请添加盘点明细"},
+      {0, {}, "请添加盘点明细"},
+      {0, {count_line(milk_, 1, 2, 1)}, "请选择仓库"},
+      {warehouse_, {count_line(milk_, 1, 1e308, 1)}, "商品数量超出允许范围"},
+      {warehouse_, {count_line(milk_, kNaN, 1, 1)}, "商品数量超出允许范围"},
+      {warehouse_, {count_line(milk_, 1, -kInf, 1)}, "商品数量超出允许范围"},
+      {warehouse_, {count_line(milk_, 1, 2, kInf)}, "商品成本价超出允许范围"},
+      {warehouse_, {count_line(milk_, 1, 2, 1e13)}, "商品成本价超出允许范围"},
+      // Lines naming no product; the first lines would have moved stock.
+      {warehouse_, {count_line(milk_, 1, 2, 1), count_line(0, 1, 2, 1)}, "请选择商品"},
+      {warehouse_, {count_line(milk_, 1, 2, 1), count_line(999999, 1, 2, 1)}, "商品不存在"},
+      {warehouse_, {count_line(std::numeric_limits<std::int64_t>::min(), 1, 2, 1)}, "商品不存在"},
+  };
+  const std::string before = snapshot();
+  for (const auto& c : cases) {
+    auto r = PsiSaveStockAdjust(db(), stocktake(c.warehouse_id, c.lines));
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, c.message);
+  }
+  PsiStockAdjust no_list;
+  no_list.warehouse_id = warehouse_;
+  EXPECT_EQ(PsiSaveStockAdjust(db(), no_list).message, "请添加盘点明细");
+  // A re-save of a stocktake that is not there would store lines and move
+  // stock under an id no list shows.
+  auto unknown = stocktake(warehouse_, {count_line(milk_, 1, 2, 1)});
+  unknown.id = 4242;
+  EXPECT_EQ(PsiSaveStockAdjust(db(), unknown).message, "盘点单不存在");
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Stocktakes, NewStocktakeIsNumberedDatedAndReadBack) {
+  testing::ScopedTimeZone tz("CST-8");
+  ScopedClock clock([] { return sys_days{year{2025} / 3 / 14} + hours{2}; });
+  auto first = stocktake(warehouse_, {count_line(milk_, 0, 2, 3)});
+  first.remark = "月末";
+  first.items->front().remark = "货架A";
+  auto r = PsiSaveStockAdjust(db(), first);
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.data["order_no"], "PD20250314001");
+  EXPECT_EQ(r.data["adjust_date"], "2025-03-14");
+  auto dated = stocktake(warehouse_, {count_line(rice_, 0, 1, 1)});
+  dated.adjust_date = "2025-03-01";
+  auto second = PsiSaveStockAdjust(db(), dated);
+  EXPECT_EQ(second.data["order_no"], "PD20250314002");
+  EXPECT_EQ(second.data["adjust_date"], "2025-03-01");
+
+  exec("UPDATE product SET unit = '罐' WHERE id = ?", {milk_});
+  auto got = PsiGetStockAdjust(db(), r.data["id"]);
+  ASSERT_TRUE(got.success) << got.message;
+  const Json& d = got.data;
+  EXPECT_EQ(d["warehouse_name"], "主仓");
+  EXPECT_EQ(d["remark"], "月末");
+  EXPECT_EQ(d["status"], 1);
+  EXPECT_EQ(d["operator_id"], 0);
+  EXPECT_EQ(d["operator_name"], "");
+  EXPECT_FALSE(d["created_at"].get<std::string>().empty());
+  ASSERT_EQ(d["items"].size(), 1u);
+  const Json& line = d["items"][0];
+  EXPECT_EQ(line["adjust_id"], d["id"]);
+  EXPECT_EQ(line["product_name"], "奶粉");
+  EXPECT_EQ(line["product_code"], "C-奶粉");
+  EXPECT_EQ(line["unit"], "罐");
+  EXPECT_EQ(line["system_qty"], 0);
+  EXPECT_EQ(line["actual_qty"], 2);
+  EXPECT_EQ(line["diff_qty"], 2);
+  EXPECT_EQ(line["cost_price"], 3);
+  EXPECT_EQ(line["remark"], "货架A");
+  EXPECT_EQ(d["batches"], Json::array());
+
+  // A warehouse or product that is gone reads as empty names.
+  exec("DELETE FROM product WHERE id = ?", {milk_});
+  exec("DELETE FROM warehouse WHERE id = ?", {warehouse_});
+  got = PsiGetStockAdjust(db(), r.data["id"]);
+  EXPECT_EQ(got.data["warehouse_name"], "");
+  EXPECT_EQ(got.data["items"][0]["product_name"], "");
+  EXPECT_EQ(PsiGetStockAdjust(db(), 777).message, "盘点单不存在");
+}
+
+TEST_F(Stocktakes, ListFindsNumberOrWarehouseNewestFirst) {
+  const std::int64_t other = add_warehouse("东区_仓");
+  const std::int64_t a = save(stocktake(warehouse_, {count_line(milk_, 0, 1, 1)}));
+  const std::int64_t b = save(stocktake(other, {count_line(milk_, 0, 1, 1)}));
+  exec("UPDATE stock_adjust SET order_no = 'PD-X-1' WHERE id = ?", {a});
+
+  auto ids = [&](const std::string& keyword) {
+    std::vector<std::int64_t> out;
+    auto r = PsiListStockAdjusts(db(), keyword);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_TRUE(r.data.is_array());
+    for (const auto& h : r.data) {
+      EXPECT_TRUE(h["items"].is_null());
+      EXPECT_TRUE(h["batches"].is_null());
+      out.push_back(h["id"]);
+    }
+    return out;
+  };
+  EXPECT_EQ(ids(""), (std::vector<std::int64_t>{b, a}));
+  EXPECT_EQ(ids("X-1"), (std::vector<std::int64_t>{a}));
+  EXPECT_EQ(ids("东区"), (std::vector<std::int64_t>{b}));
+  EXPECT_EQ(ids("_"), (std::vector<std::int64_t>{b})) << "wildcards match themselves";
+  EXPECT_EQ(ids("无此单"), std::vector<std::int64_t>{});
+  auto list = PsiListStockAdjusts(db(), "");
+  EXPECT_EQ(list.data[1]["warehouse_name"], "主仓");
+
+  for (int i = 0; i < 205; ++i) {
+    exec("INSERT INTO stock_adjust (order_no, warehouse_id, adjust_date) VALUES ('PDX', ?, '2025-01-01')",
+         {warehouse_});
+  }
+  EXPECT_EQ(ids("").size(), 200u);
+}
+
+TEST_F(Stocktakes, SystemStockReadsQuantityAndCost) {
+  receive(milk_, 10, 2.5);
+  auto r = PsiGetSystemStock(db(), milk_, warehouse_);
+  ASSERT_TRUE(r.success);
+  EXPECT_EQ(r.data, (Json{{"quantity", 10.0}, {"cost_price", 2.5}}));
+  auto none = PsiGetSystemStock(db(), rice_, warehouse_);
+  ASSERT_TRUE(none.success);
+  EXPECT_EQ(none.data, (Json{{"quantity", 0.0}, {"cost_price", 0.0}}));
+}
+
+// Hooks that record what they see inside the save and fail on demand.
+class StocktakeHooks : public Stocktakes {
+ protected:
+  BatchHooks recording() {
+    BatchHooks h;
+    h.SaveOrderAllocations = [this](db::Queryer& q, std::string_view type, std::int64_t id,
+                                    const std::vector<OrderAllocation>& list) -> Status {
+      auto lines = q.QueryRow("SELECT COUNT(*) FROM stock_adjust_item WHERE adjust_id = ?", {id});
+      calls.push_back("save " + std::string(type) + " lines=" + std::to_string((*lines)->get_int(0)) +
+                      " batches=" + std::to_string(list.size()));
+      if (fail_save) return fail("分配坏了");
+      return {};
+    };
+    h.OnAdjustApply = [this](db::Queryer& q, std::int64_t id) -> Status {
+      auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = 'adjust' AND biz_id = ?", {id});
+      calls.push_back("apply journal=" + std::to_string((*journal)->get_int(0)));
+      if (fail_apply) return fail("商品「奶粉」批次不足");
+      return {};
+    };
+    h.Reverse = [this](db::Queryer& q, std::string_view type, std::int64_t id) -> Status {
+      auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = ? AND biz_id = ?", {type, id});
+      calls.push_back("reverse " + std::string(type) + " journal=" + std::to_string((*journal)->get_int(0)));
+      if (fail_reverse) return fail("批次坏了");
+      return {};
+    };
+    return h;
+  }
+
+  std::vector<std::string> calls;
+  bool fail_save = false;
+  bool fail_apply = false;
+  bool fail_reverse = false;
+};
+
+TEST_F(StocktakeHooks, HooksRunInsideTheSaveAndTheirFailureRollsItBack) {
+  receive(milk_, 10, 2);
+  ScopedDocumentHooks hooks(recording());
+  auto adjust = stocktake(warehouse_, {count_line(milk_, 10, 12, 3.5)});
+  adjust.batches = std::vector<OrderAllocation>{{0, milk_, "L1", "", "", 2}};
+  const std::int64_t id = save(adjust);
+  EXPECT_EQ(calls, (std::vector<std::string>{"save adjust lines=1 batches=1", "apply journal=1"}));
+
+  struct Case {
+    bool* flag;
+    bool resave;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&fail_apply, false, "商品「奶粉」批次不足"},
+      {&fail_save, false, "保存批次分配失败：分配坏了"},
+      {&fail_apply, true, "商品「奶粉」批次不足"},
+      {&fail_reverse, true, "回滚批次失败：批次坏了"},
+  };
+  const std::string before = snapshot();
+  for (const auto& c : cases) {
+    *c.flag = true;
+    auto again = stocktake(warehouse_, {count_line(milk_, 12, 20, 1), count_line(rice_, 0, 5, 1)});
+    if (c.resave) again.id = id;
+    auto r = PsiSaveStockAdjust(db(), again);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(snapshot(), before) << c.message;
+    *c.flag = false;
+  }
+
+  // The undo runs after the stock is reversed, inside the deletion too.
+  fail_reverse = true;
+  EXPECT_EQ(PsiDeleteStockAdjust(db(), id).message, "回滚批次失败：批次坏了");
+  EXPECT_EQ(snapshot(), before);
+  fail_reverse = false;
+  calls.clear();
+  EXPECT_TRUE(PsiDeleteStockAdjust(db(), id).success);
+  EXPECT_EQ(calls, (std::vector<std::string>{"reverse adjust journal=0"}));
+  EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
+}
+
+class StocktakeScope : public testing::OrderCloudTest {};
+
+TEST_F(StocktakeScope, NewStocktakesAreStampedAndSelfScopeListsOnlyOwn) {
+  const std::int64_t warehouse = add_warehouse("门店", 1);
+  const std::int64_t product = add_product("X");
+  const std::int64_t member = sign_in_member({"stock.adjust"}, "self", "店员甲");
+  const std::int64_t others = exec(
+      "INSERT INTO stock_adjust (order_no, warehouse_id, adjust_date, operator_id) VALUES ('PD-OTHER', ?, '', 999)",
+      {warehouse});
+  auto adjust = stocktake(warehouse, {count_line(product, 0, 1, 1)});
+  auto r = PsiSaveStockAdjust(db(), adjust);
+  ASSERT_TRUE(r.success) << r.message;
+  auto row = db().QueryRow("SELECT operator_id, operator_name FROM stock_adjust WHERE id = ?",
+                           {r.data["id"].get<std::int64_t>()});
+  ASSERT_TRUE(row && *row);
+  EXPECT_EQ((*row)->get_int(0), member);
+  EXPECT_EQ((*row)->get_text(1), "店员甲");
+  auto list = PsiListStockAdjusts(db(), "");
+  ASSERT_EQ(list.data.size(), 1u);
+  EXPECT_EQ(list.data[0]["operator_name"], "店员甲");
+  EXPECT_EQ(PsiListStockAdjusts(db(), "OTHER").data, Json::array());
+  // Reading and deleting by id are not narrowed.
+  EXPECT_TRUE(PsiGetStockAdjust(db(), others).success);
+  EXPECT_TRUE(PsiDeleteStockAdjust(db(), others).success);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_adjust WHERE id = ?", {others}), 0);
+}
+
+}  // namespace
+}  // namespace orlu::core
