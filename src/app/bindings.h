@@ -18,6 +18,8 @@ void register_master_data_bindings(App& app, BindingTable& table);
 void register_order_bindings(App& app, BindingTable& table);
 // Stocktakes and stock transfers.
 void register_stock_document_bindings(App& app, BindingTable& table);
+// Payments, receivables and payables, partner funds, fund flows and trade records.
+void register_finance_bindings(App& app, BindingTable& table);
 // The industry list, the current industry and the module-action entry.
 void register_industry_bindings(App& app, BindingTable& table);
 // Membership: the point rule, levels and members.

@@ -24,6 +24,7 @@ core::DocumentSubscriber vip_order_subscriber() {
         return warning;
       }
       case core::OrderChange::kSaved:
+      case core::OrderChange::kPaymentsChanged:
         break;
     }
     return std::string();

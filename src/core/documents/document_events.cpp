@@ -57,6 +57,8 @@ std::string_view change_name(OrderChange change) {
       return "unapproved";
     case OrderChange::kDeleted:
       return "deleted";
+    case OrderChange::kPaymentsChanged:
+      return "payments changed";
   }
   return "changed";
 }

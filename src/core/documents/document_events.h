@@ -25,9 +25,12 @@
 
 namespace orlu::core {
 
-enum class OrderChange { kSaved, kApproved, kUnapproved, kDeleted };
+// kPaymentsChanged: payments of a sales order were added (a combined
+// payment) or one was deleted; its commission follows.
+enum class OrderChange { kSaved, kApproved, kUnapproved, kDeleted, kPaymentsChanged };
 
-// A purchase or sales order after its save, approval, unapproval or deletion.
+// A purchase or sales order after its save, approval, unapproval or deletion,
+// or after a change of its payments.
 struct OrderEvent {
   std::string_view kind;  // "purchase" or "sales"
   OrderChange change = OrderChange::kSaved;

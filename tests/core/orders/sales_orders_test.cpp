@@ -392,6 +392,7 @@ TEST_F(SalesOrders, HooksRunAtTheirPointsAndFollowUpsOnlyExtendTheMessage) {
         return fail("提成回冲失败");
       }
       case OrderChange::kSaved:
+      case OrderChange::kPaymentsChanged:
         break;
     }
     return std::string();
