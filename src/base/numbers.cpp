@@ -23,4 +23,6 @@ std::string format_g(double x) {
   return std::string(buf.data(), fixed.ptr);
 }
 
+bool within_line_limit(double x) { return std::isfinite(x) && std::abs(x) <= kLineValueLimit; }
+
 }  // namespace orlu

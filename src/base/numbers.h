@@ -12,4 +12,10 @@ double round2(double x);
 // below -4 or 6 and above, plain form ("5", "0.5", "123456") otherwise.
 std::string format_g(double x);
 
+// The largest size of a quantity, price, amount or unit factor a document
+// may carry: anything larger (or not a number) would carry infinities into
+// the totals and the stock.
+inline constexpr double kLineValueLimit = 1e12;
+bool within_line_limit(double x);
+
 }  // namespace orlu

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/clock.h"
+#include "base/numbers.h"
 #include "cloud/permissions.h"
 #include "core/finance/payments.h"
 #include "db/tx_helpers.h"
@@ -13,6 +14,7 @@ PsiResult PsiAddPartnerFund(db::Database& db, PsiPartnerFundRecord record) {
   if (record.partner_id < 1) return PsiResult::failure("无效的友商");
   if (record.direction != "in" && record.direction != "out") return PsiResult::failure("无效的收支方向");
   if (!(record.amount > 0)) return PsiResult::failure("金额必须大于0");
+  if (!within_line_limit(record.amount)) return PsiResult::failure("金额超出允许范围");
   if (record.purpose.empty()) return PsiResult::failure("请填写用途");
   if (record.fund_date.empty()) record.fund_date = local_date(now());
   if (record.pay_method.empty()) record.pay_method = psiDefaultPayMethodCode(db);

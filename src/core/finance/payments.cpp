@@ -1,9 +1,12 @@
 #include "core/finance/payments.h"
 
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/clock.h"
+#include "base/numbers.h"
 #include "cloud/permissions.h"
 #include "core/documents/document_events.h"
 #include "db/tx_helpers.h"
@@ -13,6 +16,9 @@ namespace orlu::core {
 namespace {
 
 constexpr const char* kPaid = "付款成功";
+// An amount beyond any shop's money (or not a number) would carry an infinity
+// into the order's paid amount and every total.
+constexpr std::string_view kAmountOutOfRange = "付款金额超出允许范围";
 constexpr const char* kBadBizType = "无效的业务类型";
 
 // The member wallet's stored value and points: valid without a pay-method row.
@@ -105,6 +111,7 @@ Status psiRefreshPaymentStatus(db::Queryer& tx, const std::string& biz_type, std
 
 PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record) {
   if (!(record.amount > 0)) return PsiResult::failure("付款金额必须大于0");
+  if (!within_line_limit(record.amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
   if (!valid_biz_type(record.biz_type)) return PsiResult::failure(kBadBizType);
   if (record.pay_date.empty()) record.pay_date = today();
   if (record.pay_method.empty()) record.pay_method = psiDefaultPayMethodCode(db);
@@ -125,6 +132,7 @@ PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment) {
   bool any = false;
   for (const auto& line : payment.lines) {
     if (line.amount < 0) return PsiResult::failure("付款金额不能为负数");
+    if (!within_line_limit(line.amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
     if (!(line.amount > 0)) continue;
     if (!line.pay_method.empty() && !psiPayMethodValid(db, line.pay_method)) {
       return PsiResult::failure(kInvalidPayMethod);
@@ -146,6 +154,9 @@ PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment) {
 
 PsiResult PsiPosRegisterPayment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines) {
   if (order_id < 1) return PsiResult::failure("无效的订单");
+  for (const auto& line : lines) {
+    if (line.amount > 0 && !within_line_limit(line.amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
+  }
   PsiPaymentRecord common;
   common.biz_type = "sales";
   common.order_id = order_id;

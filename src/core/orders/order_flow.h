@@ -160,12 +160,6 @@ PsiResult get_order(db::Database& db, const OrderKind& kind, std::int64_t id,
 // 0 or more on a return) becomes quantity × price; then 2 decimals.
 double line_amount(double quantity, double price, double amount);
 
-// The largest size of a line's quantity, price, unit factor and amount:
-// anything larger (or not a number) would carry infinities into the totals
-// and the stock.
-inline constexpr double kLineValueLimit = 1e12;
-inline bool within_line_limit(double x) { return std::isfinite(x) && std::abs(x) <= kLineValueLimit; }
-
 // The first line, in order, whose quantity `bad_quantity` refuses (answering
 // `quantity_message`) or is out of range ("商品数量超出允许范围"), whose price
 // is negative ("商品单价不能为负数") or out of range ("商品单价超出允许范围"),

@@ -21,8 +21,6 @@ Status prefixed(Status s, std::string_view prefix) {
 
 }  // namespace
 
-bool within_line_limit(double x) { return std::isfinite(x) && std::abs(x) <= kLineValueLimit; }
-
 Status check_product(db::Queryer& tx, std::int64_t product_id) {
   if (product_id == 0) return fail("请选择商品");
   auto exists = db::has_row(tx, "SELECT 1 FROM product WHERE id = ?", {product_id});

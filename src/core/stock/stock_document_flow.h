@@ -14,12 +14,6 @@
 
 namespace orlu::core::stock_flow {
 
-// The largest size of a quantity or cost a line may carry, as for order
-// lines: anything larger (or not a number) would carry infinities into the
-// stock and its cost.
-inline constexpr double kLineValueLimit = 1e12;
-bool within_line_limit(double x);
-
 // Refuses a line that names no product: "请选择商品" for id 0, "商品不存在"
 // for an id no product row (live or in the recycle bin) has.
 [[nodiscard]] Status check_product(db::Queryer& tx, std::int64_t product_id);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/numbers.h"
 #include "base/text.h"
 #include "cloud/permissions.h"
 #include "core/documents/document_hooks.h"
@@ -42,10 +43,10 @@ constexpr std::string_view kLineSelect =
 // Quantities and costs the ledger can carry; checked before anything is read.
 Status check_values(const std::vector<PsiStockAdjustItem>& lines) {
   for (const auto& line : lines) {
-    if (!stock_flow::within_line_limit(line.system_qty) || !stock_flow::within_line_limit(line.actual_qty)) {
+    if (!within_line_limit(line.system_qty) || !within_line_limit(line.actual_qty)) {
       return fail("商品数量超出允许范围");
     }
-    if (!stock_flow::within_line_limit(line.cost_price)) return fail("商品成本价超出允许范围");
+    if (!within_line_limit(line.cost_price)) return fail("商品成本价超出允许范围");
   }
   return {};
 }

@@ -98,7 +98,9 @@ TEST_F(Payments, RefusalsOfASinglePaymentStoreNothing) {
                                          {"Sales", 5, "cash", "无效的业务类型"},
                                          {"sales", 5, "bank", kInvalidPayMethod},
                                          {"sales", 5, "CASH", kInvalidPayMethod},
-                                         {"sales", 5, "stored_card", kInvalidPayMethod}}) {
+                                         {"sales", 5, "stored_card", kInvalidPayMethod},
+                                         {"sales", 1e308, "cash", "付款金额超出允许范围"},
+                                         {"sales", 2e12, "cash", "付款金额超出允许范围"}}) {
     Json r = pay(c.biz, order, c.amount, c.method);
     EXPECT_EQ(r, Json({{"success", false}, {"message", c.message}})) << c.biz << " " << c.amount << " " << c.method;
   }
@@ -134,6 +136,8 @@ TEST_F(Payments, CombinedPaymentsAreAllOrNothing) {
            {Json::array({{{"pay_method", "nope"}, {"amount", 5}}, {{"pay_method", "cash"}, {"amount", -1}}}),
             kInvalidPayMethod},
            {Json::array({{{"pay_method", "bank"}, {"amount", 5}}}), kInvalidPayMethod},
+           {Json::array({{{"pay_method", "cash"}, {"amount", 5}}, {{"pay_method", "wechat"}, {"amount", 1e300}}}),
+            "付款金额超出允许范围"},
            {Json::array({{{"pay_method", "nope"}, {"amount", 0}}}), "请至少填写一种支付方式且金额大于0"},
            {Json::array(), "请至少填写一种支付方式且金额大于0"}}) {
     EXPECT_EQ(combined("sales", order, c.lines), Json({{"success", false}, {"message", c.message}})) << c.lines;
