@@ -79,11 +79,12 @@ std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_vi
   return hooks->LoadOrderAllocations(q, doc_type, doc_id);
 }
 
-Status OnSkuStockApprove(db::Queryer& q, std::string_view doc_type, std::int64_t order_id, std::int64_t warehouse_id) {
+Status on_sku_stock_approve(db::Queryer& q, std::string_view doc_type, std::int64_t order_id,
+                            std::int64_t warehouse_id) {
   return call_status(installed_sku_stock().get(), &SkuStockHooks::OnApprove, q, doc_type, order_id, warehouse_id);
 }
 
-Status ReverseSkuStock(db::Queryer& q, std::string_view doc_type, std::int64_t order_id) {
+Status reverse_sku_stock(db::Queryer& q, std::string_view doc_type, std::int64_t order_id) {
   return call_status(installed_sku_stock().get(), &SkuStockHooks::Reverse, q, doc_type, order_id);
 }
 

@@ -110,9 +110,9 @@ namespace hooks {
 [[nodiscard]] Status OnTransferApply(db::Queryer& q, std::int64_t transfer_id);
 [[nodiscard]] Status Reverse(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id);
 std::vector<OrderAllocation> LoadOrderAllocations(db::Queryer& q, std::string_view doc_type, std::int64_t doc_id);
-[[nodiscard]] Status OnSkuStockApprove(db::Queryer& q, std::string_view doc_type, std::int64_t order_id,
-                                       std::int64_t warehouse_id);
-[[nodiscard]] Status ReverseSkuStock(db::Queryer& q, std::string_view doc_type, std::int64_t order_id);
+[[nodiscard]] Status on_sku_stock_approve(db::Queryer& q, std::string_view doc_type, std::int64_t order_id,
+                                          std::int64_t warehouse_id);
+[[nodiscard]] Status reverse_sku_stock(db::Queryer& q, std::string_view doc_type, std::int64_t order_id);
 }  // namespace hooks
 
 }  // namespace orlu::core

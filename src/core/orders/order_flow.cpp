@@ -66,7 +66,7 @@ Status delete_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
 Status undo_movements(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
   ORLU_RETURN_IF_ERROR(psiReverseStock(tx, kind.biz_type, id));
   ORLU_RETURN_IF_ERROR(prefixed(hooks::Reverse(tx, kind.biz_type, id), "回滚批次失败："));
-  return hooks::ReverseSkuStock(tx, kind.biz_type, id);
+  return hooks::reverse_sku_stock(tx, kind.biz_type, id);
 }
 
 // Candidates beyond this many are not worth looking up one by one: so many
@@ -256,7 +256,7 @@ Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, c
     if (!lines) return std::unexpected(lines.error());
     if (lines->empty()) return fail("单据无明细，无法审核");
     ORLU_RETURN_IF_ERROR(book(tx, id, warehouse_id, *lines));
-    ORLU_RETURN_IF_ERROR(hooks::OnSkuStockApprove(tx, kind.biz_type, id, warehouse_id));
+    ORLU_RETURN_IF_ERROR(hooks::on_sku_stock_approve(tx, kind.biz_type, id, warehouse_id));
     return set_audit_status(tx, kind, id, 1);
   });
 }
