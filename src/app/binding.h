@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/psi_result.h"
 
 namespace orlu {
 
@@ -98,6 +99,15 @@ void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
     if constexpr (std::is_void_v<R>) {
       std::apply(f, std::move(values));
       return Json();
+    } else if constexpr (std::is_same_v<std::decay_t<R>, PsiResult>) {
+      // The answer's data is moved into the reply, not copied: a list of
+      // thousands of rows is built once.
+      PsiResult r = std::apply(f, std::move(values));
+      Json reply = Json::object();
+      reply["success"] = r.success;
+      reply["message"] = std::move(r.message);
+      if (!r.data.is_null()) reply["data"] = std::move(r.data);
+      return reply;
     } else {
       return Json(std::apply(f, std::move(values)));
     }

@@ -233,7 +233,8 @@ constexpr std::array<std::string_view, 6> kRepairedTables = {
 // and the program writes no row that a repair would change, so a later
 // opening repairs only the rows past the marks and gets what a repair of
 // every row would: nothing at all when no row was added. A new version of
-// the program repairs every row once more.
+// the program repairs every row once more. The same table keeps the version
+// of the opening statements last run (see run_opening_statements).
 constexpr std::string_view kRepairMarkTable =
     "CREATE TABLE IF NOT EXISTS psi_repair_mark (name TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '')";
 
@@ -329,11 +330,53 @@ void repair_data(Database& db) {
   if (store_marks(*tx, current_marks(*tx))) (void)tx->commit();
 }
 
+// The program version and a digest of the opening statements and touch
+// triggers: a book whose mark holds it has had every one of them run.
+const std::string& opening_version() {
+  static const std::string version = [] {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const auto* list : {&core_opening_statements(), &core_touch_triggers()}) {
+      for (const auto& statement : *list) {
+        for (unsigned char c : statement) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0xffu) * 1099511628211ull;
+      }
+    }
+    return fmt::format("{}/{:016x}", ORLU_VERSION, h);
+  }();
+  return version;
+}
+
+constexpr std::string_view kOpeningMark = "opening_statements";
+
+// The opening statements and touch triggers, each by itself (a failure, such
+// as a column that is already there, stops nothing), inside one transaction
+// that also records their version in the book. They only ever add what is
+// missing, so a book that has the current version's mark has all they add,
+// and its opening skips them. Without a transaction they run one by one, as
+// before, and no mark is kept.
+void run_opening_statements(Database& db) {
+  if (auto mark = db.QueryRow("SELECT value FROM psi_repair_mark WHERE name = ?", {std::string(kOpeningMark)});
+      mark && *mark && (*mark)->get_text(0) == opening_version()) {
+    return;
+  }
+  auto tx = db.begin();
+  if (!tx) {
+    for (const auto& statement : core_opening_statements()) (void)db.Exec(statement);
+    for (const auto& trigger : core_touch_triggers()) (void)db.Exec(trigger);
+    return;
+  }
+  for (const auto& statement : core_opening_statements()) (void)tx->Exec(statement);
+  for (const auto& trigger : core_touch_triggers()) (void)tx->Exec(trigger);
+  // Without the mark the statements still stand; the next opening runs them again.
+  (void)(run(*tx, kRepairMarkTable) && run(*tx, "INSERT OR REPLACE INTO psi_repair_mark (name, value) VALUES (?, ?)",
+                                           {std::string(kOpeningMark), opening_version()}));
+  (void)tx->commit();
+}
+
 }  // namespace
 
 void psi_migrate_core(Database& db) {
-  for (const auto& statement : core_opening_statements()) (void)db.Exec(statement);
-  for (const auto& trigger : core_touch_triggers()) (void)db.Exec(trigger);
+  run_opening_statements(db);
   repair_data(db);
   psiSeedDefaultUnits(db);
   // Books whose pay methods lack the cash flag get it once, for "cash".

@@ -1,5 +1,6 @@
 #include "db/database.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -34,6 +35,11 @@ struct Pool {
   std::unordered_map<Connection*, Busy> busy;
   std::size_t closing = 0;  // connections being closed outside the lock
   std::size_t opening = 0;  // connections being opened outside the lock
+  // The write transaction of this handle under way, if any: the others wait
+  // for their turn here, and get it the moment it ends, instead of polling
+  // the file lock in SQLite's busy wait with ever longer sleeps.
+  bool writing = false;
+  std::thread::id writer;
 };
 
 struct Lease {
@@ -44,6 +50,7 @@ struct Lease {
 
   std::shared_ptr<Pool> pool;
   std::unique_ptr<Connection> conn;
+  bool write_turn = false;  // holds the pool's turn to write
 };
 
 Lease::~Lease() {
@@ -51,6 +58,7 @@ Lease::~Lease() {
   {
     std::lock_guard lock(pool->mu);
     pool->busy.erase(conn.get());
+    if (write_turn) pool->writing = false;
     // A connection left inside a transaction is never handed out again.
     if (pool->closed || pool->idle.size() >= Pool::kMaxIdle || !conn->autocommit()) {
       to_close = std::move(conn);
@@ -100,6 +108,25 @@ Result<std::unique_ptr<Lease>> acquire(const std::shared_ptr<Pool>& pool) {
   pool->changed.notify_all();
   if (!opened) return std::unexpected(opened.error());
   return fail(kClosedMessage);
+}
+
+// How long a transaction waits for another one of the handle to end before
+// it goes on to SQLite's own wait for the lock (which then answers).
+constexpr auto kWriteTurnWait = std::chrono::seconds(5);
+
+// Waits for the handle's turn to write. A thread that already holds the turn
+// (a transaction begun inside another) does not wait on itself: SQLite's
+// busy wait answers it, as it did before there were turns.
+void take_write_turn(Lease& lease) {
+  Pool& pool = *lease.pool;
+  const auto me = std::this_thread::get_id();
+  std::unique_lock lock(pool.mu);
+  if (pool.writing && pool.writer == me) return;
+  pool.changed.wait_for(lock, kWriteTurnWait, [&] { return !pool.writing || pool.closed; });
+  if (pool.writing || pool.closed) return;
+  pool.writing = true;
+  pool.writer = me;
+  lease.write_turn = true;
 }
 
 // Marks the connection as ending its transaction; false when the pool is closed.
@@ -155,6 +182,7 @@ bool Database::close(std::chrono::milliseconds wait) {
       if (!busy.ending) conn->interrupt();
     }
   }
+  pool_->changed.notify_all();  // transactions waiting for their turn give up
   if (!idle.empty()) {
     const std::size_t n = idle.size();
     idle.clear();
@@ -183,6 +211,7 @@ Status Database::with_connection(const std::function<Status(detail::Connection&)
 Result<Tx> Database::begin() {
   auto lease = detail::acquire(pool_);
   if (!lease) return std::unexpected(lease.error());
+  detail::take_write_turn(**lease);
   ORLU_RETURN_IF_ERROR((*lease)->conn->run("BEGIN IMMEDIATE", {}, RowCallback{}));
   return Tx(std::move(*lease));
 }

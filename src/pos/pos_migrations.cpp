@@ -134,10 +134,20 @@ constexpr std::array kDefaultLevels = {
     LevelSeed{"金卡", 5000, 90, "#f59e0b", 3},
 };
 
+// Each statement by itself (a failure stops nothing), inside one transaction
+// when one can be had: a book that needs none of them costs one lock.
 template <std::size_t N>
 void run_all(db::Database& db, const std::array<std::string_view, N>& statements) {
-  for (std::string_view statement : statements) (void)db.Exec(statement);
+  auto tx = db.begin();
+  if (!tx) {
+    for (std::string_view statement : statements) (void)db.Exec(statement);
+    return;
+  }
+  for (std::string_view statement : statements) (void)tx->Exec(statement);
+  (void)tx->commit();
 }
+
+}  // namespace
 
 // The default levels when there is none. The usual run, with levels
 // present, only counts and takes no write lock; an empty table is counted
@@ -154,8 +164,6 @@ void psiVipSeedLevels(db::Database& db) {
     }
   });
 }
-
-}  // namespace
 
 void psiPosShiftMigrate(db::Database& db) { run_all(db, kShiftStatements); }
 

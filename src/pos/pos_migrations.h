@@ -14,4 +14,7 @@ void psiPosShiftMigrate(db::Database& db);
 // `sales_order`.`member_id`, and seeds the default levels when there is none.
 void psiVipMigrate(db::Database& db);
 
+// Seeds the default levels when there is none (the last step of psiVipMigrate).
+void psiVipSeedLevels(db::Database& db);
+
 }  // namespace orlu::pos

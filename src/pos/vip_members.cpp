@@ -124,8 +124,12 @@ PsiResult PsiVipFind(std::string text) {
   Json found = Json::array();
   if (text.empty()) return PsiResult::ok("", found);
   std::set<std::int64_t> ids;
-  auto exact = query_members(**db, " WHERE m.status = 1 AND (m.phone = ? OR m.member_no = ? OR m.card_no = ?)",
-                             {text, text, text});
+  // The text is not empty, so the conditions on empty numbers change nothing;
+  // they let the partial phone and card indexes be used.
+  auto exact = query_members(**db,
+                             " WHERE m.status = 1 AND ((m.phone = ?1 AND m.phone <> '') OR m.member_no = ?1 "
+                             "OR (m.card_no = ?1 AND m.card_no <> '')) ORDER BY m.id",
+                             {text});
   for (const auto& member : exact.value_or(std::vector<PsiVipMember>{})) {
     ids.insert(member.id);
     found.push_back(member);

@@ -319,6 +319,24 @@ TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
   EXPECT_EQ(first_difference(first, snapshot(*again)), "");
 }
 
+TEST_F(BookSchemaTest, OpeningStatementsRunOncePerVersion) {
+  auto db = create_and_open();
+  psiMigrateDB(*db, "general");
+  const auto mark = rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'opening_statements'");
+  ASSERT_EQ(mark.size(), 1u);
+  EXPECT_FALSE(mark[0][0].empty());
+
+  // With the current version's mark nothing is run again; a mark of another
+  // version runs every statement, which puts back what is missing.
+  ASSERT_TRUE(db->Exec("DROP TRIGGER trg_sales_order_touch"));
+  psiMigrateDB(*db, "general");
+  EXPECT_FALSE(has_object(*db, "trigger", "trg_sales_order_touch"));
+  ASSERT_TRUE(db->Exec("UPDATE psi_repair_mark SET value = 'older' WHERE name = 'opening_statements'"));
+  psiMigrateDB(*db, "general");
+  EXPECT_TRUE(has_object(*db, "trigger", "trg_sales_order_touch"));
+  EXPECT_EQ(rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'opening_statements'"), mark);
+}
+
 TEST_F(BookSchemaTest, BookFromTheBaseScriptGainsEveryColumn) {
   auto fresh = create_and_open("general", "fresh");
   auto old = open(path("old"));

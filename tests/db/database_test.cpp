@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -198,6 +199,42 @@ TEST_F(DatabaseTest, ConcurrentWritersLoseNoUpdate) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ((*db_->QueryRow("SELECT i FROM t WHERE id = 1"))->get_int(0), kThreads * kRounds);
+}
+
+TEST_F(DatabaseTest, WriteTransactionsTakeTurns) {
+  // Another thread's transaction begins while this one is under way and
+  // gets its turn when this one commits; a second handle on the same file
+  // still meets the lock in SQLite and waits there.
+  auto first = db_->begin();
+  ASSERT_TRUE(first) << first.error().message;
+  ASSERT_TRUE(first->Exec("INSERT INTO t (i) VALUES (1)"));
+  auto other = Database::open(path());
+  ASSERT_TRUE(other);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (Database* handle : {db_.get(), other->get(), db_.get()}) {
+    writers.emplace_back([&failures, handle] {
+      auto tx = handle->begin();
+      if (!tx || !tx->Exec("INSERT INTO t (i) VALUES (2)") || !tx->commit()) ++failures;
+    });
+  }
+  ASSERT_TRUE(first->commit());
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(count(*db_), 4);
+
+  // A transaction begun inside another on the same thread does not wait for
+  // its own turn: it fails once the lock stays taken, and the outer one goes on.
+  auto outer = db_->begin();
+  ASSERT_TRUE(outer);
+  auto inner = db_->begin();
+  EXPECT_FALSE(inner);
+  ASSERT_TRUE(outer->Exec("INSERT INTO t (i) VALUES (3)"));
+  ASSERT_TRUE(outer->commit());
+  EXPECT_EQ(count(*db_), 5);
+  auto after = db_->begin();  // the turn was given back
+  ASSERT_TRUE(after);
+  after->rollback();
 }
 
 TEST_F(DatabaseTest, ClosedHandleAnswersAnError) {

@@ -294,6 +294,14 @@ TEST_F(VipMemberOps, FindListsExactMatchesFirst) {
   EXPECT_TRUE(members(PsiVipFind("  ")).empty());
   EXPECT_TRUE(members(PsiVipFind("冻结")).empty());
   EXPECT_EQ(names(PsiVipFind(exact.member_no)), std::vector<std::string>{"周一"});
+
+  // One text that is one member's phone and another's card: both exact, oldest first.
+  auto by_phone = saved(person("电话", "7700123"));
+  auto by_card = saved(person("卡号", "", "7700123"));
+  auto both = members(PsiVipFind("7700123"));
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].id, by_phone.id);
+  EXPECT_EQ(both[1].id, by_card.id);
 }
 
 TEST_F(VipMemberOps, ListFilters) {
