@@ -82,6 +82,7 @@ void App::register_bindings(BindingTable& table) {
   register_cloud_bindings(*this, table);
   register_master_data_bindings(*this, table);
   register_order_bindings(*this, table);
+  register_stock_query_bindings(*this, table);
   register_industry_bindings(*this, table);
   register_vip_bindings(*this, table);
   register_vip_card_bindings(*this, table);

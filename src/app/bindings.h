@@ -16,6 +16,8 @@ void register_cloud_bindings(App& app, BindingTable& table);
 void register_master_data_bindings(App& app, BindingTable& table);
 // Purchase and sales orders.
 void register_order_bindings(App& app, BindingTable& table);
+// The stock log, low stock, the stock list and the home-page figures.
+void register_stock_query_bindings(App& app, BindingTable& table);
 // The industry list, the current industry and the module-action entry.
 void register_industry_bindings(App& app, BindingTable& table);
 // Membership: the point rule, levels and members.
