@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -179,13 +180,14 @@ TEST_F(DashboardTest, SameDateOrdersComeByIdDescending) {
   purchase("P2", "2026-03-15", 1);
   sale("S2", "2026-03-15", 1);
   sale("S3", "2026-03-15", 1);
+  Json ext = extra();
   std::vector<std::string> recent;
-  for (const auto& o : extra()["recent_orders"]) recent.push_back(o["order_no"].get<std::string>());
-  // Sales ids 3, 2, 1 and purchase ids 2, 1 interleave by number.
+  for (const auto& o : ext["recent_orders"]) recent.push_back(o["order_no"].get<std::string>());
+  // Sales ids 3, 2, 1 and purchase ids 2, 1 interleave by number; equal ids in either order.
   ASSERT_EQ(recent.size(), 5u);
   EXPECT_EQ(recent[0], "S3");
-  EXPECT_EQ(recent.back().substr(1), "1");
-  EXPECT_TRUE(recent[1] == "S2" || recent[1] == "P2");
+  EXPECT_EQ(std::set<std::string>(recent.begin() + 1, recent.begin() + 3), (std::set<std::string>{"S2", "P2"}));
+  EXPECT_EQ(std::set<std::string>(recent.begin() + 3, recent.end()), (std::set<std::string>{"S1", "P1"}));
 }
 
 }  // namespace
