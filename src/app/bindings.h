@@ -20,6 +20,8 @@ void register_order_bindings(App& app, BindingTable& table);
 void register_stock_document_bindings(App& app, BindingTable& table);
 // Payments, receivables and payables, partner funds, fund flows and trade records.
 void register_finance_bindings(App& app, BindingTable& table);
+// The stock log, low stock, the stock list and the home-page figures.
+void register_stock_query_bindings(App& app, BindingTable& table);
 // The industry list, the current industry and the module-action entry.
 void register_industry_bindings(App& app, BindingTable& table);
 // Membership: the point rule, levels and members.

@@ -1,0 +1,28 @@
+#include "core/stock/stock_list.h"
+
+#include <string>
+
+namespace orlu::core {
+
+PsiResult PsiListStock(db::Database& db, const std::string& keyword) {
+  std::string sql(stock_list_sql::kSelect);
+  db::Params params;
+  if (!keyword.empty()) {
+    sql += " AND (p.name LIKE ? OR p.code LIKE ?)";
+    std::string pattern = "%" + keyword + "%";
+    params.emplace_back(pattern);
+    params.emplace_back(std::move(pattern));
+  }
+  sql += " ORDER BY p.name";
+  auto rows = db.Query(sql, params);
+  if (!rows) return PsiResult::failure(rows.error());
+  Json list = Json::array();
+  for (const auto& row : *rows) {
+    list.push_back(PsiStockItem{row.get_int(0), row.get_text(1), row.get_text(2), row.get_text(3), row.get_text(4),
+                                row.get_int(5), row.get_text(6), row.get_double(7), row.get_double(8),
+                                row.get_double(9)});
+  }
+  return PsiResult::ok("", std::move(list));
+}
+
+}  // namespace orlu::core
