@@ -1,6 +1,11 @@
 #include "core/stock/stock_list.h"
 
+#include <fmt/format.h>
+
 #include <string>
+#include <utility>
+
+#include "base/text.h"
 
 namespace orlu::core {
 
@@ -8,8 +13,8 @@ PsiResult PsiListStock(db::Database& db, const std::string& keyword) {
   std::string sql(stock_list_sql::kSelect);
   db::Params params;
   if (!keyword.empty()) {
-    sql += " AND (p.name LIKE ? OR p.code LIKE ?)";
-    std::string pattern = "%" + keyword + "%";
+    sql += fmt::format(" AND (p.name LIKE ?{0} OR p.code LIKE ?{0})", kLikeEscape);
+    std::string pattern = like_pattern(keyword);
     params.emplace_back(pattern);
     params.emplace_back(std::move(pattern));
   }

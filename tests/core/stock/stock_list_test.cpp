@@ -69,7 +69,7 @@ TEST_F(StockListTest, LeavesOutZeroRowsAndKeepsNegativeOnes) {
   EXPECT_DOUBLE_EQ(negative["stock_value"].get<double>(), -4);
 }
 
-TEST_F(StockListTest, KeywordMatchesCodeOrNameWithItsWildcards) {
+TEST_F(StockListTest, KeywordMatchesCodeOrNameLiterally) {
   auto pen = product("PEN-1", "b中性笔");
   auto ink = product("INK_2", "a墨水");
   auto gone = product("OLD-9", "c旧货");
@@ -88,8 +88,9 @@ TEST_F(StockListTest, KeywordMatchesCodeOrNameWithItsWildcards) {
       {"", {"@主仓", "a墨水@主仓", "b中性笔@主仓", "b中性笔@", "c旧货@门店"}},
       {"笔", {"b中性笔@主仓", "b中性笔@"}},
       {"pen", {"b中性笔@主仓", "b中性笔@"}},  // codes match regardless of case
-      {"K_", {"a墨水@主仓"}},                 // "_" stands for any one character
-      {"%", {"a墨水@主仓", "b中性笔@主仓", "b中性笔@", "c旧货@门店"}},
+      {"K_", {"a墨水@主仓"}},                 // "_" and "%" match only themselves
+      {"E_", {}},
+      {"%", {}},
       {"旧", {"c旧货@门店"}},
       {"没有", {}},
       {" 笔", {}},  // not trimmed
