@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "books/current_book.h"
 #include "industry/action_entry.h"
+#include "industry/eyewear/eyewear_book_fixture.h"
 #include "support/book_fixture.h"
 
 namespace orlu::industry::eyewear {
@@ -28,20 +29,8 @@ SystemTime march_15(std::chrono::system_clock::duration later = {}) {
   return std::chrono::sys_days{std::chrono::year{2026} / 3 / 15} + hours{1} + minutes{5} + later;
 }
 
-class Compliance : public orlu::testing::ConfigFolderTest {
+class Compliance : public EyewearBookTest {
  protected:
-  void SetUp() override {
-    ConfigFolderTest::SetUp();
-    db_ = orlu::testing::publish_fresh_book(root() / "eyewear.db", "eyewear");
-    ASSERT_TRUE(db_);
-  }
-  void TearDown() override {
-    orlu::testing::close_published_book();
-    db_.reset();
-    books::set_current_industry("general");
-    ConfigFolderTest::TearDown();
-  }
-
   PsiResult call(const std::string& action, const Json& params) { return call_text(action, to_text(params)); }
   PsiResult call_text(const std::string& action, const std::string& params) {
     return PsiIndustryCall(BookView{db_, "eyewear"}, action, params);
@@ -73,7 +62,6 @@ class Compliance : public orlu::testing::ConfigFolderTest {
 
   orlu::testing::ScopedTimeZone tz_{"CST-8"};
   ScopedClock clock_{[] { return march_15(); }};
-  std::shared_ptr<db::Database> db_;
 };
 
 // ------------------------------------------------------------ certificates

@@ -37,16 +37,8 @@ class ProcessingOrders : public EyewearTest {
     EXPECT_TRUE(out.success) << out.message;
     return scalar("SELECT MAX(id) FROM processing_order").as_int();
   }
-  Json list(const Json& params = Json::object()) {
-    auto out = call("ListProcessingOrders", params);
-    EXPECT_TRUE(out.success) << out.message;
-    return out.data;
-  }
-  std::vector<std::int64_t> ids(const Json& params) {
-    std::vector<std::int64_t> found;
-    for (const auto& row : list(params)) found.push_back(row["id"].get<std::int64_t>());
-    return found;
-  }
+  Json list(const Json& params = Json::object()) { return rows_of("ListProcessingOrders", params); }
+  std::vector<std::int64_t> ids(const Json& params) { return ids_of("ListProcessingOrders", params); }
   std::string text(const std::string& column, std::int64_t id) {
     return scalar("SELECT " + column + " FROM processing_order WHERE id = ?", {id}).as_text();
   }
