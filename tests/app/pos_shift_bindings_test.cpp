@@ -5,26 +5,13 @@
 #include "app/app.h"
 #include "app/bindings.h"
 #include "books/current_book.h"
+#include "support/binding_fixture.h"
 #include "support/book_fixture.h"
 
 namespace orlu {
 namespace {
 
-class PosShiftBindings : public testing::OpenBookTest {
- protected:
-  void SetUp() override {
-    OpenBookTest::SetUp();
-    register_pos_shift_bindings(app_, table_);
-  }
-  Json call(const std::string& name, Json args) {
-    auto out = table_.call(name, args);
-    EXPECT_TRUE(out.ok) << name << ": " << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+class PosShiftBindings : public testing::WithBindings<testing::OpenBookTest, register_pos_shift_bindings> {};
 
 TEST_F(PosShiftBindings, AShiftThroughTheTable) {
   Json none = call("PsiPosGetCurrentShift", Json::array());
