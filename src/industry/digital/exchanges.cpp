@@ -126,15 +126,14 @@ ActionResult complete_exchange(const ActionCall& call) {
   const std::int64_t id = call.id;
   auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
-    ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyPending));
-    auto order = tx.QueryRow(
+    auto order = complete_and_read(
+        tx, kTable, id,
         "SELECT COALESCE(return_product_id, 0), COALESCE(return_sn, ''), COALESCE(return_qty, 0), "
         "COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(new_qty, 0), COALESCE(customer_id, 0) "
         "FROM exchange_order WHERE id = ?",
-        {id});
+        kOnlyPending);
     if (!order) return std::unexpected(order.error());
-    if (!*order) return fail(kOnlyPending);
-    const auto& o = **order;
+    const auto& o = *order;
     auto warehouse_id = shop_warehouse(tx);
     if (!warehouse_id) return std::unexpected(warehouse_id.error());
 
