@@ -45,16 +45,10 @@ TEST_F(OrderBindings, SaveApproveAndReadThroughTheTable) {
 }
 
 TEST_F(OrderBindings, EveryOperationNeedsAnOpenBook) {
-  auto book = books::take_current_book();
-  for (const char* name :
-       {"PsiListPurchaseOrders", "PsiGetPurchaseOrder", "PsiSavePurchaseOrder", "PsiApprovePurchaseOrder",
-        "PsiUnapprovePurchaseOrder", "PsiDeletePurchaseOrder", "PsiListSalesOrders", "PsiGetSalesOrder",
-        "PsiSaveSalesOrder", "PsiApproveSalesOrder", "PsiUnapproveSalesOrder", "PsiDeleteSalesOrder"}) {
-    Json answer = call(name, Json::array());
-    EXPECT_EQ(answer["success"], false) << name;
-    EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;
-  }
-  books::publish_current_book(1, book);
+  expect_each_needs_an_open_book({"PsiListPurchaseOrders", "PsiGetPurchaseOrder", "PsiSavePurchaseOrder",
+                                  "PsiApprovePurchaseOrder", "PsiUnapprovePurchaseOrder", "PsiDeletePurchaseOrder",
+                                  "PsiListSalesOrders", "PsiGetSalesOrder", "PsiSaveSalesOrder", "PsiApproveSalesOrder",
+                                  "PsiUnapproveSalesOrder", "PsiDeleteSalesOrder"});
 }
 
 }  // namespace

@@ -45,15 +45,9 @@ TEST_F(PosShiftBindings, AShiftThroughTheTable) {
 }
 
 TEST_F(PosShiftBindings, EveryOperationNeedsAnOpenBook) {
-  auto book = books::take_current_book();
-  for (const char* name :
-       {"PsiPosOpenShift", "PsiPosGetCurrentShift", "PsiPosListCashLogs", "PsiPosCashIn", "PsiPosCashOut",
-        "PsiPosRecordSale", "PsiPosRecordVipSale", "PsiPosOpenCashDrawer", "PsiPosCloseShift", "PsiPosListShifts"}) {
-    Json answer = call(name, Json::array());
-    EXPECT_EQ(answer["success"], false) << name;
-    EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;
-  }
-  books::publish_current_book(1, book);
+  expect_each_needs_an_open_book({"PsiPosOpenShift", "PsiPosGetCurrentShift", "PsiPosListCashLogs", "PsiPosCashIn",
+                                  "PsiPosCashOut", "PsiPosRecordSale", "PsiPosRecordVipSale", "PsiPosOpenCashDrawer",
+                                  "PsiPosCloseShift", "PsiPosListShifts"});
 }
 
 }  // namespace

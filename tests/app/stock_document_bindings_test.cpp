@@ -55,15 +55,9 @@ TEST_F(StockDocumentBindings, SaveReadListAndDeleteThroughTheTable) {
 }
 
 TEST_F(StockDocumentBindings, EveryOperationNeedsAnOpenBook) {
-  auto book = books::take_current_book();
-  for (const char* name :
-       {"PsiListStockAdjusts", "PsiGetStockAdjust", "PsiSaveStockAdjust", "PsiDeleteStockAdjust", "PsiGetSystemStock",
-        "PsiListStockTransfers", "PsiGetStockTransfer", "PsiSaveStockTransfer", "PsiDeleteStockTransfer"}) {
-    Json answer = call(name, Json::array());
-    EXPECT_EQ(answer["success"], false) << name;
-    EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;
-  }
-  books::publish_current_book(1, book);
+  expect_each_needs_an_open_book({"PsiListStockAdjusts", "PsiGetStockAdjust", "PsiSaveStockAdjust",
+                                  "PsiDeleteStockAdjust", "PsiGetSystemStock", "PsiListStockTransfers",
+                                  "PsiGetStockTransfer", "PsiSaveStockTransfer", "PsiDeleteStockTransfer"});
 }
 
 }  // namespace
