@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/bindings.h"
+#include "industry/eyewear/entry_fixture.h"
 #include "industry/eyewear/eyewear_fixture.h"
 #include "support/cloud_fixture.h"
 
@@ -448,21 +449,7 @@ TEST_F(ProcessingOrders, OverduePickups) {
 }
 
 // Through the module-action entry of the application, as the page calls it.
-class DeliveryThroughTheEntry : public orlu::testing::WithFakeCloud<EyewearTest> {
- protected:
-  void SetUp() override {
-    WithFakeCloud<EyewearTest>::SetUp();
-    app_.register_bindings(table_);
-  }
-  Json industry_call(const std::string& action, const Json& params) {
-    auto out = table_.call("PsiIndustryCall", Json::array({action, params.dump()}));
-    EXPECT_TRUE(out.ok) << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+class DeliveryThroughTheEntry : public EyewearEntryTest {};
 
 TEST_F(DeliveryThroughTheEntry, TheSignedInNameHandsOver) {
   add_member(7, "张三");
