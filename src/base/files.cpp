@@ -154,28 +154,36 @@ Status write_file(const fs::path& path, std::string_view bytes) {
   };
   // The mode given at creation is narrowed by the process's mask.
   if (::fchmod(fd, 0644) != 0) return failed("chmod");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!write_all(fd, bytes)) return failed("write");
   if (::fsync(fd) != 0) return failed("sync");
   int closing = std::exchange(fd, -1);
   if (::close(closing) != 0) return failed("close");
   if (::rename(tmp.c_str(), path.c_str()) != 0) return failed("rename");
   // The rename lasts only once the folder is on the disk.
+  sync_parent_dir(path);
+  return {};
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void sync_parent_dir(const fs::path& path) {
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    (void)::fsync(dir_fd);
-    ::close(dir_fd);
-  }
-  return {};
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace orlu

@@ -40,6 +40,14 @@ void remove_dead_process_files(const std::filesystem::path& dir, std::initialize
 // are ignored.
 void remove_stale_temp_files(const std::filesystem::path& dir);
 
+// Writes all of `bytes` to the open file `fd`, going on after interrupted
+// writes; false, with errno set, when a write fails.
+[[nodiscard]] bool write_all(int fd, std::string_view bytes);
+
+// Flushes the folder that holds `path` to the disk, so that a rename in it
+// lasts; failures are ignored.
+void sync_parent_dir(const std::filesystem::path& path);
+
 // "<what> <path>: <reason>", the text of a file-system failure.
 std::string fs_error_text(std::string_view what, const std::filesystem::path& path, const std::error_code& ec);
 

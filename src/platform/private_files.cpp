@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/files.h"
@@ -21,16 +22,6 @@ Error errno_error(std::string_view what, const fs::path& path, int err) {
   return Error{fs_error_text(what, path, std::error_code(err, std::generic_category())), {}};
 }
 
-// Flushes the folder that holds `path`, so that a rename in it lasts.
-void sync_parent(const fs::path& path) {
-  fs::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
@@ -43,15 +34,7 @@ Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
   };
   // A file that existed before keeps its bits through O_CREAT: set them.
   if (::fchmod(fd, 0600) != 0) return failed("chmod");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed("write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!write_all(fd, bytes)) return failed("write");
   if (::fsync(fd) != 0) return failed("sync");
   if (::close(fd) != 0) return std::unexpected(errno_error("close", path, errno));
   return {};
@@ -110,7 +93,7 @@ Status sync_file(const fs::path& path) {
 
 Status replace_file(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(errno_error("rename", from, errno));
-  sync_parent(to);
+  sync_parent_dir(to);
   return {};
 }
 
@@ -271,14 +254,8 @@ Result<PieceWriter> PieceWriter::create(const fs::path& path) {
 }
 
 Status PieceWriter::write(const std::uint8_t* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd_, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_error("write", path_, errno));
-    }
-    done += static_cast<std::size_t>(n);
+  if (!write_all(fd_, std::string_view(reinterpret_cast<const char*>(bytes), size))) {
+    return std::unexpected(errno_error("write", path_, errno));
   }
   return {};
 }

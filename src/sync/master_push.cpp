@@ -6,72 +6,60 @@
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_rows.h"
 #include "db/master_map.h"
+#include "sync/push_rows.h"
 
 namespace orlu::sync {
 
 namespace {
 
-template <class T>
-Json list_or_null(const std::vector<T>& rows) {
-  if (rows.empty()) return nullptr;
-  Json out = Json::array();
-  for (const auto& r : rows) out.push_back(r);
-  return out;
-}
-
 std::vector<pushCat> unmapped_categories(db::Queryer& q) {
-  std::vector<pushCat> out;
-  auto rows = q.Query(
-      "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
-      "WHERE id NOT IN (SELECT local_id FROM master_map WHERE table_name = 'product_category')");
-  if (!rows) return out;
-  for (const auto& r : *rows) out.push_back({r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3)});
-  return out;
+  return read_rows(q,
+                   "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
+                   "WHERE id NOT IN (SELECT local_id FROM master_map WHERE table_name = 'product_category')",
+                   [](const db::Row& r) {
+                     return pushCat{r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3)};
+                   });
 }
 
 std::vector<pushPayM> pay_methods(db::Queryer& q) {
-  std::vector<pushPayM> out;
-  auto rows = q.Query(
+  return read_rows(
+      q,
       "SELECT id, COALESCE(code, ''), name, COALESCE(sort_order, 0), COALESCE(status, 1), COALESCE(is_cash, 0) "
-      "FROM pay_method");
-  if (!rows) return out;
-  for (const auto& r : *rows) {
-    out.push_back({r.get_int(0), r.get_text(1), r.get_text(2), r.get_int(3), r.get_int(4), r.get_int(5)});
-  }
-  return out;
+      "FROM pay_method",
+      [](const db::Row& r) {
+        return pushPayM{r.get_int(0), r.get_text(1), r.get_text(2), r.get_int(3), r.get_int(4), r.get_int(5)};
+      });
 }
 
 std::vector<pushProd> live_products(db::Queryer& q) {
-  std::vector<pushProd> out;
-  auto rows = q.Query(
+  return read_rows(
+      q,
       "SELECT p.id, COALESCE((SELECT m.cloud_id FROM master_map m WHERE m.table_name = 'product' "
       "AND m.local_id = p.id LIMIT 1), 0), p.code, p.name, COALESCE(p.category_id, 0), COALESCE(p.brand_id, 0), "
       "COALESCE(p.unit, ''), COALESCE(p.spec, ''), COALESCE(p.barcode, ''), COALESCE(p.purchase_price, 0), "
       "COALESCE(p.sale_price, 0), COALESCE(p.status, 1), COALESCE(p.track_stock, 1), COALESCE(p.is_shared, 0), "
       "COALESCE(p.remark, ''), COALESCE(p.updated_at, '') "
-      "FROM product p WHERE p.deleted_at IS NULL OR p.deleted_at = ''");
-  if (!rows) return out;
-  for (const auto& r : *rows) {
-    pushProd p;
-    p.local_id = r.get_int(0);
-    p.cloud_id = r.get_int(1);
-    p.code = r.get_text(2);
-    p.name = r.get_text(3);
-    p.category_local_id = r.get_int(4);
-    p.brand_local_id = r.get_int(5);
-    p.unit = r.get_text(6);
-    p.spec = r.get_text(7);
-    p.barcode = r.get_text(8);
-    p.cost_price = r.get_double(9);
-    p.sale_price = r.get_double(10);
-    p.status = r.get_int(11);
-    p.track_stock = r.get_int(12);
-    p.is_shared = r.get_int(13);
-    p.remark = r.get_text(14);
-    p.updated_at = r.get_text(15);
-    out.push_back(std::move(p));
-  }
-  return out;
+      "FROM product p WHERE p.deleted_at IS NULL OR p.deleted_at = ''",
+      [](const db::Row& r) {
+        pushProd p;
+        p.local_id = r.get_int(0);
+        p.cloud_id = r.get_int(1);
+        p.code = r.get_text(2);
+        p.name = r.get_text(3);
+        p.category_local_id = r.get_int(4);
+        p.brand_local_id = r.get_int(5);
+        p.unit = r.get_text(6);
+        p.spec = r.get_text(7);
+        p.barcode = r.get_text(8);
+        p.cost_price = r.get_double(9);
+        p.sale_price = r.get_double(10);
+        p.status = r.get_int(11);
+        p.track_stock = r.get_int(12);
+        p.is_shared = r.get_int(13);
+        p.remark = r.get_text(14);
+        p.updated_at = r.get_text(15);
+        return p;
+      });
 }
 
 struct ReplyMap {
@@ -121,11 +109,7 @@ std::vector<pushDict> queryLocalDict(db::Queryer& q, std::string_view table_name
   } else {
     return {};
   }
-  std::vector<pushDict> out;
-  auto rows = q.Query(sql);
-  if (!rows) return out;
-  for (const auto& r : *rows) out.push_back({r.get_int(0), r.get_text(1), r.get_int(2)});
-  return out;
+  return read_rows(q, sql, [](const db::Row& r) { return pushDict{r.get_int(0), r.get_text(1), r.get_int(2)}; });
 }
 
 Json master_push_body(db::Queryer& q, std::string_view industry, std::vector<db::pushTombstone>& tombstones) {
@@ -157,11 +141,10 @@ Result<int> pushLocalMaster(db::Queryer& q, std::string_view industry, std::stri
   std::vector<db::pushTombstone> tombstones;
   Json body = master_push_body(q, industry, tombstones);
   if (body.is_null()) return 0;
-  auto resp = cloud::authPost(cloud::cloud_url("/api/sync/master/push"), body, token);
-  if (!resp) return std::unexpected(resp.error());
-  if (!resp->success) return std::unexpected(Error{resp->message});
-  if (!cloud::row_value(resp->data, "tombstones_accepted").is_null()) db::forget_reported_tombstones(q, tombstones);
-  return record_push_pairs(q, resp->data);
+  auto data = post_push("/api/sync/master/push", body, token);
+  if (!data) return std::unexpected(data.error());
+  if (!cloud::row_value(*data, "tombstones_accepted").is_null()) db::forget_reported_tombstones(q, tombstones);
+  return record_push_pairs(q, *data);
 }
 
 }  // namespace orlu::sync

@@ -5,63 +5,51 @@
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_rows.h"
 #include "sync/master_push.h"
+#include "sync/push_rows.h"
 
 namespace orlu::sync {
 
 namespace {
 
 std::vector<pushVipLevel> local_levels(db::Queryer& q) {
-  std::vector<pushVipLevel> out;
-  auto rows = q.Query(
-      "SELECT id, name, COALESCE(threshold, 0), COALESCE(discount, 100), COALESCE(point_rate, 1), "
-      "COALESCE(color, ''), COALESCE(sort_order, 0) FROM vip_level");
-  if (!rows) return out;
-  for (const auto& r : *rows) {
-    out.push_back(
-        {r.get_int(0), r.get_text(1), r.get_double(2), r.get_double(3), r.get_double(4), r.get_text(5), r.get_int(6)});
-  }
-  return out;
+  return read_rows(q,
+                   "SELECT id, name, COALESCE(threshold, 0), COALESCE(discount, 100), COALESCE(point_rate, 1), "
+                   "COALESCE(color, ''), COALESCE(sort_order, 0) FROM vip_level",
+                   [](const db::Row& r) {
+                     return pushVipLevel{r.get_int(0),    r.get_text(1), r.get_double(2), r.get_double(3),
+                                         r.get_double(4), r.get_text(5), r.get_int(6)};
+                   });
 }
 
 std::vector<pushVipMember> local_members(db::Queryer& q) {
-  std::vector<pushVipMember> out;
-  auto rows = q.Query(
+  return read_rows(
+      q,
       "SELECT m.id, COALESCE((SELECT mm.cloud_id FROM master_map mm WHERE mm.table_name = 'vip_member' "
       "AND mm.local_id = m.id LIMIT 1), 0), m.member_no, COALESCE(m.card_no, ''), m.name, COALESCE(m.phone, ''), "
       "COALESCE(m.gender, 0), COALESCE(m.birthday, ''), COALESCE(m.wechat, ''), COALESCE(m.level_id, 0), "
       "COALESCE(m.level_locked, 0), COALESCE(m.tags, ''), COALESCE(m.id_card_no, ''), COALESCE(m.remark, ''), "
-      "COALESCE(m.status, 1), COALESCE(m.source, 'manual'), COALESCE(m.updated_at, '') FROM vip_member m");
-  if (!rows) return out;
-  for (const auto& r : *rows) {
-    pushVipMember m;
-    m.local_id = r.get_int(0);
-    m.cloud_id = r.get_int(1);
-    m.member_no = r.get_text(2);
-    m.card_no = r.get_text(3);
-    m.name = r.get_text(4);
-    m.phone = r.get_text(5);
-    m.gender = r.get_int(6);
-    m.birthday = r.get_text(7);
-    m.wechat = r.get_text(8);
-    m.level_local_id = r.get_int(9);
-    m.level_locked = r.get_int(10);
-    m.tags = r.get_text(11);
-    m.id_card_no = r.get_text(12);
-    m.remark = r.get_text(13);
-    m.status = r.get_int(14);
-    m.source = r.get_text(15);
-    m.updated_at = r.get_text(16);
-    out.push_back(std::move(m));
-  }
-  return out;
-}
-
-template <class T>
-Json list_or_null(const std::vector<T>& rows) {
-  if (rows.empty()) return nullptr;
-  Json out = Json::array();
-  for (const auto& r : rows) out.push_back(r);
-  return out;
+      "COALESCE(m.status, 1), COALESCE(m.source, 'manual'), COALESCE(m.updated_at, '') FROM vip_member m",
+      [](const db::Row& r) {
+        pushVipMember m;
+        m.local_id = r.get_int(0);
+        m.cloud_id = r.get_int(1);
+        m.member_no = r.get_text(2);
+        m.card_no = r.get_text(3);
+        m.name = r.get_text(4);
+        m.phone = r.get_text(5);
+        m.gender = r.get_int(6);
+        m.birthday = r.get_text(7);
+        m.wechat = r.get_text(8);
+        m.level_local_id = r.get_int(9);
+        m.level_locked = r.get_int(10);
+        m.tags = r.get_text(11);
+        m.id_card_no = r.get_text(12);
+        m.remark = r.get_text(13);
+        m.status = r.get_int(14);
+        m.source = r.get_text(15);
+        m.updated_at = r.get_text(16);
+        return m;
+      });
 }
 
 // The numbers the service gave: an entry counts when its key reads as a
@@ -90,12 +78,11 @@ Json vip_push_body(db::Queryer& q) {
 Result<int> pushVipMaster(db::Queryer& q, std::string_view token) {
   Json body = vip_push_body(q);
   if (body.is_null()) return 0;
-  auto resp = cloud::authPost(cloud::cloud_url("/api/sync/vip/push"), body, token);
-  if (!resp) return std::unexpected(resp.error());
-  if (!resp->success) return std::unexpected(Error{resp->message});
-  int pairs = record_reply_map(q, cloud::row_value(resp->data, "level_map"), "vip_level");
-  pairs += record_reply_map(q, cloud::row_value(resp->data, "member_map"), "vip_member");
-  take_member_numbers(q, cloud::row_value(resp->data, "member_no_map"));
+  auto data = post_push("/api/sync/vip/push", body, token);
+  if (!data) return std::unexpected(data.error());
+  int pairs = record_reply_map(q, cloud::row_value(*data, "level_map"), "vip_level");
+  pairs += record_reply_map(q, cloud::row_value(*data, "member_map"), "vip_member");
+  take_member_numbers(q, cloud::row_value(*data, "member_no_map"));
   return pairs;
 }
 

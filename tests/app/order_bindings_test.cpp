@@ -5,26 +5,13 @@
 #include "app/app.h"
 #include "app/bindings.h"
 #include "books/current_book.h"
+#include "support/binding_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu {
 namespace {
 
-class OrderBindings : public testing::OrderBookTest {
- protected:
-  void SetUp() override {
-    OrderBookTest::SetUp();
-    register_order_bindings(app_, table_);
-  }
-  Json call(const std::string& name, Json args) {
-    auto out = table_.call(name, args);
-    EXPECT_TRUE(out.ok) << name << ": " << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+class OrderBindings : public testing::WithBindings<testing::OrderBookTest, register_order_bindings> {};
 
 TEST_F(OrderBindings, SaveApproveAndReadThroughTheTable) {
   const std::int64_t warehouse = add_warehouse("仓", 1);
@@ -58,16 +45,10 @@ TEST_F(OrderBindings, SaveApproveAndReadThroughTheTable) {
 }
 
 TEST_F(OrderBindings, EveryOperationNeedsAnOpenBook) {
-  auto book = books::take_current_book();
-  for (const char* name :
-       {"PsiListPurchaseOrders", "PsiGetPurchaseOrder", "PsiSavePurchaseOrder", "PsiApprovePurchaseOrder",
-        "PsiUnapprovePurchaseOrder", "PsiDeletePurchaseOrder", "PsiListSalesOrders", "PsiGetSalesOrder",
-        "PsiSaveSalesOrder", "PsiApproveSalesOrder", "PsiUnapproveSalesOrder", "PsiDeleteSalesOrder"}) {
-    Json answer = call(name, Json::array());
-    EXPECT_EQ(answer["success"], false) << name;
-    EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;
-  }
-  books::publish_current_book(1, book);
+  expect_each_needs_an_open_book({"PsiListPurchaseOrders", "PsiGetPurchaseOrder", "PsiSavePurchaseOrder",
+                                  "PsiApprovePurchaseOrder", "PsiUnapprovePurchaseOrder", "PsiDeletePurchaseOrder",
+                                  "PsiListSalesOrders", "PsiGetSalesOrder", "PsiSaveSalesOrder", "PsiApproveSalesOrder",
+                                  "PsiUnapproveSalesOrder", "PsiDeleteSalesOrder"});
 }
 
 }  // namespace

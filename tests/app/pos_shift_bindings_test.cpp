@@ -5,26 +5,13 @@
 #include "app/app.h"
 #include "app/bindings.h"
 #include "books/current_book.h"
+#include "support/binding_fixture.h"
 #include "support/book_fixture.h"
 
 namespace orlu {
 namespace {
 
-class PosShiftBindings : public testing::OpenBookTest {
- protected:
-  void SetUp() override {
-    OpenBookTest::SetUp();
-    register_pos_shift_bindings(app_, table_);
-  }
-  Json call(const std::string& name, Json args) {
-    auto out = table_.call(name, args);
-    EXPECT_TRUE(out.ok) << name << ": " << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+class PosShiftBindings : public testing::WithBindings<testing::OpenBookTest, register_pos_shift_bindings> {};
 
 TEST_F(PosShiftBindings, AShiftThroughTheTable) {
   Json none = call("PsiPosGetCurrentShift", Json::array());
@@ -58,15 +45,9 @@ TEST_F(PosShiftBindings, AShiftThroughTheTable) {
 }
 
 TEST_F(PosShiftBindings, EveryOperationNeedsAnOpenBook) {
-  auto book = books::take_current_book();
-  for (const char* name :
-       {"PsiPosOpenShift", "PsiPosGetCurrentShift", "PsiPosListCashLogs", "PsiPosCashIn", "PsiPosCashOut",
-        "PsiPosRecordSale", "PsiPosRecordVipSale", "PsiPosOpenCashDrawer", "PsiPosCloseShift", "PsiPosListShifts"}) {
-    Json answer = call(name, Json::array());
-    EXPECT_EQ(answer["success"], false) << name;
-    EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;
-  }
-  books::publish_current_book(1, book);
+  expect_each_needs_an_open_book({"PsiPosOpenShift", "PsiPosGetCurrentShift", "PsiPosListCashLogs", "PsiPosCashIn",
+                                  "PsiPosCashOut", "PsiPosRecordSale", "PsiPosRecordVipSale", "PsiPosOpenCashDrawer",
+                                  "PsiPosCloseShift", "PsiPosListShifts"});
 }
 
 }  // namespace

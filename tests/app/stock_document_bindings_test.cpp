@@ -5,26 +5,13 @@
 #include "app/app.h"
 #include "app/bindings.h"
 #include "books/current_book.h"
+#include "support/binding_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu {
 namespace {
 
-class StockDocumentBindings : public testing::OrderBookTest {
- protected:
-  void SetUp() override {
-    OrderBookTest::SetUp();
-    register_stock_document_bindings(app_, table_);
-  }
-  Json call(const std::string& name, Json args) {
-    auto out = table_.call(name, args);
-    EXPECT_TRUE(out.ok) << name << ": " << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+class StockDocumentBindings : public testing::WithBindings<testing::OrderBookTest, register_stock_document_bindings> {};
 
 TEST_F(StockDocumentBindings, SaveReadListAndDeleteThroughTheTable) {
   const std::int64_t from = add_warehouse("总仓", 1);
@@ -68,15 +55,9 @@ TEST_F(StockDocumentBindings, SaveReadListAndDeleteThroughTheTable) {
 }
 
 TEST_F(StockDocumentBindings, EveryOperationNeedsAnOpenBook) {
-  auto book = books::take_current_book();
-  for (const char* name :
-       {"PsiListStockAdjusts", "PsiGetStockAdjust", "PsiSaveStockAdjust", "PsiDeleteStockAdjust", "PsiGetSystemStock",
-        "PsiListStockTransfers", "PsiGetStockTransfer", "PsiSaveStockTransfer", "PsiDeleteStockTransfer"}) {
-    Json answer = call(name, Json::array());
-    EXPECT_EQ(answer["success"], false) << name;
-    EXPECT_EQ(answer["message"], "未打开账套，请先选择账套") << name;
-  }
-  books::publish_current_book(1, book);
+  expect_each_needs_an_open_book({"PsiListStockAdjusts", "PsiGetStockAdjust", "PsiSaveStockAdjust",
+                                  "PsiDeleteStockAdjust", "PsiGetSystemStock", "PsiListStockTransfers",
+                                  "PsiGetStockTransfer", "PsiSaveStockTransfer", "PsiDeleteStockTransfer"});
 }
 
 }  // namespace

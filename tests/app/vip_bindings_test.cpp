@@ -9,27 +9,14 @@
 #include "app/bindings.h"
 #include "books/current_book.h"
 #include "cloud/session.h"
+#include "support/binding_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu {
 namespace {
 
 template <class Base>
-class WithVipTable : public Base {
- protected:
-  void SetUp() override {
-    Base::SetUp();
-    register_vip_bindings(app_, table_);
-  }
-  Json call(const std::string& name, Json args) {
-    auto out = table_.call(name, args);
-    EXPECT_TRUE(out.ok) << name << ": " << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+using WithVipTable = testing::WithBindings<Base, register_vip_bindings>;
 
 class VipBindings : public WithVipTable<testing::OrderCloudTest> {
  protected:

@@ -10,32 +10,19 @@
 #include "books/current_book.h"
 #include "cloud/session.h"
 #include "core/orders/sales_orders.h"
+#include "support/binding_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu {
 namespace {
 
 template <class Base>
-class WithCardTable : public Base {
- protected:
-  void SetUp() override {
-    Base::SetUp();
-    register_vip_card_bindings(app_, table_);
-  }
-  Json call(const std::string& name, Json args) {
-    auto out = table_.call(name, args);
-    EXPECT_TRUE(out.ok) << name << ": " << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+using WithCardTable = testing::WithBindings<Base, register_vip_card_bindings>;
 
 class VipCardBindings : public WithCardTable<testing::OrderCloudTest> {
  protected:
   void SetUp() override {
-    WithCardTable::SetUp();
+    WithCardTable<testing::OrderCloudTest>::SetUp();
     testing::FakeCloud::VipCard card;
     card.card_no = "5001";
     card.pin = "9527";

@@ -1,18 +1,15 @@
 // Sealed books: opening on a private working copy, sealing back at close,
 // wrong passwords, the lock against a second process, a crash during the
 // write-back, and passwords that change or go away while the book is open.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/files.h"
 #include "base/hex.h"
@@ -21,8 +18,7 @@
 #include "books/current_book.h"
 #include "books/sealed_file.h"
 #include "support/book_registry_fixture.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace orlu::books {
 namespace {
@@ -55,42 +51,9 @@ bool wait_for(const fs::path& p, std::chrono::microseconds step = 5ms) {
 
 // This test program started again as a child process that runs one mode of
 // SealedBookChild.Run; killed when the object goes away.
-class Child {
+class Child : public orlu::testing::Child {
  public:
-  explicit Child(const std::vector<std::string>& env_extra) {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=SealedBookChild.Run"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.insert(env.end(), env_extra.begin(), env_extra.end());
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    int rc = posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) pid_ = -1;
-  }
-  ~Child() { kill_now(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  void kill_now() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
+  explicit Child(const std::vector<std::string>& env_extra) : orlu::testing::Child("SealedBookChild.Run", env_extra) {}
 };
 
 std::string env(const char* name) {

@@ -49,10 +49,7 @@ class Child {
     if (posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
-  ~Child() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    (void)wait();
-  }
+  ~Child() { kill_now(); }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
@@ -65,6 +62,11 @@ class Child {
     return status_;
   }
   bool killed() { return WIFSIGNALED(wait()) && WTERMSIG(status_) == SIGKILL; }
+  // Kills the child at once and waits for it to end.
+  void kill_now() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    (void)wait();
+  }
 
  private:
   pid_t pid_ = -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "core/documents/numbering.h"
 #include "core/stock/stock_ledger.h"
@@ -95,6 +96,19 @@ Status claim_status(db::Queryer& tx, std::string_view table, std::int64_t id, st
   if (!claimed) return std::unexpected(claimed.error());
   if (claimed->rows_affected != 1) return fail(std::string(refusal));
   return {};
+}
+
+Result<db::Row> read_document(db::Queryer& tx, std::string_view sql, std::int64_t id, std::string_view refusal) {
+  auto row = tx.QueryRow(sql, {id});
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(std::string(refusal));
+  return std::move(**row);
+}
+
+Result<db::Row> complete_and_read(db::Queryer& tx, std::string_view table, std::int64_t id, std::string_view sql,
+                                  std::string_view refusal) {
+  ORLU_RETURN_IF_ERROR(complete_draft(tx, table, id, refusal));
+  return read_document(tx, sql, id, refusal);
 }
 
 }  // namespace orlu::industry::digital

@@ -72,4 +72,14 @@ std::int64_t read_status(db::Queryer& db, std::string_view table, std::int64_t i
   return claim_status(tx, table, id, 1, 2, refusal);
 }
 
+// The row `sql` reads of a document by its id (the one parameter), inside the
+// transaction that completes or returns it; fails with `refusal` when the row
+// is gone. A failing statement answers the database's error.
+[[nodiscard]] Result<db::Row> read_document(db::Queryer& tx, std::string_view sql, std::int64_t id,
+                                            std::string_view refusal);
+// The start of a draft's completion: the guard of complete_draft, then the
+// document's row as read_document reads it.
+[[nodiscard]] Result<db::Row> complete_and_read(db::Queryer& tx, std::string_view table, std::int64_t id,
+                                                std::string_view sql, std::string_view refusal);
+
 }  // namespace orlu::industry::digital

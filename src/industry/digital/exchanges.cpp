@@ -22,30 +22,6 @@ inline constexpr const char* kCompleted = "换货完成，库存已更新";
 inline constexpr const char* kOnlyPending = "只有待处理的换货单可以完成";
 inline constexpr const char* kTable = "exchange_order";
 
-struct ExOrder {
-  std::int64_t id = 0;
-  std::string order_no;
-  std::int64_t customer_id = 0;
-  std::int64_t sales_order_id = 0;
-  std::string exchange_date;
-  std::string reason;
-  std::int64_t return_product_id = 0;
-  std::string return_sn;
-  double return_qty = 0;
-  double return_price = 0;
-  std::int64_t new_product_id = 0;
-  std::string new_sn;
-  double new_qty = 0;
-  double new_price = 0;
-  double price_diff = 0;
-  std::string remark;
-  std::int64_t status = 0;
-  std::string created_at;
-};
-ORLU_JSON_FIELDS(ExOrder, id, order_no, customer_id, sales_order_id, exchange_date, reason, return_product_id,
-                 return_sn, return_qty, return_price, new_product_id, new_sn, new_qty, new_price, price_diff, remark,
-                 status, created_at)
-
 // What a save reads: every other key, `id`, `status` and `price_diff`
 // among them, is ignored.
 struct SaveParams {
@@ -66,6 +42,18 @@ struct SaveParams {
 ORLU_ACTION_PARAMS(SaveParams, customer_id, sales_order_id, exchange_date, reason, return_product_id, return_sn,
                    return_qty, return_price, new_product_id, new_sn, new_qty, new_price, remark)
 
+// A stored order: what a save reads and what the save and the completion add.
+struct ExOrder : SaveParams {
+  std::int64_t id = 0;
+  std::string order_no;
+  double price_diff = 0;
+  std::int64_t status = 0;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(ExOrder, id, order_no, customer_id, sales_order_id, exchange_date, reason, return_product_id,
+                 return_sn, return_qty, return_price, new_product_id, new_sn, new_qty, new_price, price_diff, remark,
+                 status, created_at)
+
 }  // namespace
 
 ActionResult list_exchange_orders(const ActionCall& call) {
@@ -78,26 +66,26 @@ ActionResult list_exchange_orders(const ActionCall& call) {
   if (!rows) return ActionResult::failure(rows.error());
   Json list = Json::array();
   for (const auto& r : *rows) {
-    list.push_back(ExOrder{
-        .id = r.get_int(0),
-        .order_no = r.get_text(1),
-        .customer_id = r.get_int(2),
-        .sales_order_id = r.get_int(3),
-        .exchange_date = r.get_text(4),
-        .reason = r.get_text(5),
-        .return_product_id = r.get_int(6),
-        .return_sn = r.get_text(7),
-        .return_qty = r.get_double(8),
-        .return_price = r.get_double(9),
-        .new_product_id = r.get_int(10),
-        .new_sn = r.get_text(11),
-        .new_qty = r.get_double(12),
-        .new_price = r.get_double(13),
-        .price_diff = r.get_double(14),
-        .remark = r.get_text(15),
-        .status = r.get_int(16),
-        .created_at = r.get_text(17),
-    });
+    ExOrder order;
+    static_cast<SaveParams&>(order) = {.customer_id = r.get_int(2),
+                                       .sales_order_id = r.get_int(3),
+                                       .exchange_date = r.get_text(4),
+                                       .reason = r.get_text(5),
+                                       .return_product_id = r.get_int(6),
+                                       .return_sn = r.get_text(7),
+                                       .return_qty = r.get_double(8),
+                                       .return_price = r.get_double(9),
+                                       .new_product_id = r.get_int(10),
+                                       .new_sn = r.get_text(11),
+                                       .new_qty = r.get_double(12),
+                                       .new_price = r.get_double(13),
+                                       .remark = r.get_text(15)};
+    order.id = r.get_int(0);
+    order.order_no = r.get_text(1);
+    order.price_diff = r.get_double(14);
+    order.status = r.get_int(16);
+    order.created_at = r.get_text(17);
+    list.push_back(order);
   }
   return ActionResult::ok("", std::move(list));
 }
@@ -126,15 +114,14 @@ ActionResult complete_exchange(const ActionCall& call) {
   const std::int64_t id = call.id;
   auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
-    ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyPending));
-    auto order = tx.QueryRow(
+    auto order = complete_and_read(
+        tx, kTable, id,
         "SELECT COALESCE(return_product_id, 0), COALESCE(return_sn, ''), COALESCE(return_qty, 0), "
         "COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(new_qty, 0), COALESCE(customer_id, 0) "
         "FROM exchange_order WHERE id = ?",
-        {id});
+        kOnlyPending);
     if (!order) return std::unexpected(order.error());
-    if (!*order) return fail(kOnlyPending);
-    const auto& o = **order;
+    const auto& o = *order;
     auto warehouse_id = shop_warehouse(tx);
     if (!warehouse_id) return std::unexpected(warehouse_id.error());
 

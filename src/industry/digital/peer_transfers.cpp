@@ -1,6 +1,7 @@
 #include "industry/digital/peer_transfers.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -142,6 +143,30 @@ Result<std::vector<MoveLine>> move_lines(db::Queryer& tx, std::int64_t id) {
   return out;
 }
 
+// Moves every line of a transfer in at its price (`incoming`) or out of the
+// shop warehouse, journalled as `biz_type`, sets the line's serial to in
+// stock or transferred out, then runs `after_line` on it. No lines, no move.
+Status move_each_line(db::Queryer& tx, std::int64_t id, std::string_view biz_type, bool incoming,
+                      const std::function<Status(const MoveLine&)>& after_line = {}) {
+  auto lines = move_lines(tx, id);
+  if (!lines) return std::unexpected(lines.error());
+  if (lines->empty()) return {};
+  auto warehouse = shop_warehouse(tx);
+  if (!warehouse) return std::unexpected(warehouse.error());
+  for (const auto& line : *lines) {
+    const StockMove move{.biz_type = biz_type,
+                         .biz_id = id,
+                         .product_id = line.product_id,
+                         .warehouse_id = *warehouse,
+                         .quantity = line.quantity,
+                         .price = line.price};
+    ORLU_RETURN_IF_ERROR(incoming ? move_in_at_cost(tx, move) : move_out(tx, move));
+    ORLU_RETURN_IF_ERROR(set_serial_state(tx, line.sn, incoming ? kSerialInStock : kSerialTransferredOut));
+    if (after_line) ORLU_RETURN_IF_ERROR(after_line(line));
+  }
+  return {};
+}
+
 }  // namespace
 
 ActionResult list_peer_transfers(const ActionCall& call) {
@@ -263,31 +288,15 @@ ActionResult complete_peer_transfer(const ActionCall& call) {
   const std::int64_t id = call.id;
   auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one transfer only the first gets past here.
-    ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyOpen));
-    auto header = tx.QueryRow("SELECT COALESCE(direction, ''), order_no FROM peer_transfer WHERE id = ?", {id});
+    auto header = complete_and_read(
+        tx, kTable, id, "SELECT COALESCE(direction, ''), order_no FROM peer_transfer WHERE id = ?", kOnlyOpen);
     if (!header) return std::unexpected(header.error());
-    if (!*header) return fail(kOnlyOpen);
     // Every direction but "in" sends the goods out.
-    const bool incoming = (*header)->get_text(0) == kIn;
-    const std::string source = kPriceSource + (*header)->get_text(1);
-
-    auto lines = move_lines(tx, id);
-    if (!lines) return std::unexpected(lines.error());
-    if (lines->empty()) return {};
-    auto warehouse = shop_warehouse(tx);
-    if (!warehouse) return std::unexpected(warehouse.error());
-    for (const auto& line : *lines) {
-      const StockMove move{.biz_type = "peer_transfer",
-                           .biz_id = id,
-                           .product_id = line.product_id,
-                           .warehouse_id = *warehouse,
-                           .quantity = line.quantity,
-                           .price = line.price};
-      ORLU_RETURN_IF_ERROR(incoming ? move_in_at_cost(tx, move) : move_out(tx, move));
-      ORLU_RETURN_IF_ERROR(set_serial_state(tx, line.sn, incoming ? kSerialInStock : kSerialTransferredOut));
-      ORLU_RETURN_IF_ERROR(recordPriceTx(tx, line.product_id, kPricePeer, source, line.price));
-    }
-    return {};
+    const bool incoming = header->get_text(0) == kIn;
+    const std::string source = kPriceSource + header->get_text(1);
+    return move_each_line(tx, id, "peer_transfer", incoming, [&](const MoveLine& line) {
+      return recordPriceTx(tx, line.product_id, kPricePeer, source, line.price);
+    });
   });
   if (!done) return ActionResult::failure(done.error());
   return ActionResult::ok(kCompleted);
@@ -315,29 +324,13 @@ ActionResult return_peer_transfer(const ActionCall& call) {
         {kReturnedStatus, today, id, kBorrow, kDoneStatus});
     if (!claimed) return std::unexpected(claimed.error());
     if (claimed->rows_affected != 1) return fail(kNotReturnable);
-    auto header = tx.QueryRow("SELECT COALESCE(direction, '') FROM peer_transfer WHERE id = ?", {id});
+    auto header =
+        read_document(tx, "SELECT COALESCE(direction, '') FROM peer_transfer WHERE id = ?", id, kNotReturnable);
     if (!header) return std::unexpected(header.error());
-    if (!*header) return fail(kNotReturnable);
     // The exact reverse of the completion, which sent out every direction
     // but "in": those goods come back, borrowed ones go back to the peer.
-    const bool coming_back = (*header)->get_text(0) != kIn;
-
-    auto lines = move_lines(tx, id);
-    if (!lines) return std::unexpected(lines.error());
-    if (lines->empty()) return {};
-    auto warehouse = shop_warehouse(tx);
-    if (!warehouse) return std::unexpected(warehouse.error());
-    for (const auto& line : *lines) {
-      const StockMove move{.biz_type = "peer_return",
-                           .biz_id = id,
-                           .product_id = line.product_id,
-                           .warehouse_id = *warehouse,
-                           .quantity = line.quantity,
-                           .price = line.price};
-      ORLU_RETURN_IF_ERROR(coming_back ? move_in_at_cost(tx, move) : move_out(tx, move));
-      ORLU_RETURN_IF_ERROR(set_serial_state(tx, line.sn, coming_back ? kSerialInStock : kSerialTransferredOut));
-    }
-    return {};
+    const bool coming_back = header->get_text(0) != kIn;
+    return move_each_line(tx, id, "peer_return", coming_back);
   });
   if (!done) return ActionResult::failure(done.error());
   return ActionResult::ok(kReturned);

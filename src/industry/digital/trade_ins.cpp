@@ -159,15 +159,13 @@ ActionResult complete_trade_in(const ActionCall& call) {
   const std::int64_t id = call.id;
   auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
-    ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyPending));
-    auto order = tx.QueryRow(
-        "SELECT COALESCE(old_product_id, 0), COALESCE(old_sn, ''), COALESCE(old_imei, ''), "
-        "COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(customer_id, 0) "
-        "FROM trade_in_order WHERE id = ?",
-        {id});
+    auto order = complete_and_read(tx, kTable, id,
+                                   "SELECT COALESCE(old_product_id, 0), COALESCE(old_sn, ''), COALESCE(old_imei, ''), "
+                                   "COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(customer_id, 0) "
+                                   "FROM trade_in_order WHERE id = ?",
+                                   kOnlyPending);
     if (!order) return std::unexpected(order.error());
-    if (!*order) return fail(kOnlyPending);
-    const auto& o = **order;
+    const auto& o = *order;
     auto warehouse_id = shop_warehouse(tx);
     if (!warehouse_id) return std::unexpected(warehouse_id.error());
 

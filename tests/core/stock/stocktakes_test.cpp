@@ -13,6 +13,7 @@
 #include "core/documents/document_hooks.h"
 #include "core/orders/purchase_orders.h"
 #include "db/records.h"
+#include "stock_document_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu::core {
@@ -39,21 +40,17 @@ PsiStockAdjust stocktake(std::int64_t warehouse_id, std::vector<PsiStockAdjustIt
 // (direction, quantity, price) of a document's journal rows in order.
 using Journal = std::vector<std::tuple<std::int64_t, double, double>>;
 
-class Stocktakes : public testing::OrderBookTest {
+class Stocktakes : public testing::StockDocumentTest {
  protected:
   void SetUp() override {
-    OrderBookTest::SetUp();
+    StockDocumentTest::SetUp();
     warehouse_ = add_warehouse("主仓", 1);
     milk_ = add_product("奶粉");
     rice_ = add_product("大米");
   }
 
-  // Stock received through an approved purchase, so that the journal
-  // explains its cost.
   void receive(std::int64_t product_id, double quantity, double price) {
-    auto order = testing::purchase_order(warehouse_, {testing::purchase_line(product_id, quantity, price)});
-    const std::int64_t id = saved_id(PsiSavePurchaseOrder(db(), order));
-    ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+    receive_at(product_id, warehouse_, quantity, price);
   }
   std::int64_t save(PsiStockAdjust adjust) { return saved_id(PsiSaveStockAdjust(db(), std::move(adjust))); }
   Journal journal(std::int64_t id) {
@@ -66,21 +63,7 @@ class Stocktakes : public testing::OrderBookTest {
     }
     return rows;
   }
-  // Everything a save or deletion may write, to compare before and after.
-  std::string snapshot() {
-    std::string text;
-    for (const char* sql : {"SELECT product_id, warehouse_id, quantity, cost_price FROM stock ORDER BY 1, 2",
-                            "SELECT * FROM stock_log ORDER BY id", "SELECT * FROM stock_adjust ORDER BY id",
-                            "SELECT * FROM stock_adjust_item ORDER BY id", "SELECT * FROM order_item_batch ORDER BY id",
-                            "SELECT * FROM stock_batch ORDER BY id", "SELECT * FROM stock_batch_log ORDER BY id"}) {
-      auto rows = db().Query(sql);
-      EXPECT_TRUE(rows) << sql;
-      if (!rows) continue;
-      for (const auto& r : *rows) text += to_text(db::row_json(r)) + "\n";
-      text += "--\n";
-    }
-    return text;
-  }
+  std::string snapshot() { return snapshot_of("stock_adjust", "stock_adjust_item"); }
 
   std::int64_t warehouse_ = 0;
   std::int64_t milk_ = 0;
@@ -344,37 +327,12 @@ TEST_F(Stocktakes, SystemStockReadsQuantityAndCost) {
 }
 
 // Hooks that record what they see inside the save and fail on demand.
-class StocktakeHooks : public Stocktakes {
+class StocktakeHooks : public Stocktakes, protected testing::BatchHookRecorder {
  protected:
   BatchHooks recording() {
-    BatchHooks h;
-    h.SaveOrderAllocations = [this](db::Queryer& q, std::string_view type, std::int64_t id,
-                                    const std::vector<OrderAllocation>& list) -> Status {
-      auto lines = q.QueryRow("SELECT COUNT(*) FROM stock_adjust_item WHERE adjust_id = ?", {id});
-      calls.push_back("save " + std::string(type) + " lines=" + std::to_string((*lines)->get_int(0)) +
-                      " batches=" + std::to_string(list.size()));
-      if (fail_save) return fail("分配坏了");
-      return {};
-    };
-    h.OnAdjustApply = [this](db::Queryer& q, std::int64_t id) -> Status {
-      auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = 'adjust' AND biz_id = ?", {id});
-      calls.push_back("apply journal=" + std::to_string((*journal)->get_int(0)));
-      if (fail_apply) return fail("商品「奶粉」批次不足");
-      return {};
-    };
-    h.Reverse = [this](db::Queryer& q, std::string_view type, std::int64_t id) -> Status {
-      auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = ? AND biz_id = ?", {type, id});
-      calls.push_back("reverse " + std::string(type) + " journal=" + std::to_string((*journal)->get_int(0)));
-      if (fail_reverse) return fail("批次坏了");
-      return {};
-    };
-    return h;
+    return record("SELECT COUNT(*) FROM stock_adjust_item WHERE adjust_id = ?", "adjust", &BatchHooks::OnAdjustApply,
+                  "商品「奶粉」批次不足");
   }
-
-  std::vector<std::string> calls;
-  bool fail_save = false;
-  bool fail_apply = false;
-  bool fail_reverse = false;
 };
 
 TEST_F(StocktakeHooks, HooksRunInsideTheSaveAndTheirFailureRollsItBack) {

@@ -15,6 +15,7 @@
 #include "core/orders/purchase_orders.h"
 #include "core/orders/sales_orders.h"
 #include "db/records.h"
+#include "stock_document_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu::core {
@@ -42,22 +43,18 @@ PsiStockTransfer transfer(std::int64_t from, std::int64_t to, std::vector<PsiSto
 // (warehouse, direction, quantity, price) of a transfer's journal rows in order.
 using Journal = std::vector<std::tuple<std::int64_t, std::int64_t, double, double>>;
 
-class Transfers : public testing::OrderBookTest {
+class Transfers : public testing::StockDocumentTest {
  protected:
   void SetUp() override {
-    OrderBookTest::SetUp();
+    StockDocumentTest::SetUp();
     from_ = add_warehouse("总仓", 1);
     to_ = add_warehouse("门店");
     milk_ = add_product("奶粉");
     rice_ = add_product("大米");
   }
 
-  // Stock received through an approved purchase, so that the journal
-  // explains its cost.
   void receive(std::int64_t product_id, std::int64_t warehouse_id, double quantity, double price) {
-    auto order = testing::purchase_order(warehouse_id, {testing::purchase_line(product_id, quantity, price)});
-    const std::int64_t id = saved_id(PsiSavePurchaseOrder(db(), order));
-    ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+    receive_at(product_id, warehouse_id, quantity, price);
   }
   std::int64_t save(PsiStockTransfer t) { return saved_id(PsiSaveStockTransfer(db(), std::move(t))); }
   Journal journal(std::int64_t id) {
@@ -72,21 +69,7 @@ class Transfers : public testing::OrderBookTest {
     }
     return rows;
   }
-  std::string snapshot() {
-    std::string text;
-    for (const char* sql :
-         {"SELECT product_id, warehouse_id, quantity, cost_price FROM stock ORDER BY 1, 2",
-          "SELECT * FROM stock_log ORDER BY id", "SELECT * FROM stock_transfer ORDER BY id",
-          "SELECT * FROM stock_transfer_item ORDER BY id", "SELECT * FROM order_item_batch ORDER BY id",
-          "SELECT * FROM stock_batch ORDER BY id", "SELECT * FROM stock_batch_log ORDER BY id"}) {
-      auto rows = db().Query(sql);
-      EXPECT_TRUE(rows) << sql;
-      if (!rows) continue;
-      for (const auto& r : *rows) text += to_text(db::row_json(r)) + "\n";
-      text += "--\n";
-    }
-    return text;
-  }
+  std::string snapshot() { return snapshot_of("stock_transfer", "stock_transfer_item"); }
 
   std::int64_t from_ = 0;
   std::int64_t to_ = 0;
@@ -355,37 +338,12 @@ TEST_F(Transfers, ConcurrentSavesNeverTakeMoreThanTheSourceHolds) {
 }
 
 // Hooks that record what they see inside the save and fail on demand.
-class TransferHooks : public Transfers {
+class TransferHooks : public Transfers, protected testing::BatchHookRecorder {
  protected:
   BatchHooks recording() {
-    BatchHooks h;
-    h.SaveOrderAllocations = [this](db::Queryer& q, std::string_view type, std::int64_t id,
-                                    const std::vector<OrderAllocation>& list) -> Status {
-      auto lines = q.QueryRow("SELECT COUNT(*) FROM stock_transfer_item WHERE transfer_id = ?", {id});
-      calls.push_back("save " + std::string(type) + " lines=" + std::to_string((*lines)->get_int(0)) +
-                      " batches=" + std::to_string(list.size()));
-      if (fail_save) return fail("分配坏了");
-      return {};
-    };
-    h.OnTransferApply = [this](db::Queryer& q, std::int64_t id) -> Status {
-      auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = 'transfer' AND biz_id = ?", {id});
-      calls.push_back("apply journal=" + std::to_string((*journal)->get_int(0)));
-      if (fail_apply) return fail("批次「L1」在调出仓库存不足:现存 1,需调 2");
-      return {};
-    };
-    h.Reverse = [this](db::Queryer& q, std::string_view type, std::int64_t id) -> Status {
-      auto journal = q.QueryRow("SELECT COUNT(*) FROM stock_log WHERE biz_type = ? AND biz_id = ?", {type, id});
-      calls.push_back("reverse " + std::string(type) + " journal=" + std::to_string((*journal)->get_int(0)));
-      if (fail_reverse) return fail("批次坏了");
-      return {};
-    };
-    return h;
+    return record("SELECT COUNT(*) FROM stock_transfer_item WHERE transfer_id = ?", "transfer",
+                  &BatchHooks::OnTransferApply, "批次「L1」在调出仓库存不足:现存 1,需调 2");
   }
-
-  std::vector<std::string> calls;
-  bool fail_save = false;
-  bool fail_apply = false;
-  bool fail_reverse = false;
 };
 
 TEST_F(TransferHooks, HooksRunInsideTheSaveAndTheirFailureRollsItBack) {

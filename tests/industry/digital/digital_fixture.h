@@ -1,6 +1,9 @@
 #pragma once
 // A fresh digital book, made and opened as the application does, published
 // as the open book for one test.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +42,19 @@ class DigitalBookTest : public ConfigFolderTest {
     auto row = db_->QueryRow(sql, params);
     EXPECT_TRUE(row) << sql << ": " << (row ? "" : row.error().message);
     return row && *row ? (*row)->at(0) : db::Value();
+  }
+
+  // A stock row of the pair.
+  void stock_row(std::int64_t product_id, std::int64_t warehouse_id, double quantity, double cost) {
+    exec("INSERT INTO stock (product_id, warehouse_id, quantity, cost_price) VALUES (?, ?, ?, ?)",
+         {product_id, warehouse_id, quantity, cost});
+  }
+  // "quantity@cost" of the pair, or "none".
+  std::string stock_of(std::int64_t product_id, std::int64_t warehouse_id) {
+    auto row = db().QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
+                             {product_id, warehouse_id});
+    if (!row || !*row) return "none";
+    return fmt::format("{:g}@{:.2f}", (*row)->get_double(0), (*row)->get_double(1));
   }
 
  private:

@@ -35,17 +35,6 @@ class DigitalDocumentTest : public DigitalBookTest {
   std::int64_t customer(const std::string& name) {
     return exec("INSERT INTO partner (code, name) VALUES (?, ?)", {name, name});
   }
-  void stock_row(std::int64_t product_id, std::int64_t warehouse_id, double quantity, double cost) {
-    exec("INSERT INTO stock (product_id, warehouse_id, quantity, cost_price) VALUES (?, ?, ?, ?)",
-         {product_id, warehouse_id, quantity, cost});
-  }
-  // "quantity@cost" of the pair, or "none".
-  std::string stock_of(std::int64_t product_id, std::int64_t warehouse_id) {
-    auto row = db().QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
-                             {product_id, warehouse_id});
-    if (!row || !*row) return "none";
-    return fmt::format("{:g}@{:.2f}", (*row)->get_double(0), (*row)->get_double(1));
-  }
   // The journal rows of the whole book as "type doc product/warehouse direction/quantity/price".
   std::vector<std::string> journal() {
     std::vector<std::string> out;

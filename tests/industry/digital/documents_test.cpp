@@ -32,17 +32,6 @@ class DigitalDocuments : public orlu::testing::DigitalBookTest {
   std::int64_t product(const std::string& name) {
     return exec("INSERT INTO product (code, name) VALUES (?, ?)", {name, name});
   }
-  void stock_row(std::int64_t product_id, std::int64_t warehouse_id, double quantity, double cost) {
-    exec("INSERT INTO stock (product_id, warehouse_id, quantity, cost_price) VALUES (?, ?, ?, ?)",
-         {product_id, warehouse_id, quantity, cost});
-  }
-  // "quantity@cost" of the pair, or "none".
-  std::string stock_of(std::int64_t product_id, std::int64_t warehouse_id) {
-    auto row = db().QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
-                             {product_id, warehouse_id});
-    if (!row || !*row) return "none";
-    return fmt::format("{:g}@{:.2f}", (*row)->get_double(0), (*row)->get_double(1));
-  }
   // The pair's journal rows as "direction/quantity/price".
   std::vector<std::string> journal_of(std::int64_t product_id, std::int64_t warehouse_id) {
     std::vector<std::string> out;

@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "books/current_book.h"
 #include "industry/action_entry.h"
+#include "industry/eyewear/eyewear_book_fixture.h"
 #include "support/book_fixture.h"
 
 namespace orlu::industry::eyewear {
@@ -28,20 +29,8 @@ SystemTime march_15(std::chrono::system_clock::duration later = {}) {
   return std::chrono::sys_days{std::chrono::year{2026} / 3 / 15} + hours{1} + minutes{5} + later;
 }
 
-class Compliance : public orlu::testing::ConfigFolderTest {
+class Compliance : public EyewearBookTest {
  protected:
-  void SetUp() override {
-    ConfigFolderTest::SetUp();
-    db_ = orlu::testing::publish_fresh_book(root() / "eyewear.db", "eyewear");
-    ASSERT_TRUE(db_);
-  }
-  void TearDown() override {
-    orlu::testing::close_published_book();
-    db_.reset();
-    books::set_current_industry("general");
-    ConfigFolderTest::TearDown();
-  }
-
   PsiResult call(const std::string& action, const Json& params) { return call_text(action, to_text(params)); }
   PsiResult call_text(const std::string& action, const std::string& params) {
     return PsiIndustryCall(BookView{db_, "eyewear"}, action, params);
@@ -52,6 +41,18 @@ class Compliance : public orlu::testing::ConfigFolderTest {
     EXPECT_TRUE(out.success) << action << ": " << out.message;
     EXPECT_TRUE(out.data.is_array()) << action;
     return out.data;
+  }
+  // A list that must hold exactly one row: its own id above 0, then `fields`
+  // in order. Answers the row, null when there is not exactly one.
+  Json expect_only_row(const std::string& action, const Json& params, const Json& fields) {
+    Json rows = list(action, params);
+    EXPECT_EQ(rows.size(), 1u) << action;
+    if (rows.size() != 1) return Json();
+    EXPECT_GT(rows[0]["id"].get<std::int64_t>(), 0) << action;
+    Json want = {{"id", rows[0]["id"]}};
+    want.update(fields);
+    EXPECT_EQ(rows[0], want) << action;
+    return rows[0];
   }
   // Saves that must succeed with `message`.
   void save(const std::string& action, const Json& params, const std::string& message) {
@@ -73,7 +74,6 @@ class Compliance : public orlu::testing::ConfigFolderTest {
 
   orlu::testing::ScopedTimeZone tz_{"CST-8"};
   ScopedClock clock_{[] { return march_15(); }};
-  std::shared_ptr<db::Database> db_;
 };
 
 // ------------------------------------------------------------ certificates
@@ -92,19 +92,16 @@ TEST_F(Compliance, ANewCertificateWaitsForItsAudit) {
         {"audit_date", "2026-01-01"},
         {"audit_remark", "ok"}},
        "资质记录已保存");
-  Json rows = list("ListSupplierCerts");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], Json({{"id", rows[0]["id"]},
-                           {"supplier_id", 7},
-                           {"cert_type", "device_license"},
-                           {"cert_no", "粤械经营 2026-001"},
-                           {"issue_date", "2025-01-02"},
-                           {"expiry_date", "2030-01-01"},
-                           {"issuer", "市监局"},
-                           {"audit_status", "pending"},
-                           {"auditor", ""},
-                           {"audit_date", ""}}));
-  EXPECT_GT(rows[0]["id"].get<std::int64_t>(), 0);
+  expect_only_row("ListSupplierCerts", Json::object(),
+                  {{"supplier_id", 7},
+                   {"cert_type", "device_license"},
+                   {"cert_no", "粤械经营 2026-001"},
+                   {"issue_date", "2025-01-02"},
+                   {"expiry_date", "2030-01-01"},
+                   {"issuer", "市监局"},
+                   {"audit_status", "pending"},
+                   {"auditor", ""},
+                   {"audit_date", ""}});
   EXPECT_EQ(row("SELECT audit_remark FROM gsp_supplier_cert").get_text(0), "");
 }
 
@@ -208,18 +205,16 @@ TEST_F(Compliance, ARegistrationNumberIsTakenOnce) {
               {"udi_pi", "(17)270101"},
               {"status", "revoked"}};
   save("SaveProductReg", reg, "注册证已保存");
-  Json rows = list("ListProductRegs", {{"product_id", 3}});
-  ASSERT_EQ(rows.size(), 1u);
   // An empty class is stored as sent; the status keeps its default.
-  EXPECT_EQ(rows[0], Json({{"id", rows[0]["id"]},
-                           {"product_id", 3},
-                           {"device_class", ""},
-                           {"reg_no", "国械注准20263160001"},
-                           {"reg_name", "软性亲水接触镜"},
-                           {"reg_expiry", "2031-01-01"},
-                           {"manufacturer", "某光学"},
-                           {"udi_di", "06901234567890"},
-                           {"status", "active"}}));
+  const Json first = expect_only_row("ListProductRegs", {{"product_id", 3}},
+                                     {{"product_id", 3},
+                                      {"device_class", ""},
+                                      {"reg_no", "国械注准20263160001"},
+                                      {"reg_name", "软性亲水接触镜"},
+                                      {"reg_expiry", "2031-01-01"},
+                                      {"manufacturer", "某光学"},
+                                      {"udi_di", "06901234567890"},
+                                      {"status", "active"}});
   auto stored = row("SELECT manufacturer_addr, udi_pi FROM gsp_product_reg");
   EXPECT_EQ(stored.get_text(0), "某市某路 1 号");
   EXPECT_EQ(stored.get_text(1), "(17)270101");
@@ -234,7 +229,7 @@ TEST_F(Compliance, ARegistrationNumberIsTakenOnce) {
 
   // Edited in place by its id.
   Json edit = reg;
-  edit["id"] = rows[0]["id"];
+  edit["id"] = first["id"];
   edit["product_id"] = 5;
   edit["reg_name"] = "改名";
   save("SaveProductReg", edit, "注册证已保存");
@@ -325,20 +320,18 @@ TEST_F(Compliance, MaintenanceRecordsAreAddedAsSent) {
         {"actions_taken", "开除湿机"},
         {"remark", "r"}},
        "养护记录已保存");
-  Json rows = list("ListMaintenanceRecords", {{"warehouse_id", 2}});
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], Json({{"id", rows[0]["id"]},
-                           {"warehouse_id", 2},
-                           {"maintenance_date", "2026-03-15"},
-                           {"operator", "养护员"},
-                           {"temp_ok", 1},
-                           {"humidity_ok", 0},
-                           {"pest_ok", 1},
-                           {"clean_ok", 1},
-                           {"product_ok", 0},
-                           {"issues_found", "湿度偏高"},
-                           {"actions_taken", "开除湿机"},
-                           {"remark", "r"}}));
+  expect_only_row("ListMaintenanceRecords", {{"warehouse_id", 2}},
+                  {{"warehouse_id", 2},
+                   {"maintenance_date", "2026-03-15"},
+                   {"operator", "养护员"},
+                   {"temp_ok", 1},
+                   {"humidity_ok", 0},
+                   {"pest_ok", 1},
+                   {"clean_ok", 1},
+                   {"product_ok", 0},
+                   {"issues_found", "湿度偏高"},
+                   {"actions_taken", "开除湿机"},
+                   {"remark", "r"}});
   EXPECT_EQ(list("ListMaintenanceRecords", {{"warehouse_id", 3}}).size(), 0u);
 }
 
@@ -411,17 +404,15 @@ TEST_F(Compliance, AReadingWithoutDateAndTimeIsNow) {
   save("SaveTempHumidity",
        {{"warehouse_id", 1}, {"temperature", 22.5}, {"humidity", 55}, {"action_taken", ""}, {"recorder", "记录员"}},
        "温湿度记录已保存");
-  Json rows = list("ListTempHumidity");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], Json({{"id", rows[0]["id"]},
-                           {"warehouse_id", 1},
-                           {"record_date", "2026-03-15"},
-                           {"record_time", "09:05"},
-                           {"temperature", 22.5},
-                           {"humidity", 55.0},
-                           {"is_normal", 1},
-                           {"action_taken", ""},
-                           {"recorder", "记录员"}}));
+  expect_only_row("ListTempHumidity", Json::object(),
+                  {{"warehouse_id", 1},
+                   {"record_date", "2026-03-15"},
+                   {"record_time", "09:05"},
+                   {"temperature", 22.5},
+                   {"humidity", 55.0},
+                   {"is_normal", 1},
+                   {"action_taken", ""},
+                   {"recorder", "记录员"}});
   // Just before local midnight the date and time are of one moment.
   ScopedClock late([] { return march_15(hours{14} + minutes{54}); });
   save("SaveTempHumidity", {{"warehouse_id", 1}}, "温湿度记录已保存");

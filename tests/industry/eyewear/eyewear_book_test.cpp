@@ -11,28 +11,15 @@
 #include "db/sql_split.h"
 #include "industry/action_entry.h"
 #include "industry/eyewear/eyewear.h"
+#include "industry/eyewear/eyewear_book_fixture.h"
 #include "industry/eyewear/schema.h"
 #include "support/book_fixture.h"
 
 namespace orlu::industry::eyewear {
 namespace {
 
-class EyewearBook : public orlu::testing::ConfigFolderTest {
+class EyewearBook : public EyewearBookTest {
  protected:
-  void SetUp() override {
-    ConfigFolderTest::SetUp();
-    db_ = orlu::testing::publish_fresh_book(root() / "eyewear.db", "eyewear");
-    ASSERT_TRUE(db_);
-  }
-  void TearDown() override {
-    orlu::testing::close_published_book();
-    db_.reset();
-    books::set_current_industry("general");
-    ConfigFolderTest::TearDown();
-  }
-
-  db::Database& db() { return *db_; }
-
   // The first column of every row, as text.
   std::vector<std::string> column(const std::string& sql) {
     std::vector<std::string> out;
@@ -61,8 +48,6 @@ class EyewearBook : public orlu::testing::ConfigFolderTest {
     }
     return out;
   }
-
-  std::shared_ptr<db::Database> db_;
 };
 
 const std::vector<std::string> kTables = {

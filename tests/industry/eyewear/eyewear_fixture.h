@@ -9,32 +9,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/json.h"
 #include "books/current_book.h"
 #include "db/database.h"
 #include "industry/eyewear/actions.h"
+#include "industry/eyewear/eyewear_book_fixture.h"
 #include "support/book_fixture.h"
 
 namespace orlu::industry::eyewear {
 
-class EyewearTest : public orlu::testing::ConfigFolderTest {
+class EyewearTest : public EyewearBookTest {
  protected:
-  void SetUp() override {
-    ConfigFolderTest::SetUp();
-    db_ = orlu::testing::publish_fresh_book(root() / "eyewear.db", "eyewear");
-    ASSERT_TRUE(db_);
-  }
-  void TearDown() override {
-    orlu::testing::close_published_book();
-    db_.reset();
-    books::set_current_industry("general");
-    ConfigFolderTest::TearDown();
-  }
-
-  db::Database& db() { return *db_; }
-
   // Today's local date as the actions see it from now on.
   void set_today(int year, unsigned month, unsigned day) {
     today_ = std::chrono::sys_days{std::chrono::year{year} / month / day} + std::chrono::hours{4};
@@ -57,15 +45,16 @@ class EyewearTest : public orlu::testing::ConfigFolderTest {
         {id, "M" + std::to_string(id), name, phone, birthday, status, level_id});
   }
 
-  std::int64_t exec(std::string_view sql, const db::Params& params = {}) {
-    auto done = db_->Exec(sql, params);
-    EXPECT_TRUE(done) << sql << ": " << (done ? "" : done.error().message);
-    return done ? done->last_insert_id : 0;
+  // The rows of a list action that must succeed, and their ids in order.
+  Json rows_of(std::string_view action, const Json& params) {
+    auto out = call(action, params);
+    EXPECT_TRUE(out.success) << out.message;
+    return out.data;
   }
-  db::Value scalar(std::string_view sql, const db::Params& params = {}) {
-    auto row = db_->QueryRow(sql, params);
-    EXPECT_TRUE(row && *row) << sql << ": " << (row ? "no row" : row.error().message);
-    return row && *row ? (*row)->at(0) : db::Value();
+  std::vector<std::int64_t> ids_of(std::string_view action, const Json& params) {
+    std::vector<std::int64_t> found;
+    for (const auto& row : rows_of(action, params)) found.push_back(row["id"].get<std::int64_t>());
+    return found;
   }
 
   // An object compared by its keys and values, whatever their order.
@@ -82,7 +71,6 @@ class EyewearTest : public orlu::testing::ConfigFolderTest {
   }
 
  private:
-  std::shared_ptr<db::Database> db_;
   orlu::testing::ScopedTimeZone tz_{"CST-8"};
   SystemTime today_ = std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours{4};
   ScopedClock clock_{[this] { return today_; }};

@@ -12,37 +12,13 @@
 #include "books/current_book.h"
 #include "db/database.h"
 #include "industry/eyewear/actions.h"
+#include "industry/eyewear/eyewear_book_fixture.h"
 #include "support/book_fixture.h"
 
 namespace orlu::industry::eyewear {
 
-class LensBookTest : public orlu::testing::ConfigFolderTest {
+class LensBookTest : public EyewearBookTest {
  protected:
-  void SetUp() override {
-    ConfigFolderTest::SetUp();
-    db_ = orlu::testing::publish_fresh_book(root() / "lens.db", "eyewear");
-    ASSERT_TRUE(db_);
-  }
-  void TearDown() override {
-    orlu::testing::close_published_book();
-    db_.reset();
-    books::set_current_industry("general");
-    ConfigFolderTest::TearDown();
-  }
-
-  db::Database& db() { return *db_; }
-
-  std::int64_t exec(std::string_view sql, const db::Params& params = {}) {
-    auto done = db_->Exec(sql, params);
-    EXPECT_TRUE(done) << sql << ": " << (done ? "" : done.error().message);
-    return done ? done->last_insert_id : 0;
-  }
-  db::Value scalar(std::string_view sql, const db::Params& params = {}) {
-    auto row = db_->QueryRow(sql, params);
-    EXPECT_TRUE(row && *row) << sql << ": " << (row ? "no row" : row.error().message);
-    return row && *row ? (*row)->at(0) : db::Value();
-  }
-
   ActionResult call(const std::string& action, const std::string& params) {
     return handle_action(*db_, action, params);
   }
@@ -76,9 +52,6 @@ class LensBookTest : public orlu::testing::ConfigFolderTest {
     exec("UPDATE wh_location SET path = ? WHERE id = ?", {parent_path + std::to_string(id) + "/", id});
     return id;
   }
-
- private:
-  std::shared_ptr<db::Database> db_;
 };
 
 }  // namespace orlu::industry::eyewear

@@ -15,16 +15,8 @@ namespace {
 
 class Outsourcing : public EyewearTest {
  protected:
-  Json list(const Json& params = Json::object()) {
-    auto out = call("ListOutsourceTracking", params);
-    EXPECT_TRUE(out.success) << out.message;
-    return out.data;
-  }
-  std::vector<std::int64_t> ids(const Json& params = Json::object()) {
-    std::vector<std::int64_t> found;
-    for (const auto& row : list(params)) found.push_back(row["id"].get<std::int64_t>());
-    return found;
-  }
+  Json list(const Json& params = Json::object()) { return rows_of("ListOutsourceTracking", params); }
+  std::vector<std::int64_t> ids(const Json& params = Json::object()) { return ids_of("ListOutsourceTracking", params); }
 };
 
 TEST_F(Outsourcing, ANewRecordTakesTodayAndSentAndKeepsWhatTheFormCarries) {

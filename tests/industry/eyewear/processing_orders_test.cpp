@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/bindings.h"
+#include "industry/eyewear/entry_fixture.h"
 #include "industry/eyewear/eyewear_fixture.h"
 #include "support/cloud_fixture.h"
 
@@ -37,16 +38,8 @@ class ProcessingOrders : public EyewearTest {
     EXPECT_TRUE(out.success) << out.message;
     return scalar("SELECT MAX(id) FROM processing_order").as_int();
   }
-  Json list(const Json& params = Json::object()) {
-    auto out = call("ListProcessingOrders", params);
-    EXPECT_TRUE(out.success) << out.message;
-    return out.data;
-  }
-  std::vector<std::int64_t> ids(const Json& params) {
-    std::vector<std::int64_t> found;
-    for (const auto& row : list(params)) found.push_back(row["id"].get<std::int64_t>());
-    return found;
-  }
+  Json list(const Json& params = Json::object()) { return rows_of("ListProcessingOrders", params); }
+  std::vector<std::int64_t> ids(const Json& params) { return ids_of("ListProcessingOrders", params); }
   std::string text(const std::string& column, std::int64_t id) {
     return scalar("SELECT " + column + " FROM processing_order WHERE id = ?", {id}).as_text();
   }
@@ -456,21 +449,7 @@ TEST_F(ProcessingOrders, OverduePickups) {
 }
 
 // Through the module-action entry of the application, as the page calls it.
-class DeliveryThroughTheEntry : public orlu::testing::WithFakeCloud<EyewearTest> {
- protected:
-  void SetUp() override {
-    WithFakeCloud<EyewearTest>::SetUp();
-    app_.register_bindings(table_);
-  }
-  Json industry_call(const std::string& action, const Json& params) {
-    auto out = table_.call("PsiIndustryCall", Json::array({action, params.dump()}));
-    EXPECT_TRUE(out.ok) << out.error;
-    return out.value;
-  }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
-};
+class DeliveryThroughTheEntry : public EyewearEntryTest {};
 
 TEST_F(DeliveryThroughTheEntry, TheSignedInNameHandsOver) {
   add_member(7, "张三");

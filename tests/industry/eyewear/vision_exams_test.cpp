@@ -13,13 +13,7 @@ namespace {
 
 class VisionExams : public EyewearTest {
  protected:
-  std::vector<std::int64_t> ids(const Json& params = Json::object()) {
-    auto out = call("ListVisionExams", params);
-    EXPECT_TRUE(out.success) << out.message;
-    std::vector<std::int64_t> found;
-    for (const auto& row : out.data) found.push_back(row["id"].get<std::int64_t>());
-    return found;
-  }
+  std::vector<std::int64_t> ids(const Json& params = Json::object()) { return ids_of("ListVisionExams", params); }
 };
 
 TEST_F(VisionExams, SaveRewriteListAndDelete) {

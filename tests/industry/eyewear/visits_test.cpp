@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/bindings.h"
+#include "industry/eyewear/entry_fixture.h"
 #include "industry/eyewear/eyewear_fixture.h"
 #include "support/cloud_fixture.h"
 
@@ -17,16 +18,8 @@ namespace {
 
 class MemberVisits : public EyewearTest {
  protected:
-  Json list(const Json& params = Json::object()) {
-    auto out = call("ListMemberVisits", params);
-    EXPECT_TRUE(out.success) << out.message;
-    return out.data;
-  }
-  std::vector<std::int64_t> ids(const Json& params = Json::object()) {
-    std::vector<std::int64_t> found;
-    for (const auto& row : list(params)) found.push_back(row["id"].get<std::int64_t>());
-    return found;
-  }
+  Json list(const Json& params = Json::object()) { return rows_of("ListMemberVisits", params); }
+  std::vector<std::int64_t> ids(const Json& params = Json::object()) { return ids_of("ListMemberVisits", params); }
 };
 
 TEST_F(MemberVisits, SaveRewriteListAndDelete) {
@@ -88,21 +81,9 @@ TEST_F(MemberVisits, RefusalsAndFailures) {
 }
 
 // Through the module-action entry of the application, as the page calls it.
-class VisitsThroughTheEntry : public orlu::testing::WithFakeCloud<EyewearTest> {
+class VisitsThroughTheEntry : public EyewearEntryTest {
  protected:
-  void SetUp() override {
-    WithFakeCloud<EyewearTest>::SetUp();
-    app_.register_bindings(table_);
-  }
-  Json industry_call(const std::string& action, const Json& params) {
-    auto out = table_.call("PsiIndustryCall", Json::array({action, params.dump()}));
-    EXPECT_TRUE(out.ok) << out.error;
-    return out.value;
-  }
   std::string last_operator() { return scalar("SELECT operator FROM member_visit ORDER BY id DESC").as_text(); }
-
-  App app_{AppOptions{}};
-  BindingTable table_;
 };
 
 TEST_F(VisitsThroughTheEntry, TheSignedInNameIsTheOperator) {
