@@ -148,6 +148,33 @@ void RawDb::exec(std::string_view sql) {
     fail_workload(fmt::format("{}: {}", text.substr(0, 80), why));
   }
 }
+Json rows_json(Stmt& s) {
+  Json list = Json::array();
+  while (s.step()) {
+    Json row = Json::object();
+    for (int i = 0; i < s.columns(); ++i) {
+      const char* name = sqlite3_column_name(s.get(), i);
+      switch (sqlite3_column_type(s.get(), i)) {
+        case SQLITE_INTEGER:
+          row[name] = s.int_at(i);
+          break;
+        case SQLITE_FLOAT:
+          row[name] = s.double_at(i);
+          break;
+        case SQLITE_NULL:
+          row[name] = nullptr;
+          break;
+        default:
+          row[name] = s.text_at(i);
+          break;
+      }
+    }
+    list.push_back(std::move(row));
+  }
+  s.reset();
+  return list;
+}
+
 std::int64_t RawDb::scalar(std::string_view sql) {
   Stmt s(db_, sql);
   return s.step() ? s.int_at(0) : 0;

@@ -67,6 +67,10 @@ class Stmt {
   sqlite3_stmt* s_ = nullptr;
 };
 
+// The rows of a statement as JSON objects keyed by column name, as a list
+// answer carries them; the statement is reset afterwards.
+Json rows_json(Stmt& s);
+
 // A bare SQLite connection (busy timeout, write-ahead journal as the program keeps it).
 class RawDb {
  public:

@@ -41,34 +41,6 @@ std::shared_ptr<db::Database> current_db() {
   return *db;
 }
 
-// The rows of a statement as JSON objects keyed by column name, as a list answer carries them.
-Json rows_json(Stmt& s) {
-  Json list = Json::array();
-  while (s.step()) {
-    Json row = Json::object();
-    for (int i = 0; i < s.columns(); ++i) {
-      const char* name = sqlite3_column_name(s.get(), i);
-      switch (sqlite3_column_type(s.get(), i)) {
-        case SQLITE_INTEGER:
-          row[name] = s.int_at(i);
-          break;
-        case SQLITE_FLOAT:
-          row[name] = s.double_at(i);
-          break;
-        case SQLITE_NULL:
-          row[name] = nullptr;
-          break;
-        default:
-          row[name] = s.text_at(i);
-          break;
-      }
-    }
-    list.push_back(std::move(row));
-  }
-  s.reset();
-  return list;
-}
-
 struct Master {
   std::int64_t warehouse = 0;
   std::vector<std::int64_t> products;

@@ -12,34 +12,6 @@ namespace orlu::bench {
 
 namespace {
 
-// The rows of a statement as JSON objects keyed by column name.
-Json rows_json(Stmt& s) {
-  Json list = Json::array();
-  while (s.step()) {
-    Json row = Json::object();
-    for (int i = 0; i < s.columns(); ++i) {
-      const char* name = sqlite3_column_name(s.get(), i);
-      switch (sqlite3_column_type(s.get(), i)) {
-        case SQLITE_INTEGER:
-          row[name] = s.int_at(i);
-          break;
-        case SQLITE_FLOAT:
-          row[name] = s.double_at(i);
-          break;
-        case SQLITE_NULL:
-          row[name] = nullptr;
-          break;
-        default:
-          row[name] = s.text_at(i);
-          break;
-      }
-    }
-    list.push_back(std::move(row));
-  }
-  s.reset();
-  return list;
-}
-
 // One figure of a statement that yields one number.
 double figure(Stmt& s) {
   double value = s.step() ? s.double_at(0) : 0;
