@@ -258,9 +258,11 @@ void claw_back(db::Database& db, std::int64_t order_id) {
 }  // namespace
 
 Status CalcOrder(db::Database& db, std::int64_t order_id) {
-  auto order = load_order(db, order_id);
-  if (!order || !*order) return fail("订单不存在");
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    // Read through the transaction that replaces the records, so that the
+    // approval state it acts on is the one it sees.
+    auto order = load_order(tx, order_id);
+    if (!order || !*order) return fail("订单不存在");
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM commission_record WHERE order_id = ? AND status = 0", {order_id}));
     // An unapproved order keeps no open commission.
     if ((*order)->audit_status != 1) return {};

@@ -19,10 +19,10 @@ namespace {
 constexpr int kSettleListLimit = 200;
 constexpr const char* kNoSettle = "结算单不存在";
 
-// The member's records of the period that are open and attached to no
-// settlement; ?1 member, ?2 first and ?3 last date.
+// The condition of the member's open records of the period that belong to
+// no settlement; ?1 member, ?2 first and ?3 last date.
 constexpr std::string_view kPendingRecords =
-    " FROM commission_record WHERE member_id = ?1 AND status = 0 AND settle_id = 0 AND biz_date >= ?2 "
+    " WHERE member_id = ?1 AND status = 0 AND settle_id = 0 AND biz_date >= ?2 "
     "AND biz_date <= ?3";
 
 struct MemberParams {
@@ -120,9 +120,10 @@ ActionResult create_settle(db::Database& db, const std::string& params) {
   Json data;
   auto created = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(rerate_tiered(tx, pending));
-    auto sums = tx.QueryRow(std::string("SELECT COALESCE(SUM(base_amount), 0), COALESCE(SUM(amount), 0), COUNT(*)") +
-                                std::string(kPendingRecords),
-                            pending);
+    auto sums = tx.QueryRow(
+        std::string("SELECT COALESCE(SUM(base_amount), 0), COALESCE(SUM(amount), 0), COUNT(*) FROM commission_record") +
+            std::string(kPendingRecords),
+        pending);
     if (!sums) return std::unexpected(sums.error());
     const double total_base = *sums ? (*sums)->get_double(0) : 0;
     const double total_amount = *sums ? (*sums)->get_double(1) : 0;

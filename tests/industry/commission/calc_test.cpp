@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/industry/commission/commission_fixture.h"
+#include "industry/commission/commission_fixture.h"
 
 namespace orlu::industry::commission {
 namespace {

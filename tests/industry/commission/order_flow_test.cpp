@@ -6,7 +6,7 @@
 
 #include "core/finance/payments.h"
 #include "core/orders/sales_orders.h"
-#include "tests/industry/commission/commission_fixture.h"
+#include "industry/commission/commission_fixture.h"
 
 namespace orlu::industry::commission {
 namespace {

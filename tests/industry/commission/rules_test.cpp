@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "industry/commission/commission_fixture.h"
 #include "industry/commission/config.h"
 #include "industry/commission/rules.h"
-#include "tests/industry/commission/commission_fixture.h"
 
 namespace orlu::industry::commission {
 namespace {
