@@ -95,7 +95,7 @@ TEST_F(ActionEntryTest, PicksTheModuleOfAnAction) {
 TEST_F(ActionEntryTest, BareCommissionActionsReachTheCommissionModule) {
   // The module's own answer: the rules of the open book, none yet.
   EXPECT_EQ(industry_call("ListCommissionRules"), Json({{"success", true}, {"message", ""}, {"data", Json::array()}}));
-  EXPECT_EQ(industry_call("ListCommissionRule"), refusal("功能开发中: ListCommissionRule"));
+  EXPECT_EQ(industry_call("commission.NoSuchAction"), refusal("功能开发中: NoSuchAction"));
 }
 
 TEST_F(ActionEntryTest, WrittenTypeIsNotRedirected) {
