@@ -122,6 +122,23 @@ TEST_F(Settlement, ConfirmationTotalsAreThoseOfTheRecordsItLocks) {
   EXPECT_EQ(settle["record_count"], 1);
 }
 
+TEST_F(Settlement, AFailingStatementFailsConfirmationAndDeletionWholly) {
+  const auto flat = rule({{"rate", 5}});
+  record(7, flat, 100, 5);
+  PsiResult made = create(7);
+  ASSERT_TRUE(made.success);
+  const auto settle_id = made.data["id"].get<std::int64_t>();
+  const Json id = {{"id", settle_id}};
+  exec("CREATE TRIGGER locked BEFORE UPDATE ON commission_record BEGIN SELECT RAISE(ABORT, 'locked'); END");
+  for (const char* name : {"ConfirmCommissionSettle", "DeleteCommissionSettle"}) {
+    PsiResult r = action(name, id);
+    EXPECT_FALSE(r.success) << name;
+    EXPECT_NE(r.message.find("locked"), std::string::npos) << name << " " << r.message;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM commission_settle WHERE status = 0"), 1) << "still a draft";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM commission_record WHERE status = 0 AND settle_id = ?", {settle_id}), 1);
+}
+
 TEST_F(Settlement, CreationChecksItsParameters) {
   EXPECT_EQ(create(-1).message, "请选择员工");
   EXPECT_EQ(create(7, "", "2024-03-31").message, "请选择结算周期");
