@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "base/tasks.h"
 #include "books/book_lifecycle.h"
 #include "cloud/session.h"
@@ -29,6 +30,7 @@ TEST_F(ShareAck, AnswersWithoutABookOrALogin) {
 }
 
 TEST_F(ShareAck, EachOpeningStartsOneRetryRun) {
+  App app{AppOptions{}};  // wires the retry run to the opening
   std::int64_t seller = cloud_.add_account("13700000000", "seller@example.com", "secret1", "卖家");
   std::string code = cloud_.add_share(seller, {{"doc_type", "sales_order"}});
   sign_in_owner();
