@@ -186,6 +186,26 @@ TEST_F(ShareImportTest, RemarkComposition) {
   process_tasks().wait_idle();
 }
 
+TEST_F(ShareImportTest, PreviewShowsAnyKindBehindItsPassCode) {
+  sign_in_owner();
+  std::string code = cloud_.add_share(seller_, {{"doc_type", "statement"},
+                                                {"title", "对账单 小店"},
+                                                {"merchant_name", "卖家商行"},
+                                                {"passcode", "1234"},
+                                                {"payload", {{"party_name", "小店"}, {"total_amount", 9}}}});
+  EXPECT_EQ(PsiPreviewShareImport(code, "").message, "访问口令错误");
+  auto r = PsiPreviewShareImport(code, "1234");
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.data["doc_type"], "statement");
+  EXPECT_EQ(r.data["merchant_name"], "卖家商行");
+  EXPECT_EQ(r.data["total_amount"], 9);
+  EXPECT_EQ(r.data["items"], Json::array());
+  cloud_.script("/api/share/import", testing::FakeReply::ok("not a document"));
+  EXPECT_EQ(PsiPreviewShareImport(code, "1234").message, "解析分享数据失败");
+  testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
+  EXPECT_EQ(PsiPreviewShareImport(code, "1234").message.rfind("网络连接失败：", 0), 0u);
+}
+
 TEST_F(ShareImportTest, AcknowledgingAnEmptyCodeIsSkipped) {
   std::vector<std::string> lines;
   ScopedShareAckLogSink sink([&](const std::string& l) { lines.push_back(l); });
