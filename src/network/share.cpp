@@ -6,6 +6,7 @@
 
 #include "books/current_book.h"
 #include "cloud/cloud_client.h"
+#include "cloud/cloud_json.h"
 #include "cloud/session.h"
 #include "core/orders/purchase_orders.h"
 #include "core/orders/sales_orders.h"
@@ -14,6 +15,17 @@
 namespace orlu {
 
 namespace {
+
+// The reply data of a created share; only the link fields are used.
+struct shareAPIData {
+  std::int64_t id = 0;
+  std::string code;
+  std::string url;
+  std::string owner_url;
+  bool has_passcode = false;
+  std::string expires_at;
+};
+ORLU_CLOUD_FIELDS(shareAPIData, id, code, url, owner_url, has_passcode, expires_at)
 
 constexpr const char* kSignInFirst = "请先登录";
 constexpr const char* kNetworkFailed = "网络连接失败：";
@@ -83,13 +95,8 @@ ShareResult doShare(const ShareRequest& request) {
   auto reply = cloud::authPost(cloud::cloud_url("/api/share/create"), share_request_body(request), token);
   if (!reply) return ShareResult::failure(kNetworkFailed + reply.error().message);
   if (!reply->success) return ShareResult::failure(reply->message);
-  ShareResult out{true, "分享链接已生成", {}, {}, {}};
-  if (reply->data.is_object()) {
-    out.url = text_of(reply->data, "url");
-    out.code = text_of(reply->data, "code");
-    out.owner_url = text_of(reply->data, "owner_url");
-  }
-  return out;
+  auto data = cloud::read_lenient<shareAPIData>(reply->data);
+  return ShareResult{true, "分享链接已生成", data.url, data.code, data.owner_url};
 }
 
 Json shared_order_payload(const Json& order) {
