@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "books/current_book.h"
@@ -24,32 +26,19 @@ namespace {
 
 constexpr std::string_view kFeeName = "配镜加工费";
 
-// The lines as the sales order and the processing order take them, with the
-// two sums the processing order shows.
-struct DispenseLines {
-  std::vector<core::PsiSalesOrderItem> sales;
-  std::vector<industry::eyewear::DispensedLine> processing;
-  double frame_amount = 0;
-  double lens_amount = 0;
-};
-
-bool is_lens(std::string_view type) { return type == "lens_od" || type == "lens_os" || type == "contact"; }
-
-// Checks every line in order and makes both kinds of lines; service products
-// for "package" and "service" lines are created on the way (and stay when a
-// later line is refused). The refusal's message otherwise.
-std::expected<DispenseLines, std::string> make_lines(db::Database& db, std::vector<PsiDispenseItem>& items) {
-  DispenseLines out;
+// Checks every line in order and makes the sales lines; a "package" or
+// "service" line without a product gets its service product on the way (it
+// stays when a later line is refused), which the line carries from then on.
+// The refusal's message otherwise.
+std::expected<std::vector<core::PsiSalesOrderItem>, std::string> make_lines(db::Database& db,
+                                                                            std::vector<PsiDispenseItem>& items) {
+  std::vector<core::PsiSalesOrderItem> out;
   for (auto& item : items) {
     if (item.quantity == 0) return std::unexpected("明细数量不能为0：" + item.product_name);
     if (item.product_id == 0 && (item.item_type == "package" || item.item_type == "service")) {
       item.product_id = core::findOrCreateServiceProduct(db, item.product_name, item.price);
     }
     if (item.product_id == 0) return std::unexpected("商品未建档：" + item.product_name);
-    const double amount = item.quantity * item.price;
-    if (item.item_type == "frame") out.frame_amount += amount;
-    if (is_lens(item.item_type)) out.lens_amount += amount;
-
     core::PsiSalesOrderItem line;
     line.product_id = item.product_id;
     line.sku_id = item.sku_id;
@@ -58,14 +47,9 @@ std::expected<DispenseLines, std::string> make_lines(db::Database& db, std::vect
     line.unit_factor = 1;
     line.quantity = item.quantity;
     line.price = item.price;
-    line.amount = amount;
+    line.amount = item.quantity * item.price;
     line.remark = item.remark;
-    out.sales.push_back(std::move(line));
-
-    if (item.item_type != "service") {
-      out.processing.push_back({item.item_type, item.product_id, item.sku_id, item.quantity, item.price, item.sph,
-                                item.cyl, item.axis, item.add_power, item.remark});
-    }
+    out.push_back(std::move(line));
   }
   return out;
 }
@@ -125,7 +109,7 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
     fee.quantity = 1;
     fee.price = request.process_fee;
     fee.amount = request.process_fee;
-    lines->sales.push_back(std::move(fee));
+    lines->push_back(std::move(fee));
   }
 
   core::PsiSalesOrder order;
@@ -133,7 +117,7 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
   order.warehouse_id = request.warehouse_id != 0 ? request.warehouse_id : core::psiDefaultWarehouseID(db);
   order.order_date = request.order_date;
   order.remark = trim_space("配镜开单 " + request.remark);
-  order.items = std::move(lines->sales);
+  order.items = std::move(*lines);
   PsiResult saved = core::PsiSaveSalesOrder(db, std::move(order));
   if (!saved.success) return saved;
   auto sale = saved_order(saved);
@@ -164,12 +148,16 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
   std::int64_t processing_id = 0;
   std::string processing_no;
   if (request.need_processing) {
-    industry::eyewear::DispensedOrder processing{
-        request.prescription_id, request.member_id,    sale->id,
-        sale->order_no,          request.process_mode, request.outsource_factory,
-        request.expect_date,     lines->frame_amount,  lines->lens_amount,
-        request.process_fee,     request.package_id};
-    auto created = industry::eyewear::create_dispensed_processing_order(db, processing, lines->processing);
+    const industry::eyewear::DispensedOrder processing{.prescription_id = request.prescription_id,
+                                                       .customer_id = request.member_id,
+                                                       .sales_order_id = sale->id,
+                                                       .sales_order_no = sale->order_no,
+                                                       .process_mode = request.process_mode,
+                                                       .outsource_factory = request.outsource_factory,
+                                                       .expect_date = request.expect_date,
+                                                       .process_fee = request.process_fee,
+                                                       .package_id = request.package_id};
+    auto created = industry::eyewear::create_dispensed_processing_order(db, processing, request.items);
     if (!created) {
       warnings.push_back("加工单创建失败：" + created.error().message);
     } else {

@@ -16,26 +16,11 @@
 #include "base/json.h"
 #include "base/psi_result.h"
 #include "core/finance/payments.h"
+#include "industry/eyewear/dispensed_processing.h"
 
 namespace orlu::pos {
 
-struct PsiDispenseItem {
-  // "lens_od", "lens_os", "frame", "contact", "care", "package" or "service"
-  std::string item_type;
-  std::int64_t product_id = 0;  // 0 only on "package" and "service" lines
-  std::int64_t sku_id = 0;      // lens SKU, 0 = none
-  std::string product_name;
-  std::string unit;  // empty = "件"
-  double quantity = 0;
-  double price = 0;
-  double sph = 0;
-  double cyl = 0;
-  std::int64_t axis = 0;
-  double add_power = 0;
-  std::string remark;
-};
-ORLU_JSON_FIELDS(PsiDispenseItem, item_type, product_id, sku_id, product_name, unit, quantity, price, sph, cyl, axis,
-                 add_power, remark)
+using industry::eyewear::PsiDispenseItem;
 
 struct PsiDispenseRequest {
   std::int64_t member_id = 0;

@@ -1,5 +1,7 @@
 #include "industry/eyewear/dispensed_processing.h"
 
+#include <string_view>
+
 #include "base/clock.h"
 #include "base/text.h"
 #include "core/documents/numbering.h"
@@ -33,27 +35,45 @@ RxValues rx_values(db::Queryer& q, std::int64_t prescription_id) {
   return out;
 }
 
+// What a line counts towards: the frame amount, the lens amount (lenses and
+// contact lenses) or neither.
+enum class DispensedAmount { kFrame, kLens, kNeither };
+
+DispensedAmount dispensed_amount(std::string_view item_type) {
+  if (item_type == "frame") return DispensedAmount::kFrame;
+  if (item_type == "lens_od" || item_type == "lens_os" || item_type == "contact") return DispensedAmount::kLens;
+  return DispensedAmount::kNeither;
+}
+
 }  // namespace
 
 Result<DispensedProcessing> create_dispensed_processing_order(db::Database& db, const DispensedOrder& order,
-                                                              const std::vector<DispensedLine>& lines) {
+                                                              const std::vector<PsiDispenseItem>& lines) {
   DispensedProcessing out;
   out.order_no = core::psiNextOrderNo(db, "PO", "processing_order");
   const RxValues rx = rx_values(db, order.prescription_id);
   const std::string mode = trim_space(order.process_mode).empty() ? std::string("self") : order.process_mode;
-  const double total = order.frame_amount + order.lens_amount + order.process_fee;
+  double frame_amount = 0;
+  double lens_amount = 0;
+  for (const auto& line : lines) {
+    const auto counts = dispensed_amount(line.item_type);
+    if (counts == DispensedAmount::kFrame) frame_amount += line.quantity * line.price;
+    if (counts == DispensedAmount::kLens) lens_amount += line.quantity * line.price;
+  }
+  const double total = frame_amount + lens_amount + order.process_fee;
   auto inserted = db.Exec(
       R"(INSERT INTO processing_order (order_no, prescription_id, customer_id, sales_order_id, process_mode,
     outsource_factory, order_date, expect_date, od_axis, od_ph, os_axis, os_ph, frame_amount, lens_amount,
     process_fee, total_amount, discount_amount, final_amount, package_id, status, remark)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 'pending', ?))",
       {out.order_no, order.prescription_id, order.customer_id, order.sales_order_id, mode, order.outsource_factory,
-       local_date(now()), order.expect_date, rx.od_axis, rx.od_ph, rx.os_axis, rx.os_ph, order.frame_amount,
-       order.lens_amount, order.process_fee, total, total, order.package_id, "销售单 " + order.sales_order_no});
+       local_date(now()), order.expect_date, rx.od_axis, rx.od_ph, rx.os_axis, rx.os_ph, frame_amount, lens_amount,
+       order.process_fee, total, total, order.package_id, "销售单 " + order.sales_order_no});
   if (!inserted) return std::unexpected(inserted.error());
   out.id = inserted->last_insert_id;
 
   for (const auto& line : lines) {
+    if (line.item_type == "service") continue;
     auto done = db::run(db,
                         "INSERT INTO processing_order_item (order_id, item_type, product_id, sku_id, quantity, price, "
                         "amount, sph, cyl, axis, add_power, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
