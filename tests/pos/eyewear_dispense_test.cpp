@@ -104,6 +104,7 @@ TEST_F(EyewearDispense, RefusalsBeforeTheSaleLeaveOnlyTheServiceProductsOfEarlie
       {no_member, "请选择会员", 0},
       {request({}), "请添加商品明细", 0},
       {frame_unknown, "商品未建档：无档镜架", 0},
+      {request({item("package", 0, "  ", 10)}), "商品未建档：  ", 0},
       {second_empty, "明细数量不能为0：镜架A", 1},
   };
   for (const auto& c : cases) {
@@ -278,6 +279,9 @@ TEST_F(EyewearDispense, PackagesFindTheirServiceProductByTheTrimmedNameAndTheWor
   const std::int64_t care_service =
       exec("INSERT INTO product (code, name, status, track_stock) VALUES ('X1', '镜片护理服务', 0, 1)");
   set_stock(care_service, warehouse_, 10, 1);
+  // One in the recycle bin does not.
+  const std::int64_t binned =
+      exec("INSERT INTO product (code, name, deleted_at) VALUES ('X2', '套餐-学生A', '2026-12-01 10:00:00')");
   std::vector<std::int64_t> packages;
   for (const char* name : {"套餐-学生A", "  套餐-学生A  "}) {
     PsiDispenseRequest r = request({item("package", 0, name, 399), item("service", 0, "镜片护理服务", 20)});
@@ -296,8 +300,9 @@ TEST_F(EyewearDispense, PackagesFindTheirServiceProductByTheTrimmedNameAndTheWor
         count("SELECT COUNT(*) FROM sales_order_item WHERE order_id = ? AND product_id = ?", {sale, care_service}), 1);
     packages.push_back(count("SELECT product_id FROM processing_order_item WHERE order_id = ?", {order}));
   }
-  EXPECT_EQ(count("SELECT COUNT(*) FROM product WHERE name LIKE '%套餐-学生A%'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product WHERE name LIKE '%套餐-学生A%'"), 2);
   EXPECT_EQ(packages[0], packages[1]);
+  EXPECT_NE(packages[0], binned);
   EXPECT_EQ(count("SELECT track_stock FROM product WHERE id = ?", {packages[0]}), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product WHERE name = '配镜加工费'"), 0) << "no fee, no fee product";
 }
@@ -347,6 +352,12 @@ TEST_F(EyewearDispense, ProcessingOrderFailuresAreWarningsAndAMissingLineIsNever
   EXPECT_EQ(failed.data["processing_order_no"], "");
   EXPECT_EQ(text("SELECT remark FROM sales_order WHERE order_no = ?", {so}), "配镜开单");
   EXPECT_EQ(rows("processing_order"), 1);
+}
+
+TEST_F(EyewearDispense, WithoutAnOpenBookNothingIsLookedAt) {
+  expect_each_needs_an_open_book({"PsiEyewearDispense"});
+  Json refused = call("PsiEyewearDispense", Json::array({Json::object()}));
+  EXPECT_EQ(refused["message"], "请选择会员");
 }
 
 }  // namespace
