@@ -308,7 +308,7 @@ TEST_F(LeaseTest, SavingListingAndLookup) {
                                          {"fee_mode", "by_area"},
                                          {"rate", 3},
                                          {"bill_qty", 40},
-                                         {"location_id", zone_a_},
+                                         {"location_id", node(0, "zone", "A")},
                                          {"status", "expired"}});
   ASSERT_TRUE(edited.success) << edited.message;
   auto got = action("GetLease", Json{{"id", flat_id}});
@@ -370,7 +370,7 @@ TEST_F(LeaseTest, DeletionAndTermination) {
   EXPECT_EQ(action("TerminateLease", Json::object()).message, "缺少 ID");
   EXPECT_EQ(action("DeleteLease", Json::object()).message, "缺少 ID");
 
-  const auto unbilled = lease({});
+  const auto unbilled = lease(Json::object());
   auto deleted = action("DeleteLease", Json{{"id", unbilled}});
   EXPECT_TRUE(deleted.success);
   EXPECT_EQ(deleted.message, "已删除");
