@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "db/queryer.h"
 #include "industry/action_params.h"
 #include "industry/plugin.h"
 
@@ -55,6 +56,36 @@ template <class T>
 T lenient_params(std::string_view text, T defaults = {}) {
   return read_params_lenient<T>(text, std::move(defaults));
 }
+
+// ---- list filters ----
+
+// The conditions of a list query, each added only when its filter is given,
+// joined by " AND " after " WHERE ", with their bound values in order.
+class SqlConditions {
+ public:
+  void add(std::string_view condition) {
+    sql_ += sql_.empty() ? " WHERE " : " AND ";
+    sql_ += condition;
+  }
+  template <class V>
+  void add(std::string_view condition, V value) {
+    add(condition);
+    args_.emplace_back(std::move(value));
+  }
+  // A condition with one placeholder per pattern, all bound to the LIKE
+  // pattern of `keyword` (wildcards in it match themselves).
+  void add_like(std::string_view condition, std::string_view keyword, int placeholders) {
+    add(condition);
+    const auto pattern = like_pattern(keyword);
+    for (int i = 0; i < placeholders; ++i) args_.emplace_back(pattern);
+  }
+  const std::string& sql() const { return sql_; }
+  const db::Params& args() const { return args_; }
+
+ private:
+  std::string sql_;
+  db::Params args_;
+};
 
 // ---- times and numbers ----
 

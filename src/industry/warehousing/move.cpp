@@ -51,32 +51,15 @@ Move move_of(const db::Row& r) {
   return m;
 }
 
-// The conditions of the stock lists, joined by " AND ".
-class Conditions {
+// The conditions of the stock lists.
+class Conditions : public SqlConditions {
  public:
-  void add(std::string_view condition) {
-    sql_ += sql_.empty() ? " WHERE " : " AND ";
-    sql_ += condition;
-  }
-  template <class V>
-  void add(std::string_view condition, V value) {
-    add(condition);
-    args_.emplace_back(std::move(value));
-  }
   // Product name, product code or batch number containing a keyword that is
   // not blank; the pattern holds the keyword as passed.
   void keyword(const std::string& keyword) {
     if (trim_space(keyword).empty()) return;
-    add("(p.name LIKE ? ESCAPE '\\' OR p.code LIKE ? ESCAPE '\\' OR s.batch_no LIKE ? ESCAPE '\\')");
-    const auto pattern = like_pattern(keyword);
-    for (int i = 0; i < 3; ++i) args_.emplace_back(pattern);
+    add_like("(p.name LIKE ? ESCAPE '\\' OR p.code LIKE ? ESCAPE '\\' OR s.batch_no LIKE ? ESCAPE '\\')", keyword, 3);
   }
-  const std::string& sql() const { return sql_; }
-  const db::Params& args() const { return args_; }
-
- private:
-  std::string sql_;
-  db::Params args_;
 };
 
 struct StockFilter {

@@ -6,9 +6,11 @@
 
 #include "industry/registry.h"
 #include "industry/warehousing/box.h"
+#include "industry/warehousing/lease.h"
 #include "industry/warehousing/locations.h"
 #include "industry/warehousing/move.h"
 #include "industry/warehousing/schema.h"
+#include "industry/warehousing/temp.h"
 
 namespace orlu::industry::warehousing {
 
@@ -81,6 +83,23 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"SaveMove", saveMove},
       {"ConfirmMove", confirmMove},
       {"DeleteMove", deleteMove},
+      // leases and their bills
+      {"ListLeases", listLeases},
+      {"GetLease", getLease},
+      {"SaveLease", saveLease},
+      {"DeleteLease", deleteLease},
+      {"TerminateLease", terminateLease},
+      {"ListLeaseBills", listLeaseBills},
+      {"GenerateLeaseBills", generateLeaseBills},
+      {"SettleLeaseBill", settleLeaseBill},
+      // temperature monitoring and the alert centre
+      {"ListTempDevices", listTempDevices},
+      {"SaveTempDevice", saveTempDevice},
+      {"DeleteTempDevice", deleteTempDevice},
+      {"IngestTempBatch", ingestTempBatch},
+      {"ListTempLogs", listTempLogs},
+      {"ListTempAlerts", listTempAlerts},
+      {"ListAlertCenter", listAlertCenter},
   };
   return table;
 }
@@ -139,6 +158,8 @@ ActionResult WarehousingPlugin::HandleAction(db::Database& db, const std::string
 }
 
 void register_module() {
+  // The module's constants are built before it serves any action.
+  (void)leaseFeeModes();
   Register(std::make_shared<WarehousingPlugin>());
   RegisterAddon(location_addon());
   RegisterAddon(pick_putaway_addon());

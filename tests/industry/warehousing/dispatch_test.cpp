@@ -38,11 +38,14 @@ TEST_F(WarehousingDispatchTest, RoutesByExactNameIndustryAndPrefix) {
       {"warehousing", "", false, "功能开发中: "},
       {"warehousing", "ListLocationTree ", false, "功能开发中: ListLocationTree "},
       // Actions still to come answer the same way.
-      {"warehousing", "ListLeases", false, "功能开发中: ListLeases"},
+      {"warehousing", "WarehouseOverview", false, "功能开发中: WarehouseOverview"},
+      {"warehousing", "ListLeases", true, ""},
+      {"warehousing", "ListTempLogs", true, ""},
       // In another industry's book a bare name outside the add-on groups stays
       // with that industry; the prefix or an add-on group brings it here.
       {"eyewear", "ListMoves", false, "未知方法: ListMoves"},
-      {"eyewear", "warehousing.ListLeases", false, "功能开发中: ListLeases"},
+      {"eyewear", "warehousing.WarehouseOverview", false, "功能开发中: WarehouseOverview"},
+      {"eyewear", "warehousing.ListLeases", true, ""},
       {"eyewear", "warehousing.ListMoves", true, ""},
       {"eyewear", "ListLocationTree", true, ""},
       {"general", "ListLayoutDecor", true, ""},

@@ -1,0 +1,333 @@
+#include "industry/warehousing/lease.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "base/dates.h"
+#include "base/text.h"
+#include "core/finance/payments.h"
+#include "db/tx_helpers.h"
+#include "industry/paymethod.h"
+#include "industry/warehousing/common.h"
+
+namespace orlu::industry::warehousing {
+
+namespace {
+
+constexpr const char* kMissingId = "缺少 ID";
+constexpr const char* kLeaseMissing = "租约不存在";
+// A paid amount this close to the bill's amount settles it.
+constexpr double kPaidTolerance = 0.001;
+// The pay method of a receipt when none is given and the book has none.
+constexpr const char* kFallbackPayMethod = "bank";
+
+// The lease query: the columns of Lease in their order, the lessee name and
+// the rented node's name joined.
+constexpr std::string_view kLeaseSelect =
+    "SELECT l.id, l.lease_no, l.partner_id, "
+    "CASE WHEN COALESCE(l.partner_name, '') <> '' THEN l.partner_name ELSE COALESCE(p.name, '') END, "
+    "l.warehouse_id, COALESCE(l.scope_type, ''), l.location_id, COALESCE(loc.name, ''), "
+    "COALESCE(l.start_date, ''), COALESCE(l.end_date, ''), l.fee_mode, COALESCE(l.rate, 0), "
+    "COALESCE(l.bill_qty, 0), COALESCE(l.deposit, 0), COALESCE(l.billing_cycle, ''), COALESCE(l.status, ''), "
+    "COALESCE(l.remark, ''), COALESCE(l.created_at, '') "
+    "FROM wh_lease l LEFT JOIN partner p ON p.id = l.partner_id LEFT JOIN wh_location loc ON loc.id = l.location_id";
+
+struct IdParams {
+  std::int64_t id = 0;
+};
+ORLU_ACTION_PARAMS(IdParams, id)
+
+struct LeaseFilter {
+  std::int64_t warehouse_id = 0;
+  std::string status;
+  std::string keyword;
+};
+ORLU_ACTION_PARAMS(LeaseFilter, warehouse_id, status, keyword)
+
+struct BillFilter {
+  std::int64_t lease_id = 0;
+  std::int64_t warehouse_id = 0;
+  bool only_unpaid = false;
+};
+ORLU_ACTION_PARAMS(BillFilter, lease_id, warehouse_id, only_unpaid)
+
+struct GenerateParams {
+  std::int64_t lease_id = 0;
+};
+ORLU_ACTION_PARAMS(GenerateParams, lease_id)
+
+struct Receipt {
+  std::int64_t id = 0;
+  double amount = 0;
+  std::string pay_method;
+  std::string pay_date;
+  std::string remark;
+};
+ORLU_ACTION_PARAMS(Receipt, id, amount, pay_method, pay_date, remark)
+
+// The lease of `id` by the lease query, or none.
+Result<std::optional<Lease>> lease_by_id(db::Queryer& q, std::int64_t id) {
+  std::string sql(kLeaseSelect);
+  sql += " WHERE l.id = ?";
+  auto rows = q.Query(sql, {id});
+  if (!rows) return std::unexpected(rows.error());
+  auto leases = scanLeases(*rows);
+  if (leases.empty()) return std::optional<Lease>();
+  return std::optional<Lease>(std::move(leases.front()));
+}
+
+std::optional<std::chrono::year_month_day> date_of(std::string_view ymd) {
+  if (!is_ymd(ymd)) return std::nullopt;
+  auto number = [&](std::size_t from, std::size_t len) {
+    int v = 0;
+    for (std::size_t i = from; i < from + len; ++i) v = v * 10 + (ymd[i] - '0');
+    return v;
+  };
+  return std::chrono::year{number(0, 4)} / std::chrono::month(static_cast<unsigned>(number(5, 2))) /
+         std::chrono::day(static_cast<unsigned>(number(8, 2)));
+}
+
+std::optional<std::string> text_of(std::chrono::sys_days day) {
+  const std::chrono::year_month_day d{day};
+  const int year = static_cast<int>(d.year());
+  if (year < 0 || year > 9999) return std::nullopt;
+  return fmt::format("{:04d}-{:02d}-{:02d}", year, static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+}
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& leaseFeeModes() {
+  static const std::set<std::string, std::less<>> modes = {"by_area", "by_pallet", "by_volume",
+                                                           "by_day",  "by_month",  "flat"};
+  return modes;
+}
+
+std::string genLeaseNo() { return document_no(kLeasePrefix); }
+
+std::vector<Lease> scanLeases(const std::vector<db::Row>& rows) {
+  std::vector<Lease> list;
+  list.reserve(rows.size());
+  for (const auto& r : rows) {
+    list.push_back({r.get_int(0), r.get_text(1), r.get_int(2), r.get_text(3), r.get_int(4), r.get_text(5), r.get_int(6),
+                    r.get_text(7), r.get_text(8), r.get_text(9), r.get_text(10), r.get_double(11), r.get_double(12),
+                    r.get_double(13), r.get_text(14), r.get_text(15), r.get_text(16), r.get_text(17)});
+  }
+  return list;
+}
+
+std::optional<CycleStep> cycleStep(std::string_view period_start, std::string_view cycle) {
+  const auto start = date_of(period_start);
+  if (!start) return std::nullopt;
+  const std::string start_text(period_start);
+  if (cycle == "once") return CycleStep{start_text, start_text, start_text};
+  const std::chrono::months months{cycle == "quarterly" ? 3 : 1};
+  const std::chrono::year_month target = start->year() / start->month() + months;
+  // The first of the target month plus the day's offset: a day beyond the
+  // month's end runs over into the next month.
+  const std::chrono::sys_days next =
+      std::chrono::sys_days{target / std::chrono::day{1}} + std::chrono::days{static_cast<unsigned>(start->day()) - 1};
+  auto next_text = text_of(next);
+  auto end_text = text_of(next - std::chrono::days{1});
+  if (!next_text || !end_text) return std::nullopt;
+  return CycleStep{start_text, std::move(*end_text), std::move(*next_text)};
+}
+
+// ---- leases ----
+
+ActionResult listLeases(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<LeaseFilter>(params);
+  SqlConditions where;
+  if (p.warehouse_id > 0) where.add("l.warehouse_id = ?", p.warehouse_id);
+  if (!p.status.empty()) where.add("l.status = ?", p.status);
+  if (!p.keyword.empty()) {
+    where.add_like(fmt::format("(l.lease_no LIKE ?{0} OR p.name LIKE ?{0})", kLikeEscape), p.keyword, 2);
+  }
+  std::string sql(kLeaseSelect);
+  sql += where.sql();
+  sql += " ORDER BY l.id DESC";
+  auto rows = db.Query(sql, where.args());
+  if (!rows) return failed(rows.error());
+  return read_answer(json_list(scanLeases(*rows)));
+}
+
+ActionResult getLease(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<IdParams>(params);
+  if (p.id == 0) return ActionResult::failure(kMissingId);
+  auto lease = lease_by_id(db, p.id);
+  if (!lease) return failed(lease.error());
+  if (!*lease) return ActionResult::failure(kLeaseMissing);
+  return read_answer(**lease);
+}
+
+ActionResult saveLease(db::Database& db, const std::string& params) {
+  auto decoded = strict_params<Lease>(params);
+  if (!decoded) return failed(decoded.error());
+  Lease lease = std::move(*decoded);
+  if (lease.partner_id <= 0) return ActionResult::failure("请选择承租客户");
+  if (!leaseFeeModes().contains(lease.fee_mode)) return ActionResult::failure("无效的计费方式");
+  if (lease.rate < 0 || lease.bill_qty < 0 || lease.deposit < 0) return ActionResult::failure("金额/计费量不能为负");
+  if (lease.fee_mode == "flat") lease.bill_qty = 1;
+  if (lease.scope_type.empty()) lease.scope_type = "location";
+  if (lease.billing_cycle.empty()) lease.billing_cycle = "monthly";
+  if (lease.status.empty()) lease.status = "active";
+
+  if (lease.id != 0) {
+    // The number and the cloud's lessee name stay.
+    auto updated = db::run(db,
+                           "UPDATE wh_lease SET partner_id = ?, warehouse_id = ?, scope_type = ?, location_id = ?, "
+                           "start_date = ?, end_date = ?, fee_mode = ?, rate = ?, bill_qty = ?, deposit = ?, "
+                           "billing_cycle = ?, status = ?, remark = ? WHERE id = ?",
+                           {lease.partner_id, lease.warehouse_id, lease.scope_type, lease.location_id, lease.start_date,
+                            lease.end_date, lease.fee_mode, lease.rate, lease.bill_qty, lease.deposit,
+                            lease.billing_cycle, lease.status, lease.remark, lease.id});
+    if (!updated) return failed(updated.error());
+    return written("保存成功", lease);
+  }
+  if (trim_space(lease.lease_no).empty()) lease.lease_no = genLeaseNo();
+  auto inserted = db.Exec(
+      "INSERT INTO wh_lease (lease_no, partner_id, warehouse_id, scope_type, location_id, start_date, end_date, "
+      "fee_mode, rate, bill_qty, deposit, billing_cycle, status, remark) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {lease.lease_no, lease.partner_id, lease.warehouse_id, lease.scope_type, lease.location_id, lease.start_date,
+       lease.end_date, lease.fee_mode, lease.rate, lease.bill_qty, lease.deposit, lease.billing_cycle, lease.status,
+       lease.remark});
+  if (!inserted) return failed(inserted.error());
+  lease.id = inserted->last_insert_id;
+  return written("保存成功", lease);
+}
+
+ActionResult deleteLease(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<IdParams>(params);
+  if (p.id == 0) return ActionResult::failure(kMissingId);
+  // The count and the deletion share one transaction: a lease is never
+  // deleted beside a bill written in between, nor because the count failed.
+  auto deleted = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM wh_lease_bill WHERE lease_id = ? LIMIT 1", {p.id},
+                                           "该租约已生成账单,不能删除(可改为终止)"));
+    return db::run(tx, "DELETE FROM wh_lease WHERE id = ?", {p.id});
+  });
+  if (!deleted) return failed(deleted.error());
+  return written("已删除");
+}
+
+ActionResult terminateLease(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<IdParams>(params);
+  if (p.id == 0) return ActionResult::failure(kMissingId);
+  auto done = db::run(db, "UPDATE wh_lease SET status = 'terminated' WHERE id = ?", {p.id});
+  if (!done) return failed(done.error());
+  return written("租约已终止");
+}
+
+// ---- bills ----
+
+ActionResult listLeaseBills(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<BillFilter>(params);
+  std::string sql =
+      "SELECT b.id, b.lease_id, COALESCE(l.lease_no, ''), "
+      "CASE WHEN COALESCE(l.partner_name, '') <> '' THEN l.partner_name ELSE COALESCE(p.name, '') END, "
+      "COALESCE(b.period_start, ''), COALESCE(b.period_end, ''), COALESCE(b.fee_mode, ''), COALESCE(b.rate, 0), "
+      "COALESCE(b.bill_qty, 0), COALESCE(b.amount, 0), COALESCE(b.paid_amount, 0), COALESCE(b.pay_status, 0), "
+      "COALESCE(b.due_date, ''), COALESCE(b.remark, ''), COALESCE(b.created_at, '') "
+      "FROM wh_lease_bill b LEFT JOIN wh_lease l ON l.id = b.lease_id LEFT JOIN partner p ON p.id = l.partner_id";
+  SqlConditions where;
+  if (p.lease_id > 0) where.add("b.lease_id = ?", p.lease_id);
+  if (p.warehouse_id > 0) where.add("l.warehouse_id = ?", p.warehouse_id);
+  if (p.only_unpaid) where.add("COALESCE(b.pay_status, 0) < 2");
+  sql += where.sql();
+  sql += " ORDER BY b.period_start DESC, b.id DESC";
+  auto rows = db.Query(sql, where.args());
+  if (!rows) return failed(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    list.push_back(LeaseBill{r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_text(5),
+                             r.get_text(6), r.get_double(7), r.get_double(8), r.get_double(9), r.get_double(10),
+                             r.get_int(11), r.get_text(12), r.get_text(13), r.get_text(14)});
+  }
+  return read_answer(std::move(list));
+}
+
+ActionResult generateLeaseBills(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<GenerateParams>(params);
+  if (p.lease_id == 0) return ActionResult::failure("缺少 lease_id");
+  auto found = lease_by_id(db, p.lease_id);
+  if (!found) return failed(found.error());
+  if (!*found) return ActionResult::failure(kLeaseMissing);
+  const Lease& lease = **found;
+  // The user is told that a terminated lease gets no new bills.
+  if (lease.status == "terminated") return ActionResult::failure("租约已终止，不再生成账单");
+  if (lease.start_date.empty() || lease.end_date.empty()) {
+    return ActionResult::failure("请先填写租约起止日期再生成账单");
+  }
+  if (!is_ymd(lease.start_date) || !is_ymd(lease.end_date)) return ActionResult::failure("日期格式应为 YYYY-MM-DD");
+  if (lease.end_date < lease.start_date) return ActionResult::failure("结束日期早于开始日期");
+
+  // Whole periods from the start; the last is cut at the end date and billed
+  // in full. A period start billed before is skipped and not counted.
+  const double amount = lease.rate * lease.bill_qty;
+  std::int64_t created = 0;
+  auto generated = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto bill = [&](const std::string& from, const std::string& to) -> Status {
+      auto inserted = tx.Exec(
+          "INSERT OR IGNORE INTO wh_lease_bill (lease_id, period_start, period_end, fee_mode, rate, bill_qty, amount, "
+          "paid_amount, pay_status, due_date) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0, ?)",
+          {lease.id, from, to, lease.fee_mode, lease.rate, lease.bill_qty, amount, to});
+      if (!inserted) return std::unexpected(inserted.error());
+      created += inserted->rows_affected;
+      return {};
+    };
+    if (lease.billing_cycle == "once") return bill(lease.start_date, lease.end_date);
+    std::string start = lease.start_date;
+    while (start <= lease.end_date) {
+      const auto step = cycleStep(start, lease.billing_cycle);
+      // A next start beyond the last year lies after every end date.
+      if (!step) return bill(start, lease.end_date);
+      ORLU_RETURN_IF_ERROR(bill(start, step->period_end > lease.end_date ? lease.end_date : step->period_end));
+      start = step->next_start;
+    }
+    return {};
+  });
+  if (!generated) return failed(generated.error());
+  return written(fmt::format("已生成 {} 期账单", created), Json{{"created", created}});
+}
+
+ActionResult settleLeaseBill(db::Database& db, const std::string& params) {
+  auto decoded = strict_params<Receipt>(params);
+  if (!decoded) return failed(decoded.error());
+  Receipt receipt = std::move(*decoded);
+  if (receipt.id == 0) return ActionResult::failure("缺少账单 ID");
+  if (!(receipt.amount > 0) || !std::isfinite(receipt.amount)) return ActionResult::failure("收款金额必须大于 0");
+  if (receipt.pay_date.empty()) receipt.pay_date = local_today();
+  if (receipt.pay_method.empty()) receipt.pay_method = DefaultPayMethod(db, kFallbackPayMethod);
+  if (!ValidPayMethod(db, receipt.pay_method)) return ActionResult::failure(core::kInvalidPayMethod);
+
+  double new_paid = 0;
+  std::int64_t new_status = 0;
+  auto settled = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto row = tx.QueryRow("SELECT COALESCE(amount, 0), COALESCE(paid_amount, 0) FROM wh_lease_bill WHERE id = ?",
+                           {receipt.id});
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return fail("账单不存在");
+    const double amount = (*row)->get_double(0);
+    const double paid = (*row)->get_double(1);
+    new_paid = paid + receipt.amount;
+    if (new_paid > amount + kPaidTolerance) {
+      return fail(fmt::format("收款超过应收(应收 {:.2f},已收 {:.2f})", amount, paid));
+    }
+    auto recorded =
+        db::run(tx,
+                "INSERT INTO payment_record (biz_type, order_id, amount, pay_method, pay_date, remark) VALUES (?, ?, "
+                "?, ?, ?, ?)",
+                {kLeaseBillPayment, receipt.id, receipt.amount, receipt.pay_method, receipt.pay_date, receipt.remark});
+    if (!recorded) return fail("写入收款记录失败: " + recorded.error().message);
+    new_status = new_paid + kPaidTolerance >= amount ? 2 : 1;
+    return db::run(tx, "UPDATE wh_lease_bill SET paid_amount = ?, pay_status = ? WHERE id = ?",
+                   {new_paid, new_status, receipt.id});
+  });
+  if (!settled) return failed(settled.error());
+  return written("收款已登记", Json{{"paid_amount", new_paid}, {"pay_status", new_status}});
+}
+
+}  // namespace orlu::industry::warehousing

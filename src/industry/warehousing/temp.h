@@ -1,0 +1,103 @@
+#pragma once
+// Temperature and humidity monitoring: data sources (table wh_temp_device),
+// readings (wh_temp_log) judged against their location's ranges when they are
+// stored, and the alert centre beside the expiring batches.
+//
+// A reading may lack a temperature or a humidity; the missing value is
+// stored as NULL, never judged, and listed as null. Sources are records for
+// the user: `api_key_ref` is only the name a key is kept under elsewhere,
+// never a key, and nothing here pulls from an address or accepts pushes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+#include "db/database.h"
+#include "industry/action_params.h"
+#include "industry/plugin.h"
+
+namespace orlu::industry::warehousing {
+
+struct TempDevice {
+  std::int64_t id = 0;
+  std::int64_t warehouse_id = 0;
+  std::int64_t location_id = 0;
+  std::string location_name;  // read only
+  std::string name;
+  std::string provider;  // "manual", "http_pull", "http_push" or any other text
+  std::string endpoint;
+  std::string api_key_ref;
+  std::int64_t pull_interval_sec = 0;
+  std::int64_t status = 0;  // 1 enabled, 0 disabled; stored as sent
+  std::string remark;
+  std::string created_at;  // read only
+};
+ORLU_JSON_FIELDS(TempDevice, id, warehouse_id, location_id, location_name, name, provider, endpoint, api_key_ref,
+                 pull_interval_sec, status, remark, created_at)
+ORLU_ACTION_PARAMS(TempDevice, id, warehouse_id, location_id, location_name, name, provider, endpoint, api_key_ref,
+                   pull_interval_sec, status, remark, created_at)
+
+// A reading as listed, with its location's current zone and ranges (0 when
+// the location is gone) and the reason recomputed from them.
+struct TempLog {
+  std::int64_t id = 0;
+  std::int64_t warehouse_id = 0;
+  std::int64_t location_id = 0;
+  std::string location_name;
+  std::string temp_zone;
+  double temp_min = 0;
+  double temp_max = 0;
+  double humidity_min = 0;
+  double humidity_max = 0;
+  std::int64_t device_id = 0;
+  std::string recorded_at;
+  std::optional<double> temperature;  // null when the reading has none
+  std::optional<double> humidity;
+  std::string source;
+  std::int64_t is_abnormal = 0;  // judged when stored
+  std::string reason;            // "" when inside the current ranges
+  std::string remark;
+};
+ORLU_JSON_FIELDS(TempLog, id, warehouse_id, location_id, location_name, temp_zone, temp_min, temp_max, humidity_min,
+                 humidity_max, device_id, recorded_at, temperature, humidity, source, is_abnormal, reason, remark)
+
+// A location's temperature and humidity limits.
+struct locThresholds {
+  double tempMin = 0;
+  double tempMax = 0;
+  double humMin = 0;
+  double humMax = 0;
+};
+
+// The limits of location `location_id`, read through `q` (the book or an open
+// transaction); found only when its row has all four values. A location id of
+// 0 or below is not read.
+std::pair<bool, locThresholds> loadThresholds(db::Queryer& q, std::int64_t location_id);
+
+struct Judgement {
+  bool abnormal = false;
+  std::string reason;  // "温度超限", "湿度超限" or both joined by "、"
+};
+// Judges a reading: a quantity only when its value is present and its lower
+// limit lies below the upper one; a value on a limit is in range.
+Judgement evalAbnormal(bool found, const locThresholds& limits, std::optional<double> temperature,
+                       std::optional<double> humidity);
+
+// The readings of a warehouse (all when `warehouse_id` ≤ 0) and location (all
+// when ≤ 0), only the stored abnormal ones when asked, newest first by
+// reading time, at most `limit`.
+ActionResult queryTempLogs(db::Queryer& q, std::int64_t warehouse_id, std::int64_t location_id, bool only_abnormal,
+                           std::int64_t limit);
+std::vector<TempLog> scanTempLogs(const std::vector<db::Row>& rows);
+
+ActionResult listTempDevices(db::Database& db, const std::string& params);
+ActionResult saveTempDevice(db::Database& db, const std::string& params);
+ActionResult deleteTempDevice(db::Database& db, const std::string& params);
+ActionResult ingestTempBatch(db::Database& db, const std::string& params);
+ActionResult listTempLogs(db::Database& db, const std::string& params);
+ActionResult listTempAlerts(db::Database& db, const std::string& params);
+ActionResult listAlertCenter(db::Database& db, const std::string& params);
+
+}  // namespace orlu::industry::warehousing
