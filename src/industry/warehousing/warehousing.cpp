@@ -4,10 +4,13 @@
 #include <map>
 #include <memory>
 
+#include "industry/lens_power_remark.h"
 #include "industry/registry.h"
 #include "industry/warehousing/box.h"
 #include "industry/warehousing/locations.h"
 #include "industry/warehousing/move.h"
+#include "industry/warehousing/pick.h"
+#include "industry/warehousing/putaway.h"
 #include "industry/warehousing/schema.h"
 
 namespace orlu::industry::warehousing {
@@ -81,6 +84,22 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"SaveMove", saveMove},
       {"ConfirmMove", confirmMove},
       {"DeleteMove", deleteMove},
+      // pick lists
+      {"CreatePick", createPick},
+      {"ListPicks", listPicks},
+      {"GetPick", getPick},
+      {"ConfirmPickItem", confirmPickItem},
+      {"CompletePick", completePick},
+      {"CancelPick", cancelPick},
+      // putaway tasks and empty-box recommendation
+      {"CreatePutaway", createPutaway},
+      {"RecommendBox", recommendBox},
+      {"ListPutaways", listPutaways},
+      {"GetPutaway", getPutaway},
+      {"ConfirmPutawayItem", confirmPutawayItem},
+      {"CompletePutaway", completePutaway},
+      {"CancelPutaway", cancelPutaway},
+      {"GetBoxLabels", getBoxLabels},
   };
   return table;
 }
@@ -139,6 +158,8 @@ ActionResult WarehousingPlugin::HandleAction(db::Database& db, const std::string
 }
 
 void register_module() {
+  // The module's constant: the pattern of lens-power remarks on purchase lines.
+  prepare_lens_power_pattern();
   Register(std::make_shared<WarehousingPlugin>());
   RegisterAddon(location_addon());
   RegisterAddon(pick_putaway_addon());
