@@ -62,14 +62,12 @@ std::optional<SourceKind> source_kind(const std::string& type) {
 
 // The lines of a pick list, by route position; a failed read is returned.
 Result<std::vector<PickItem>> read_pick_items(db::Queryer& q, std::int64_t pick_id) {
-  const auto names = line_joins(q);
-  const auto sql = fmt::format(
-      "SELECT i.id, i.pick_id, i.product_id, COALESCE(i.sku_id, 0), COALESCE(i.location_id, 0), "
-      "COALESCE(i.location_path, ''), COALESCE(i.quantity, 0), COALESCE(i.picked_qty, 0), COALESCE(i.status, ''), "
-      "COALESCE(i.short_reason, ''), COALESCE(i.picker, ''), COALESCE(i.picked_at, ''), COALESCE(i.sort_order, 0), "
-      "{} FROM wh_pick_item i{} WHERE i.pick_id = ? ORDER BY i.sort_order, i.id",
-      names.columns, names.joins);
-  auto rows = q.Query(sql, {pick_id});
+  auto rows = task_line_rows(q, kPickKind,
+                             "i.id, i.pick_id, i.product_id, COALESCE(i.sku_id, 0), COALESCE(i.location_id, 0), "
+                             "COALESCE(i.location_path, ''), COALESCE(i.quantity, 0), COALESCE(i.picked_qty, 0), "
+                             "COALESCE(i.status, ''), COALESCE(i.short_reason, ''), COALESCE(i.picker, ''), "
+                             "COALESCE(i.picked_at, ''), COALESCE(i.sort_order, 0)",
+                             pick_id);
   if (!rows) return std::unexpected(rows.error());
   std::vector<PickItem> items;
   items.reserve(rows->size());

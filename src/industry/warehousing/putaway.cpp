@@ -84,14 +84,12 @@ struct LabelParams {
 ORLU_ACTION_PARAMS(LabelParams, putaway_id, location_ids)
 
 Result<std::vector<PutawayItem>> read_putaway_items(db::Queryer& q, std::int64_t putaway_id) {
-  const auto names = line_joins(q);
-  const auto sql = fmt::format(
-      "SELECT i.id, i.putaway_id, i.product_id, COALESCE(i.sku_id, 0), COALESCE(i.location_id, 0), "
-      "COALESCE(i.location_path, ''), COALESCE(i.recommended, 0), COALESCE(i.quantity, 0), COALESCE(i.put_qty, 0), "
-      "COALESCE(i.status, ''), COALESCE(i.operator, ''), COALESCE(i.put_at, ''), COALESCE(i.sort_order, 0), "
-      "{} FROM wh_putaway_item i{} WHERE i.putaway_id = ? ORDER BY i.sort_order, i.id",
-      names.columns, names.joins);
-  auto rows = q.Query(sql, {putaway_id});
+  auto rows = task_line_rows(q, kPutawayKind,
+                             "i.id, i.putaway_id, i.product_id, COALESCE(i.sku_id, 0), COALESCE(i.location_id, 0), "
+                             "COALESCE(i.location_path, ''), COALESCE(i.recommended, 0), COALESCE(i.quantity, 0), "
+                             "COALESCE(i.put_qty, 0), COALESCE(i.status, ''), COALESCE(i.operator, ''), "
+                             "COALESCE(i.put_at, ''), COALESCE(i.sort_order, 0)",
+                             putaway_id);
   if (!rows) return std::unexpected(rows.error());
   std::vector<PutawayItem> items;
   items.reserve(rows->size());

@@ -127,6 +127,14 @@ TaskHeader header_of(const db::Row& r) {
 
 }  // namespace
 
+Result<std::vector<db::Row>> task_line_rows(db::Queryer& q, const TaskKind& kind, std::string_view columns,
+                                            std::int64_t id) {
+  const auto names = line_joins(q);
+  return q.Query(fmt::format("SELECT {}, {} FROM {} i{} WHERE i.{} = ? ORDER BY i.sort_order, i.id", columns,
+                             names.columns, kind.item_table, names.joins, kind.item_key),
+                 {id});
+}
+
 Result<std::optional<TaskHeader>> read_task_header(db::Queryer& q, const TaskKind& kind, std::int64_t id) {
   auto row =
       q.QueryRow(fmt::format("SELECT {} FROM {} h WHERE h.id = ?", header_columns(kind), kind.header_table), {id});

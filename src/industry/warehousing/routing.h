@@ -119,6 +119,12 @@ struct TaskHeader {
 // The header's JSON, its number and person under the kind's names.
 Json task_json(const TaskKind& kind, const TaskHeader& header);
 
+// The rows of a task's lines in route order (position, then id): the line
+// columns `columns`, selected from the line "i", then the six columns of its
+// names (read by line_names).
+[[nodiscard]] Result<std::vector<db::Row>> task_line_rows(db::Queryer& q, const TaskKind& kind,
+                                                          std::string_view columns, std::int64_t id);
+
 // One stored header without its counts; none when there is no such task.
 [[nodiscard]] Result<std::optional<TaskHeader>> read_task_header(db::Queryer& q, const TaskKind& kind, std::int64_t id);
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <latch>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "industry/warehousing/putaway.h"
@@ -283,16 +281,7 @@ TEST_F(PutawayTest, TwoCompletionsAtOnceBookOnce) {
   bind(boxes_[0], apple_);
   const auto id = task(Json::array({item(apple_, 4)}));
   confirm_all(id);
-  std::latch start(2);
-  PsiResult first, second;
-  auto run = [&](PsiResult& out) {
-    start.arrive_and_wait();
-    out = complete(id);
-  };
-  std::thread t1([&] { run(first); });
-  std::thread t2([&] { run(second); });
-  t1.join();
-  t2.join();
+  const auto [first, second] = twice_at_once([&] { return complete(id); });
   ASSERT_NE(first.success, second.success) << first.message << " / " << second.message;
   EXPECT_EQ((first.success ? second : first).message, "上架任务已完成/已取消");
   EXPECT_EQ(stock_rows(), std::vector<std::string>{stock_row(apple_, boxes_[0], 4)});

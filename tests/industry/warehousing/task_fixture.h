@@ -10,8 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -95,6 +99,23 @@ class TaskTest : public LocationTreeTest {
     auto r = action(name, params);
     EXPECT_FALSE(r.success) << name;
     return r.message;
+  }
+
+  // The answers of `call` run twice at the same moment on two threads.
+  std::pair<PsiResult, PsiResult> twice_at_once(const std::function<PsiResult()>& call) {
+    std::latch start(2);
+    std::pair<PsiResult, PsiResult> answers;
+    std::thread t1([&] {
+      start.arrive_and_wait();
+      answers.first = call();
+    });
+    std::thread t2([&] {
+      start.arrive_and_wait();
+      answers.second = call();
+    });
+    t1.join();
+    t2.join();
+    return answers;
   }
 
   std::atomic<std::int64_t> ticks_{0};
