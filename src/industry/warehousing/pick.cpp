@@ -10,7 +10,6 @@
 #include "db/tx_helpers.h"
 #include "industry/warehousing/box.h"
 #include "industry/warehousing/common.h"
-#include "industry/warehousing/move.h"
 
 namespace orlu::industry::warehousing {
 

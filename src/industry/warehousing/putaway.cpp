@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -192,7 +191,7 @@ std::vector<BoxRec> recommendEmptyBoxes(db::Queryer& q, std::int64_t warehouse_i
     // Beside a bound box, then under the nodes that share its parent's parent.
     tiers.push_back({fmt::format("l.parent_id IN ({})", kBoundBoxParents), true});
     tiers.push_back({fmt::format("l.parent_id IN (SELECT c.id FROM wh_location c WHERE c.parent_id IN "
-                                 "(SELECT g.parent_id FROM wh_location g WHERE g.parent_id > 0 AND g.id IN ({})))",
+                                 "(SELECT g.parent_id FROM wh_location g WHERE g.id IN ({})))",
                                  kBoundBoxParents),
                      true});
   }
