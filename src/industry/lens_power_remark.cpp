@@ -6,13 +6,15 @@ namespace orlu::industry {
 
 namespace {
 
-// Compiled once, on first use.
+// Compiled once: at start-up, or else on first use.
 const re2::RE2& lens_power_pattern() {
   static const re2::RE2 pattern(R"(SPH\s*(-?\d+(?:\.\d+)?)\s+CYL\s*(-?\d+(?:\.\d+)?))");
   return pattern;
 }
 
 }  // namespace
+
+void prepare_lens_power_pattern() { (void)lens_power_pattern(); }
 
 std::optional<LensPowers> parse_lens_power_remark(std::string_view remark) {
   LensPowers powers;

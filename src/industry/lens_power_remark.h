@@ -19,6 +19,10 @@ struct LensPowers {
   std::string cylinder;
 };
 
+// Compiles the pattern of the remark now. Start-up calls it before any
+// account book opens, so that the pattern is built once, before any action.
+void prepare_lens_power_pattern();
+
 // The powers of the first lens-power remark in `remark`: "SPH", optional
 // white space, a number (optional minus sign, digits, optionally a point and
 // digits), at least one white-space character, "CYL", optional white space,

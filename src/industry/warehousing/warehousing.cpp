@@ -4,11 +4,14 @@
 #include <map>
 #include <memory>
 
+#include "industry/lens_power_remark.h"
 #include "industry/registry.h"
 #include "industry/warehousing/box.h"
 #include "industry/warehousing/lease.h"
 #include "industry/warehousing/locations.h"
 #include "industry/warehousing/move.h"
+#include "industry/warehousing/pick.h"
+#include "industry/warehousing/putaway.h"
 #include "industry/warehousing/schema.h"
 #include "industry/warehousing/temp.h"
 
@@ -100,6 +103,22 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"ListTempLogs", listTempLogs},
       {"ListTempAlerts", listTempAlerts},
       {"ListAlertCenter", listAlertCenter},
+      // pick lists
+      {"CreatePick", createPick},
+      {"ListPicks", listPicks},
+      {"GetPick", getPick},
+      {"ConfirmPickItem", confirmPickItem},
+      {"CompletePick", completePick},
+      {"CancelPick", cancelPick},
+      // putaway tasks and empty-box recommendation
+      {"CreatePutaway", createPutaway},
+      {"RecommendBox", recommendBox},
+      {"ListPutaways", listPutaways},
+      {"GetPutaway", getPutaway},
+      {"ConfirmPutawayItem", confirmPutawayItem},
+      {"CompletePutaway", completePutaway},
+      {"CancelPutaway", cancelPutaway},
+      {"GetBoxLabels", getBoxLabels},
   };
   return table;
 }
@@ -158,8 +177,10 @@ ActionResult WarehousingPlugin::HandleAction(db::Database& db, const std::string
 }
 
 void register_module() {
-  // The module's constants are built before it serves any action.
+  // The module's constants are built before it serves any action: the lease fee modes and
+  // the pattern of lens-power remarks on purchase lines.
   (void)leaseFeeModes();
+  prepare_lens_power_pattern();
   Register(std::make_shared<WarehousingPlugin>());
   RegisterAddon(location_addon());
   RegisterAddon(pick_putaway_addon());

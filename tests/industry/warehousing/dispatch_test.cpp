@@ -53,6 +53,10 @@ TEST_F(WarehousingDispatchTest, RoutesByExactNameIndustryAndPrefix) {
       {"general", "warehousing.ListBatches", true, ""},
       {"general", "warehousing.ListLocationTree", true, ""},
       {"general", "warehousing.listLocationTree", false, "功能开发中: listLocationTree"},
+      // Pick lists and putaway tasks reach this module from every book.
+      {"general", "ListPicks", true, ""},
+      {"eyewear", "ListPutaways", true, ""},
+      {"warehousing", "ListPutaways", true, ""},
   };
   for (const auto& c : cases) {
     auto r = call(c.industry, c.action);

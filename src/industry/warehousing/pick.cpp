@@ -1,0 +1,289 @@
+#include "industry/warehousing/pick.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "base/text.h"
+#include "db/tx_helpers.h"
+#include "industry/warehousing/box.h"
+#include "industry/warehousing/common.h"
+
+namespace orlu::industry::warehousing {
+
+namespace {
+
+constexpr const char* kPickClosed = "拣货单已完成/已取消";
+
+constexpr TaskKind kPickKind{"wh_pick", "wh_pick_item", "pick_id", "pick_no", "picker", "拣货单不存在"};
+
+struct IdParams {
+  std::int64_t id = 0;
+};
+ORLU_ACTION_PARAMS(IdParams, id)
+
+struct ListParams {
+  std::string status;
+  std::string keyword;
+};
+ORLU_ACTION_PARAMS(ListParams, status, keyword)
+
+struct ConfirmParams {
+  std::int64_t item_id = 0;
+  double picked_qty = 0;
+  std::string picker;
+  std::string short_reason;
+};
+ORLU_ACTION_PARAMS(ConfirmParams, item_id, picked_qty, picker, short_reason)
+
+struct CompleteParams {
+  std::int64_t id = 0;
+  std::string picker;
+};
+ORLU_ACTION_PARAMS(CompleteParams, id, picker)
+
+// What a source type reads: its tables and the words of its messages.
+struct SourceKind {
+  std::string_view header;
+  std::string_view lines;
+  std::string_view no_table;
+  std::string_view missing;  // "销售单不存在: " and the like
+};
+std::optional<SourceKind> source_kind(const std::string& type) {
+  if (type == "sale") return SourceKind{"sales_order", "sales_order_item", "当前账套无销售单表", "销售单不存在: "};
+  if (type == "processing") {
+    return SourceKind{"processing_order", "processing_order_item", "当前账套无加工单表", "加工单不存在: "};
+  }
+  return std::nullopt;
+}
+
+// The lines of a pick list, by route position; a failed read is returned.
+Result<std::vector<PickItem>> read_pick_items(db::Queryer& q, std::int64_t pick_id) {
+  auto rows = task_line_rows(q, kPickKind,
+                             "i.id, i.pick_id, i.product_id, COALESCE(i.sku_id, 0), COALESCE(i.location_id, 0), "
+                             "COALESCE(i.location_path, ''), COALESCE(i.quantity, 0), COALESCE(i.picked_qty, 0), "
+                             "COALESCE(i.status, ''), COALESCE(i.short_reason, ''), COALESCE(i.picker, ''), "
+                             "COALESCE(i.picked_at, ''), COALESCE(i.sort_order, 0)",
+                             pick_id);
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PickItem> items;
+  items.reserve(rows->size());
+  for (const auto& r : *rows) {
+    auto n = line_names(r, 13);
+    items.push_back({r.get_int(0), r.get_int(1), r.get_int(2), r.get_int(3), std::move(n.product_name),
+                     std::move(n.sku_label), std::move(n.sku_barcode), r.get_int(4), std::move(n.location_code),
+                     r.get_text(5), r.get_double(6), r.get_double(7), r.get_text(8), r.get_text(9), r.get_text(10),
+                     r.get_text(11), r.get_int(12)});
+  }
+  return items;
+}
+
+}  // namespace
+
+// ---- shared operations ----
+
+Result<SourceLines> loadSourceItems(db::Queryer& q, const std::string& source_type, std::int64_t source_id,
+                                    const std::string& source_no) {
+  const auto kind = source_kind(source_type);
+  if (!kind) return fail("不支持的来源类型: " + source_type);
+  if (!tableExists(q, kind->header)) return fail(std::string(kind->no_table));
+  SourceLines out{{}, source_id, source_no};
+  if (out.source_id == 0 && !out.source_no.empty()) {
+    auto id = db::query_int(q, fmt::format("SELECT id FROM {} WHERE order_no = ? ORDER BY id LIMIT 1", kind->header),
+                            {out.source_no});
+    if (!id) return std::unexpected(id.error());
+    out.source_id = *id;
+  }
+  if (out.source_id == 0) return fail(fmt::format("{}{}", kind->missing, out.source_no));
+  auto number =
+      q.QueryRow(fmt::format("SELECT COALESCE(order_no, '') FROM {} WHERE id = ?", kind->header), {out.source_id});
+  if (!number) return std::unexpected(number.error());
+  if (*number) out.source_no = (*number)->get_text(0);
+  if (out.source_no.empty()) return fail(fmt::format("{}#{}", kind->missing, out.source_id));
+
+  std::string sql;
+  if (source_type == "sale") {
+    // Books made before SKUs had no sku_id on their sales lines.
+    const bool has_sku = columnExists(q, "sales_order_item", "sku_id");
+    sql = fmt::format("SELECT product_id, {}, quantity FROM sales_order_item WHERE order_id = ? ORDER BY id",
+                      has_sku ? "COALESCE(sku_id, 0)" : "0");
+  } else {
+    sql =
+        "SELECT product_id, COALESCE(sku_id, 0), quantity FROM processing_order_item "
+        "WHERE order_id = ? AND product_id > 0 ORDER BY id";
+  }
+  auto rows = q.Query(sql, {out.source_id});
+  if (!rows) return std::unexpected(rows.error());
+  for (const auto& r : *rows) out.items.push_back({r.get_int(0), r.get_int(1), r.get_double(2)});
+  return out;
+}
+
+std::vector<PickItem> queryPickItems(db::Queryer& q, std::int64_t pick_id) {
+  auto items = read_pick_items(q, pick_id);
+  return items ? std::move(*items) : std::vector<PickItem>{};
+}
+
+Status deductLocationStock(db::Queryer& tx, std::int64_t product_id, std::int64_t sku_id, std::int64_t location_id,
+                           double quantity) {
+  auto rows = tx.Query(
+      "SELECT id, quantity FROM wh_location_stock WHERE product_id = ? AND sku_id = ? AND location_id = ? "
+      "AND quantity > 0 ORDER BY COALESCE(expire_date, '') = '', expire_date, id",
+      {product_id, sku_id, location_id});
+  if (!rows) return std::unexpected(rows.error());
+  double held = 0;
+  for (const auto& r : *rows) held += r.get_double(1);
+  if (quantity > held) {
+    return fail(fmt::format("货位库存不足:商品#{} SKU#{} 货位#{} 现存 {},需拣 {}(可按实拣少拣登记)", product_id, sku_id,
+                            location_id, g_text(held), g_text(quantity)));
+  }
+  double needed = quantity;
+  for (const auto& r : *rows) {
+    if (!(needed > 0)) break;
+    const double taken = std::min(r.get_double(1), needed);
+    ORLU_RETURN_IF_ERROR(db::run(
+        tx,
+        "UPDATE wh_location_stock SET quantity = quantity - ?, updated_at = datetime('now','localtime') WHERE id = ?",
+        {taken, r.get_int(0)}));
+    needed -= taken;
+  }
+  return {};
+}
+
+// ---- actions ----
+
+ActionResult createPick(db::Database& db, const std::string& params) {
+  auto decoded = strict_params<CreateTaskParams>(params);
+  if (!decoded) return failed(decoded.error());
+  auto p = std::move(*decoded);
+  if (p.source_type.empty()) p.source_type = "manual";
+  if (p.items.empty() && p.source_type != "manual") {
+    auto source = loadSourceItems(db, p.source_type, p.source_id, p.source_no);
+    if (!source) return failed(source.error());
+    p.items = std::move(source->items);
+    p.source_id = source->source_id;
+    p.source_no = std::move(source->source_no);
+  }
+  if (p.items.empty()) return ActionResult::failure("拣货明细为空");
+
+  std::vector<RouteLine> route;
+  for (const auto& item : p.items) {
+    // Return lines (negative quantities) and lines without product are not picked.
+    if (item.product_id <= 0 || !(item.quantity > 0)) continue;
+    auto cell = resolveBoundLocation(db, item.product_id, item.sku_id);
+    if (!cell) return failed(cell.error());
+    route.push_back({item.product_id, item.sku_id, item.quantity, std::move(*cell), false});
+  }
+  if (route.empty()) return ActionResult::failure("无有效拣货明细");
+  sort_route(route);
+  const std::int64_t warehouse_id = task_warehouse(db, p.warehouse_id);
+
+  const std::string pick_no = document_no(kPickListPrefix);
+  std::int64_t pick_id = 0;
+  auto created = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto header = tx.Exec(
+        "INSERT INTO wh_pick (pick_no, warehouse_id, source_type, source_id, source_no, status, remark) "
+        "VALUES (?, ?, ?, ?, ?, 'pending', ?)",
+        {pick_no, warehouse_id, p.source_type, p.source_id, p.source_no, p.remark});
+    if (!header) return std::unexpected(header.error());
+    pick_id = header->last_insert_id;
+    std::int64_t position = 0;
+    for (const auto& line : route) {
+      ORLU_RETURN_IF_ERROR(
+          db::run(tx,
+                  "INSERT INTO wh_pick_item (pick_id, product_id, sku_id, location_id, location_path, quantity, "
+                  "status, sort_order) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)",
+                  {pick_id, line.product_id, line.sku_id, line.cell.id, line.cell.path, line.quantity, ++position}));
+    }
+    return {};
+  });
+  if (!created) return failed(created.error());
+  return written("拣货单已生成: " + pick_no, Json{{"id", pick_id}, {"pick_no", pick_no}});
+}
+
+ActionResult listPicks(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<ListParams>(params);
+  return list_tasks(db, kPickKind, p.status, p.keyword);
+}
+
+ActionResult getPick(db::Database& db, const std::string& params) {
+  return get_task(db, kPickKind, lenient_params<IdParams>(params).id, queryPickItems);
+}
+
+ActionResult confirmPickItem(db::Database& db, const std::string& params) {
+  auto decoded = strict_params<ConfirmParams>(params);
+  if (!decoded) return failed(decoded.error());
+  const auto& p = *decoded;
+  if (p.item_id == 0) return ActionResult::failure("缺少明细 ID");
+  if (p.picked_qty < 0) return ActionResult::failure("实拣数量不能为负");
+  auto line = db.QueryRow("SELECT pick_id, COALESCE(quantity, 0) FROM wh_pick_item WHERE id = ?", {p.item_id});
+  if (!line) return failed(line.error());
+  if (!*line) return ActionResult::failure("明细不存在");
+  constexpr const char* kNotPending = "拣货单已完成/已取消,不可再确认";
+  auto pending = db::has_row(db, "SELECT 1 FROM wh_pick WHERE id = ? AND status = 'pending'", {(*line)->get_int(0)});
+  if (!pending || !*pending) return ActionResult::failure(kNotPending);
+  const bool short_pick = p.picked_qty < (*line)->get_double(1);
+  if (short_pick && trim_space(p.short_reason).empty()) {
+    return ActionResult::failure("实拣少于应拣,请填写缺货/少拣原因");
+  }
+  // The list must still be pending when the line is written: a completion
+  // or cancellation in between leaves the line as it was.
+  auto updated = db.Exec(
+      "UPDATE wh_pick_item SET picked_qty = ?, status = ?, short_reason = ?, picker = ?, picked_at = ? "
+      "WHERE id = ? AND EXISTS (SELECT 1 FROM wh_pick h WHERE h.id = wh_pick_item.pick_id AND h.status = 'pending')",
+      {p.picked_qty, short_pick ? "short" : "picked", p.short_reason, p.picker, local_stamp(), p.item_id});
+  if (!updated) return failed(updated.error());
+  if (updated->rows_affected != 1) return ActionResult::failure(kNotPending);
+  return written("已确认");
+}
+
+ActionResult completePick(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<CompleteParams>(params);
+  if (p.id == 0) return ActionResult::failure("缺少 ID");
+  std::int64_t source_id = 0;
+  bool from_processing = false;
+  // The status and the lines are read inside the transaction, and the list
+  // is marked done only from pending: of two completions, one books.
+  auto completed = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto header = read_task_header(tx, kPickKind, p.id);
+    if (!header) return std::unexpected(header.error());
+    if (!*header) return fail(kPickKind.missing);
+    const TaskHeader& pick = **header;
+    if (pick.status != "pending") return fail(kPickClosed);
+    auto lines = read_pick_items(tx, pick.id);
+    if (!lines) return std::unexpected(lines.error());
+    for (const auto& line : *lines) {
+      if (line.status == "pending") return fail(fmt::format("第 {} 行尚未确认(可登记缺货后完成)", line.sort_order));
+    }
+    const std::string completed_at = local_stamp();
+    CompletionMove move("pick", pick.warehouse_id, p.picker, "拣货单 " + pick.number);
+    for (const auto& line : *lines) {
+      if (!(line.picked_qty > 0) || line.location_id == 0) continue;
+      ORLU_RETURN_IF_ERROR(move.add_line(tx, line.product_id, line.sku_id, line.location_id, 0, line.picked_qty));
+      ORLU_RETURN_IF_ERROR(deductLocationStock(tx, line.product_id, line.sku_id, line.location_id, line.picked_qty));
+    }
+    ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM wh_location_stock WHERE quantity <= 0"));
+    auto marked =
+        tx.Exec("UPDATE wh_pick SET status = 'done', picker = ?, completed_at = ? WHERE id = ? AND status = 'pending'",
+                {p.picker, completed_at, pick.id});
+    if (!marked) return std::unexpected(marked.error());
+    if (marked->rows_affected != 1) return fail(kPickClosed);
+    source_id = pick.source_id;
+    from_processing = pick.source_type == "processing";
+    return {};
+  });
+  if (!completed) return failed(completed.error());
+  // The processing order moves on once its goods are picked; only from
+  // pending, and a failure here leaves the completed list as it is.
+  if (from_processing && source_id > 0 && tableExists(db, "processing_order")) {
+    (void)db.Exec("UPDATE processing_order SET status = 'processing' WHERE id = ? AND status = 'pending'", {source_id});
+  }
+  return written("拣货完成,已写入移库流水");
+}
+
+ActionResult cancelPick(db::Database& db, const std::string& params) {
+  return cancel_task(db, kPickKind, lenient_params<IdParams>(params).id, "仅未完成的拣货单可取消");
+}
+
+}  // namespace orlu::industry::warehousing
