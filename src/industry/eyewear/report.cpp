@@ -1,0 +1,196 @@
+#include "industry/eyewear/report.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/json.h"
+#include "industry/eyewear/common.h"
+
+namespace orlu::industry::eyewear {
+
+namespace {
+
+constexpr const char* kUncategorised = "未分类";
+constexpr const char* kUnrecorded = "未记录";
+
+struct DateRange {
+  std::string date_from;
+  std::string date_to;
+};
+ORLU_ACTION_PARAMS(DateRange, date_from, date_to)
+
+// The range on one date column as SQL conditions (each starting with " AND ")
+// and their bound values; an empty bound adds nothing.
+struct RangeFilter {
+  std::string sql;
+  db::Params params;
+};
+
+RangeFilter range_on(std::string_view column, const DateRange& range) {
+  RangeFilter f;
+  if (!range.date_from.empty()) {
+    f.sql += std::string(" AND ") + std::string(column) + " >= ?";
+    f.params.emplace_back(range.date_from);
+  }
+  if (!range.date_to.empty()) {
+    f.sql += std::string(" AND ") + std::string(column) + " <= ?";
+    f.params.emplace_back(range.date_to);
+  }
+  return f;
+}
+
+// The one row of an aggregate, or none when its query fails.
+std::optional<db::Row> figures(db::Database& db, std::string_view sql, const db::Params& params = {}) {
+  auto row = db.QueryRow(sql, params);
+  if (!row || !*row) return std::nullopt;
+  return std::move(**row);
+}
+
+std::int64_t count_of(db::Database& db, std::string_view sql, const db::Params& params = {}) {
+  auto row = figures(db, sql, params);
+  return row ? row->get_int(0) : 0;
+}
+
+// Word → count of a grouping query (word first, count second).
+Json counts_by(db::Database& db, std::string_view sql, const db::Params& params) {
+  Json counts = Json::object();
+  auto rows = db.Query(sql, params);
+  if (!rows) return counts;
+  for (const auto& row : *rows) counts[row.get_text(0)] = row.get_int(1);
+  return counts;
+}
+
+}  // namespace
+
+ActionResult GetEyewearReport(db::Database& db, const std::string& params) {
+  const auto range = read_params<DateRange>(params);
+  const auto rx = range_on("rx_date", range);
+  const auto orders = range_on("order_date", range);
+  Json report = Json::object();
+
+  report["rx_count"] = count_of(db, "SELECT COUNT(*) FROM prescription WHERE 1 = 1" + rx.sql, rx.params);
+  report["order_status_counts"] = counts_by(
+      db, "SELECT ifnull(status, ''), COUNT(*) FROM processing_order WHERE 1 = 1" + orders.sql + " GROUP BY 1",
+      orders.params);
+
+  auto totals =
+      figures(db, "SELECT COUNT(*), total(final_amount) FROM processing_order WHERE 1 = 1" + orders.sql, orders.params);
+  report["order_count"] = totals ? totals->get_int(0) : 0;
+  report["order_total"] = totals ? totals->get_double(1) : 0.0;
+
+  auto cards = figures(db, "SELECT COUNT(*), total(balance) FROM vip_member WHERE status = 1");
+  report["active_cards"] = cards ? cards->get_int(0) : 0;
+  report["card_balance"] = cards ? cards->get_double(1) : 0.0;
+  auto recharged = figures(db, "SELECT total(amount) FROM vip_balance_log WHERE biz_type = 'recharge'");
+  report["card_total_recharged"] = recharged ? recharged->get_double(0) : 0.0;
+
+  report["top_stock_skus"] = rows_or_empty(
+      db,
+      "SELECT ifnull(p.name, '') AS product_name, ifnull(s.attr1_value, '') AS sph, ifnull(s.attr2_value, '') AS cyl, "
+      "total(k.quantity) AS quantity FROM product_sku s JOIN stock_sku k ON k.sku_id = s.id "
+      "LEFT JOIN product p ON p.id = s.product_id WHERE s.status = 1 GROUP BY s.id "
+      "ORDER BY quantity DESC, s.id LIMIT 10");
+  // SQLite's 'now' is UTC: the window runs from the UTC date seven days back.
+  report["rx_trend"] = rows_or_empty(db,
+                                     "SELECT rx_date AS day, COUNT(*) AS count FROM prescription "
+                                     "WHERE rx_date >= date('now', '-7 days') GROUP BY rx_date ORDER BY rx_date");
+  report["process_mode_counts"] = counts_by(
+      db, "SELECT ifnull(process_mode, ''), COUNT(*) FROM processing_order WHERE 1 = 1" + orders.sql + " GROUP BY 1",
+      orders.params);
+  return answer(std::move(report));
+}
+
+ActionResult GetEyewearAnalysis(db::Database& db, const std::string& params) {
+  const auto range = read_params<DateRange>(params);
+  const auto rx = range_on("r.rx_date", range);
+  Json analysis = Json::object();
+
+  analysis["rx_count"] = count_of(db, "SELECT COUNT(*) FROM prescription r WHERE 1 = 1" + rx.sql, rx.params);
+
+  auto deals = figures(db,
+                       "SELECT COUNT(DISTINCT r.id), COUNT(DISTINCT o.id), total(o.final_amount) "
+                       "FROM prescription r JOIN processing_order o ON o.prescription_id = r.id "
+                       "WHERE ifnull(o.status, '') <> 'cancelled'" +
+                           rx.sql,
+                       rx.params);
+  analysis["converted_rx"] = deals ? deals->get_int(0) : 0;
+  analysis["deal_orders"] = deals ? deals->get_int(1) : 0;
+  analysis["deal_amount"] = deals ? deals->get_double(2) : 0.0;
+
+  // Cost is the line's base quantity (a unit factor of 0 or less counts as
+  // 1) at today's moving-average cost in the order's warehouse.
+  const auto sales = range_on("o.order_date", range);
+  Json categories = Json::array();
+  if (auto rows = db.Query(
+          "SELECT CASE WHEN ifnull(c.name, '') = '' THEN ? ELSE c.name END AS category, total(i.amount) AS amount, "
+          "total(i.quantity * CASE WHEN i.unit_factor > 0 THEN i.unit_factor ELSE 1 END * "
+          "ifnull(st.cost_price, 0)) AS cost, total(i.quantity) AS qty "
+          "FROM sales_order o JOIN sales_order_item i ON i.order_id = o.id "
+          "LEFT JOIN product p ON p.id = i.product_id LEFT JOIN product_category c ON c.id = p.category_id "
+          "LEFT JOIN stock st ON st.product_id = i.product_id AND st.warehouse_id = o.warehouse_id "
+          "WHERE o.status = 1" +
+              sales.sql + " GROUP BY 1 ORDER BY amount DESC, category",
+          [&] {
+            db::Params p{kUncategorised};
+            p.insert(p.end(), sales.params.begin(), sales.params.end());
+            return p;
+          }())) {
+    for (const auto& row : *rows) {
+      const double amount = row.get_double(1);
+      const double cost = row.get_double(2);
+      categories.push_back({{"category", row.get_text(0)},
+                            {"amount", amount},
+                            {"cost", cost},
+                            {"profit", amount - cost},
+                            {"qty", row.get_double(3)}});
+    }
+  }
+  analysis["categories"] = std::move(categories);
+
+  Json optometrists = Json::array();
+  if (auto rows = db.Query(
+          "SELECT CASE WHEN ifnull(r.optometrist, '') = '' THEN ? ELSE r.optometrist END AS optometrist, "
+          "COUNT(DISTINCT r.id) AS rx_count, COUNT(DISTINCT o.id) AS deal_count, total(o.final_amount) AS deal_amount "
+          "FROM prescription r LEFT JOIN processing_order o "
+          "ON o.prescription_id = r.id AND ifnull(o.status, '') <> 'cancelled' WHERE 1 = 1" +
+              rx.sql + " GROUP BY 1 ORDER BY deal_amount DESC, rx_count DESC, optometrist",
+          [&] {
+            db::Params p{kUnrecorded};
+            p.insert(p.end(), rx.params.begin(), rx.params.end());
+            return p;
+          }())) {
+    for (const auto& row : *rows) {
+      optometrists.push_back({{"optometrist", row.get_text(0)},
+                              {"rx_count", row.get_int(1)},
+                              {"deal_count", row.get_int(2)},
+                              {"deal_amount", row.get_double(3)}});
+    }
+  }
+  analysis["optometrists"] = std::move(optometrists);
+
+  const auto reviews = range_on("next_review_date", range);
+  auto due = figures(db,
+                     "SELECT COUNT(*), ifnull(SUM(review_status = 'visited'), 0) FROM customer_eyewear "
+                     "WHERE ifnull(next_review_date, '') <> ''" +
+                         reviews.sql,
+                     reviews.params);
+  analysis["due_reviews"] = due ? due->get_int(0) : 0;
+  analysis["visited_reviews"] = due ? due->get_int(1) : 0;
+
+  // A planned visit is completed once any later record of the member exists.
+  const auto visits = range_on("v.next_visit_date", range);
+  auto planned = figures(db,
+                         "SELECT COUNT(*), ifnull(SUM(EXISTS (SELECT 1 FROM member_visit w "
+                         "WHERE w.member_id = v.member_id AND w.id > v.id)), 0) FROM member_visit v "
+                         "WHERE ifnull(v.next_visit_date, '') <> ''" +
+                             visits.sql,
+                         visits.params);
+  analysis["planned_visits"] = planned ? planned->get_int(0) : 0;
+  analysis["completed_visits"] = planned ? planned->get_int(1) : 0;
+  return answer(std::move(analysis));
+}
+
+}  // namespace orlu::industry::eyewear
