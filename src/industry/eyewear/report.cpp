@@ -123,53 +123,30 @@ ActionResult GetEyewearAnalysis(db::Database& db, const std::string& params) {
   // Cost is the line's base quantity (a unit factor of 0 or less counts as
   // 1) at today's moving-average cost in the order's warehouse.
   const auto sales = range_on("o.order_date", range);
-  Json categories = Json::array();
-  if (auto rows = db.Query(
-          "SELECT CASE WHEN ifnull(c.name, '') = '' THEN ? ELSE c.name END AS category, total(i.amount) AS amount, "
+  analysis["categories"] = rows_or_empty(
+      db,
+      "SELECT category, amount, cost, amount - cost AS profit, qty FROM ("
+      "SELECT CASE WHEN ifnull(c.name, '') = '' THEN '" +
+          std::string(kUncategorised) +
+          "' ELSE c.name END AS category, total(i.amount) AS amount, "
           "total(i.quantity * CASE WHEN i.unit_factor > 0 THEN i.unit_factor ELSE 1 END * "
           "ifnull(st.cost_price, 0)) AS cost, total(i.quantity) AS qty "
           "FROM sales_order o JOIN sales_order_item i ON i.order_id = o.id "
           "LEFT JOIN product p ON p.id = i.product_id LEFT JOIN product_category c ON c.id = p.category_id "
           "LEFT JOIN stock st ON st.product_id = i.product_id AND st.warehouse_id = o.warehouse_id "
           "WHERE o.status = 1" +
-              sales.sql + " GROUP BY 1 ORDER BY amount DESC, category",
-          [&] {
-            db::Params p{kUncategorised};
-            p.insert(p.end(), sales.params.begin(), sales.params.end());
-            return p;
-          }())) {
-    for (const auto& row : *rows) {
-      const double amount = row.get_double(1);
-      const double cost = row.get_double(2);
-      categories.push_back({{"category", row.get_text(0)},
-                            {"amount", amount},
-                            {"cost", cost},
-                            {"profit", amount - cost},
-                            {"qty", row.get_double(3)}});
-    }
-  }
-  analysis["categories"] = std::move(categories);
+          sales.sql + " GROUP BY 1) ORDER BY amount DESC, category",
+      sales.params);
 
-  Json optometrists = Json::array();
-  if (auto rows = db.Query(
-          "SELECT CASE WHEN ifnull(r.optometrist, '') = '' THEN ? ELSE r.optometrist END AS optometrist, "
-          "COUNT(DISTINCT r.id) AS rx_count, COUNT(DISTINCT o.id) AS deal_count, total(o.final_amount) AS deal_amount "
-          "FROM prescription r LEFT JOIN processing_order o "
-          "ON o.prescription_id = r.id AND ifnull(o.status, '') <> 'cancelled' WHERE 1 = 1" +
-              rx.sql + " GROUP BY 1 ORDER BY deal_amount DESC, rx_count DESC, optometrist",
-          [&] {
-            db::Params p{kUnrecorded};
-            p.insert(p.end(), rx.params.begin(), rx.params.end());
-            return p;
-          }())) {
-    for (const auto& row : *rows) {
-      optometrists.push_back({{"optometrist", row.get_text(0)},
-                              {"rx_count", row.get_int(1)},
-                              {"deal_count", row.get_int(2)},
-                              {"deal_amount", row.get_double(3)}});
-    }
-  }
-  analysis["optometrists"] = std::move(optometrists);
+  analysis["optometrists"] =
+      rows_or_empty(db,
+                    "SELECT CASE WHEN ifnull(r.optometrist, '') = '' THEN '" + std::string(kUnrecorded) +
+                        "' ELSE r.optometrist END AS optometrist, COUNT(DISTINCT r.id) AS rx_count, "
+                        "COUNT(DISTINCT o.id) AS deal_count, total(o.final_amount) AS deal_amount "
+                        "FROM prescription r LEFT JOIN processing_order o "
+                        "ON o.prescription_id = r.id AND ifnull(o.status, '') <> 'cancelled' WHERE 1 = 1" +
+                        rx.sql + " GROUP BY 1 ORDER BY deal_amount DESC, rx_count DESC, optometrist",
+                    rx.params);
 
   const auto reviews = range_on("next_review_date", range);
   auto due = figures(db,

@@ -27,12 +27,18 @@ struct TraceKeys {
 };
 ORLU_ACTION_PARAMS(TraceKeys, supplier_id, product_id, customer_id, member_id, sales_id, processing_order_id)
 
-// A set of product ids travels into a query as one bound JSON array, read
-// there with json_each.
-using ProductSet = std::set<std::int64_t>;
-constexpr const char* kInProducts = " IN (SELECT value FROM json_each(?))";
+// A set of ids travels into a query as one bound JSON array, read there with
+// json_each.
+using IdSet = std::set<std::int64_t>;
+constexpr const char* kInSet = " IN (SELECT value FROM json_each(?))";
 
-std::string as_json_array(const ProductSet& ids) { return Json(ids).dump(); }
+std::string as_json_array(const IdSet& ids) { return Json(ids).dump(); }
+
+// The condition on an order id: the order has a line of `item_table` whose
+// product is in the bound set.
+std::string holding_products(std::string_view item_table) {
+  return " IN (SELECT order_id FROM " + std::string(item_table) + " WHERE product_id" + kInSet + ")";
+}
 
 constexpr const char* kPurchaseSelect =
     "SELECT o.id AS id, ifnull(o.order_no, '') AS order_no, ifnull(o.order_date, '') AS order_date, "
@@ -64,18 +70,15 @@ Json trace_object() {
           {"products", Json::array()}};
 }
 
-// Adds the product ids that the query yields in its first column.
-void collect_products(db::Database& db, std::string_view sql, const db::Params& params, ProductSet& into) {
-  auto rows = db.Query(sql, params);
+// Adds the products of the listed orders' lines in `item_table`.
+void collect_products(db::Database& db, std::string_view item_table, const Json& orders, IdSet& into) {
+  if (orders.empty()) return;
+  IdSet ids;
+  for (const auto& order : orders) ids.insert(order["id"].get<std::int64_t>());
+  auto rows = db.Query("SELECT DISTINCT product_id FROM " + std::string(item_table) + " WHERE order_id" + kInSet,
+                       {as_json_array(ids)});
   if (!rows) return;
   for (const auto& row : *rows) into.insert(row.get_int(0));
-}
-
-// The ids of listed orders, as one JSON array for json_each.
-std::string ids_of(const Json& orders) {
-  ProductSet ids;
-  for (const auto& order : orders) ids.insert(order["id"].get<std::int64_t>());
-  return as_json_array(ids);
 }
 
 }  // namespace
@@ -98,7 +101,7 @@ ActionResult TraceForward(db::Database& db, const std::string& params) {
     return ActionResult::failure(kNeedStart);
   }
 
-  ProductSet products;
+  IdSet products;
   for (auto& purchase : purchases) {
     purchase["items"] = rows_or_empty(
         db,
@@ -113,16 +116,9 @@ ActionResult TraceForward(db::Database& db, const std::string& params) {
 
   const std::string set = as_json_array(products);
   trace["sales"] = rows_or_empty(
-      db,
-      newest(std::string(kSalesSelect) + "WHERE o.id IN (SELECT order_id FROM sales_order_item WHERE product_id" +
-                 kInProducts + ")",
-             kLinkedLimit),
-      {set});
+      db, newest(std::string(kSalesSelect) + "WHERE o.id" + holding_products("sales_order_item"), kLinkedLimit), {set});
   trace["processing_orders"] = rows_or_empty(
-      db,
-      newest(std::string(kProcessingSelect) +
-                 "WHERE id IN (SELECT order_id FROM processing_order_item WHERE product_id" + kInProducts + ")",
-             kLinkedLimit),
+      db, newest(std::string(kProcessingSelect) + "WHERE id" + holding_products("processing_order_item"), kLinkedLimit),
       {set});
   return answer(std::move(trace));
 }
@@ -152,24 +148,14 @@ ActionResult TraceBackward(db::Database& db, const std::string& params) {
                                {keys.member_id});
   }
 
-  ProductSet products;
-  if (!sales.empty()) {
-    collect_products(db, std::string("SELECT DISTINCT product_id FROM sales_order_item WHERE order_id") + kInProducts,
-                     {ids_of(sales)}, products);
-  }
-  if (!processing.empty()) {
-    collect_products(db,
-                     std::string("SELECT DISTINCT product_id FROM processing_order_item WHERE order_id") + kInProducts,
-                     {ids_of(processing)}, products);
-  }
+  IdSet products;
+  collect_products(db, "sales_order_item", sales, products);
+  collect_products(db, "processing_order_item", processing, products);
   trace["sales"] = std::move(sales);
   trace["processing_orders"] = std::move(processing);
   if (!products.empty()) {
     trace["purchases"] = rows_or_empty(
-        db,
-        newest(std::string(kPurchaseSelect) +
-                   "WHERE o.id IN (SELECT order_id FROM purchase_order_item WHERE product_id" + kInProducts + ")",
-               kLinkedLimit),
+        db, newest(std::string(kPurchaseSelect) + "WHERE o.id" + holding_products("purchase_order_item"), kLinkedLimit),
         {as_json_array(products)});
   }
   return answer(std::move(trace));
