@@ -1,7 +1,7 @@
 #include "industry/eyewear/report.h"
 
 #include <cstdint>
-#include <optional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,16 +42,23 @@ RangeFilter range_on(std::string_view column, const DateRange& range) {
   return f;
 }
 
-// The one row of an aggregate, or none when its query fails.
-std::optional<db::Row> figures(db::Database& db, std::string_view sql, const db::Params& params = {}) {
-  auto row = db.QueryRow(sql, params);
-  if (!row || !*row) return std::nullopt;
-  return std::move(**row);
-}
+// Kinds of the figures of one aggregate row, each read by its column name.
+enum class Kind { kCount, kAmount };
+struct Figure {
+  const char* key;
+  Kind kind;
+};
 
-std::int64_t count_of(db::Database& db, std::string_view sql, const db::Params& params = {}) {
-  auto row = figures(db, sql, params);
-  return row ? row->get_int(0) : 0;
+// Puts the figures of one aggregate row into `into`; all read 0 when the
+// query fails.
+void put_figures(Json& into, db::Database& db, std::string_view sql, const db::Params& params,
+                 std::initializer_list<Figure> figures) {
+  auto found = db.QueryRow(sql, params);
+  const db::Row row = found && *found ? std::move(**found) : db::Row();
+  for (const auto& f : figures) {
+    if (f.kind == Kind::kCount) into[f.key] = row.get_int(f.key);
+    else into[f.key] = row.get_double(f.key);
+  }
 }
 
 // Word → count of a grouping query (word first, count second).
@@ -71,21 +78,22 @@ ActionResult GetEyewearReport(db::Database& db, const std::string& params) {
   const auto orders = range_on("order_date", range);
   Json report = Json::object();
 
-  report["rx_count"] = count_of(db, "SELECT COUNT(*) FROM prescription WHERE 1 = 1" + rx.sql, rx.params);
+  put_figures(report, db, "SELECT COUNT(*) AS rx_count FROM prescription WHERE 1 = 1" + rx.sql, rx.params,
+              {{"rx_count", Kind::kCount}});
   report["order_status_counts"] = counts_by(
       db, "SELECT ifnull(status, ''), COUNT(*) FROM processing_order WHERE 1 = 1" + orders.sql + " GROUP BY 1",
       orders.params);
 
-  auto totals =
-      figures(db, "SELECT COUNT(*), total(final_amount) FROM processing_order WHERE 1 = 1" + orders.sql, orders.params);
-  report["order_count"] = totals ? totals->get_int(0) : 0;
-  report["order_total"] = totals ? totals->get_double(1) : 0.0;
-
-  auto cards = figures(db, "SELECT COUNT(*), total(balance) FROM vip_member WHERE status = 1");
-  report["active_cards"] = cards ? cards->get_int(0) : 0;
-  report["card_balance"] = cards ? cards->get_double(1) : 0.0;
-  auto recharged = figures(db, "SELECT total(amount) FROM vip_balance_log WHERE biz_type = 'recharge'");
-  report["card_total_recharged"] = recharged ? recharged->get_double(0) : 0.0;
+  put_figures(report, db,
+              "SELECT COUNT(*) AS order_count, total(final_amount) AS order_total FROM processing_order WHERE 1 = 1" +
+                  orders.sql,
+              orders.params, {{"order_count", Kind::kCount}, {"order_total", Kind::kAmount}});
+  put_figures(report, db,
+              "SELECT COUNT(*) AS active_cards, total(balance) AS card_balance FROM vip_member WHERE status = 1", {},
+              {{"active_cards", Kind::kCount}, {"card_balance", Kind::kAmount}});
+  put_figures(report, db,
+              "SELECT total(amount) AS card_total_recharged FROM vip_balance_log WHERE biz_type = 'recharge'", {},
+              {{"card_total_recharged", Kind::kAmount}});
 
   report["top_stock_skus"] = rows_or_empty(
       db,
@@ -108,17 +116,16 @@ ActionResult GetEyewearAnalysis(db::Database& db, const std::string& params) {
   const auto rx = range_on("r.rx_date", range);
   Json analysis = Json::object();
 
-  analysis["rx_count"] = count_of(db, "SELECT COUNT(*) FROM prescription r WHERE 1 = 1" + rx.sql, rx.params);
-
-  auto deals = figures(db,
-                       "SELECT COUNT(DISTINCT r.id), COUNT(DISTINCT o.id), total(o.final_amount) "
-                       "FROM prescription r JOIN processing_order o ON o.prescription_id = r.id "
-                       "WHERE ifnull(o.status, '') <> 'cancelled'" +
-                           rx.sql,
-                       rx.params);
-  analysis["converted_rx"] = deals ? deals->get_int(0) : 0;
-  analysis["deal_orders"] = deals ? deals->get_int(1) : 0;
-  analysis["deal_amount"] = deals ? deals->get_double(2) : 0.0;
+  put_figures(analysis, db, "SELECT COUNT(*) AS rx_count FROM prescription r WHERE 1 = 1" + rx.sql, rx.params,
+              {{"rx_count", Kind::kCount}});
+  put_figures(analysis, db,
+              "SELECT COUNT(DISTINCT r.id) AS converted_rx, COUNT(DISTINCT o.id) AS deal_orders, "
+              "total(o.final_amount) AS deal_amount "
+              "FROM prescription r JOIN processing_order o ON o.prescription_id = r.id "
+              "WHERE ifnull(o.status, '') <> 'cancelled'" +
+                  rx.sql,
+              rx.params,
+              {{"converted_rx", Kind::kCount}, {"deal_orders", Kind::kCount}, {"deal_amount", Kind::kAmount}});
 
   // Cost is the line's base quantity (a unit factor of 0 or less counts as
   // 1) at today's moving-average cost in the order's warehouse.
@@ -149,24 +156,20 @@ ActionResult GetEyewearAnalysis(db::Database& db, const std::string& params) {
                     rx.params);
 
   const auto reviews = range_on("next_review_date", range);
-  auto due = figures(db,
-                     "SELECT COUNT(*), ifnull(SUM(review_status = 'visited'), 0) FROM customer_eyewear "
-                     "WHERE ifnull(next_review_date, '') <> ''" +
-                         reviews.sql,
-                     reviews.params);
-  analysis["due_reviews"] = due ? due->get_int(0) : 0;
-  analysis["visited_reviews"] = due ? due->get_int(1) : 0;
+  put_figures(analysis, db,
+              "SELECT COUNT(*) AS due_reviews, ifnull(SUM(review_status = 'visited'), 0) AS visited_reviews "
+              "FROM customer_eyewear WHERE ifnull(next_review_date, '') <> ''" +
+                  reviews.sql,
+              reviews.params, {{"due_reviews", Kind::kCount}, {"visited_reviews", Kind::kCount}});
 
   // A planned visit is completed once any later record of the member exists.
   const auto visits = range_on("v.next_visit_date", range);
-  auto planned = figures(db,
-                         "SELECT COUNT(*), ifnull(SUM(EXISTS (SELECT 1 FROM member_visit w "
-                         "WHERE w.member_id = v.member_id AND w.id > v.id)), 0) FROM member_visit v "
-                         "WHERE ifnull(v.next_visit_date, '') <> ''" +
-                             visits.sql,
-                         visits.params);
-  analysis["planned_visits"] = planned ? planned->get_int(0) : 0;
-  analysis["completed_visits"] = planned ? planned->get_int(1) : 0;
+  put_figures(analysis, db,
+              "SELECT COUNT(*) AS planned_visits, ifnull(SUM(EXISTS (SELECT 1 FROM member_visit w "
+              "WHERE w.member_id = v.member_id AND w.id > v.id)), 0) AS completed_visits FROM member_visit v "
+              "WHERE ifnull(v.next_visit_date, '') <> ''" +
+                  visits.sql,
+              visits.params, {{"planned_visits", Kind::kCount}, {"completed_visits", Kind::kCount}});
   return answer(std::move(analysis));
 }
 
