@@ -1,6 +1,8 @@
 // Workloads of the eyewear module's figures: the report and the business
 // analysis over one month of the generated optical shop (100k prescriptions,
 // processing orders and visits, 100k sales lines, 10,000 members and lens SKUs).
+#include <sqlite3.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,10 +54,15 @@ Sides figures(Env& env, const char* action, const std::vector<std::string>& sql)
   auto raw = std::make_shared<RawDb>(env.book(BookKind::kEyewear100k).file);
   auto stmts = std::make_shared<std::vector<std::unique_ptr<Stmt>>>();
   for (const auto& text : sql) stmts->push_back(std::make_unique<Stmt>(raw->get(), text));
-  const std::string from = kMonth["date_from"];
-  const std::string to = kMonth["date_to"];
-  return {timed([&env, action] {
-            env.call("PsiIndustryCall", Json::array({action, kMonth.dump()}));
+  // The month before today, as the report page opens with it.
+  Stmt month(raw->get(), "SELECT date('now', 'localtime', '-1 month'), date('now', 'localtime')");
+  if (!month.step()) fail_workload("no dates");
+  const std::string from = month.text_at(0);
+  const std::string to = month.text_at(1);
+  month.reset();
+  const std::string params = Json({{"date_from", from}, {"date_to", to}}).dump();
+  return {timed([&env, action, params] {
+            env.call("PsiIndustryCall", Json::array({action, params}));
           }),
           timed([raw, stmts, from, to] {
             Json answer = Json::array();
