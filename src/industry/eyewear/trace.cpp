@@ -59,8 +59,9 @@ constexpr const char* kProcessingSelect =
     "SELECT id, ifnull(order_no, '') AS order_no, ifnull(order_date, '') AS order_date, "
     "ifnull(customer_id, 0) AS customer_id, ifnull(status, '') AS status FROM processing_order ";
 
-std::string newest(std::string_view where, int limit) {
-  return std::string(where) + " ORDER BY id DESC LIMIT " + std::to_string(limit);
+// The query's rows newest first by id, at most `limit`.
+std::string newest(std::string_view query, int limit) {
+  return std::string(query) + " ORDER BY id DESC LIMIT " + std::to_string(limit);
 }
 
 Json trace_object() {
