@@ -48,6 +48,8 @@ const char* kind_key(BookKind kind) {
       return "sealed100mb";
     case BookKind::kServeSmall:
       return "servesmall";
+    case BookKind::kEyewear100k:
+      return "eyewear100k";
   }
   return "?";
 }
@@ -244,6 +246,53 @@ void fill_members_and_shifts(const fs::path& file, int members, int shifts, int 
   db.exec("COMMIT");
 }
 
+void fill_eyewear(const fs::path& file, int rows) {
+  RawDb db(file);
+  db.exec("BEGIN IMMEDIATE");
+  const std::int64_t members = db.scalar("SELECT COUNT(*) FROM vip_member");
+  const std::int64_t first_member = db.scalar("SELECT MIN(id) FROM vip_member");
+  // Row i: day i % 365 before today.
+  const std::string days = fmt::format(
+      "WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < {0} - 1), "
+      "d(i, day) AS (SELECT i, date('now', 'localtime', printf('-%d days', i % 365)) FROM s) ",
+      rows);
+  db.exec(days + fmt::format("INSERT INTO prescription (rx_no, customer_id, optometrist, rx_date) "
+                             "SELECT printf('RX%07d', i), {0} + i % {1}, "
+                             "CASE i % 6 WHEN 0 THEN '' ELSE printf('验光师%d', i % 6) END, day FROM d",
+                             first_member, members));
+  db.exec(days +
+          fmt::format("INSERT INTO processing_order (order_no, prescription_id, customer_id, process_mode, "
+                      "order_date, final_amount, status) "
+                      "SELECT printf('JG%07d', i), CASE WHEN i % 10 = 0 THEN 0 ELSE (SELECT MIN(id) FROM "
+                      "prescription) + i END, {0} + i % {1}, CASE WHEN i % 4 = 0 THEN 'outsource' ELSE 'self' END, "
+                      "day, 100 + i % 900, CASE i % 8 WHEN 0 THEN 'pending' WHEN 1 THEN 'processing' "
+                      "WHEN 2 THEN 'outsource_sent' WHEN 3 THEN 'outsource_received' WHEN 4 THEN 'done' "
+                      "WHEN 5 THEN 'notified' WHEN 6 THEN 'picked_up' ELSE 'cancelled' END FROM d",
+                      first_member, members));
+  db.exec(days +
+          fmt::format("INSERT INTO member_visit (member_id, visit_date, next_visit_date) "
+                      "SELECT {0} + i % {1}, day, CASE WHEN i % 3 = 0 THEN '' ELSE date(day, '+30 days') END FROM d",
+                      first_member, members));
+  db.exec(
+      "INSERT INTO customer_eyewear (customer_id, next_review_date, review_status) "
+      "SELECT id, date('now', 'localtime', printf('-%d days', id % 365)), "
+      "CASE WHEN id % 3 = 0 THEN 'visited' ELSE 'pending' END FROM vip_member");
+  db.exec(
+      "INSERT INTO vip_balance_log (member_id, biz_type, amount, balance_after) "
+      "SELECT id, CASE WHEN id % 4 = 0 THEN 'consume' ELSE 'recharge' END, id % 500, id % 500 FROM vip_member");
+  // 100 lens products of 100 powers each, stock in the default warehouse.
+  db.exec(
+      "WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < 9999) "
+      "INSERT INTO product_sku (product_id, attr1_name, attr1_value, attr2_name, attr2_value) "
+      "SELECT (SELECT MIN(id) FROM product WHERE code LIKE 'B%') + i / 100, 'SPH', "
+      "printf('%.2f', -0.25 * (i % 100 / 4)), 'CYL', printf('%.2f', -0.25 * (i % 4)) FROM s");
+  db.exec(
+      "INSERT INTO stock_sku (product_id, sku_id, warehouse_id, quantity) "
+      "SELECT product_id, id, (SELECT id FROM warehouse WHERE is_default = 1 ORDER BY id LIMIT 1), id % 37 "
+      "FROM product_sku WHERE attr1_name = 'SPH'");
+  db.exec("COMMIT");
+}
+
 // ---------------------------------------------------------------- the serve process
 
 ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
@@ -380,7 +429,7 @@ void Env::load_cache() {
   Json j = Json::parse(*text, nullptr, false);
   if (!j.is_object() || j.value("version", 0) != kGeneratorVersion) return;
   for (BookKind kind : {BookKind::kSmall, BookKind::kRows100k, BookKind::kRows1M, BookKind::kPlain100MB,
-                        BookKind::kSealed100MB, BookKind::kServeSmall}) {
+                        BookKind::kSealed100MB, BookKind::kServeSmall, BookKind::kEyewear100k}) {
     if (!j.contains(kind_key(kind))) continue;
     const Json& b = j[kind_key(kind)];
     Book book{b.value("id", std::int64_t{0}), fs::path(b.value("file", std::string())),
@@ -410,9 +459,9 @@ const Book& Env::book(BookKind kind) {
 
 Book Env::generate(BookKind kind) {
   close();
-  Json created =
-      call("PsiCreateTenant",
-           Json::array({{{"company_name", fmt::format("bench-{}", kind_key(kind))}, {"industry_type", "general"}}}));
+  Json created = call("PsiCreateTenant",
+                      Json::array({{{"company_name", fmt::format("bench-{}", kind_key(kind))},
+                                    {"industry_type", kind == BookKind::kEyewear100k ? "eyewear" : "general"}}}));
   const std::int64_t id = created["data"]["id"];
   // The first opening brings the new book's tables to their full shape.
   call("PsiOpenTenant", Json::array({id, ""}));
@@ -432,6 +481,11 @@ Book Env::generate(BookKind kind) {
     case BookKind::kRows1M:
       fill_orders(file, 100'000, 0, kProducts, kPartners);
       fill_members_and_shifts(file, 10'000, 1'000, 100);
+      break;
+    case BookKind::kEyewear100k:
+      fill_orders(file, 10'000, 0, kProducts, kPartners);
+      fill_members_and_shifts(file, 10'000, 10, 10);
+      fill_eyewear(file, 100'000);
       break;
     case BookKind::kPlain100MB:
     case BookKind::kSealed100MB: {

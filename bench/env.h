@@ -33,6 +33,7 @@ enum class BookKind {
   kPlain100MB,   // orders up to a 100 MB file
   kSealed100MB,  // the same, sealed under kBookPassword
   kServeSmall,   // a small book for the serve process
+  kEyewear100k,  // an optical shop: the 100k orders, 100k prescriptions, processing orders and visits
 };
 
 inline constexpr const char* kBookPassword = "bench-pass";
@@ -157,5 +158,8 @@ class Env {
 // stock) and `partners` customers first when the book has none.
 void fill_orders(const fs::path& file, int orders, int first_order, int products, int partners);
 void fill_members_and_shifts(const fs::path& file, int members, int shifts, int logs_per_shift);
+// Adds `rows` prescriptions, processing orders and member visits spread over
+// the last year, a profile per member, lens SKUs with stock and recharges.
+void fill_eyewear(const fs::path& file, int rows);
 
 }  // namespace orlu::bench

@@ -8,7 +8,9 @@
 #include "industry/eyewear/prescriptions.h"
 #include "industry/eyewear/processing_orders.h"
 #include "industry/eyewear/reminders.h"
+#include "industry/eyewear/report.h"
 #include "industry/eyewear/stock_alerts.h"
+#include "industry/eyewear/trace.h"
 #include "industry/eyewear/vision_exams.h"
 #include "industry/eyewear/visits.h"
 
@@ -76,6 +78,11 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"SaveTempHumidity", SaveTempHumidity},
       {"ListAdverseEvents", ListAdverseEvents},
       {"SaveAdverseEvent", SaveAdverseEvent},
+      // Traceability, report and analysis
+      {"TraceForward", TraceForward},
+      {"TraceBackward", TraceBackward},
+      {"GetEyewearReport", GetEyewearReport},
+      {"GetEyewearAnalysis", GetEyewearAnalysis},
   };
   return table;
 }

@@ -20,6 +20,11 @@ ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& par
   return answer(std::move(list));
 }
 
+Json rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params) {
+  auto listed = list_of(q, sql, params);
+  return listed.success ? std::move(listed.data) : Json::array();
+}
+
 ActionResult written(const Status& done, std::string confirmation) {
   if (!done) return db_failure(done.error());
   return ActionResult::ok(std::move(confirmation));

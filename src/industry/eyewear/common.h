@@ -51,6 +51,9 @@ ActionResult answer(Json data);
 // (empty when no row); a failed query answers the database's error.
 ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
 
+// The same rows for reads that never fail: an empty array when the query fails.
+Json rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params = {});
+
 // A write's answer: `confirmation` when it succeeded, else the database's
 // error (or the refusal's fixed sentence).
 ActionResult written(const Status& done, std::string confirmation);

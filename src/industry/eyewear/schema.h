@@ -14,7 +14,8 @@ namespace orlu::industry::eyewear {
 // statement ends with ";" and no comment or literal holds one.
 std::string schema_script();
 
-// Sixteen ADD COLUMN statements; repeated, each fails harmlessly.
+// Sixteen ADD COLUMN statements, then the CREATE INDEX IF NOT EXISTS
+// statements of the report's date ranges; repeated, each fails harmlessly.
 std::vector<std::string> schema_migrations();
 
 // The sixteen categories of a new book in place of every existing one.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "books/book_schema.h"
@@ -103,8 +104,17 @@ TEST_F(EyewearBook, HasTheTablesAndTheAddedColumns) {
   EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('idx_rx_no', "
                   "'idx_processing_order_no', 'idx_gsp_reg_no', 'idx_adverse_event_no', 'idx_vision_exam_customer')"),
             "5");
-  // Every migration has run: the last column each one adds is there.
+  // Every migration has run: the column each one adds, or the index it
+  // creates, is there.
   for (const auto& stmt : schema_migrations()) {
+    constexpr std::string_view kCreateIndex = "CREATE INDEX IF NOT EXISTS ";
+    if (stmt.starts_with(kCreateIndex)) {
+      auto index = stmt.substr(kCreateIndex.size());
+      index = index.substr(0, index.find(' '));
+      EXPECT_EQ(value("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '" + index + "'"), "1")
+          << stmt;
+      continue;
+    }
     auto table = stmt.substr(std::string("ALTER TABLE ").size());
     table = table.substr(0, table.find(' '));
     auto column_name = stmt.substr(stmt.find("ADD COLUMN ") + std::string("ADD COLUMN ").size());
