@@ -149,45 +149,39 @@ Result<Batch> select_batch(db::Queryer& q, std::string_view sql, db::Params para
   return b;
 }
 
+// A sales or purchase order from a row of its batch query (id, number,
+// party id and name, warehouse id and name, amounts, statuses, remark, dates)
+// with its lines.
+template <class Order>
+Order order_record(db::Queryer& q, const db::Row& r, std::int64_t Order::*party_id, std::string Order::*party_name,
+                   std::string_view lines_sql) {
+  Order o;
+  o.source_order_id = r.get_int(0);
+  o.order_no = r.get_text(1);
+  o.*party_id = r.get_int(2);
+  o.*party_name = r.get_text(3);
+  o.warehouse_id = r.get_int(4);
+  o.warehouse_name = r.get_text(5);
+  o.total_amount = r.get_double(6);
+  o.paid_amount = r.get_double(7);
+  o.payment_status = r.get_int(8);
+  o.status = r.get_int(9);
+  o.remark = r.get_text(10);
+  o.order_date = r.get_text(11);
+  o.created_at = r.get_text(12);
+  o.items = read_lines<syncOrderItem>(q, lines_sql, o.source_order_id, order_item);
+  return o;
+}
+
 Result<Batch> sales_batch(db::Queryer& q, const SyncCursor& c, int limit) {
   return select_batch(q, kSalesBatch, document_params(c, limit), limit, [&q](const db::Row& r) {
-    syncSalesOrder o;
-    o.source_order_id = r.get_int(0);
-    o.order_no = r.get_text(1);
-    o.customer_id = r.get_int(2);
-    o.customer_name = r.get_text(3);
-    o.warehouse_id = r.get_int(4);
-    o.warehouse_name = r.get_text(5);
-    o.total_amount = r.get_double(6);
-    o.paid_amount = r.get_double(7);
-    o.payment_status = r.get_int(8);
-    o.status = r.get_int(9);
-    o.remark = r.get_text(10);
-    o.order_date = r.get_text(11);
-    o.created_at = r.get_text(12);
-    o.items = read_lines<syncOrderItem>(q, kSalesLines, o.source_order_id, order_item);
-    return Json(o);
+    return Json(order_record(q, r, &syncSalesOrder::customer_id, &syncSalesOrder::customer_name, kSalesLines));
   });
 }
 
 Result<Batch> purchase_batch(db::Queryer& q, const SyncCursor& c, int limit) {
   return select_batch(q, kPurchaseBatch, document_params(c, limit), limit, [&q](const db::Row& r) {
-    syncPurchaseOrder o;
-    o.source_order_id = r.get_int(0);
-    o.order_no = r.get_text(1);
-    o.supplier_id = r.get_int(2);
-    o.supplier_name = r.get_text(3);
-    o.warehouse_id = r.get_int(4);
-    o.warehouse_name = r.get_text(5);
-    o.total_amount = r.get_double(6);
-    o.paid_amount = r.get_double(7);
-    o.payment_status = r.get_int(8);
-    o.status = r.get_int(9);
-    o.remark = r.get_text(10);
-    o.order_date = r.get_text(11);
-    o.created_at = r.get_text(12);
-    o.items = read_lines<syncOrderItem>(q, kPurchaseLines, o.source_order_id, order_item);
-    return Json(o);
+    return Json(order_record(q, r, &syncPurchaseOrder::supplier_id, &syncPurchaseOrder::supplier_name, kPurchaseLines));
   });
 }
 

@@ -68,6 +68,14 @@ bool match_or_insert(db::Queryer& q, std::string_view table, std::int64_t cloud_
   return true;
 }
 
+bool cloud_row_newer(db::Queryer& q, std::string_view local_time_sql, std::int64_t local_id,
+                     std::string_view cloud_updated_at) {
+  auto current = q.QueryRow(local_time_sql, {local_id});
+  // A paired row that no longer exists locally takes nothing.
+  if (!current || !*current) return false;
+  return cloud::normTime(cloud_updated_at) > cloud::normTime((*current)->get_text(0));
+}
+
 namespace {
 
 // The common rules of categories (first pass), brands and units.
@@ -239,10 +247,7 @@ int merge_products(db::Queryer& q, const Json& rows) {
     std::string stamp = updated_at.empty() ? nowLocal() : updated_at;
 
     if (local) {
-      auto current = q.QueryRow("SELECT COALESCE(updated_at, '') FROM product WHERE id=?", {*local});
-      // A paired product that no longer exists locally takes nothing.
-      if (!current || !*current) continue;
-      if (!(cloud::normTime(updated_at) > cloud::normTime((*current)->get_text(0)))) continue;
+      if (!cloud_row_newer(q, "SELECT COALESCE(updated_at, '') FROM product WHERE id=?", *local, updated_at)) continue;
       Result<db::ExecResult> r;
       if (brand_id >= 1) {
         r = q.Exec(

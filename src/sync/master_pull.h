@@ -74,6 +74,13 @@ bool changed_row(const Result<db::ExecResult>& r);
 bool match_or_insert(db::Queryer& q, std::string_view table, std::int64_t cloud_id, std::optional<std::int64_t> match,
                      std::string_view insert_sql, const db::Params& insert_params);
 
+// Whether a cloud row's `updated_at` is strictly newer than its local
+// partner's, both compared in their normTime form; `local_time_sql` reads
+// the partner's time (empty when NULL) by id. A partner that no longer exists
+// is never older.
+bool cloud_row_newer(db::Queryer& q, std::string_view local_time_sql, std::int64_t local_id,
+                     std::string_view cloud_updated_at);
+
 // The local date and time, "YYYY-MM-DD hh:mm:ss".
 std::string nowLocal();
 

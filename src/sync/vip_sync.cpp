@@ -155,10 +155,9 @@ int merge_vip_members(db::Queryer& q, const Json& rows) {
                          updated_at};
 
     if (auto local = db::mapGetLocal(q, "vip_member", cloud_id)) {
-      auto current = q.QueryRow("SELECT COALESCE(updated_at, '') FROM vip_member WHERE id=?", {*local});
-      // A paired member that no longer exists locally takes nothing.
-      if (!current || !*current) continue;
-      if (!(cloud::normTime(updated_at) > cloud::normTime((*current)->get_text(0)))) continue;
+      if (!cloud_row_newer(q, "SELECT COALESCE(updated_at, '') FROM vip_member WHERE id=?", *local, updated_at)) {
+        continue;
+      }
       values.push_back(*local);
       (void)q.Exec(
           "UPDATE vip_member SET member_no=?, card_no=?, name=?, phone=?, gender=?, birthday=?, wechat=?, level_id=?, "
