@@ -19,4 +19,5 @@ export const syncUpload = (): Promise<PsiResult<unknown>> => call<PsiResult<unkn
 /** Resets the upload progress and sends every document again. */
 export const syncFullReupload = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiSyncFullReupload')
 /** Per table: how far it was uploaded and how many rows wait. */
-export const syncStatus = (): Promise<PsiResult<SyncTableStatus[]>> => call<PsiResult<SyncTableStatus[]>>('PsiSyncStatus')
+export const syncStatus = (): Promise<PsiResult<SyncTableStatus[]>> =>
+  call<PsiResult<SyncTableStatus[]>>('PsiSyncStatus')
