@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/config_dir.h"
 #include "base/device_id.h"
 #include "books/current_book.h"
 #include "support/book_cloud_fixture.h"
@@ -147,6 +150,19 @@ class DocUpload : public testing::OpenBookCloudTest {
   void age_cursors() {
     exec("UPDATE sync_cursor SET synced_at = '2026-01-02 00:00:00' WHERE synced_at <> ''");
     exec("UPDATE sync_cursor SET scan_started_at = '2026-01-02 00:00:00' WHERE scan_started_at <> ''");
+  }
+
+  // The "[sync] " lines of the application log, without their time stamps.
+  static std::vector<std::string> sync_lines() {
+    std::vector<std::string> out;
+    for (const auto& f : std::filesystem::directory_iterator(psiLogDir())) {
+      std::ifstream in(f.path());
+      for (std::string line; std::getline(in, line);) {
+        auto at = line.find("[sync] ");
+        if (at != std::string::npos) out.push_back(line.substr(at));
+      }
+    }
+    return out;
   }
 
   std::int64_t warehouse_ = 0;
@@ -453,6 +469,35 @@ TEST_F(DocUpload, FullReuploadStopsAtAFailureAndKeepsWhatWasSent) {
   EXPECT_EQ(r.message, "已补传 0 批后服务端返回失败: 额度已满");
   // The reset stays: everything waits again.
   EXPECT_EQ(cursor("stock_log").last_id, 0);
+}
+
+TEST_F(DocUpload, AFailingBatchQueryLeavesItsTableOutAndEveryStepIsLogged) {
+  sign_in_owner();
+  generate({.sales = 3, .purchases = 3, .logs = 3, .payments = 3, .adjusts = 3, .transfers = 3});
+  exec("DROP TABLE stock_transfer");
+  PsiResult r = PsiSyncUpload();
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_FALSE(last_payload().contains("stock_transfers"));
+  EXPECT_EQ(ids(last_payload(), kLists[4]), range(1, 3));
+  EXPECT_EQ(PsiSyncUpload().message, "没有新数据需要同步");
+  cloud_.script("/api/sync/upload", FakeReply::refuse("服务维护中"));
+  EXPECT_FALSE(PsiSyncFullReupload().success);
+  cloud_.clear_scripts();
+  EXPECT_EQ(PsiSyncFullReupload().message, "全量补传完成，共上报 1 批数据");
+
+  std::vector<std::string> lines = sync_lines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_TRUE(lines[0].starts_with("[sync] 查询待同步调拨单失败: ")) << lines[0];
+  EXPECT_EQ(lines[1], "[sync] 上报成功: 上报成功");
+  EXPECT_TRUE(lines[2].starts_with("[sync] 查询待同步调拨单失败: ")) << lines[2];
+  EXPECT_EQ(lines[3], "[sync] 上报：没有新数据需要同步");
+  EXPECT_EQ(lines[4], "[sync] 全量补传：游标已重置");
+  EXPECT_TRUE(lines[5].starts_with("[sync] 查询待同步调拨单失败: ")) << lines[5];
+  EXPECT_EQ(lines[6], "[sync] 全量补传失败（服务端，第 1 批）: 服务维护中");
+  EXPECT_EQ(lines[7], "[sync] 全量补传：游标已重置");
+  EXPECT_TRUE(lines[8].starts_with("[sync] 查询待同步调拨单失败: ")) << lines[8];
+  EXPECT_TRUE(lines[9].starts_with("[sync] 查询待同步调拨单失败: ")) << lines[9];
+  EXPECT_EQ(lines[10], "[sync] 全量补传完成，共 1 批");
 }
 
 }  // namespace
