@@ -21,6 +21,7 @@
 #include "network/psi_sdk_drafts.h"
 #include "network/share_ack.h"
 #include "platform/process.h"
+#include "sync/auto_sync.h"
 
 namespace orlu {
 
@@ -55,6 +56,7 @@ void App::startup(platform::ShellContext ctx) {
 void App::shutdown() {
   if (sdk_server_) sdk_server_->Stop();
   books::stop_auto_local_backup();
+  sync::stop_auto_sync();
   books::stop_background_seal_back();
   close_current_book();
 }

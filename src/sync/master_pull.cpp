@@ -44,7 +44,8 @@ const DictSql* dict_sql(std::string_view table_name) {
   return nullptr;
 }
 
-// The id of the first row of a lookup; none when there is none or it is below 1.
+}  // namespace
+
 std::optional<std::int64_t> found_id(db::Queryer& q, std::string_view sql, const db::Params& params) {
   auto row = q.QueryRow(sql, params);
   if (!row || !*row) return std::nullopt;
@@ -55,8 +56,6 @@ std::optional<std::int64_t> found_id(db::Queryer& q, std::string_view sql, const
 
 bool changed_row(const Result<db::ExecResult>& r) { return r && r->rows_affected > 0; }
 
-// Pairs an unpaired cloud row with the local row found by its natural key,
-// else with a newly inserted row; whether the row was taken over.
 bool match_or_insert(db::Queryer& q, std::string_view table, std::int64_t cloud_id, std::optional<std::int64_t> match,
                      std::string_view insert_sql, const db::Params& insert_params) {
   if (match) {
@@ -68,6 +67,16 @@ bool match_or_insert(db::Queryer& q, std::string_view table, std::int64_t cloud_
   db::mapRecord(q, table, cloud_id, ins->last_insert_id);
   return true;
 }
+
+bool cloud_row_newer(db::Queryer& q, std::string_view local_time_sql, std::int64_t local_id,
+                     std::string_view cloud_updated_at) {
+  auto current = q.QueryRow(local_time_sql, {local_id});
+  // A paired row that no longer exists locally takes nothing.
+  if (!current || !*current) return false;
+  return cloud::normTime(cloud_updated_at) > cloud::normTime((*current)->get_text(0));
+}
+
+namespace {
 
 // The common rules of categories (first pass), brands and units.
 int merge_named_rows(db::Queryer& q, const DictSql& sql, const Json& rows) {
@@ -238,10 +247,7 @@ int merge_products(db::Queryer& q, const Json& rows) {
     std::string stamp = updated_at.empty() ? nowLocal() : updated_at;
 
     if (local) {
-      auto current = q.QueryRow("SELECT COALESCE(updated_at, '') FROM product WHERE id=?", {*local});
-      // A paired product that no longer exists locally takes nothing.
-      if (!current || !*current) continue;
-      if (!(cloud::normTime(updated_at) > cloud::normTime((*current)->get_text(0)))) continue;
+      if (!cloud_row_newer(q, "SELECT COALESCE(updated_at, '') FROM product WHERE id=?", *local, updated_at)) continue;
       Result<db::ExecResult> r;
       if (brand_id >= 1) {
         r = q.Exec(

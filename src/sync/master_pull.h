@@ -5,9 +5,11 @@
 // taken over only when the cloud's copy is newer. Every statement stands on
 // its own; a pull broken off keeps what it wrote.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "db/queryer.h"
 
@@ -58,6 +60,26 @@ std::string uniqueLocalProductCode(db::Queryer& q, std::string_view code, std::s
 
 // The book's highest product id + 1 (1 when it has none or cannot be read).
 std::int64_t codeSeq(db::Queryer& q);
+
+// The id of the first row of a lookup; none when there is none, it cannot be
+// read or it is below 1.
+std::optional<std::int64_t> found_id(db::Queryer& q, std::string_view sql, const db::Params& params);
+
+// Whether a statement changed at least one row.
+bool changed_row(const Result<db::ExecResult>& r);
+
+// Pairs an unpaired cloud row of `table` with `match`, the local row found by
+// its natural key, else with a row newly inserted by `insert_sql`; whether
+// the row was taken over (a failed insert pairs nothing).
+bool match_or_insert(db::Queryer& q, std::string_view table, std::int64_t cloud_id, std::optional<std::int64_t> match,
+                     std::string_view insert_sql, const db::Params& insert_params);
+
+// Whether a cloud row's `updated_at` is strictly newer than its local
+// partner's, both compared in their normTime form; `local_time_sql` reads
+// the partner's time (empty when NULL) by id. A partner that no longer exists
+// is never older.
+bool cloud_row_newer(db::Queryer& q, std::string_view local_time_sql, std::int64_t local_id,
+                     std::string_view cloud_updated_at);
 
 // The local date and time, "YYYY-MM-DD hh:mm:ss".
 std::string nowLocal();

@@ -38,10 +38,11 @@ PsiResult PsiSyncMasterData() {
 
   db::ensureMasterMap(db);
   Result<int> pushed = pushLocalMaster(db, book.industry, token);
-  int pulled = pullMasterMapped(db, {token, book.industry});
+  const PullRequest pull{token, book.industry};
+  int pulled = pullMasterMapped(db, pull);
   pos::psiVipMigrate(db);
   Result<int> vip_pushed = pushVipMaster(db, token);
-  pulled += pullVipMapped(db, token);
+  pulled += pullVipMapped(db, pull);
 
   int pushed_count = (pushed ? *pushed : 0) + (vip_pushed ? *vip_pushed : 0);
   Json data = {{"logged_in", true}, {"pushed", pushed_count}, {"pulled", pulled}};

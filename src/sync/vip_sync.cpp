@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "base/text.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_rows.h"
+#include "db/master_map.h"
 #include "sync/master_push.h"
 #include "sync/push_rows.h"
 
@@ -86,6 +88,108 @@ Result<int> pushVipMaster(db::Queryer& q, std::string_view token) {
   return pairs;
 }
 
-int pullVipMapped(db::Queryer&, std::string_view) { return 0; }
+int merge_vip_levels(db::Queryer& q, const Json& rows) {
+  if (!rows.is_array()) return 0;
+  int count = 0;
+  for (const auto& row : rows) {
+    const std::int64_t cloud_id = cloud::jInt(row, "id");
+    const std::string name = trim_space(cloud::row_text(row, "name"));
+    // A level the service deleted must not come back, nor overwrite the local one.
+    if (cloud_id == 0 || name.empty() || cloud::cloudDeleted(row)) continue;
+    const double threshold = cloud::jFloat(row, "threshold");
+    double discount = cloud::jFloat(row, "discount");
+    if (discount <= 0) discount = 100;
+    const double point_rate = cloud::jFloat(row, "point_rate");
+    const std::string color = cloud::row_text(row, "color");
+    const std::int64_t sort_order = cloud::jInt(row, "sort_order");
+    if (auto local = db::mapGetLocal(q, "vip_level", cloud_id)) {
+      if (changed_row(q.Exec("UPDATE vip_level SET name=?, threshold=?, discount=?, point_rate=?, color=?, "
+                             "sort_order=? WHERE id=?",
+                             {name, threshold, discount, point_rate, color, sort_order, *local}))) {
+        ++count;
+      }
+      continue;
+    }
+    if (match_or_insert(q, "vip_level", cloud_id, found_id(q, "SELECT id FROM vip_level WHERE name=? LIMIT 1", {name}),
+                        "INSERT INTO vip_level (name, threshold, discount, point_rate, color, sort_order) "
+                        "VALUES (?, ?, ?, ?, ?, ?)",
+                        {name, threshold, discount, point_rate, color, sort_order})) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+int merge_vip_members(db::Queryer& q, const Json& rows) {
+  if (!rows.is_array()) return 0;
+  int count = 0;
+  for (const auto& row : rows) {
+    const std::int64_t cloud_id = cloud::jInt(row, "id");
+    const std::string name = trim_space(cloud::row_text(row, "name"));
+    const std::string member_no = trim_space(cloud::row_text(row, "member_no"));
+    // A member the service deleted must neither come back nor overwrite the
+    // stored value and points of the local one.
+    if (cloud_id == 0 || name.empty() || member_no.empty() || cloud::cloudDeleted(row)) continue;
+    const std::string phone = trim_space(cloud::row_text(row, "phone"));
+    const std::string card_no = trim_space(cloud::row_text(row, "card_no"));
+    const std::string updated_at = trim_space(cloud::row_text(row, "updated_at"));
+    const std::int64_t cloud_level = cloud::jInt(row, "level_id");
+    const std::int64_t level_id = cloud_level == 0 ? 0 : db::mapGetLocal(q, "vip_level", cloud_level).value_or(0);
+    // The columns an update and an insert write, in this order.
+    db::Params values = {member_no,
+                         card_no,
+                         name,
+                         phone,
+                         cloud::jInt(row, "gender"),
+                         cloud::row_text(row, "birthday"),
+                         cloud::row_text(row, "wechat"),
+                         level_id,
+                         cloud::jInt(row, "level_locked"),
+                         cloud::jFloat(row, "balance"),
+                         cloud::jInt(row, "points"),
+                         cloud::jFloat(row, "total_spent"),
+                         cloud::row_text(row, "tags"),
+                         cloud::row_text(row, "id_card_no"),
+                         cloud::row_text(row, "remark"),
+                         cloud::jInt(row, "status"),
+                         updated_at};
+
+    if (auto local = db::mapGetLocal(q, "vip_member", cloud_id)) {
+      if (!cloud_row_newer(q, "SELECT COALESCE(updated_at, '') FROM vip_member WHERE id=?", *local, updated_at)) {
+        continue;
+      }
+      values.push_back(*local);
+      (void)q.Exec(
+          "UPDATE vip_member SET member_no=?, card_no=?, name=?, phone=?, gender=?, birthday=?, wechat=?, level_id=?, "
+          "level_locked=?, balance=?, points=?, total_spent=?, tags=?, id_card_no=?, remark=?, status=?, "
+          "updated_at=? WHERE id=?",
+          values);
+      ++count;
+      continue;
+    }
+    std::optional<std::int64_t> match;
+    if (!phone.empty()) match = found_id(q, "SELECT id FROM vip_member WHERE phone=? LIMIT 1", {phone});
+    if (!match) match = found_id(q, "SELECT id FROM vip_member WHERE member_no=? LIMIT 1", {member_no});
+    if (match) {
+      db::mapRecord(q, "vip_member", cloud_id, *match);
+      continue;
+    }
+    values.push_back(cloud::row_text(row, "source"));
+    if (match_or_insert(q, "vip_member", cloud_id, std::nullopt,
+                        "INSERT INTO vip_member (member_no, card_no, name, phone, gender, birthday, wechat, level_id, "
+                        "level_locked, balance, points, total_spent, tags, id_card_no, remark, status, updated_at, "
+                        "source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                        values)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+int pullVipMapped(db::Queryer& q, const PullRequest& req) {
+  int count = merge_vip_levels(q, fetchTable(req, "vip_level"));
+  count += merge_vip_members(q, fetchTable(req, "vip_member"));
+  return count;
+}
 
 }  // namespace orlu::sync

@@ -1,7 +1,9 @@
 #pragma once
 // The membership half of master-data synchronisation: levels and members
 // pushed to the service, with the cloud ids and member numbers it gives
-// them. The pull takes over no rows yet, without a request.
+// them, and the service's levels and members merged back into the book.
+// Stored value, points and spending never go up; they come down with a
+// member whose cloud copy is newer.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/queryer.h"
+#include "sync/master_pull.h"
 
 namespace orlu::sync {
 
@@ -57,7 +60,23 @@ Json vip_push_body(db::Queryer& q);
 // Answers the number of pairs recorded; nothing to send: 0 without a
 // request. Errors: the transport's or the refusal's message.
 [[nodiscard]] Result<int> pushVipMaster(db::Queryer& q, std::string_view token);
-// Number of cloud rows taken over.
-int pullVipMapped(db::Queryer& q, std::string_view token);
+
+// The service's levels merged in order: a paired level takes the cloud's
+// name, threshold, discount, point rate, colour and sort order every time; an
+// unpaired one is paired with the local level of the same name, else
+// inserted. A discount of 0 or less (or none) is stored as 100. Rows without
+// id or name and rows the service marks deleted are passed over. Answers the
+// rows taken over (updated, matched or inserted).
+int merge_vip_levels(db::Queryer& q, const Json& rows);
+// The service's members merged in order: a paired member takes the cloud's
+// values, its wallet columns included, only when the cloud's `updated_at` is
+// strictly newer; an unpaired one is paired unchanged with the local member of
+// the same phone, else of the same member number (not counted), else
+// inserted. The cloud level becomes its local partner, 0 when unpaired. Rows
+// without id, name or member number and rows the service marks deleted are
+// passed over. Answers the rows applied or inserted.
+int merge_vip_members(db::Queryer& q, const Json& rows);
+// Fetches and merges "vip_level", then "vip_member"; the sum of both counts.
+int pullVipMapped(db::Queryer& q, const PullRequest& req);
 
 }  // namespace orlu::sync

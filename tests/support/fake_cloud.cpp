@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -80,6 +81,12 @@ FakeReply FakeReply::after(std::chrono::milliseconds d) const {
   return r;
 }
 
+FakeReply FakeReply::broken() {
+  FakeReply r;
+  r.hang_up = true;
+  return r;
+}
+
 // ---------------------------------------------------------------- state
 
 struct FakeCloud::Route {
@@ -134,6 +141,8 @@ struct FakeCloud::State {
   std::map<std::string, Json> master_rows;
   std::optional<Json> master_push_reply;
   std::function<void(const FakeRequest&)> master_push_hook;
+  std::function<std::optional<FakeReply>(const FakeRequest&, int)> sync_upload_hook;
+  int sync_uploads = 0;
   std::map<std::pair<std::string, std::int64_t>, std::int64_t> master_ids;  // (table, local id) -> cloud id
 
   std::vector<StoredBackup> backups;
@@ -227,6 +236,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_vip_card_routes();
   add_notify_routes();
   add_share_routes();
+  add_sync_upload_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
@@ -289,6 +299,11 @@ void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
   }
   if (!reply) reply = handler ? handler(r) : FakeReply::refuse("接口不存在", 404);
   if (reply->delay.count() > 0) wait(reply->delay);
+  if (reply->hang_up) {
+    res.set_content_provider(64, "application/json",
+                             [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    return;
+  }
   res.status = reply->status;
   res.set_content(reply->body, reply->content_type.c_str());
 }
@@ -833,6 +848,36 @@ void FakeCloud::add_udi_routes() {
       if (holds) found.push_back(row);
     }
     return FakeReply::ok(found);
+  });
+}
+
+// ---------------------------------------------------------------- document upload
+
+void FakeCloud::on_sync_upload(std::function<std::optional<FakeReply>(const FakeRequest&, int number)> hook) {
+  std::lock_guard lock(state_->mu);
+  state_->sync_upload_hook = std::move(hook);
+}
+
+void FakeCloud::add_sync_upload_routes() {
+  route_signed_in("POST", "/api/sync/upload", [this](const FakeRequest& r, const Caller&) {
+    std::function<std::optional<FakeReply>(const FakeRequest&, int)> hook;
+    int number = 0;
+    {
+      std::lock_guard lock(state_->mu);
+      hook = state_->sync_upload_hook;
+      number = ++state_->sync_uploads;
+    }
+    if (hook) {
+      if (auto reply = hook(r, number)) return *reply;
+    }
+    const Json body = r.json();
+    std::size_t received = 0;
+    for (const char* list :
+         {"sales_orders", "purchase_orders", "stock_logs", "payments", "stock_adjusts", "stock_transfers"}) {
+      auto it = body.is_object() ? body.find(list) : body.end();
+      if (body.is_object() && it != body.end() && it->is_array()) received += it->size();
+    }
+    return FakeReply::ok({{"received", received}}, "上报成功");
   });
 }
 

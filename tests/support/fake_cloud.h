@@ -72,6 +72,7 @@ struct FakeReply {
   std::string body;
   std::string content_type = "application/json";
   std::chrono::milliseconds delay{0};
+  bool hang_up = false;
 
   // {"success":true,"message":message,"data":data}; data left out when null.
   static FakeReply ok(Json data = nullptr, std::string message = "", std::string token = "");
@@ -86,6 +87,9 @@ struct FakeReply {
   static FakeReply expired();
   // The same reply, sent after `d`.
   FakeReply after(std::chrono::milliseconds d) const;
+  // Headers that promise a body which never comes: the connection breaks, a
+  // transport failure for the client.
+  static FakeReply broken();
 };
 
 class FakeCloud {
@@ -267,6 +271,13 @@ class FakeCloud {
   // test holds the reply there.
   void on_master_push(std::function<void(const FakeRequest&)> hook);
 
+  // Document upload: "/api/sync/upload" (signed in) accepts every payload
+  // with the message "上报成功" and data {received: the number of records in
+  // its lists}; the payloads are the requests received for the path. The hook
+  // set here runs first for each upload (numbered from 1, without the fake's
+  // lock) and answers in its place when it returns a reply.
+  void on_sync_upload(std::function<std::optional<FakeReply>(const FakeRequest&, int number)> hook);
+
   // Cloud backups: "/api/backup/upload" (multipart "tenant_name", "remark",
   // "file") stores one for the caller's account; "/api/backup/list" lists the
   // account's, newest first; "/api/backup/status" gives {count, used_bytes};
@@ -356,6 +367,7 @@ class FakeCloud {
   void add_vip_card_routes();
   struct ShareState;
   void add_share_routes();
+  void add_sync_upload_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 

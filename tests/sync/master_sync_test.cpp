@@ -67,7 +67,8 @@ TEST_F(MasterSync, NothingToPushSendsNoPushButStillPulls) {
   EXPECT_EQ(r.message, "商品档案同步完成（上行 0，下行 0）");
   EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 0}}));
   EXPECT_TRUE(pushes().empty());
-  EXPECT_EQ(cloud_.received("/api/sync/master/pull").size(), 5u);
+  // Five tables of product data, then the levels and the members.
+  EXPECT_EQ(cloud_.received("/api/sync/master/pull").size(), 7u);
 }
 
 TEST_F(MasterSync, PushBodyCarriesTheBooksMasterData) {
@@ -234,11 +235,11 @@ TEST_F(MasterSync, TwoSynchronisationsRunOneAfterTheOther) {
   for (const auto& r : cloud_.received()) {
     if (r.path.starts_with("/api/sync/")) paths.push_back(r.path);
   }
-  // Each: the product push, five pulls, the membership push.
-  ASSERT_EQ(paths.size(), 14u);
+  // Each: the product push, five pulls, the membership push and its two pulls.
+  ASSERT_EQ(paths.size(), 18u);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const char* expected = i % 7 == 0 ? "/api/sync/master/push" : "/api/sync/master/pull";
-    if (i % 7 == 6) expected = "/api/sync/vip/push";
+    const char* expected = i % 9 == 0 ? "/api/sync/master/push" : "/api/sync/master/pull";
+    if (i % 9 == 6) expected = "/api/sync/vip/push";
     EXPECT_EQ(paths[i], expected) << i;
   }
 }

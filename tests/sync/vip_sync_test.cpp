@@ -1,12 +1,16 @@
-// The membership push: what goes up, which pairs of the reply are recorded,
-// the member numbers the service gives, and its failures.
+// The membership push and pull: what goes up, which pairs of the reply are
+// recorded, the member numbers the service gives, its failures, and how the
+// service's levels and members are merged into the book.
 #include "sync/vip_sync.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "cloud/session.h"
+#include "db/master_map.h"
 #include "support/book_cloud_fixture.h"
 #include "sync/master_sync.h"
 
@@ -164,6 +168,235 @@ TEST_F(VipPush, TheSynchronisationCountsTheMembersPairs) {
   r = PsiSyncMasterData();
   EXPECT_TRUE(r.success);
   EXPECT_EQ(r.data["pushed"], 0);
+}
+
+class VipPull : public VipPush {
+ protected:
+  int pull() { return pullVipMapped(db(), {token(), "general"}); }
+  std::int64_t local_of(const char* table, std::int64_t cloud_id) {
+    auto id = db::mapGetLocal(db(), table, cloud_id);
+    return id.value_or(0);
+  }
+  Json member(std::int64_t id) {
+    auto row = db().QueryRow(
+        "SELECT member_no, card_no, name, phone, gender, birthday, wechat, level_id, level_locked, balance, points, "
+        "total_spent, tags, id_card_no, remark, status, source, updated_at FROM vip_member WHERE id = ?",
+        {id});
+    if (!row || !*row) return nullptr;
+    Json out = Json::object();
+    const db::Row& r = **row;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const db::Value& v = r.at(i);
+      if (std::holds_alternative<std::string>(v.variant())) {
+        out[r.columns()[i]] = v.as_text();
+      } else if (std::holds_alternative<double>(v.variant())) {
+        out[r.columns()[i]] = v.as_double();
+      } else {
+        out[r.columns()[i]] = v.as_int();
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(VipPull, LevelsAreTakenOverEveryTimeWithADiscountOf100ForNone) {
+  sign_in_owner();
+  const std::int64_t own = exec("INSERT INTO vip_level (name, discount) VALUES ('普通', 100)");
+  cloud_.set_master_rows("vip_level", Json::array({
+                                          {{"id", 11}, {"name", " 银卡 "}, {"discount", 0}, {"threshold", "1000"}},
+                                          {{"id", 12}, {"name", "金卡"}, {"discount", -5}, {"point_rate", 2}},
+                                          {{"id", 13}, {"name", "钻石"}, {"color", " #fff "}, {"sort_order", 4.9}},
+                                          {{"id", 14}, {"name", "普通"}, {"discount", 95}},
+                                          {{"id", 15}, {"name", "旧卡"}, {"deleted_at", "2026-01-01 00:00:00"}},
+                                          {{"id", 0}, {"name", "无号"}},
+                                          {{"id", 16}, {"name", "  "}},
+                                      }));
+  EXPECT_EQ(pull(), 4);
+  struct Case {
+    std::int64_t cloud_id;
+    const char* name;
+    double discount;
+    double threshold;
+    double point_rate;
+    const char* color;
+    std::int64_t sort_order;
+  };
+  const Case cases[] = {
+      {11, "银卡", 100, 0, 0, "", 0},
+      {12, "金卡", 100, 0, 2, "", 0},
+      {13, "钻石", 100, 0, 0, " #fff ", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t local = local_of("vip_level", c.cloud_id);
+    ASSERT_GT(local, 0);
+    EXPECT_EQ(scalar("SELECT name FROM vip_level WHERE id = ?", {local}).as_text(), c.name);
+    EXPECT_EQ(scalar("SELECT discount FROM vip_level WHERE id = ?", {local}).as_double(), c.discount);
+    EXPECT_EQ(scalar("SELECT threshold FROM vip_level WHERE id = ?", {local}).as_double(), c.threshold);
+    EXPECT_EQ(scalar("SELECT point_rate FROM vip_level WHERE id = ?", {local}).as_double(), c.point_rate);
+    EXPECT_EQ(scalar("SELECT color FROM vip_level WHERE id = ?", {local}).as_text(), c.color);
+    EXPECT_EQ(scalar("SELECT sort_order FROM vip_level WHERE id = ?", {local}).as_int(), c.sort_order);
+  }
+  // Paired by name, unchanged; then overwritten by every later pull.
+  EXPECT_EQ(local_of("vip_level", 14), own);
+  EXPECT_EQ(scalar("SELECT discount FROM vip_level WHERE id = ?", {own}).as_double(), 100.0);
+  EXPECT_EQ(local_of("vip_level", 15), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_level"), 4);
+
+  cloud_.set_master_rows("vip_level",
+                         Json::array({{{"id", 14}, {"name", "普通会员"}, {"discount", 95}},
+                                      {{"id", 11}, {"name", "银卡"}, {"deleted_at", "2026-02-01"}, {"discount", 50}}}));
+  EXPECT_EQ(pull(), 1);
+  EXPECT_EQ(scalar("SELECT name FROM vip_level WHERE id = ?", {own}).as_text(), "普通会员");
+  EXPECT_EQ(scalar("SELECT discount FROM vip_level WHERE id = ?", {own}).as_double(), 95.0);
+  // A level the service deleted leaves the local one as it is.
+  EXPECT_EQ(scalar("SELECT discount FROM vip_level WHERE id = ?", {local_of("vip_level", 11)}).as_double(), 100.0);
+}
+
+TEST_F(VipPull, NewMembersAreInsertedWithTheirLevelAndWallet) {
+  sign_in_owner();
+  const std::int64_t gold = exec("INSERT INTO vip_level (name) VALUES ('金卡')");
+  exec("INSERT INTO master_map (table_name, cloud_id, local_id) VALUES ('vip_level', 31, ?)", {gold});
+  cloud_.set_master_rows(
+      "vip_member",
+      Json::array({
+          {{"id", 41},
+           {"name", " 张三 "},
+           {"member_no", "V41"},
+           {"phone", 13800000009LL},
+           {"card_no", " C41 "},
+           {"level_id", 31},
+           {"gender", 1},
+           {"birthday", "1990-01-01"},
+           {"wechat", "zs"},
+           {"level_locked", 1},
+           {"balance", 88.5},
+           {"points", 120},
+           {"total_spent", 999},
+           {"tags", "老客 "},
+           {"id_card_no", "110101"},
+           {"remark", " 备注 "},
+           {"status", 1},
+           {"source", " cloud"},
+           {"updated_at", "2026-03-01T10:00:00+08:00"}},
+          {{"id", 42}, {"name", "李四"}, {"member_no", "V42"}, {"level_id", 77}},
+          {{"id", 43}, {"name", "王五"}, {"member_no", "V43"}, {"deleted_at", "2026-03-01 00:00:00"}},
+          {{"id", 44}, {"name", "赵六"}, {"member_no", " "}},
+          {{"id", 45}, {"name", "孙七"}, {"member_no", "V41"}},                      // paired by number
+          {{"id", 46}, {"name", "周八"}, {"member_no", "V46"}, {"card_no", "C41"}},  // card taken: insert fails
+      }));
+  EXPECT_EQ(pull(), 2);
+  const std::int64_t zhang = local_of("vip_member", 41);
+  ASSERT_GT(zhang, 0);
+  EXPECT_EQ(member(zhang), (Json{{"member_no", "V41"},
+                                 {"card_no", "C41"},
+                                 {"name", "张三"},
+                                 {"phone", "13800000009"},
+                                 {"gender", 1},
+                                 {"birthday", "1990-01-01"},
+                                 {"wechat", "zs"},
+                                 {"level_id", gold},
+                                 {"level_locked", 1},
+                                 {"balance", 88.5},
+                                 {"points", 120},
+                                 {"total_spent", 999.0},
+                                 {"tags", "老客 "},
+                                 {"id_card_no", "110101"},
+                                 {"remark", " 备注 "},
+                                 {"status", 1},
+                                 {"source", " cloud"},
+                                 {"updated_at", "2026-03-01T10:00:00+08:00"}}));
+  const std::int64_t li = local_of("vip_member", 42);
+  ASSERT_GT(li, 0);
+  EXPECT_EQ(member(li)["level_id"], 0);  // its level has no local partner
+  EXPECT_EQ(member(li)["updated_at"], "");
+  EXPECT_EQ(local_of("vip_member", 43), 0);
+  EXPECT_EQ(local_of("vip_member", 45), zhang);
+  EXPECT_EQ(member(zhang)["name"], "张三");
+  EXPECT_EQ(local_of("vip_member", 46), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member"), 2);
+}
+
+TEST_F(VipPull, UnpairedMembersArePairedByPhoneThenNumberUnchanged) {
+  sign_in_owner();
+  const std::int64_t by_phone = exec(
+      "INSERT INTO vip_member (member_no, name, phone, balance, updated_at) "
+      "VALUES ('M1', '本地甲', '13900000001', 10, '2026-01-01 00:00:00')");
+  const std::int64_t by_number =
+      exec("INSERT INTO vip_member (member_no, name, balance, updated_at) VALUES ('M2', '本地乙', 20, '')");
+  const Json before_phone = member(by_phone);
+  const Json before_number = member(by_number);
+  cloud_.set_master_rows(
+      "vip_member",
+      Json::array({{{"id", 51},
+                    {"name", "云甲"},
+                    {"member_no", "X9"},
+                    {"phone", "13900000001"},
+                    {"balance", 500},
+                    {"updated_at", "2026-06-01 00:00:00"}},
+                   {{"id", 52}, {"name", "云乙"}, {"member_no", "M2"}, {"phone", "13900000002"}, {"balance", 600}}}));
+  // Pairing is no taking over: nothing counted, nothing changed.
+  EXPECT_EQ(pull(), 0);
+  EXPECT_EQ(local_of("vip_member", 51), by_phone);
+  EXPECT_EQ(local_of("vip_member", 52), by_number);
+  EXPECT_EQ(member(by_phone), before_phone);
+  EXPECT_EQ(member(by_number), before_number);
+
+  // The next pull applies the newer cloud row.
+  EXPECT_EQ(pull(), 1);
+  EXPECT_EQ(member(by_phone)["balance"], 500.0);
+  EXPECT_EQ(member(by_phone)["member_no"], "X9");
+  EXPECT_EQ(member(by_number), before_number);  // the cloud row has no time: never newer
+}
+
+TEST_F(VipPull, PairedMembersTakeOnlyStrictlyNewerRows) {
+  sign_in_owner();
+  const std::int64_t m = exec(
+      "INSERT INTO vip_member (member_no, name, balance, points, total_spent, source, updated_at) "
+      "VALUES ('M1', '甲', 10, 1, 100, 'pos', '2026-05-01 10:00:00')");
+  exec("INSERT INTO master_map (table_name, cloud_id, local_id) VALUES ('vip_member', 61, ?)", {m});
+  auto cloud_row = [](const char* updated_at, double balance, Json deleted = nullptr) {
+    return Json::array({{{"id", 61},
+                         {"name", "甲"},
+                         {"member_no", "M1"},
+                         {"balance", balance},
+                         {"points", 7},
+                         {"total_spent", 700},
+                         {"source", "cloud"},
+                         {"updated_at", updated_at},
+                         {"deleted_at", deleted}}});
+  };
+  cloud_.set_master_rows("vip_member", cloud_row("2026-05-01T10:00:00", 50));
+  EXPECT_EQ(pull(), 0);
+  EXPECT_EQ(member(m)["balance"], 10.0);
+
+  cloud_.set_master_rows("vip_member", cloud_row("2026-05-02 08:00:00", 50, "2026-05-02 08:00:00"));
+  EXPECT_EQ(pull(), 0);
+  EXPECT_EQ(member(m)["balance"], 10.0);
+
+  cloud_.set_master_rows("vip_member", cloud_row("2026-05-02 08:00:00", 50));
+  EXPECT_EQ(pull(), 1);
+  const Json after = member(m);
+  EXPECT_EQ(after["balance"], 50.0);
+  EXPECT_EQ(after["points"], 7);
+  EXPECT_EQ(after["total_spent"], 700.0);
+  EXPECT_EQ(after["updated_at"], "2026-05-02 08:00:00");
+  EXPECT_EQ(after["source"], "pos");  // never changed by a pull
+}
+
+TEST_F(VipPull, TheSynchronisationPullsLevelsAndMembersAfterThePush) {
+  sign_in_owner();
+  exec("DELETE FROM vip_member");
+  cloud_.set_master_rows("vip_member", Json::array({{{"id", 71}, {"name", "云会员"}, {"member_no", "V71"}}}));
+  PsiResult r = PsiSyncMasterData();
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.data["pulled"], 1);
+  std::vector<std::string> tables;
+  for (const auto& pull : cloud_.received("/api/sync/master/pull")) tables.push_back(pull.query.find("table")->second);
+  ASSERT_EQ(tables.size(), 7u);
+  EXPECT_EQ(tables[5], "vip_level");
+  EXPECT_EQ(tables[6], "vip_member");
+  EXPECT_GT(local_of("vip_member", 71), 0);
 }
 
 }  // namespace
