@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
 using orlu::testing::Child;
 using orlu::testing::FakeReply;
+using orlu::testing::KillCase;
 using orlu::testing::wait_until;
 using orlu::testing::write_text;
 
@@ -134,14 +135,7 @@ class TenantClaimTest : public BookRegistryTest {
     return found;
   }
   std::vector<std::string> child_env(const std::string& mode, std::int64_t id, const std::string& password) {
-    return {"ORLU_CLAIM_CHILD=" + mode, "ORLU_CHILD_READY=" + ready().string(),
-            "ORLU_CHILD_DATA=" + data_dir().string(), "ORLU_CHILD_BOOK=" + std::to_string(id),
-            "ORLU_CHILD_PASSWORD=" + password};
-  }
-  fs::path ready() { return root() / "ready"; }
-  std::string wait_ready() {
-    EXPECT_TRUE(wait_until([&] { return fs::exists(ready()) && fs::file_size(ready()) > 0; }));
-    return read_file(ready()).value_or("");
+    return child_env_of("ORLU_CLAIM_CHILD", mode, id, password);
   }
 };
 
@@ -413,11 +407,6 @@ TEST_F(TenantClaimTest, TheCurrentAccountIsZeroWithoutALogin) {
   EXPECT_EQ(PsiGetCurrentAccountID().data, (Json{{"account_id", 0}}));
 }
 
-struct KillCase {
-  const char* op;
-  const char* step;
-};
-
 class ClaimKillTest : public TenantClaimTest, public ::testing::WithParamInterface<KillCase> {};
 
 // Whatever step the process dies at, the next start leaves a book whose
@@ -435,7 +424,7 @@ TEST_P(ClaimKillTest, LeavesABookThatOpensWithAllItsOrders) {
     ASSERT_TRUE(child.started());
     EXPECT_TRUE(child.killed());
   }
-  if (std::string(c.step) != "never") {
+  if (!orlu::testing::kills_after_answer(c)) {
     EXPECT_FALSE(fs::exists(ready())) << read_file(ready()).value_or("");
   } else {
     EXPECT_EQ(read_file(ready()).value_or(""), claim ? "账套已认领并加密" : "账套已释放并解密");
