@@ -407,6 +407,38 @@ TEST_F(TenantClaimTest, TheCurrentAccountIsZeroWithoutALogin) {
   EXPECT_EQ(PsiGetCurrentAccountID().data, (Json{{"account_id", 0}}));
 }
 
+TEST_F(TenantClaimTest, TheOpeningFinishesAClaimOrReleaseCutShortAfterItsIntent) {
+  sign_in_owner();
+  for (const char* op : {"claim", "release"}) {
+    SCOPED_TRACE(op);
+    fs::remove(ready());
+    const bool claim = std::string(op) == "claim";
+    PsiTenantMeta book = claim ? make_book(true, "丁") : claimed_book();
+    auto extra = child_env(op, book.id, claim ? "" : kPassword);
+    extra.push_back("ORLU_BOOKS_KILL_AT=intent-saved");
+    {
+      Child child("TenantClaimChild.Run", extra);
+      ASSERT_TRUE(child.started());
+      ASSERT_TRUE(child.killed());
+    }
+    ASSERT_FALSE(entry(book.id).pending.is_null());
+    ASSERT_TRUE(fs::exists(side_file_path(file_of(book.id))));
+    // No start-up recovery ran: the opening itself finishes the change.
+    if (claim) {
+      EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, "").message, "该账套已加密，请输入密码");
+    }
+    PsiResult opened = PsiOpenTenant(data_dir(), book.id, kPassword);
+    ASSERT_TRUE(opened.success) << opened.message;
+    EXPECT_EQ(orders(), "之前,子进程");
+    ASSERT_TRUE(psiCloseCurrentDB());
+    PsiTenantMeta now = entry(book.id);
+    EXPECT_TRUE(now.pending.is_null());
+    EXPECT_EQ(now.sealed(), claim);
+    EXPECT_EQ(now.owner_account_id > 0, claim);
+    EXPECT_EQ(plain_file(file_of(book.id)), !claim);
+  }
+}
+
 class ClaimKillTest : public TenantClaimTest, public ::testing::WithParamInterface<KillCase> {};
 
 // Whatever step the process dies at, the next start leaves a book whose
