@@ -1,8 +1,10 @@
-// Purchase and sales orders of the open book.
+// Purchase and sales orders of the open book, and the one-step eyewear
+// dispensing that sells through them.
 #include "app/bindings.h"
 #include "app/book_binding.h"
 #include "core/orders/purchase_orders.h"
 #include "core/orders/sales_orders.h"
+#include "pos/eyewear_dispense.h"
 
 namespace orlu {
 
@@ -20,6 +22,8 @@ void register_order_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiApproveSalesOrder", core::PsiApproveSalesOrder);
   bind_on_book(t, "PsiUnapproveSalesOrder", core::PsiUnapproveSalesOrder);
   bind_on_book(t, "PsiDeleteSalesOrder", core::PsiDeleteSalesOrder);
+
+  t.bind("PsiEyewearDispense", pos::PsiEyewearDispense);
 }
 
 }  // namespace orlu

@@ -3,6 +3,7 @@
 #include "books/book_schema.h"
 #include "core/documents/document_events.h"
 #include "industry/book_tables.h"
+#include "industry/commission/calc.h"
 #include "industry/registry.h"
 #include "network/crm_contact_offer.h"
 #include "pos/pos_migrations.h"
@@ -33,7 +34,8 @@ void wire_features() {
   wire_book_schema();
   // After a sales order's change the member's totals and wallet come first;
   // subscribers installed later (the commission) run behind them.
-  core::install_document_subscribers({pos::vip_order_subscriber(), crm_contact_subscriber()});
+  core::install_document_subscribers(
+      {pos::vip_order_subscriber(), crm_contact_subscriber(), industry::commission::commission_subscriber()});
   // A member without a cloud id gets one by the membership push of the
   // master-data synchronisation.
   pos::install_vip_master_push(sync::pushVipMaster);

@@ -93,8 +93,9 @@ TEST_F(ActionEntryTest, PicksTheModuleOfAnAction) {
 }
 
 TEST_F(ActionEntryTest, BareCommissionActionsReachTheCommissionModule) {
-  // Its answer to actions it does not handle yet.
-  EXPECT_EQ(industry_call("ListCommissionRules"), refusal("功能开发中: ListCommissionRules"));
+  // The module's own answer: the rules of the open book, none yet.
+  EXPECT_EQ(industry_call("ListCommissionRules"), Json({{"success", true}, {"message", ""}, {"data", Json::array()}}));
+  EXPECT_EQ(industry_call("commission.NoSuchAction"), refusal("功能开发中: NoSuchAction"));
 }
 
 TEST_F(ActionEntryTest, WrittenTypeIsNotRedirected) {

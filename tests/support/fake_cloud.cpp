@@ -227,6 +227,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_vip_card_routes();
   add_notify_routes();
   add_tenant_routes();
+  add_share_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };

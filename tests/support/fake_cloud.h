@@ -316,6 +316,33 @@ class FakeCloud {
   // Every listing as the service keeps it (its fields and `id`, `account_id`, `status`).
   std::vector<Json> mall_listings() const;
 
+  // Shares under "/api/share/": "create" keeps the request body as a share
+  // of the caller (id from 1 up, code "C" + id) and answers {id, code, url
+  // (base address + "/s/" + code), owner_url (url + "?owner=1"),
+  // has_passcode, expires_at}; "<id>/revoke" revokes the caller's share
+  // ("分享不存在" for another's). "import" ({code: a code or a link ending
+  // in "/s/" + code, passcode, dry_run}) answers {doc_type, title,
+  // merchant_name, counterparty_name, payload, created_at} of a share that
+  // exists ("分享不存在"), is not revoked ("分享已撤销") and whose pass code
+  // matches ("访问口令错误"). "ack/<code>" ({received_order_no}) records the
+  // receipt: "分享不存在", "不能接收自己分享", "已被其他人接收" for a share
+  // another account received. "list" answers {items} with the caller's
+  // shares, newest first.
+  struct Share {
+    std::int64_t id = 0;
+    std::int64_t account_id = 0;
+    std::string code;
+    Json body;  // the create request's body
+    std::string passcode;
+    std::string created_at;
+    std::string revoked_at;
+    std::int64_t received_by = 0;
+    std::string received_order_no;
+  };
+  // Keeps a share of the account as "create" would; answers its code.
+  std::string add_share(std::int64_t account_id, Json body);
+  std::vector<Share> shares() const;
+
  private:
   struct Route;
   struct State;
@@ -333,11 +360,14 @@ class FakeCloud {
   // "该账套已被其他账号认领", its release "无权释放该账套"; claiming again and
   // releasing an unclaimed book are accepted.
   void add_tenant_routes();
+  struct ShareState;
+  void add_share_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 
   std::unique_ptr<State> state_;
-  std::shared_ptr<MallState> mall_;  // made by add_mall_routes()
+  std::shared_ptr<MallState> mall_;    // made by add_mall_routes()
+  std::shared_ptr<ShareState> share_;  // made by add_share_routes()
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;

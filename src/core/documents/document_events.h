@@ -25,8 +25,8 @@
 
 namespace orlu::core {
 
-// kPaymentsChanged: payments of a sales order were added (a combined
-// payment) or one was deleted; its commission follows.
+// kPaymentsChanged: payments of a sales order were added (a single or a
+// combined payment) or one was deleted; its commission follows.
 enum class OrderChange { kSaved, kApproved, kUnapproved, kDeleted, kPaymentsChanged };
 
 // A purchase or sales order after its save, approval, unapproval or deletion,

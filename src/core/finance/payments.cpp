@@ -123,6 +123,7 @@ PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record) {
     return psiRefreshPaymentStatus(tx, record.biz_type, record.order_id);
   });
   if (!added) return PsiResult::failure(added.error());
+  payments_changed(db, record.biz_type, record.order_id);
   return PsiResult::ok(kPaid, record);
 }
 

@@ -74,7 +74,8 @@ std::string psiDefaultPayMethodCode(db::Queryer& q);
 // status (0 unpaid, 1 partly paid, 2 paid), inside the caller's transaction.
 [[nodiscard]] Status psiRefreshPaymentStatus(db::Queryer& tx, const std::string& biz_type, std::int64_t order_id);
 
-// One payment; "付款成功" with the record as saved.
+// One payment; then the commission of a sales order follows. "付款成功" with
+// the record as saved.
 PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record);
 // The lines with an amount above 0 as payments of one order, all or none;
 // then the commission of a sales order follows. "付款成功".

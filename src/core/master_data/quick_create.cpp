@@ -107,8 +107,17 @@ std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path) {
 
 namespace {
 
+// What a product created on the spot is made of besides its name.
+struct NewProduct {
+  std::string_view unit;
+  double purchase_price = 0;
+  double sale_price = 0;
+  int track_stock = 1;
+  std::string_view remark;
+};
+
 std::int64_t find_or_create_product(db::Queryer& db, const std::string& code, const std::string& name,
-                                    std::string_view unit, double price) {
+                                    const NewProduct& fresh) {
   if (!code.empty()) {
     if (auto id = first_id(
             db, "SELECT id FROM product WHERE code = ? AND (deleted_at = '' OR deleted_at IS NULL) ORDER BY id LIMIT 1",
@@ -125,30 +134,46 @@ std::int64_t find_or_create_product(db::Queryer& db, const std::string& code, co
   if (new_code.empty() || first_id(db, "SELECT 1 FROM product WHERE code = ? LIMIT 1", {code}) != 0) {
     new_code = nextProductCode(db);
   }
-  return insert_id(db,
-                   "INSERT INTO product (code, name, unit, purchase_price, sale_price, status, remark) "
-                   "VALUES (?, ?, ?, ?, ?, 1, ?)",
-                   {new_code, name, unit.empty() ? std::string_view("个") : unit, price, price, "由分享自动创建"});
+  return insert_id(
+      db,
+      "INSERT INTO product (code, name, unit, purchase_price, sale_price, status, track_stock, remark) "
+      "VALUES (?, ?, ?, ?, ?, 1, ?, ?)",
+      {new_code, name, fresh.unit, fresh.purchase_price, fresh.sale_price, fresh.track_stock, fresh.remark});
+}
+
+// On the book's handle the lookups, the choice of a code and the insert
+// share one write transaction: two saves at the same moment neither pick the
+// same code nor create the same product twice. On a caller's transaction
+// they already do.
+std::int64_t find_or_create_product_once(db::Queryer& db, const std::string& code, const std::string& name,
+                                         const NewProduct& fresh) {
+  auto* book = dynamic_cast<db::Database*>(&db);
+  if (book == nullptr) return find_or_create_product(db, code, name, fresh);
+  std::int64_t id = 0;
+  auto done = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
+    id = find_or_create_product(tx, code, name, fresh);
+    return {};
+  });
+  return done ? id : 0;
 }
 
 }  // namespace
 
 std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code_sent, std::string_view name_sent,
                                  std::string_view unit, double price) {
-  const std::string code = trim_space(code_sent);
+  return find_or_create_product_once(db, trim_space(code_sent), trim_space(name_sent),
+                                     {.unit = unit.empty() ? std::string_view("个") : unit,
+                                      .purchase_price = price,
+                                      .sale_price = price,
+                                      .remark = "由分享自动创建"});
+}
+
+std::int64_t findOrCreateServiceProduct(db::Queryer& db, std::string_view name_sent, double price) {
   const std::string name = trim_space(name_sent);
-  // On the book's handle the lookups, the choice of a code and the insert
-  // share one write transaction: two saves at the same moment neither pick
-  // the same code nor create the same product twice. On a caller's
-  // transaction they already do.
-  auto* book = dynamic_cast<db::Database*>(&db);
-  if (book == nullptr) return find_or_create_product(db, code, name, unit, price);
-  std::int64_t id = 0;
-  auto done = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
-    id = find_or_create_product(tx, code, name, unit, price);
-    return {};
-  });
-  return done ? id : 0;
+  if (name.empty()) return 0;
+  return find_or_create_product_once(
+      db, std::string(), name,
+      {.unit = "项", .sale_price = price, .track_stock = 0, .remark = "配镜开单自动创建（虚拟服务）"});
 }
 
 }  // namespace orlu::core

@@ -50,4 +50,12 @@ std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path);
 std::int64_t findOrCreateProduct(db::Queryer& db, std::string_view code, std::string_view name, std::string_view unit,
                                  double price);
 
+// A service product: something sold without stock. The first live product
+// whose name equals the trimmed name, whatever its status or stock tracking;
+// else a new one with that name, unit "项", purchase price 0, sale price
+// `price`, status 1, no stock tracking, the next free code and the remark
+// "配镜开单自动创建（虚拟服务）". 0 for a blank name or when it can be
+// neither found nor created. Runs like findOrCreateProduct.
+std::int64_t findOrCreateServiceProduct(db::Queryer& db, std::string_view name, double price);
+
 }  // namespace orlu::core

@@ -1,7 +1,15 @@
 #include "industry/commission/commission.h"
 
+#include <map>
 #include <memory>
 
+#include "industry/commission/actions.h"
+#include "industry/commission/calc.h"
+#include "industry/commission/config.h"
+#include "industry/commission/records.h"
+#include "industry/commission/rules.h"
+#include "industry/commission/settle.h"
+#include "industry/commission/staff.h"
 #include "industry/registry.h"
 
 namespace orlu::industry::commission {
@@ -116,7 +124,28 @@ AddonModule addon() {
   };
 }
 
+using Action = ActionResult (*)(db::Database&, const std::string&);
+
+const std::map<std::string, Action, std::less<>>& actions() {
+  static const std::map<std::string, Action, std::less<>> table = {
+      {"ListCommissionRules", list_rules},       {"SaveCommissionRule", save_rule},
+      {"DeleteCommissionRule", delete_rule},     {"GetCommissionConfig", get_config},
+      {"SaveCommissionConfig", save_config},     {"ListCommissionStaff", list_staff},
+      {"SaveCommissionStaff", save_staff},       {"ListCommissionRecords", list_records},
+      {"RecalcOrderCommission", recalc_order},   {"ListCommissionSettles", list_settles},
+      {"CreateCommissionSettle", create_settle}, {"ConfirmCommissionSettle", confirm_settle},
+      {"DeleteCommissionSettle", delete_settle}, {"CommissionSummary", summary},
+  };
+  return table;
+}
+
 }  // namespace
+
+ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params) {
+  auto it = actions().find(action);
+  if (it == actions().end()) return ActionResult::failure("功能开发中: " + action);
+  return it->second(db, params);
+}
 
 Plugin::Plugin()
     : ModuleBase({
@@ -130,6 +159,10 @@ Plugin::Plugin()
 
 std::string Plugin::ExtraSchema() const { return kSchema; }
 std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
+
+ActionResult Plugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+  return handle_action(db, action, params);
+}
 
 void register_module() {
   Register(std::make_shared<Plugin>());

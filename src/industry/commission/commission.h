@@ -14,6 +14,7 @@ class Plugin final : public ModuleBase {
   Plugin();
   std::string ExtraSchema() const override;
   std::vector<MenuItem> MenuItems() const override;
+  ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
 };
 
 // Registers the module, hides it from the industry list and adds

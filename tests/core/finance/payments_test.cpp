@@ -241,7 +241,7 @@ TEST_F(Payments, ReceivablesAndPayablesListOrdersNotFullyPaid) {
   EXPECT_EQ(payables[0]["party_name"], "供应商乙");
 }
 
-TEST_F(Payments, CombinedPaymentsAndDeletionsOfSalesPaymentsRecomputeCommission) {
+TEST_F(Payments, EveryPaymentChangeOfASalesOrderRecomputesCommission) {
   std::vector<std::string> calls;
   DocumentSubscriber commission{"commission"};
   commission.on_order = [&](db::Database& d, const OrderEvent& e) -> EventReply {
@@ -256,9 +256,11 @@ TEST_F(Payments, CombinedPaymentsAndDeletionsOfSalesPaymentsRecomputeCommission)
   const auto sale = add_sales(100);
   const auto purchase = add_purchase(100);
   Json single = pay("sales", sale, 10);
-  EXPECT_TRUE(calls.empty()) << "a single payment does not recompute";
+  EXPECT_EQ(calls, (std::vector<std::string>{"sales 1 paid=10"})) << "a single payment recomputes too";
+  pay("purchase", purchase, 10);
+  calls.clear();
   call("PsiPosRegisterPayment", Json::array({sale, Json::array({{{"pay_method", "cash"}, {"amount", 5}}})}));
-  EXPECT_TRUE(calls.empty()) << "nor does the till";
+  EXPECT_TRUE(calls.empty()) << "the till does not";
   EXPECT_EQ(combined("sales", sale, Json::array({{{"pay_method", "cash"}, {"amount", 20}}}))["message"], "付款成功");
   EXPECT_EQ(call("PsiDeletePayment", Json::array({single["data"]["id"]}))["message"], "已删除");
   combined("purchase", purchase, Json::array({{{"pay_method", "cash"}, {"amount", 20}}}));

@@ -1,0 +1,29 @@
+// Sharing documents as cloud links, importing shared documents and the
+// queue of acknowledgements.
+#include <cstdint>
+#include <string>
+
+#include "app/bindings.h"
+#include "network/share.h"
+#include "network/share_ack.h"
+#include "network/share_import.h"
+
+namespace orlu {
+
+void register_share_bindings(App&, BindingTable& t) {
+  using std::int64_t;
+  using std::string;
+  t.bind("PsiShareSalesOrder", [](int64_t id, string passcode) { return PsiShareSalesOrder(id, passcode); });
+  t.bind("PsiSharePurchaseOrder", [](int64_t id, string passcode) { return PsiSharePurchaseOrder(id, passcode); });
+  t.bind("PsiShareBomQuote", [](int64_t id, string passcode) { return PsiShareBomQuote(id, passcode); });
+  t.bind("PsiShareAssemblyConfirm", [](int64_t id, string passcode) { return PsiShareAssemblyConfirm(id, passcode); });
+  t.bind("PsiShareStatement", [](string party, string passcode) { return PsiShareStatement(party, passcode); });
+  t.bind("PsiRevokeShare", [](int64_t id) { return PsiRevokeShare(id); });
+  t.bind("PsiPreviewShareImport", [](string code, string passcode) { return PsiPreviewShareImport(code, passcode); });
+  t.bind("PsiImportShareAsPurchase",
+         [](string code, string passcode) { return PsiImportShareAsPurchase(code, passcode); });
+  t.bind("PsiRetryPendingShareAck", [] { return PsiRetryPendingShareAck(); });
+  t.bind("PsiListMyShares", [] { return PsiListMyShares(); });
+}
+
+}  // namespace orlu

@@ -1,0 +1,50 @@
+#pragma once
+// The commission records as the pages list them, and the totals per employee.
+#include <cstdint>
+#include <string>
+
+#include "base/json.h"
+#include "db/database.h"
+#include "industry/plugin.h"
+
+namespace orlu::industry::commission {
+
+struct Record {
+  std::int64_t id = 0;
+  std::string biz_type;
+  std::int64_t order_id = 0;
+  std::string order_no;
+  std::int64_t item_id = 0;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::int64_t member_id = 0;
+  std::string member_name;
+  double share_percent = 0;
+  std::int64_t rule_id = 0;
+  std::string rule_name;
+  std::string base_type;
+  double base_amount = 0;
+  double rate = 0;
+  double amount = 0;
+  std::int64_t status = 0;
+  std::int64_t settle_id = 0;
+  std::string biz_date;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(Record, id, biz_type, order_id, order_no, item_id, product_id, product_name, member_id, member_name,
+                 share_percent, rule_id, rule_name, base_type, base_amount, rate, amount, status, settle_id, biz_date,
+                 created_at)
+
+struct SummaryRow {
+  std::int64_t member_id = 0;
+  std::string member_name;
+  double total_base = 0;
+  double total_amount = 0;
+  std::int64_t record_count = 0;
+};
+ORLU_JSON_FIELDS(SummaryRow, member_id, member_name, total_base, total_amount, record_count)
+
+ActionResult list_records(db::Database& db, const std::string& params);
+ActionResult summary(db::Database& db, const std::string& params);
+
+}  // namespace orlu::industry::commission

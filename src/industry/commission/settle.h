@@ -1,0 +1,43 @@
+#pragma once
+// Settlements: one employee's open commission of a period gathered into a
+// draft, then confirmed (the records locked as settled) or deleted (the
+// records released).
+#include <cstdint>
+#include <string>
+
+#include "base/clock.h"
+#include "base/json.h"
+#include "db/database.h"
+#include "industry/plugin.h"
+
+namespace orlu::industry::commission {
+
+struct Settle {
+  std::int64_t id = 0;
+  std::string settle_no;
+  std::int64_t member_id = 0;
+  std::string member_name;
+  std::string period_from;
+  std::string period_to;
+  double total_base = 0;
+  double total_amount = 0;
+  std::int64_t record_count = 0;
+  std::int64_t status = 0;  // 0 draft, 1 confirmed
+  std::string remark;
+  std::int64_t operator_id = 0;
+  std::string operator_name;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(Settle, id, settle_no, member_id, member_name, period_from, period_to, total_base, total_amount,
+                 record_count, status, remark, operator_id, operator_name, created_at)
+
+// "CS", the local date and time as fourteen digits and the member id modulo
+// 1000 as three digits.
+std::string settle_number(SystemTime at, std::int64_t member_id);
+
+ActionResult list_settles(db::Database& db, const std::string& params);
+ActionResult create_settle(db::Database& db, const std::string& params);
+ActionResult confirm_settle(db::Database& db, const std::string& params);
+ActionResult delete_settle(db::Database& db, const std::string& params);
+
+}  // namespace orlu::industry::commission

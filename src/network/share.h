@@ -1,0 +1,87 @@
+#pragma once
+// Sharing local documents as cloud links: sales and purchase orders, a quote
+// from a bill-of-materials template, an assembly confirmation and a statement
+// of the open receivables and payables with one party. The service keeps
+// each snapshot for 168 hours, optionally behind a pass code, and answers
+// the link, the share's code and an owner link. Nothing is kept locally:
+// sharing one document twice makes two shares.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+namespace orlu {
+
+inline constexpr int kShareTtlHours = 168;
+
+// The answer of every share operation; `url`, `code` and `owner_url` are
+// left out of the JSON when empty.
+struct ShareResult {
+  bool success = false;
+  std::string message;
+  std::string url;
+  std::string code;
+  std::string owner_url;
+
+  static ShareResult failure(std::string message) { return {false, std::move(message), {}, {}, {}}; }
+};
+void to_json(Json& j, const ShareResult& r);
+
+// A share request body: {doc_type, title, merchant_name, counterparty_name
+// (left out when absent), payload, ttl_hours 168, passcode (only when not
+// empty)}.
+struct ShareRequest {
+  std::string doc_type;
+  std::string title;
+  std::string merchant_name;
+  std::optional<std::string> counterparty_name;
+  Json payload;
+  std::string passcode;
+};
+Json share_request_body(const ShareRequest& request);
+
+// Sends the request to "/api/share/create". "请先登录" without a saved login
+// (nothing is sent), "网络连接失败：" + the error on a failed exchange, the
+// service's message on a refusal; else "分享链接已生成" with the link fields.
+ShareResult doShare(const ShareRequest& request);
+
+// The shared order payload of a sales or purchase order, from the order as
+// the get operation answers it.
+Json shared_order_payload(const Json& order);
+
+// Orders: "订单不存在" when the order cannot be read (or no book is open).
+ShareResult PsiShareSalesOrder(std::int64_t order_id, const std::string& passcode);
+ShareResult PsiSharePurchaseOrder(std::int64_t order_id, const std::string& passcode);
+// A quote from a bill-of-materials template ("模板不存在").
+ShareResult PsiShareBomQuote(std::int64_t template_id, const std::string& passcode);
+// The confirmation of an assembly order ("组装单不存在").
+ShareResult PsiShareAssemblyConfirm(std::int64_t assembly_id, const std::string& passcode);
+// Every open receivable and payable of the party of exactly that name.
+ShareResult PsiShareStatement(const std::string& party_name, const std::string& passcode);
+// Revokes a share by its id: "已撤销", or the service's message.
+ShareResult PsiRevokeShare(std::int64_t share_id);
+
+// One line of a document on a statement.
+struct statementShareItem {
+  std::string product_name;
+  std::string product_code;
+  std::string unit;
+  double quantity = 0;
+  double price = 0;
+  double amount = 0;
+};
+ORLU_JSON_FIELDS(statementShareItem, product_name, product_code, unit, quantity, price, amount)
+
+// The lines of a purchase order ("purchase") or a sales order (any other
+// kind), by line id; none without a book or when the query fails.
+std::vector<statementShareItem> loadStatementOrderItems(const std::string& biz_type, std::int64_t order_id);
+
+// The open book's company name, else getMerchantName.
+std::string statementMerchantName();
+
+// The statement payload of `party_name` at the local time `generated_at`.
+Json statement_share_payload(const std::string& party_name, const std::string& generated_at);
+
+}  // namespace orlu
