@@ -4,6 +4,7 @@
 #include "books/book_lifecycle.h"
 #include "books/book_password.h"
 #include "books/company_profile.h"
+#include "books/tenant_claim.h"
 
 namespace orlu {
 
@@ -34,6 +35,13 @@ void register_books_bindings(App& app, BindingTable& t) {
   t.bind("PsiSaveRememberedPassword",
          [&app](std::int64_t id, std::string, bool) { return PsiSaveRememberedPassword(app.dataDirPath(), id); });
   t.bind("PsiGetRememberedPassword", [](std::int64_t) { return PsiGetRememberedPassword(); });
+
+  t.bind("PsiClaimTenant",
+         [&app](std::int64_t id, std::string password) { return PsiClaimTenant(app.dataDirPath(), id, password); });
+  t.bind("PsiReleaseTenantClaim", [&app](std::int64_t id, std::string password) {
+    return PsiReleaseTenantClaim(app.dataDirPath(), id, password);
+  });
+  t.bind("PsiGetCurrentAccountID", [] { return PsiGetCurrentAccountID(); });
 }
 
 }  // namespace orlu

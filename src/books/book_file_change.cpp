@@ -33,7 +33,8 @@ Status replace_book_file(const fs::path& data_dir, std::int64_t id, const PsiTen
   target.id = id;
   target.pending = nullptr;
   entry->pending = Json{{"side_file", side.filename().string()}, {"entry", Json(target)}};
-  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
+  Status saved = fail_point("intent-save") ? fail("磁盘写入失败") : psiSaveConfig(data_dir, *cfg);
+  if (!saved) {
     remove_side_file(side);
     return fail("保存配置失败: " + saved.error().message);
   }

@@ -170,4 +170,9 @@ void kill_point(std::string_view step) {
   if (at != nullptr && step == at) ::raise(SIGKILL);
 }
 
+bool fail_point(std::string_view step) {
+  const char* at = std::getenv("ORLU_BOOKS_FAIL_AT");
+  return at != nullptr && step == at;
+}
+
 }  // namespace orlu::books

@@ -88,5 +88,8 @@ std::vector<std::int64_t> recorded_working_copies(const std::filesystem::path& b
 // Stops the process at once (SIGKILL) when the environment variable
 // ORLU_BOOKS_KILL_AT names `step`: the crash tests run every step this way.
 void kill_point(std::string_view step);
+// Whether the environment variable ORLU_BOOKS_FAIL_AT names `step`: the
+// failure tests make the step fail as if its disk write had failed.
+bool fail_point(std::string_view step);
 
 }  // namespace orlu::books

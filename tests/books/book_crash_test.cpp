@@ -40,6 +40,7 @@ using orlu::testing::BookRegistryTest;
 using orlu::testing::write_text;
 using namespace std::chrono_literals;
 using orlu::testing::Child;
+using orlu::testing::KillCase;
 using orlu::testing::wait_until;
 
 std::string env(const char* name) {
@@ -137,14 +138,7 @@ class BookCrashTest : public BookRegistryTest {
     return entry(made.id);
   }
   std::vector<std::string> child_env(const std::string& mode, std::int64_t id, const std::string& password) {
-    return {"ORLU_CRASH_CHILD=" + mode, "ORLU_CHILD_READY=" + ready().string(),
-            "ORLU_CHILD_DATA=" + data_dir().string(), "ORLU_CHILD_BOOK=" + std::to_string(id),
-            "ORLU_CHILD_PASSWORD=" + password};
-  }
-  fs::path ready() { return root() / "ready"; }
-  std::string wait_ready() {
-    EXPECT_TRUE(wait_until([&] { return fs::exists(ready()) && fs::file_size(ready()) > 0; }));
-    return read_file(ready()).value_or("");
+    return child_env_of("ORLU_CRASH_CHILD", mode, id, password);
   }
   std::string units() {
     return query_text(
@@ -216,11 +210,6 @@ TEST_F(BookCrashTest, TheLockGoesWithTheKilledHolder) {
   EXPECT_TRUE(renamed.success) << renamed.message;
 }
 
-struct KillCase {
-  const char* op;
-  const char* step;
-};
-
 class PasswordKillTest : public BookCrashTest, public ::testing::WithParamInterface<KillCase> {};
 
 // Whichever password the registry and the file agree on after the crash
@@ -237,7 +226,7 @@ TEST_P(PasswordKillTest, LeavesABookThatOnePasswordOpensWithAllItsData) {
     EXPECT_TRUE(child.killed());
   }
   // The step was reached: the child answered nothing.
-  if (std::string(c.step) != "never") {
+  if (!orlu::testing::kills_after_answer(c)) {
     EXPECT_FALSE(fs::exists(ready())) << read_file(ready()).value_or("");
   }
 
@@ -271,13 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"remove-password", "closed"}, KillCase{"remove-password", "side-written"},
                       KillCase{"remove-password", "intent-saved"}, KillCase{"remove-password", "file-replaced"},
                       KillCase{"remove-password", "entry-saved"}, KillCase{"remove-password", "never"}),
-    [](const auto& info) {
-      std::string name = std::string(info.param.op) + "_" + info.param.step;
-      for (char& ch : name) {
-        if (ch == '-') ch = '_';
-      }
-      return name;
-    });
+    [](const auto& info) { return orlu::testing::kill_case_name(info.param); });
 
 TEST_F(BookCrashTest, AKilledProcessLosesNothingItsWorkingCopyHeld) {
   PsiTenantMeta book = make_book(kPassword);

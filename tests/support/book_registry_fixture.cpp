@@ -3,12 +3,14 @@
 #include <cstdlib>
 
 #include "app/wiring.h"
+#include "base/files.h"
 #include "base/hex.h"
 #include "books/book_lifecycle.h"
 #include "books/book_password.h"
 #include "books/current_book.h"
 #include "books/sealed_file.h"
 #include "db/database.h"
+#include "support/child_process.h"
 
 namespace orlu::testing {
 
@@ -113,6 +115,17 @@ std::string BookRegistryTest::file_text(const fs::path& file, const std::string&
   std::string text = first_text(**db, sql);
   (*db)->close();
   return text;
+}
+
+std::vector<std::string> BookRegistryTest::child_env_of(const std::string& mode_var, const std::string& mode,
+                                                        std::int64_t id, const std::string& password) const {
+  return {mode_var + "=" + mode, "ORLU_CHILD_READY=" + ready().string(), "ORLU_CHILD_DATA=" + data_.string(),
+          "ORLU_CHILD_BOOK=" + std::to_string(id), "ORLU_CHILD_PASSWORD=" + password};
+}
+
+std::string BookRegistryTest::wait_ready() const {
+  EXPECT_TRUE(wait_until([&] { return fs::exists(ready()) && fs::file_size(ready()) > 0; }));
+  return read_file(ready()).value_or("");
 }
 
 }  // namespace orlu::testing

@@ -40,6 +40,14 @@ class BookRegistryTest : public FakeCloudTest {
   // The same on a closed database file, opened read-only.
   static std::string file_text(const std::filesystem::path& file, const std::string& sql);
 
+  // Child processes of the book tests: the environment that names the mode
+  // ("<mode_var>=<mode>"), the file the child writes its answer to, the data
+  // folder, the book and its password; and the answer, once written.
+  std::vector<std::string> child_env_of(const std::string& mode_var, const std::string& mode, std::int64_t id,
+                                        const std::string& password) const;
+  std::filesystem::path ready() const { return root() / "ready"; }
+  std::string wait_ready() const;
+
  private:
   std::filesystem::path data_;
   std::filesystem::path tmp_;

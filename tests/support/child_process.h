@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,5 +73,21 @@ class Child {
   pid_t pid_ = -1;
   int status_ = 0;
 };
+
+// One step of an operation at which a child process kills itself (the
+// parameter of the crash tests), and its test name "op_step" ("-" as "_").
+struct KillCase {
+  const char* op;
+  const char* step;
+};
+inline std::string kill_case_name(const KillCase& c) {
+  std::string name = std::string(c.op) + "_" + c.step;
+  for (char& ch : name) {
+    if (ch == '-') ch = '_';
+  }
+  return name;
+}
+// The step that the child reaches only after answering.
+inline bool kills_after_answer(const KillCase& c) { return std::string_view(c.step) == "never"; }
 
 }  // namespace orlu::testing

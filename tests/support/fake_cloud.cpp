@@ -235,6 +235,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_mall_routes();
   add_vip_card_routes();
   add_notify_routes();
+  add_tenant_routes();
   add_share_routes();
   add_sync_upload_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.

@@ -365,6 +365,12 @@ class FakeCloud {
   struct MallState;
   void add_mall_routes();
   void add_vip_card_routes();
+  // "/api/tenant/activate" and "/api/tenant/release" (signed in): a book of
+  // a device ({product_code "psi", device_id, tenant_local_id, tenant_name})
+  // is claimed by one account at a time; another account's claim is refused
+  // "该账套已被其他账号认领", its release "无权释放该账套"; claiming again and
+  // releasing an unclaimed book are accepted.
+  void add_tenant_routes();
   struct ShareState;
   void add_share_routes();
   void add_sync_upload_routes();

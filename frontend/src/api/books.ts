@@ -1,6 +1,6 @@
 // The account books: the list, creation, opening, renaming, deletion, the
 // company profile and the book password.
-import { call, callPlanned } from './bridge'
+import { call } from './bridge'
 import type { PsiResult } from './psi'
 
 /** An account book's entry as the book operations give it (keys left out when empty). */
@@ -74,7 +74,16 @@ export const checkTenantHasPassword = (id: number): Promise<PsiResult<boolean>> 
 
 /** Claims a book for the signed-in account. */
 export const claimTenant = (id: number, password: string): Promise<PsiResult<unknown>> =>
-  callPlanned<PsiResult<unknown>>('PsiClaimTenant', id, password)
+  call<PsiResult<unknown>>('PsiClaimTenant', id, password)
 /** Gives up the signed-in account's claim on a book. */
 export const releaseTenantClaim = (id: number, password: string): Promise<PsiResult<unknown>> =>
-  callPlanned<PsiResult<unknown>>('PsiReleaseTenantClaim', id, password)
+  call<PsiResult<unknown>>('PsiReleaseTenantClaim', id, password)
+
+/** The signed-in cloud account (`account_id` 0 when nobody is signed in). */
+export interface CurrentAccount {
+  account_id: number
+  nickname?: string
+  phone?: string
+}
+export const getCurrentAccountID = (): Promise<PsiResult<CurrentAccount>> =>
+  call<PsiResult<CurrentAccount>>('PsiGetCurrentAccountID')

@@ -1,0 +1,51 @@
+#pragma once
+// Claiming a book for the signed-in cloud account and releasing the claim.
+// A claimed book carries an owner record (table `tenant_owner`, row 1) and
+// its stored file is sealed under the book password's key; releasing makes it
+// a plain file again.
+//
+// The stored file and the registry entry change together through the side
+// file of book_file_change.h: the sealed (or unsealed) file is written beside
+// the book, the registry is saved with it as the intent, and only then is the
+// side file renamed over the book. A failure before the rename leaves the book
+// as it was; a crash is finished by the next opening. Both operations refuse
+// with kBookHeldElsewhere, before any request, while another process holds
+// the book.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "base/error.h"
+#include "base/psi_result.h"
+
+namespace orlu::books {
+
+// Row 1 of a book file's `tenant_owner`.
+struct EmbeddedOwner {
+  std::int64_t account_id = 0;
+  std::string nickname;
+  std::string phone;
+};
+
+// The owner record of a plain book file; any failure (no file, a sealed or
+// unreadable file, no table, no row) gives 0 and empty texts.
+EmbeddedOwner readEmbeddedOwner(const std::filesystem::path& book_file);
+// Writes row 1 of the owner record, creating the table when missing. The
+// file's log is folded in first and the file left with the rollback journal,
+// so that it is whole on its own; a file whose journal cannot be switched is
+// refused.
+[[nodiscard]] Status writeEmbeddedOwner(const std::filesystem::path& book_file, std::int64_t account_id,
+                                        const std::string& nickname, const std::string& phone,
+                                        const std::string& claimed_at);
+// Clears row 1 of the owner record (account 0, empty texts).
+[[nodiscard]] Status clearEmbeddedOwner(const std::filesystem::path& book_file);
+
+// "账套已认领并加密" with the updated entry, or "该账套已归属于你".
+PsiResult PsiClaimTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
+// "账套已释放并解密". `password` is needed only for a sealed book.
+PsiResult PsiReleaseTenantClaim(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
+// Always success: {account_id, nickname, phone} of the signed-in account, or
+// {account_id: 0}.
+PsiResult PsiGetCurrentAccountID();
+
+}  // namespace orlu::books
