@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/numbers.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "cloud/http_client.h"
@@ -141,6 +142,12 @@ PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, doub
                        std::int64_t points_used, double earn_amount) {
   auto db = psiVipDB();
   if (!db) return PsiResult::failure(db.error());
+  // A negative amount would turn the payment into a credit on the member's
+  // wallet; an infinite one cannot be sent at all.
+  if (balance_used < 0 || points_used < 0) return PsiResult::failure("储值或积分抵扣不能为负数");
+  if (!within_line_limit(balance_used) || !within_line_limit(earn_amount)) {
+    return PsiResult::failure("金额超出允许范围");
+  }
   auto order = (*db)->QueryRow("SELECT order_no FROM sales_order WHERE id = ?", {sales_order_id});
   if (!order) return PsiResult::failure(order.error());
   if (!*order) return PsiResult::failure("订单不存在");

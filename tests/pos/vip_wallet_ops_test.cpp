@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -367,6 +369,8 @@ TEST_F(VipWalletOps, TheServicesRepliesReachTheCallerAsTheyAre) {
 
 TEST_F(VipWalletOps, ValuesAreCheckedBeforeAnythingIsSent) {
   sign_in_owner();
+  const std::int64_t order = order_of(member_);
+  const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* what;
     PsiResult result;
@@ -378,6 +382,10 @@ TEST_F(VipWalletOps, ValuesAreCheckedBeforeAnythingIsSent) {
       {"negative gift", PsiVipRecharge(member_, 10, -1, "cash", ""), "赠送金额不能为负"},
       {"deduction of 0", PsiVipDeduct(member_, 0, ""), "扣款金额必须大于 0"},
       {"negative deduction", PsiVipDeduct(member_, -5, ""), "扣款金额必须大于 0"},
+      {"negative stored value at the till", PsiVipPosPay(member_, order, -20, 0, 30), "储值或积分抵扣不能为负数"},
+      {"negative points at the till", PsiVipPosPay(member_, order, 0, -10, 30), "储值或积分抵扣不能为负数"},
+      {"infinite stored value at the till", PsiVipPosPay(member_, order, inf, 0, 30), "金额超出允许范围"},
+      {"earning base not a number", PsiVipPosPay(member_, order, 5, 0, std::nan("")), "金额超出允许范围"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.result.success) << c.what;
