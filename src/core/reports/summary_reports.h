@@ -65,15 +65,22 @@ PsiResult PsiReportBySupplier(db::Database& db, std::string date_from, std::stri
 // bound. The year bound is also given as a text range ("YYYY-" up to
 // "YYYY.") so that the date index serves it.
 namespace summary_sql {
-#define ORLU_MONTHLY_SQL(table, where)                                              \
-  "SELECT strftime('%Y-%m', order_date) AS month, COALESCE(SUM(total_amount), 0), " \
-  "COALESCE(SUM(total_qty), 0), COUNT(*) FROM " table where " GROUP BY month"
-#define ORLU_YEAR_BOUND " WHERE order_date >= ?1 || '-' AND order_date < ?1 || '.' AND strftime('%Y', order_date) = ?1"
-inline constexpr std::string_view kPurchaseMonthly = ORLU_MONTHLY_SQL("purchase_order", "");
-inline constexpr std::string_view kSalesMonthly = ORLU_MONTHLY_SQL("sales_order", "");
-inline constexpr std::string_view kPurchaseMonthlyOfYear = ORLU_MONTHLY_SQL("purchase_order", ORLU_YEAR_BOUND);
-inline constexpr std::string_view kSalesMonthlyOfYear = ORLU_MONTHLY_SQL("sales_order", ORLU_YEAR_BOUND);
+// The orders are summed per day first, in the order of the date index, so
+// that the month of each day is worked out once.
+#define ORLU_MONTHLY_SQL(table, day_bound, year_bound)                                                        \
+  "SELECT strftime('%Y-%m', d) AS month, COALESCE(SUM(a), 0), COALESCE(SUM(q), 0), SUM(c) FROM "              \
+  "(SELECT order_date AS d, SUM(total_amount) AS a, SUM(total_qty) AS q, COUNT(*) AS c FROM " table day_bound \
+  " GROUP BY order_date)" year_bound " GROUP BY month"
+#define ORLU_DAYS_OF_YEAR " WHERE order_date >= ?1 || '-' AND order_date < ?1 || '.'"
+#define ORLU_YEAR_BOUND " WHERE strftime('%Y', d) = ?1"
+inline constexpr std::string_view kPurchaseMonthly = ORLU_MONTHLY_SQL("purchase_order", "", "");
+inline constexpr std::string_view kSalesMonthly = ORLU_MONTHLY_SQL("sales_order", "", "");
+inline constexpr std::string_view kPurchaseMonthlyOfYear =
+    ORLU_MONTHLY_SQL("purchase_order", ORLU_DAYS_OF_YEAR, ORLU_YEAR_BOUND);
+inline constexpr std::string_view kSalesMonthlyOfYear =
+    ORLU_MONTHLY_SQL("sales_order", ORLU_DAYS_OF_YEAR, ORLU_YEAR_BOUND);
 #undef ORLU_YEAR_BOUND
+#undef ORLU_DAYS_OF_YEAR
 #undef ORLU_MONTHLY_SQL
 
 #define ORLU_RANGE_BOUND " WHERE o.order_date BETWEEN ?1 AND ?2"
