@@ -385,10 +385,10 @@ namespace {
 std::string turnover_baseline(bool by_category) {
   std::string sql =
       "WITH mv AS (SELECT product_id, TOTAL(direction * quantity) AS net FROM stock_log WHERE created_at >= ?1 GROUP "
-      "BY product_id), sd AS (SELECT l.product_id, TOTAL(l.q) AS qty, TOTAL(l.q * IFNULL(s.cost_price, 0)) AS cost "
+      "BY +product_id), sd AS (SELECT l.product_id, TOTAL(l.q) AS qty, TOTAL(l.q * IFNULL(s.cost_price, 0)) AS cost "
       "FROM (SELECT product_id, warehouse_id, TOTAL(CASE WHEN direction = -1 THEN quantity ELSE -quantity END) AS q "
-      "FROM stock_log WHERE created_at >= ?1 AND created_at < ?2 || '~' AND +biz_type = 'sales' GROUP BY product_id, "
-      "warehouse_id) l LEFT JOIN stock s ON s.product_id = l.product_id AND s.warehouse_id = l.warehouse_id GROUP BY "
+      "FROM stock_log WHERE created_at >= ?1 AND created_at < ?2 || '~' AND +biz_type = 'sales' GROUP BY +product_id, "
+      "+warehouse_id) l LEFT JOIN stock s ON s.product_id = l.product_id AND s.warehouse_id = l.warehouse_id GROUP BY "
       "l.product_id), h AS (SELECT p.id, IFNULL(p.category_id, 0) AS cat, p.name, TOTAL(s.quantity) AS qty, "
       "TOTAL(s.quantity * s.cost_price) AS cost FROM product p JOIN stock s ON s.product_id = p.id WHERE "
       "IFNULL(p.deleted_at, '') = '' GROUP BY p.id) ";
