@@ -372,9 +372,6 @@ inline constexpr std::string_view kIdxSalesItemProduct =
     "CREATE INDEX IF NOT EXISTS idx_sales_item_product ON sales_order_item(product_id, order_id)";
 inline constexpr std::string_view kIdxPaymentRecordDate =
     "CREATE INDEX IF NOT EXISTS idx_payment_record_date ON payment_record(pay_date)";
-// The current cost of a product in a warehouse, read without the stock row.
-inline constexpr std::string_view kIdxStockCost =
-    "CREATE INDEX IF NOT EXISTS idx_stock_cost ON stock(product_id, warehouse_id, cost_price)";
 inline constexpr std::string_view kIdxStockLogCreated =
     "CREATE INDEX IF NOT EXISTS idx_stock_log_created ON stock_log(created_at, product_id, warehouse_id, direction, "
     "quantity, biz_type)";
