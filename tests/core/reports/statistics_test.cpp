@@ -217,7 +217,9 @@ TEST_F(StatisticsTest, GroupedReadsUseTheDateIndexes) {
   }
   const auto pay = plan(std::string("SELECT pay_date AS k") + std::string(stats_sql::kPayStatsTail), range);
   EXPECT_NE(pay.find("idx_payment_record_date"), std::string::npos) << pay;
-  EXPECT_NE(plan(stats_sql::kVipSales, range).find("idx_sales_order_date"), std::string::npos);
+  for (auto sql : {stats_sql::kVipSales, stats_sql::kVipActiveMembers}) {
+    EXPECT_NE(plan(sql, range).find("idx_sales_order_date"), std::string::npos) << plan(sql, range);
+  }
 }
 
 }  // namespace
