@@ -87,6 +87,7 @@ void App::register_bindings(BindingTable& table) {
   register_stock_document_bindings(*this, table);
   register_finance_bindings(*this, table);
   register_stock_query_bindings(*this, table);
+  register_report_bindings(*this, table);
   register_industry_bindings(*this, table);
   register_vip_bindings(*this, table);
   register_vip_card_bindings(*this, table);

@@ -22,6 +22,8 @@ void register_stock_document_bindings(App& app, BindingTable& table);
 void register_finance_bindings(App& app, BindingTable& table);
 // The stock log, low stock, the stock list and the home-page figures.
 void register_stock_query_bindings(App& app, BindingTable& table);
+// The report centre: overviews, daily reports, statistics and stock reports.
+void register_report_bindings(App& app, BindingTable& table);
 // The industry list, the current industry and the module-action entry.
 void register_industry_bindings(App& app, BindingTable& table);
 // Membership: the point rule, levels and members.

@@ -145,6 +145,12 @@ const std::vector<std::string>& core_opening_statements() {
     add(tables::kDocNumberMark);
     // 75
     add(add_column("purchase_order_item", "sku_id INTEGER DEFAULT 0"));
+    // 76-80
+    add(tables::kIdxPurchaseOrderDate);
+    add(tables::kIdxSalesOrderDate);
+    add(tables::kIdxSalesItemProduct);
+    add(tables::kIdxPaymentRecordDate);
+    add(tables::kIdxStockLogCreated);
     return s;
   }();
   return statements;

@@ -360,4 +360,20 @@ inline constexpr std::string_view kPartnerFundRecord = R"(CREATE TABLE IF NOT EX
 inline constexpr std::string_view kIdxPartnerFundPartner =
     "CREATE INDEX IF NOT EXISTS idx_partner_fund_partner ON partner_fund_record(partner_id)";
 
+// The date and product bounds of the reports. The order and journal indexes
+// carry the columns the reports sum, so a range is read from the index alone.
+inline constexpr std::string_view kIdxPurchaseOrderDate =
+    "CREATE INDEX IF NOT EXISTS idx_purchase_order_date ON purchase_order(order_date, warehouse_id, supplier_id, "
+    "total_amount, paid_amount, total_qty)";
+inline constexpr std::string_view kIdxSalesOrderDate =
+    "CREATE INDEX IF NOT EXISTS idx_sales_order_date ON sales_order(order_date, warehouse_id, customer_id, "
+    "total_amount, paid_amount, total_qty)";
+inline constexpr std::string_view kIdxSalesItemProduct =
+    "CREATE INDEX IF NOT EXISTS idx_sales_item_product ON sales_order_item(product_id, order_id)";
+inline constexpr std::string_view kIdxPaymentRecordDate =
+    "CREATE INDEX IF NOT EXISTS idx_payment_record_date ON payment_record(pay_date)";
+inline constexpr std::string_view kIdxStockLogCreated =
+    "CREATE INDEX IF NOT EXISTS idx_stock_log_created ON stock_log(created_at, product_id, warehouse_id, direction, "
+    "quantity, biz_type)";
+
 }  // namespace orlu::db::tables
