@@ -23,7 +23,8 @@ async function pickName(picker, name) {
   await picker.click()
   const input = picker.locator('input')
   await input.fill(name)
-  await input.press('Enter')
+  await picker.page().locator('.el-select-dropdown__item:visible', { hasText: name }).first().click()
+  await picker.locator('.el-select__selected-item:not(.is-transparent)', { hasText: name }).waitFor()
 }
 
 async function setNumber(locator, value) {
@@ -54,7 +55,7 @@ test(
     await editor.getByTestId('editor-add-line').click()
     const line = editor.getByTestId('editor-line').first()
     await pickName(line.getByTestId('line-product'), '青花瓷杯')
-    await line.getByTestId('line-unit').locator('input').fill('个')
+    await line.getByTestId('line-unit').fill('个')
     // quantity then amount: the price follows
     await setNumber(line.getByTestId('line-quantity'), 8)
     await setNumber(line.getByTestId('line-amount'), 100)
@@ -62,7 +63,7 @@ test(
     assert.match(await editor.getByTestId('editor-total').innerText(), /合计：100\.00/)
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('purchase-editor') })
-    await editor.getByTestId('editor-save').click()
+    await page.locator('[data-testid="editor-save"]:visible').click()
     await editor.waitFor({ state: 'hidden' })
 
     const listed = await psi(page, 'PsiListPurchaseOrders', '')
@@ -143,7 +144,7 @@ test(
     assert.match(await editor.getByTestId('share-sum').innerText(), /分成合计 100%/)
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('sales-editor') })
-    await editor.getByTestId('editor-save').click()
+    await page.locator('[data-testid="editor-save"]:visible').click()
     await editor.waitFor({ state: 'hidden' })
 
     const order = (await psi(page, 'PsiListSalesOrders', '')).data[0]
@@ -159,7 +160,7 @@ test(
     // Pay 30 of 100.
     const orderRow = row(page, 'sales', order.order_no)
     await orderRow.getByTestId('order-payment').click()
-    const dialog = page.getByTestId('order-payment')
+    const dialog = page.getByTestId('payment-dialog')
     await dialog.waitFor({ state: 'visible' })
     const firstAmount = dialog.getByTestId('pay-amount').first().locator('input')
     await page.waitForFunction(() => document.querySelector('[data-testid="pay-amount"] input')?.value === '100.00')

@@ -1,5 +1,6 @@
 // Order lines from a CSV or stock-counter file: each row is a product's code,
 // barcode or name, a quantity and an optional price.
+import type { OrderItem } from '../../api/orders'
 import { lineAmount } from './lineArithmetic'
 
 export interface ImportProduct {
@@ -12,16 +13,10 @@ export interface ImportProduct {
   sale_price: number
 }
 
-export interface ImportedLine {
-  product_id: number
-  product_name: string
-  product_code: string
-  unit: string
-  unit_factor: number
-  quantity: number
-  price: number
-  amount: number
-}
+export type ImportedLine = Pick<
+  OrderItem,
+  'product_id' | 'product_name' | 'product_code' | 'unit' | 'unit_factor' | 'quantity' | 'price' | 'amount'
+>
 
 export interface ImportOutcome {
   lines: ImportedLine[]
