@@ -241,6 +241,7 @@ test(
     await page.getByTestId('orders-menu').waitFor({ state: 'visible' })
     await page.screenshot({ path: artifactPath('orders-context-menu') })
     await page.keyboard.press('Escape')
+    await page.getByTestId('orders-menu').waitFor({ state: 'hidden' })
     const csv = '\uFEFF商品,数量\n甲,1\n乙,2\n丙,3\n丁,4\n戊,5\n己,6\n'
     await page.getByTestId('import-csv-input').setInputFiles({
       name: 'lines.csv',
