@@ -75,7 +75,7 @@ test(
     assert.deepEqual(await tabKeys(page), ['dashboard', 'purchase', 'sales', 'stock', 'adjust'])
     assert.equal(await activeTab(page), 'sales')
     assert.deepEqual(await page.evaluate(() => window.__seenTabs), ['purchase', 'sales', 'stock', 'adjust', 'sales'])
-    assert.match(await page.getByTestId('page-sales').innerText(), /页面开发中[\s\S]*功能模块「sales」即将上线/)
+    await page.getByTestId('orders-sales').waitFor({ state: 'visible' })
 
     // Context menu: impossible entries are greyed.
     const enabled = async () => {

@@ -25,3 +25,7 @@ export const listIndustries = (): Promise<PsiResult<IndustryInfo[]>> =>
   call<PsiResult<IndustryInfo[]>>('PsiListIndustries')
 export const getCurrentIndustry = (): Promise<PsiResult<CurrentIndustry>> =>
   call<PsiResult<CurrentIndustry>>('PsiGetCurrentIndustry')
+
+/** Runs a module action of the open book; `params` is sent as JSON text. */
+export const industryCall = <T = unknown>(action: string, params: object = {}): Promise<PsiResult<T>> =>
+  call<PsiResult<T>>('PsiIndustryCall', action, JSON.stringify(params))

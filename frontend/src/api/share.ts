@@ -1,6 +1,6 @@
 // Sharing documents as cloud links, importing another merchant's shared
 // sales order as a purchase order, and the merchant's own shares.
-import { call } from './bridge'
+import { call, callPlanned } from './bridge'
 import type { PsiResult } from './psi'
 
 /** The answer of a share: the link, its code and the owner's link. */
@@ -77,3 +77,17 @@ export const importShareAsPurchase = (code: string, passcode: string): Promise<P
 export const retryPendingShareAck = (): Promise<PsiResult<ShareAckRetry>> =>
   call<PsiResult<ShareAckRetry>>('PsiRetryPendingShareAck')
 export const listMyShares = (): Promise<PsiResult<MyShare[]>> => call<PsiResult<MyShare[]>>('PsiListMyShares')
+
+/** A pending marketplace order of the shop. */
+export interface MallOrder {
+  id: number
+  order_no: string
+  [key: string]: unknown
+}
+
+export const mallOrders = (status: string): Promise<PsiResult<MallOrder[]>> =>
+  callPlanned<PsiResult<MallOrder[]>>('PsiMallOrders', status)
+export const mallConfirmOrder = (id: number): Promise<PsiResult<unknown>> =>
+  callPlanned<PsiResult<unknown>>('PsiMallConfirmOrder', id)
+export const mallShipOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
+  callPlanned<PsiResult<unknown>>('PsiMallShipOrder', orderNo)

@@ -11,6 +11,8 @@ export type PageLoader = () => Promise<Component | { default: Component }>
 export const corePages: Record<string, PageLoader> = {
   [DASHBOARD_KEY]: () => import('../views/dashboard/DashboardPage.vue'),
   settings: () => import('../views/settings/SettingsPage.vue'),
+  purchase: () => import('../views/orders/PurchasePage.vue'),
+  sales: () => import('../views/orders/SalesPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */

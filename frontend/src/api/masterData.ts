@@ -1,0 +1,78 @@
+// Lists of the master data the document editors pick from.
+import { call } from './bridge'
+import type { PsiResult } from './psi'
+
+/** An extra unit of a product: `factor` base units in one, prices per one. */
+export interface ProductUnit {
+  unit: string
+  factor: number
+  purchase_price: number
+  sale_price: number
+}
+
+export interface Product {
+  id: number
+  code: string
+  name: string
+  category_id: number
+  category_name: string
+  brand_id: number
+  brand_name: string
+  spec: string
+  /** The base unit. */
+  unit: string
+  barcode: string
+  purchase_price: number
+  sale_price: number
+  min_stock: number
+  track_stock: number
+  is_shared: number
+  remark: string
+  /** 1 active, 0 disabled. */
+  status: number
+  stock_qty: number
+  created_at: string
+  deleted_at: string
+  units: ProductUnit[] | null
+}
+
+/** A customer or supplier. */
+export interface Partner {
+  id: number
+  code: string
+  name: string
+  contact: string
+  phone: string
+  address: string
+  remark: string
+  status: number
+  created_at: string
+}
+
+export interface Warehouse {
+  id: number
+  name: string
+  address: string
+  manager: string
+  remark: string
+  is_default: number
+  status: number
+}
+
+export interface PayMethod {
+  id: number
+  code: string
+  name: string
+  sort_order: number
+  status: number
+  is_cash: number
+}
+
+export const listProducts = (keyword: string): Promise<PsiResult<Product[]>> =>
+  call<PsiResult<Product[]>>('PsiListProducts', keyword)
+export const listSuppliers = (keyword: string): Promise<PsiResult<Partner[]>> =>
+  call<PsiResult<Partner[]>>('PsiListSuppliers', keyword)
+export const listCustomers = (keyword: string): Promise<PsiResult<Partner[]>> =>
+  call<PsiResult<Partner[]>>('PsiListCustomers', keyword)
+export const listWarehouses = (): Promise<PsiResult<Warehouse[]>> => call<PsiResult<Warehouse[]>>('PsiListWarehouses')
+export const listPayMethods = (): Promise<PsiResult<PayMethod[]>> => call<PsiResult<PayMethod[]>>('PsiListPayMethods')
