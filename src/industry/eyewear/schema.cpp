@@ -477,12 +477,12 @@ std::vector<std::string> schema_migrations() {
       "ALTER TABLE processing_order ADD COLUMN delivered_by TEXT DEFAULT ''",
       "ALTER TABLE processing_order ADD COLUMN pickup_remark TEXT DEFAULT ''",
       // Indexes of the dates the report reads by range, and of the join
-      // from prescriptions to their processing orders.
+      // from prescriptions to their processing orders (the sales order date
+      // has its index in the core tables).
       "CREATE INDEX IF NOT EXISTS idx_rx_date ON prescription(rx_date)",
       "CREATE INDEX IF NOT EXISTS idx_processing_order_date ON processing_order(order_date)",
       "CREATE INDEX IF NOT EXISTS idx_processing_prescription ON processing_order(prescription_id)",
       "CREATE INDEX IF NOT EXISTS idx_member_visit_next ON member_visit(next_visit_date)",
-      "CREATE INDEX IF NOT EXISTS idx_sales_order_date ON sales_order(order_date)",
   };
 }
 
