@@ -1,8 +1,10 @@
 #include "app/binding.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -22,6 +24,65 @@ bool trace_calls() {
     return v != nullptr && *v != '\0' && std::string_view(v) != "0";
   }();
   return on;
+}
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool well_formed_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    unsigned lowest = 0;
+    unsigned code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, lowest = 0x80, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, lowest = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, lowest = 0x10000, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Why an argument cannot be taken as it is: a number that is not finite or
+// beyond any amount or quantity a book can hold (it would also overflow on
+// its way to an integer), or text that is not UTF-8. Empty when it can.
+std::string unfit_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::number_float: {
+      const double x = value.get<double>();
+      return std::isfinite(x) && std::abs(x) <= kMaxArgumentMagnitude ? "" : "数字超出范围";
+    }
+    case Json::value_t::string:
+      return well_formed_utf8(value.get_ref<const std::string&>()) ? "" : "文本不是有效的 UTF-8";
+    case Json::value_t::array:
+      for (const auto& item : value) {
+        if (auto why = unfit_value(item); !why.empty()) return why;
+      }
+      return "";
+    case Json::value_t::object:
+      for (const auto& [key, item] : value.items()) {
+        if (!well_formed_utf8(key)) return "文本不是有效的 UTF-8";
+        if (auto why = unfit_value(item); !why.empty()) return why;
+      }
+      return "";
+    default:
+      return "";
+  }
 }
 
 }  // namespace
@@ -59,7 +120,16 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
       return {false, Json(), fmt::format("调用 {} 的参数必须是数组", name)};
     }
     static const Json kNoArgs = Json::array();
-    return {true, it->second.handler(args.is_null() ? kNoArgs : args), {}};
+    const Json& given = args.is_null() ? kNoArgs : args;
+    if (it->second.arity != kAnyArguments && given.size() > static_cast<std::size_t>(it->second.arity)) {
+      return {false, Json(), fmt::format("调用 {} 的参数过多：最多 {} 个", name, it->second.arity)};
+    }
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      if (auto why = unfit_value(given[i]); !why.empty()) {
+        return {false, Json(), fmt::format("调用 {} 的第 {} 个参数无效: {}", name, i + 1, why)};
+      }
+    }
+    return {true, it->second.handler(given), {}};
   } catch (const std::exception& e) {
     return {false, Json(), e.what()};
   } catch (...) {

@@ -4,8 +4,10 @@
 // A call carries a JSON array of positional arguments. Typed registration
 // decodes each argument into the handler's parameter type (a missing or null
 // argument becomes the type's default value) and encodes the answer back.
-// An unknown name, an argument that cannot be decoded or an exception thrown
-// by the handler becomes a failed call with a readable text; nothing escapes.
+// An unknown name, more arguments than the operation takes, a number that is
+// not finite or out of range, text that is not UTF-8, an argument that cannot
+// be decoded or an exception thrown by the handler becomes a failed call with
+// a readable text; nothing escapes.
 #include <functional>
 #include <map>
 #include <string>
@@ -28,6 +30,10 @@ struct OperationInfo {
 };
 
 inline constexpr int kAnyArguments = -1;
+
+// The largest magnitude of a number with a fraction in any argument; beyond
+// it (and NaN or an infinity) the call is refused before its handler runs.
+inline constexpr double kMaxArgumentMagnitude = 1e15;
 
 struct CallOutcome {
   bool ok = false;

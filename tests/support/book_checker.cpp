@@ -64,14 +64,13 @@ void check_stock_equals_journal(db::Queryer& book, std::vector<std::string>& fau
 
 void check_order_journals(db::Queryer& book, std::vector<std::string>& faults) {
   for (const OrderTables& t : kOrders) {
-    auto rows = book.Query(fmt::format(
-        "SELECT o.order_no, COALESCE(o.audit_status, 0), "
-        "(SELECT COUNT(*) FROM {1} i LEFT JOIN product p ON p.id = i.product_id "
-        " WHERE i.order_id = o.id AND COALESCE(p.track_stock, 1) != 0), "
-        "(SELECT COUNT(*) FROM stock_log l WHERE l.biz_type = ? AND l.biz_id = o.id) "
-        "FROM {0} o",
-        t.header, t.lines),
-        {std::string(t.biz_type)});
+    auto rows = book.Query(fmt::format("SELECT o.order_no, COALESCE(o.audit_status, 0), "
+                                       "(SELECT COUNT(*) FROM {1} i LEFT JOIN product p ON p.id = i.product_id "
+                                       " WHERE i.order_id = o.id AND COALESCE(p.track_stock, 1) != 0), "
+                                       "(SELECT COUNT(*) FROM stock_log l WHERE l.biz_type = ? AND l.biz_id = o.id) "
+                                       "FROM {0} o",
+                                       t.header, t.lines),
+                           {std::string(t.biz_type)});
     if (!rows) {
       faults.push_back(fmt::format("{} unreadable: {}", t.header, rows.error().message));
       continue;
@@ -86,11 +85,10 @@ void check_order_journals(db::Queryer& book, std::vector<std::string>& faults) {
     }
   }
   for (const auto& [biz_type, header] : kJournalOwners) {
-    auto orphans = book.QueryRow(
-        fmt::format("SELECT COUNT(*) FROM stock_log l WHERE l.biz_type = ? AND NOT EXISTS "
-                    "(SELECT 1 FROM {} d WHERE d.id = l.biz_id)",
-                    header),
-        {std::string(biz_type)});
+    auto orphans = book.QueryRow(fmt::format("SELECT COUNT(*) FROM stock_log l WHERE l.biz_type = ? AND NOT EXISTS "
+                                             "(SELECT 1 FROM {} d WHERE d.id = l.biz_id)",
+                                             header),
+                                 {std::string(biz_type)});
     if (!orphans || !*orphans) {
       faults.push_back(fmt::format("journal of {} unreadable", header));
     } else if ((*orphans)->get_int(0) != 0) {
