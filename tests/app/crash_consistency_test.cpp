@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -66,15 +67,17 @@ State state_of(const std::string& word) {
   return State::kPresent;
 }
 
-// The child's record of what it did: "<thread> begin|ack <table> <id> <state>",
-// one line per write, so that a kill leaves whole lines only.
+// The child's record of what it did, one line per write so that a kill
+// leaves whole lines only: "<thread> begin|ack|saved <table> <id> <state>
+// <link>", where the link of a payment is its order ("sales_order:7"), else "-".
 class AckLog {
  public:
   explicit AckLog(const fs::path& path) : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600)) {}
   ~AckLog() { ::close(fd_); }
-  void line(int thread, const char* what, const std::string& table, std::int64_t id, State state) {
-    const std::string text =
-        std::to_string(thread) + " " + what + " " + table + " " + std::to_string(id) + " " + state_word(state) + "\n";
+  void line(int thread, const char* what, const std::string& table, std::int64_t id, State state,
+            const std::string& link = "-") {
+    const std::string text = std::to_string(thread) + " " + what + " " + table + " " + std::to_string(id) + " " +
+                             state_word(state) + " " + link + "\n";
     ASSERT_EQ(::write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
@@ -83,6 +86,8 @@ class AckLog {
 };
 
 // One worker of the child: random operations on the open book, forever.
+// Each worker changes only the documents of its own parity of id, so that
+// the record of two changes of one document is never out of order.
 void work(BindingTable& table, AckLog& log, int thread, unsigned seed) {
   std::mt19937 rng(seed);
   auto pick = [&](const std::string& sql) -> std::int64_t {
@@ -90,6 +95,9 @@ void work(BindingTable& table, AckLog& log, int thread, unsigned seed) {
     if (!db) return 0;
     auto row = (*db)->QueryRow(sql + " ORDER BY RANDOM() LIMIT 1");
     return row && *row ? (*row)->get_int(0) : 0;
+  };
+  auto own = [&](const std::string& sql) {
+    return pick(sql + (sql.contains(" WHERE ") ? " AND " : " WHERE ") + "id % 2 = " + std::to_string(thread));
   };
   auto call = [&](const std::string& name, Json args) {
     CallOutcome out = table.call(name, args);
@@ -101,10 +109,13 @@ void work(BindingTable& table, AckLog& log, int thread, unsigned seed) {
     log.line(thread, "begin", table_name, id, after);
     if (call(op, Json::array({id}))["success"] == true) log.line(thread, "ack", table_name, id, after);
   };
-  auto saved = [&](const std::string& op, const std::string& table_name, Json doc, State state) {
+  auto saved = [&](const std::string& op, const std::string& table_name, Json doc, State state,
+                   const std::string& link = "-") {
     log.line(thread, "begin", table_name, 0, state);
     Json answer = call(op, Json::array({std::move(doc)}));
-    if (answer["success"] == true) log.line(thread, "ack", table_name, answer["data"]["id"].get<std::int64_t>(), state);
+    if (answer["success"] == true) {
+      log.line(thread, "saved", table_name, answer["data"]["id"].get<std::int64_t>(), state, link);
+    }
   };
   const std::int64_t tracked = pick("SELECT id FROM product WHERE track_stock = 1");
   const std::int64_t service = pick("SELECT id FROM product WHERE track_stock = 0");
@@ -130,38 +141,39 @@ void work(BindingTable& table, AckLog& log, int thread, unsigned seed) {
         break;
       case 3:
         change("PsiApprovePurchaseOrder", "purchase_order",
-               pick("SELECT id FROM purchase_order WHERE COALESCE(audit_status, 0) = 0"), State::kApproved);
+               own("SELECT id FROM purchase_order WHERE COALESCE(audit_status, 0) = 0"), State::kApproved);
         break;
       case 4:
         change("PsiApproveSalesOrder", "sales_order",
-               pick("SELECT id FROM sales_order WHERE COALESCE(audit_status, 0) = 0"), State::kApproved);
+               own("SELECT id FROM sales_order WHERE COALESCE(audit_status, 0) = 0"), State::kApproved);
         break;
       case 5: {
         const bool purchase = rng() % 2 == 0;
         const std::string t = purchase ? "purchase_order" : "sales_order";
         change(purchase ? "PsiUnapprovePurchaseOrder" : "PsiUnapproveSalesOrder", t,
-               pick("SELECT id FROM " + t + " WHERE audit_status = 1"), State::kDraft);
+               own("SELECT id FROM " + t + " WHERE audit_status = 1"), State::kDraft);
         break;
       }
       case 6: {
         const bool purchase = rng() % 2 == 0;
         const std::string t = purchase ? "purchase_order" : "sales_order";
         change(purchase ? "PsiDeletePurchaseOrder" : "PsiDeleteSalesOrder", t,
-               pick("SELECT id FROM " + t + " WHERE COALESCE(audit_status, 0) = 0"), State::kDeleted);
+               own("SELECT id FROM " + t + " WHERE COALESCE(audit_status, 0) = 0"), State::kDeleted);
         break;
       }
       case 7: {
         const bool purchase = rng() % 2 == 0;
-        const std::int64_t order = pick(std::string("SELECT id FROM ") + (purchase ? "purchase_order" : "sales_order"));
+        const std::string order_table = purchase ? "purchase_order" : "sales_order";
+        const std::int64_t order = pick("SELECT id FROM " + order_table);
         if (order == 0) break;
         saved(
             "PsiAddPayment", "payment_record",
             {{"biz_type", purchase ? "purchase" : "sales"}, {"order_id", order}, {"amount", 1}, {"pay_method", "cash"}},
-            State::kPresent);
+            State::kPresent, order_table + ":" + std::to_string(order));
         break;
       }
       case 8:
-        change("PsiDeletePayment", "payment_record", pick("SELECT id FROM payment_record"), State::kDeleted);
+        change("PsiDeletePayment", "payment_record", own("SELECT id FROM payment_record"), State::kDeleted);
         break;
       case 9:
         saved("PsiSaveStockAdjust", "stock_adjust",
@@ -180,7 +192,7 @@ void work(BindingTable& table, AckLog& log, int thread, unsigned seed) {
       default: {
         const bool adjust = rng() % 2 == 0;
         const std::string t = adjust ? "stock_adjust" : "stock_transfer";
-        change(adjust ? "PsiDeleteStockAdjust" : "PsiDeleteStockTransfer", t, pick("SELECT id FROM " + t),
+        change(adjust ? "PsiDeleteStockAdjust" : "PsiDeleteStockTransfer", t, own("SELECT id FROM " + t),
                State::kDeleted);
       }
     }
@@ -206,6 +218,8 @@ TEST(CrashConsistencyChild, Run) {
 
 class CrashConsistencyTest : public testing::BookRegistryTest {
  protected:
+  using Key = std::pair<std::string, std::int64_t>;  // table, id
+
   int rounds() {
     const std::string text = env("ORLU_CRASH_ROUNDS");
     return text.empty() ? kDefaultRounds : std::stoi(text);
@@ -220,31 +234,47 @@ class CrashConsistencyTest : public testing::BookRegistryTest {
 
   // Takes in what the killed child acknowledged. A document whose change was
   // under way at the kill may be either way: it is left out until it is
-  // acknowledged again.
+  // acknowledged again. A save recorded after the other worker already
+  // changed the new document says nothing new.
   void take_in_log() {
-    std::map<int, std::pair<std::string, std::int64_t>> under_way;
+    std::map<int, Key> under_way;
+    std::set<Key> seen;
     for (const auto& line : log_lines()) {
       std::istringstream in(line);
       int thread = 0;
       std::string what;
-      std::string table;
-      std::int64_t id = 0;
+      Key doc;
       std::string state;
-      in >> thread >> what >> table >> id >> state;
+      std::string link;
+      in >> thread >> what >> doc.first >> doc.second >> state >> link;
       if (what == "begin") {
-        under_way[thread] = {table, id};
+        under_way[thread] = doc;
       } else {
         under_way.erase(thread);
-        expected_[{table, id}] = state_of(state);
         ++acknowledged_;
+        if (what == "saved" && seen.contains(doc)) continue;
+        expected_[doc] = state_of(state);
+        if (link != "-") {
+          const auto colon = link.find(':');
+          paid_orders_[doc] = {link.substr(0, colon), std::stoll(link.substr(colon + 1))};
+        }
       }
+      seen.insert(doc);
     }
     for (const auto& [thread, doc] : under_way) expected_.erase(doc);
     fs::remove(log_path());
   }
+  // What the book must show. A payment goes with its order: it is expected
+  // only while its order is.
   std::vector<testing::AcknowledgedDocument> expected() const {
     std::vector<testing::AcknowledgedDocument> docs;
-    for (const auto& [key, state] : expected_) docs.push_back({key.first, key.second, state});
+    for (const auto& [key, state] : expected_) {
+      if (auto paid = paid_orders_.find(key); paid != paid_orders_.end()) {
+        auto order = expected_.find(paid->second);
+        if (order == expected_.end() || order->second == State::kDeleted) continue;
+      }
+      docs.push_back({key.first, key.second, state});
+    }
     return docs;
   }
 
@@ -290,7 +320,8 @@ class CrashConsistencyTest : public testing::BookRegistryTest {
   }
 
  private:
-  std::map<std::pair<std::string, std::int64_t>, State> expected_;
+  std::map<Key, State> expected_;
+  std::map<Key, Key> paid_orders_;  // payment -> its order
   int acknowledged_ = 0;
 };
 
