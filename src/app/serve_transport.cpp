@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <charconv>
@@ -208,8 +209,18 @@ Result<int> ServeTransport::bind() {
                              });
   });
 
+  // The listening socket takes a queue of waiting connections as long as the
+  // system allows (the library asks for five): with many connections coming
+  // at once, the interface's own is then never dropped and retried a second later.
+  int listening = -1;
+  svr.set_socket_options([&listening](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
+  });
   int port = port_ > 0 ? (svr.bind_to_port("127.0.0.1", port_) ? port_ : -1) : svr.bind_to_any_port("127.0.0.1");
   if (port <= 0) return fail(fmt::format("无法监听 127.0.0.1:{}", port_));
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   port_ = port;
   return port_;
 }

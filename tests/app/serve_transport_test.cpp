@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -284,26 +285,35 @@ TEST_F(ServeTransportTest, ArgumentsNestedTooDeepOrNotUtf8AreRefusedUndecoded) {
 }
 
 TEST_F(ServeTransportTest, SlowAndIdleConnectionsDoNotStallTheInterface) {
-  // Far more connections than a browser opens, some trickling their headers
-  // and some sending nothing.
-  constexpr int kHeld = 150;
-  std::vector<std::unique_ptr<RawConnection>> held;
-  for (int i = 0; i < kHeld; ++i) {
-    held.push_back(std::make_unique<RawConnection>(transport_.port()));
-    ASSERT_TRUE(held.back()->connected());
-    if (i % 2 == 0) {
-      ASSERT_TRUE(held.back()->send("POST /api/call/PsiGetStartupMode HTTP/1.1\r\nHo"));
-    }
+  // Far more connections than a browser opens: some keep trickling their
+  // headers a byte at a time and never finish them, some send nothing.
+  constexpr int kTrickling = 100;
+  constexpr int kSilent = 50;
+  std::vector<std::unique_ptr<RawConnection>> trickling;
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (int i = 0; i < kTrickling + kSilent; ++i) {
+    auto conn = std::make_unique<RawConnection>(transport_.port());
+    ASSERT_TRUE(conn->connected());
+    (i < kTrickling ? trickling : silent).push_back(std::move(conn));
   }
+  for (auto& conn : trickling) ASSERT_TRUE(conn->send("POST /api/call/PsiGetStartupMode HTTP/1.1\r\nX-Slow: "));
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& conn : trickling) (void)conn->send("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
   for (int i = 0; i < 5; ++i) {
     auto res = post("PsiGetStartupMode", "[]", good());
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(res && res->status == 200);
     httplib::Client page("127.0.0.1", transport_.port());
+    page.set_read_timeout(10, 0);
     auto index = page.Get("/");
-    ASSERT_TRUE(index);
-    EXPECT_EQ(index->status, 200);
+    EXPECT_TRUE(index && index->status == 200);
   }
+  done = true;
+  trickle.join();
 }
 
 }  // namespace
