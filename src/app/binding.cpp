@@ -58,15 +58,14 @@ bool well_formed_utf8(std::string_view text) {
   return true;
 }
 
-// Why an argument cannot be taken as it is: a number that is not finite or
-// beyond any amount or quantity a book can hold (it would also overflow on
-// its way to an integer), or text that is not UTF-8. Empty when it can.
+// Why an argument cannot be taken as it is: a number that is not finite
+// (NaN or an infinity, which no JSON text holds) or text that is not UTF-8.
+// Empty when it can. Finite numbers out of range are each operation's own
+// business, answered with its own text.
 std::string unfit_value(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::number_float: {
-      const double x = value.get<double>();
-      return std::isfinite(x) && std::abs(x) <= kMaxArgumentMagnitude ? "" : "数字超出范围";
-    }
+    case Json::value_t::number_float:
+      return std::isfinite(value.get<double>()) ? "" : "数字无效";
     case Json::value_t::string:
       return well_formed_utf8(value.get_ref<const std::string&>()) ? "" : "文本不是有效的 UTF-8";
     case Json::value_t::array:
@@ -86,6 +85,13 @@ std::string unfit_value(const Json& value) {
 }
 
 }  // namespace
+
+void BindingTable::check_whole_number(const std::string& name, const Json& arg, std::size_t index, double lowest,
+                                      double highest) {
+  const double x = arg.get<double>();
+  // highest + 1 is a power of two, exact as a double even where highest is not.
+  if (!(x >= lowest && x < highest + 1.0) || x != std::trunc(x)) throw_bad_argument(name, index, "不是有效的整数");
+}
 
 void BindingTable::throw_bad_argument(const std::string& name, std::size_t index, const char* what) {
   throw BadArgument(fmt::format("调用 {} 的第 {} 个参数无效: {}", name, index + 1, what));
