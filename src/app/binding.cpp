@@ -127,7 +127,11 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
     }
     static const Json kNoArgs = Json::array();
     const Json& given = args.is_null() ? kNoArgs : args;
-    if (it->second.arity != kAnyArguments && given.size() > static_cast<std::size_t>(it->second.arity)) {
+    // Empty places after the last argument (a caller's left-out optional
+    // ones) are no arguments.
+    std::size_t count = given.size();
+    while (count > 0 && given[count - 1].is_null()) --count;
+    if (it->second.arity != kAnyArguments && count > static_cast<std::size_t>(it->second.arity)) {
       return {false, Json(), fmt::format("调用 {} 的参数过多：最多 {} 个", name, it->second.arity)};
     }
     for (std::size_t i = 0; i < given.size(); ++i) {
