@@ -4,9 +4,13 @@
 // A call carries a JSON array of positional arguments. Typed registration
 // decodes each argument into the handler's parameter type (a missing or null
 // argument becomes the type's default value) and encodes the answer back.
-// An unknown name, an argument that cannot be decoded or an exception thrown
-// by the handler becomes a failed call with a readable text; nothing escapes.
+// An unknown name, more arguments than the operation takes, a number that is
+// not finite, text that is not UTF-8, a number with a fraction or out of range
+// for a whole-number parameter, an argument that cannot
+// be decoded or an exception thrown by the handler becomes a failed call with
+// a readable text; nothing escapes.
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -70,6 +74,10 @@ class BindingTable {
   template <class T>
   static T decode_arg(const std::string& name, const Json& args, std::size_t index);
 
+  // Throws a bad argument unless `arg` (a number with a fraction part in
+  // JSON) is a whole number within [lowest, highest].
+  static void check_whole_number(const std::string& name, const Json& arg, std::size_t index, double lowest,
+                                 double highest);
   [[noreturn]] static void throw_bad_argument(const std::string& name, std::size_t index, const char* what);
 
   struct Entry {
@@ -82,6 +90,13 @@ class BindingTable {
 template <class T>
 T BindingTable::decode_arg(const std::string& name, const Json& args, std::size_t index) {
   if (index >= args.size() || args[index].is_null()) return T{};
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    // A conversion of a number beyond the type's range is undefined.
+    if (args[index].is_number_float()) {
+      check_whole_number(name, args[index], index, static_cast<double>(std::numeric_limits<T>::lowest()),
+                         static_cast<double>(std::numeric_limits<T>::max()));
+    }
+  }
   try {
     return args[index].template get<T>();
   } catch (const std::exception& e) {

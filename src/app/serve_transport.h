@@ -3,6 +3,8 @@
 // over HTTP on 127.0.0.1 only. Every call must carry the per-run secret token
 // in the X-Psi-Token header; the Host and Origin headers must name this
 // server, so that no other site can reach it through the user's browser.
+#include <cstddef>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,16 @@
 #include "base/error.h"
 
 namespace orlu {
+
+// The largest body of a call; larger ones are refused unread.
+inline constexpr std::size_t kServeMaxCallBody = 16u << 20;
+// The deepest nesting of arrays and objects in a call's arguments; deeper
+// ones are refused before they are decoded.
+inline constexpr std::size_t kServeMaxCallNesting = 64;
+// Connections served at once, each on a worker of its own.
+inline constexpr std::size_t kServeMaxConnections = 256;
+// Time limit of each read of a request (its headers included), in seconds.
+inline constexpr time_t kServeReadSeconds = 5;
 
 class ServeTransport {
  public:

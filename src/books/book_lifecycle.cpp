@@ -56,6 +56,7 @@ struct OpenedFile {
 };
 
 constexpr const char* kNotABook = "打开数据库失败: 不是有效的账套数据库";
+constexpr const char* kDamagedBook = "打开数据库失败: 账套数据库已损坏";
 
 // Whether the file begins as an SQLite database does; an empty file, which
 // SQLite would take for a new database, is none.
@@ -70,6 +71,12 @@ Result<std::shared_ptr<db::Database>> open_database(const fs::path& path) {
   if (!looks_like_database(path)) return fail(kNotABook);
   auto db = db::Database::open(path.string());
   if (!db) return fail("打开数据库失败: " + db.error().message);
+  // A damaged file is refused before anything is written to it.
+  auto checked = (*db)->QueryRow("PRAGMA quick_check(1)");
+  if (!checked || !*checked || (*checked)->get_text(0) != "ok") {
+    (*db)->close();
+    return fail(kDamagedBook);
+  }
   auto ping = (*db)->QueryRow("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tenant_info'");
   if (!ping) {
     (*db)->close();

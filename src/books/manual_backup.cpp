@@ -96,7 +96,8 @@ Result<fs::path> stage_restore(const fs::path& chosen, const fs::path& stored, c
 }  // namespace
 
 std::string backup_file_name(const std::string& book_name, SystemTime t) {
-  return fmt::format("{}_备份_{}.db", book_name, backup_stamp(t));
+  // Offered in the save dialog: a name only, never a way out of the folder chosen.
+  return fmt::format("{}_备份_{}.db", sanitizeFileName(book_name), backup_stamp(t));
 }
 
 std::string restored_book_name(const fs::path& file) {

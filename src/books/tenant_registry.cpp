@@ -75,7 +75,9 @@ fs::path psiTenantsConfigPath(const fs::path& data_dir) { return data_dir / "psi
 fs::path psiTenantsDir(const fs::path& data_dir) { return data_dir / "psi" / "tenants"; }
 
 fs::path book_file_path(const fs::path& data_dir, const PsiTenantMeta& entry) {
-  return psiTenantsDir(data_dir) / entry.db_file;
+  // The registry names a file of the books folder; whatever folders a
+  // damaged or edited entry puts before the name, the book stays inside.
+  return psiTenantsDir(data_dir) / fs::path(entry.db_file).filename();
 }
 
 Result<PsiTenantsConfig> psiLoadConfig(const fs::path& data_dir) {

@@ -116,7 +116,7 @@ struct PsiSDKServer::State {
     platform::LineReader reader(kPsiSdkMaxLine, kReadChunk);
     std::string line;
     for (;;) {
-      auto read = reader.next(conn, line);
+      auto read = reader.next(conn, line, std::chrono::steady_clock::now() + options.idle_limit);
       if (!read || *read != platform::LineReader::Outcome::kLine) break;
       if (stop_raised) break;
       std::string_view text = trim_space(line);
@@ -187,6 +187,10 @@ Status PsiSDKServer::Start() {
       {
         std::lock_guard lock(st->mu);
         if (st->stopped) break;
+        if (st->live.size() >= st->options.max_connections) {
+          st->options.log.write("too many connections: one closed unread");
+          continue;
+        }
         st->live.insert(shared.get());
       }
       process_tasks().spawn([st, shared] {

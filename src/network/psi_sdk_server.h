@@ -2,6 +2,7 @@
 // The local SDK endpoint: other programs of the same user send one JSON
 // request per line over a local socket and get one JSON response per line,
 // in order. Actions are registered by name before Start.
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <filesystem>
@@ -45,6 +46,11 @@ std::string sdk_decoder_text(const std::exception& e);
 std::string encode_sdk_response(const PsiSDKResponse& response);
 
 inline constexpr std::size_t kPsiSdkMaxLine = 1 << 20;  // bytes, line end included
+// Connections served at once; more are closed unread, so that clients that
+// connect and stay silent cannot hold a thread each without end.
+inline constexpr std::size_t kPsiSdkMaxConnections = 32;
+// A connection that completes no line for this long is closed.
+inline constexpr std::chrono::milliseconds kPsiSdkIdleLimit = std::chrono::minutes(5);
 inline constexpr std::string_view kPsiSdkSocketName = "velmora-psi-sdk";
 
 class PsiSDKServer {
@@ -52,6 +58,8 @@ class PsiSDKServer {
   struct Options {
     std::filesystem::path socket_path;  // empty: "velmora-psi-sdk.sock" in the runtime folder
     std::optional<unsigned> peer_uid;   // the user admitted; none: the user this process runs as
+    std::size_t max_connections = kPsiSdkMaxConnections;
+    std::chrono::milliseconds idle_limit = kPsiSdkIdleLimit;
     platform::StderrLog log{"[psi-sdk] "};
   };
 

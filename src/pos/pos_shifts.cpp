@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/numbers.h"
 #include "db/tx_helpers.h"
 
 namespace orlu::pos {
@@ -40,6 +41,9 @@ PsiPosShift shift_from_row(const db::Row& row) {
   return s;
 }
 
+// The answer for an amount beyond any a till can hold.
+constexpr const char* kCashOutOfRange = "金额超出允许范围";
+
 // One ordinary row to append to a shift's log.
 struct CashRow {
   int type = 0;
@@ -70,6 +74,9 @@ Status append_cash_rows(db::Database& db, std::int64_t shift_id, const std::vect
 }
 
 PsiResult append_and_answer(db::Database& db, std::int64_t shift_id, const std::vector<CashRow>& rows) {
+  for (const CashRow& row : rows) {
+    if (!within_line_limit(row.amount)) return PsiResult::failure(kCashOutOfRange);
+  }
   auto written = append_cash_rows(db, shift_id, rows);
   if (!written) return PsiResult::failure(written.error());
   return PsiPosGetCurrentShift(db);
@@ -143,6 +150,7 @@ PsiResult psiPosWriteCashLog(db::Database& db, std::int64_t shift_id, int type, 
 PsiResult PsiPosOpenShift(db::Database& db, std::int64_t cashier_id, const std::string& cashier_name,
                           double opening_cash, const std::string& remark) {
   if (opening_cash < 0) return PsiResult::failure("备用金不能为负数");
+  if (!within_line_limit(opening_cash)) return PsiResult::failure(kCashOutOfRange);
   // The test that no shift is open and the new shift share one write
   // transaction, so two openings (the POS window is another process) cannot
   // both pass the test. The float row belongs to the opening: without it
@@ -221,6 +229,7 @@ PsiResult PsiPosOpenCashDrawer(db::Database& db, std::int64_t shift_id, const st
 }
 
 PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double counted_cash, const std::string& remark) {
+  if (!within_line_limit(counted_cash)) return PsiResult::failure(kCashOutOfRange);
   // Loading, the totals, the variance row and the update share one write
   // transaction: no row can land in the shift between the totals and the
   // closing, and a shift closed by another process is not closed again.

@@ -105,5 +105,39 @@ TEST(PsiResult, DataIsLeftOutOnlyWhenNull) {
   EXPECT_EQ(Json(PsiResult::ok("ok", 0)).dump(), R"({"success":true,"message":"ok","data":0})");
 }
 
+TEST(BindingTable, WholeNumberParametersTakeOnlyWholeNumbersInRange) {
+  auto t = make_table();
+  struct Case {
+    Json first;
+    bool ok;
+  };
+  const Case cases[] = {
+      {3, true},
+      {3.0, true},
+      {-2.0, true},
+      {2.5, false},
+      {1e308, false},
+      {-1e308, false},
+      {9223372036854775808.0, false},
+      {-9223372036854775808.0, true},
+  };
+  for (const Case& c : cases) {
+    CallOutcome out = t.call("Add", Json::array({c.first, 1}));
+    EXPECT_EQ(out.ok, c.ok) << c.first.dump() << ": " << out.error;
+    if (!c.ok) {
+      EXPECT_EQ(out.error, "调用 Add 的第 1 个参数无效: 不是有效的整数");
+    }
+  }
+}
+
+TEST(BindingTable, ExtraArgumentsAreRefusedButTrailingEmptyPlacesAreNot) {
+  auto t = make_table();
+  EXPECT_TRUE(t.call("Add", Json::array({1, 2, nullptr, nullptr})).ok);
+  CallOutcome out = t.call("Add", Json::array({1, 2, 3}));
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.error, "调用 Add 的参数过多：最多 2 个");
+  EXPECT_FALSE(t.call("Nothing", Json::array({0})).ok);
+}
+
 }  // namespace
 }  // namespace orlu

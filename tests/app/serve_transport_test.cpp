@@ -4,9 +4,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/assets.h"
@@ -15,6 +24,47 @@
 
 namespace orlu {
 namespace {
+
+// A raw connection, for requests that no client library sends.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    timeval limit{60, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Everything the server sends until it closes the connection.
+  std::string answer() {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) return text;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  // The status of the answer; 0 when the connection ended without one.
+  int status() {
+    const std::string text = answer();
+    return text.starts_with("HTTP/1.1 ") && text.size() >= 12 ? std::stoi(text.substr(9, 3)) : 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
 
 class ServeTransportTest : public testing::ConfigFolderTest {
  protected:
@@ -43,6 +93,7 @@ class ServeTransportTest : public testing::ConfigFolderTest {
     return c.Post(("/api/call/" + name).c_str(), headers, body, "application/json");
   }
   httplib::Headers good() const { return {{"X-Psi-Token", token_}}; }
+  std::string self() const { return "127.0.0.1:" + std::to_string(transport_.port()); }
 
   App app_{AppOptions{0, true}};
   BindingTable table_;
@@ -170,6 +221,99 @@ TEST_F(ServeTransportTest, WindowRequestsReachTheShell) {
   EXPECT_EQ(post("BrowserOpenURL", R"(["file:///etc/passwd"])", good())->status, 500);
   EXPECT_EQ(window_.calls(), std::vector<std::string>{"minimise"});
   EXPECT_EQ(urls_.opened(), std::vector<std::string>{"https://example.com/x"});
+}
+
+TEST_F(ServeTransportTest, HeadersAreCheckedBeforeAnyBodyIsRead) {
+  // Each request announces a body of a gibibyte and sends none of it: the
+  // answer comes from the headers alone.
+  const std::string host = "Host: " + self() + "\r\n";
+  const std::string token = "X-Psi-Token: " + token_ + "\r\n";
+  const std::string origin = "Origin: http://" + self() + "\r\n";
+  struct Case {
+    const char* what;
+    std::string headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"no token", host + origin, 401},
+      {"two tokens", host + token + token, 401},
+      {"no host", token, 403},
+      {"two hosts", host + host + token, 403},
+      {"a second, foreign host", host + "Host: evil.example\r\n" + token, 403},
+      {"two origins", host + origin + origin + token, 403},
+      {"a second, foreign origin", host + origin + "Origin: http://evil.example\r\n" + token, 403},
+      {"a body over the limit", host + origin + token, 413},
+  };
+  for (const Case& c : cases) {
+    RawConnection conn(transport_.port());
+    ASSERT_TRUE(conn.connected());
+    ASSERT_TRUE(conn.send("POST /api/call/PsiGetStartupMode HTTP/1.1\r\n" + c.headers +
+                          "Content-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n["));
+    EXPECT_EQ(conn.status(), c.status) << c.what;
+  }
+  // An empty Origin names no site: refused or read as none, never as this server's.
+  RawConnection empty(transport_.port());
+  ASSERT_TRUE(empty.send("POST /api/call/PsiGetStartupMode HTTP/1.1\r\n" + host + "Origin: \r\n" + token +
+                         "Content-Length: 2\r\nConnection: close\r\n\r\n[]"));
+  const std::string answer = empty.answer();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 403") || answer.starts_with("HTTP/1.1 200")) << answer;
+  auto res = post("PsiGetStartupMode", "[]", good());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(ServeTransportTest, ArgumentsNestedTooDeepOrNotUtf8AreRefusedUndecoded) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto res = post("PsiGetStartupMode", nested(kServeMaxCallNesting + 1), good());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  EXPECT_EQ(Json::parse(res->body)["error"], "调用参数嵌套过深");
+  res = post("PsiGetStartupMode", nested(3'000'000), good());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  // Within the limit the arguments are decoded and reach the table.
+  res = post("PsiGetStartupMode", nested(kServeMaxCallNesting), good());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_NE(Json::parse(res->body)["error"].get<std::string>().find("参数过多"), std::string::npos);
+  res = post("PsiGetStartupMode", "[\"\xff\xfe\"]", good());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 400);
+  res = post("PsiGetStartupMode", "[1e999]", good());
+  ASSERT_TRUE(res);
+  EXPECT_NE(res->status, 200);
+}
+
+TEST_F(ServeTransportTest, SlowAndIdleConnectionsDoNotStallTheInterface) {
+  // Far more connections than a browser opens: some keep trickling their
+  // headers a byte at a time and never finish them, some send nothing.
+  constexpr int kTrickling = 100;
+  constexpr int kSilent = 50;
+  std::vector<std::unique_ptr<RawConnection>> trickling;
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (int i = 0; i < kTrickling + kSilent; ++i) {
+    auto conn = std::make_unique<RawConnection>(transport_.port());
+    ASSERT_TRUE(conn->connected());
+    (i < kTrickling ? trickling : silent).push_back(std::move(conn));
+  }
+  for (auto& conn : trickling) ASSERT_TRUE(conn->send("POST /api/call/PsiGetStartupMode HTTP/1.1\r\nX-Slow: "));
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& conn : trickling) (void)conn->send("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  for (int i = 0; i < 5; ++i) {
+    auto res = post("PsiGetStartupMode", "[]", good());
+    EXPECT_TRUE(res && res->status == 200);
+    httplib::Client page("127.0.0.1", transport_.port());
+    page.set_read_timeout(10, 0);
+    auto index = page.Get("/");
+    EXPECT_TRUE(index && index->status == 200);
+  }
+  done = true;
+  trickle.join();
 }
 
 }  // namespace

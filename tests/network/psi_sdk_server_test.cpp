@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "platform/local_socket.h"
+#include "support/child_process.h"
 #include "support/sdk_client.h"
 #include "test_support.h"
 
@@ -22,10 +25,14 @@ using Client = testing::SdkClient;
 
 class PsiSdk : public testing::ConfigFolderTest {
  protected:
-  std::unique_ptr<PsiSDKServer> make_server(std::optional<unsigned> uid = std::nullopt) {
+  std::unique_ptr<PsiSDKServer> make_server(std::optional<unsigned> uid = std::nullopt,
+                                            std::size_t max_connections = kPsiSdkMaxConnections,
+                                            milliseconds idle_limit = kPsiSdkIdleLimit) {
     PsiSDKServer::Options o;
     o.socket_path = path_;
     o.peer_uid = uid;
+    o.max_connections = max_connections;
+    o.idle_limit = idle_limit;
     o.log = platform::StderrLog("[psi-sdk] ", [this](const std::string& line) {
       std::lock_guard lock(mu_);
       log_ += line;
@@ -148,6 +155,49 @@ TEST_F(PsiSdk, OtherUsersAreClosedBeforeAnyLineIsRead) {
   Client c(path_);
   c.send("{\"id\":\"1\",\"action\":\"psi.ping\"}\n");
   EXPECT_EQ(c.read_line(), "");
+}
+
+// Whether the server ends the connection (rather than answering or waiting).
+bool ended_by_server(platform::LocalConnection& conn) {
+  (void)conn.set_timeouts(minutes(1));
+  char byte = 0;
+  auto n = conn.read_some(&byte, 1);
+  return n && *n == 0;
+}
+
+TEST_F(PsiSdk, ConnectionsThatStaySilentOrTrickleAreClosed) {
+  auto server = make_server(std::nullopt, kPsiSdkMaxConnections, milliseconds(100));
+  ASSERT_TRUE(server->Start());
+  auto silent = platform::connect_local(path_);
+  auto trickling = platform::connect_local(path_);
+  ASSERT_TRUE(silent && trickling);
+  ASSERT_TRUE(trickling->write_all(R"({"id":"1",)"));
+  EXPECT_TRUE(ended_by_server(*silent));
+  EXPECT_TRUE(ended_by_server(*trickling));
+  Client c(path_);
+  EXPECT_TRUE(c.call(R"({"id":"2","action":"psi.ping"})")["success"].get<bool>());
+}
+
+TEST_F(PsiSdk, ConnectionsBeyondTheBoundAreClosedUnread) {
+  constexpr std::size_t kBound = 4;
+  auto server = make_server(std::nullopt, kBound);
+  ASSERT_TRUE(server->Start());
+  std::vector<std::unique_ptr<Client>> held;
+  for (std::size_t i = 0; i < kBound; ++i) {
+    held.push_back(std::make_unique<Client>(path_));
+    ASSERT_TRUE(held.back()->call(R"({"id":"1","action":"psi.ping"})")["success"].get<bool>());
+  }
+  auto beyond = platform::connect_local(path_);
+  ASSERT_TRUE(beyond);
+  EXPECT_TRUE(ended_by_server(*beyond));
+  EXPECT_NE(log().find("too many connections"), std::string::npos);
+  // Once one goes, a new client is served again.
+  held.pop_back();
+  EXPECT_TRUE(testing::wait_until([&] {
+    Client c(path_);
+    Json answer = c.call(R"({"id":"3","action":"psi.ping"})");
+    return answer.is_object() && answer["success"] == true;
+  }));
 }
 
 TEST_F(PsiSdk, StopEndsServingAndIsIdempotent) {

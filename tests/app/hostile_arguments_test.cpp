@@ -1,0 +1,165 @@
+// Hostile arguments against every bound operation: more arguments than an
+// operation takes, numbers that are not finite and text that is not UTF-8 are
+// refused before any handler runs; 1e308 anywhere is refused, by the table
+// or by the operation with its own text; and nothing is stored.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/binding.h"
+#include "books/current_book.h"
+#include "platform/stand_ins.h"
+#include "support/book_checker.h"
+#include "support/book_fixture.h"
+
+namespace orlu {
+namespace {
+
+class HostileArguments : public testing::OpenBookTest {
+ protected:
+  void SetUp() override {
+    OpenBookTest::SetUp();
+    app_.register_bindings(table_);
+    exec("INSERT INTO product (code, name) VALUES ('A', '商品')");
+    exec("INSERT INTO partner (name) VALUES ('客户')");
+  }
+
+  // What the book holds, table by table, to tell that nothing was stored.
+  std::string fingerprint() {
+    std::string print;
+    auto tables = db().Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    EXPECT_TRUE(tables);
+    for (const auto& t : *tables) {
+      const std::string name = t.get_text(0);
+      auto columns = db().Query("SELECT name FROM pragma_table_info(?)", {name});
+      EXPECT_TRUE(columns);
+      std::string row_text = "''";
+      for (const auto& c : *columns) row_text += " || quote(\"" + c.get_text(0) + "\")";
+      auto row = db().QueryRow("SELECT COUNT(*) || ':' || TOTAL(LENGTH(" + row_text + ")) FROM \"" + name + "\"");
+      EXPECT_TRUE(row && *row);
+      print += name + "=" + (*row)->get_text(0) + ";";
+    }
+    return print;
+  }
+
+  App app_{AppOptions{}};
+  BindingTable table_;
+};
+
+TEST_F(HostileArguments, AreRefusedBeforeAnyOperationRunsAndStoreNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string broken = "\xff\xfe\xc3";
+  struct Case {
+    const char* what;
+    Json value;
+  };
+  const std::vector<Case> cases = {
+      {"NaN", nan},
+      {"+Inf", inf},
+      {"-Inf", -inf},
+      {"NaN inside an object", Json{{"quantity", nan}, {"name", "甲"}}},
+      {"Inf inside a list of lines", Json{{"items", Json::array({Json{{"price", inf}}})}}},
+      {"text that is not UTF-8", broken},
+      {"a key that is not UTF-8", Json{{broken, 1}}},
+      {"a lone surrogate", std::string("\xed\xa0\x80")},
+      {"an overlong slash", std::string("\xc0\xaf")},
+  };
+  const std::string before = fingerprint();
+  std::size_t refused = 0;
+  for (const OperationInfo& op : table_.operations()) {
+    const std::size_t places = op.arity == kAnyArguments ? 1 : static_cast<std::size_t>(std::max(op.arity, 1));
+    for (const Case& c : cases) {
+      // The value in each place, the other places left empty.
+      for (std::size_t place = 0; place < places; ++place) {
+        Json args = Json::array();
+        for (std::size_t i = 0; i < places; ++i) args.push_back(i == place ? c.value : Json());
+        CallOutcome out = table_.call(op.name, args);
+        EXPECT_FALSE(out.ok) << op.name << " took " << c.what;
+        refused += out.ok ? 0 : 1;
+      }
+    }
+    if (op.arity != kAnyArguments) {
+      Json too_many = Json::array();
+      for (int i = 0; i <= op.arity; ++i) too_many.push_back(1);
+      CallOutcome out = table_.call(op.name, too_many);
+      EXPECT_FALSE(out.ok) << op.name << " took " << op.arity + 1 << " arguments";
+      EXPECT_NE(out.error.find("参数过多"), std::string::npos) << op.name << ": " << out.error;
+    }
+  }
+  EXPECT_GT(refused, table_.operations().size());
+  EXPECT_EQ(fingerprint(), before);
+  EXPECT_EQ(books::psiCurrentTenantID(), 1);
+}
+
+// A number no book can hold, in any place of any operation, stores nothing
+// (an amount of "0 or below" may be answered as nothing to record).
+TEST_F(HostileArguments, HugeNumbersStoreNothing) {
+  const std::vector<Json> values = {1e308, -1e308, 1e300};
+  std::string before = fingerprint();
+  for (const OperationInfo& op : table_.operations()) {
+    if (op.arity < 1) continue;
+    for (const Json& value : values) {
+      for (int place = 0; place < op.arity; ++place) {
+        Json args = Json::array();
+        for (int i = 0; i < op.arity; ++i) args.push_back(i == place ? value : Json());
+        (void)table_.call(op.name, args);
+        const std::string after = fingerprint();
+        EXPECT_EQ(after, before) << op.name << " stored " << value.dump() << " in place " << place;
+        before = after;
+      }
+    }
+  }
+  EXPECT_EQ(books::psiCurrentTenantID(), 1);
+  const auto faults = testing::book_faults(db());
+  EXPECT_TRUE(faults.empty()) << testing::faults_text(faults);
+}
+
+TEST_F(HostileArguments, TillAmountsBeyondRangeAreRefusedOnAnOpenShift) {
+  CallOutcome opened = table_.call("PsiPosOpenShift", Json::array({1, "收银员", 1e308, ""}));
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(opened.value["message"], "金额超出允许范围");
+  opened = table_.call("PsiPosOpenShift", Json::array({1, "收银员", 100, ""}));
+  ASSERT_TRUE(opened.ok && opened.value["success"] == true) << opened.value.dump();
+  const std::int64_t shift = opened.value["data"]["id"];
+  const std::string before = fingerprint();
+  struct Case {
+    const char* op;
+    Json args;
+  };
+  const Case cases[] = {
+      {"PsiPosCashIn", Json::array({shift, 1e308, ""})},
+      {"PsiPosCashOut", Json::array({shift, 1e300, ""})},
+      {"PsiPosRecordSale", Json::array({shift, 0, 1e308})},
+      {"PsiPosRecordVipSale", Json::array({shift, 0, 1e308, 1})},
+      {"PsiPosRecordVipSale", Json::array({shift, 0, 1, 1e308})},
+      {"PsiPosCloseShift", Json::array({shift, 1e308, ""})},
+  };
+  for (const Case& c : cases) {
+    CallOutcome out = table_.call(c.op, c.args);
+    ASSERT_TRUE(out.ok) << c.op << ": " << out.error;
+    EXPECT_EQ(out.value["success"], false) << c.op;
+    EXPECT_EQ(out.value["message"], "金额超出允许范围") << c.op;
+  }
+  EXPECT_EQ(fingerprint(), before);
+}
+
+TEST_F(HostileArguments, NumbersWithinRangeAndWellFormedTextStillReachTheOperation) {
+  CallOutcome out =
+      table_.call("PsiSaveStockAdjust",
+                  Json::array({{{"warehouse_id", 1},
+                                {"items", {{{"product_id", 1}, {"actual_qty", 12345.678}, {"cost_price", 0.5}}}},
+                                {"batches", nullptr}}}));
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(out.value["success"], true) << out.value.dump();
+  out = table_.call("PsiSaveUnit", Json::array({{{"name", "箱\xF0\x9F\x93\xA6"}}}));
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_EQ(out.value["success"], true) << out.value.dump();
+}
+
+}  // namespace
+}  // namespace orlu
