@@ -123,6 +123,36 @@ bool local_order_belongs(db::Queryer& db, const std::string& order_no, std::stri
   return row && *row && remark_names_order((*row)->get_text(0), order_no);
 }
 
+namespace {
+
+// The local document of a step: the one the service reports, when this book
+// pairs it with the order ("本地单据与商城订单不匹配" otherwise); without one,
+// the document an earlier attempt made before its report failed; 0 when
+// there is none yet.
+Result<std::int64_t> known_local_order(db::Queryer& db, const std::string& order_no, std::string_view local_order_type,
+                                       std::int64_t reported) {
+  if (reported == 0) return linked_local_order(db, order_no, local_order_type);
+  if (!local_order_belongs(db, order_no, local_order_type, reported)) return fail(std::string(kMallLocalMismatch));
+  return reported;
+}
+
+// The open book and the order as the service has it, read at the start of
+// a step (under the order's guard).
+struct OrderStep {
+  std::shared_ptr<db::Database> db;
+  mallOrder order;
+};
+
+Result<OrderStep> begin_step(const std::string& order_no) {
+  auto handle = books::psiGetDB();
+  if (!handle) return std::unexpected(handle.error());
+  auto order = mallGetOrder(order_no);
+  if (!order) return std::unexpected(order.error());
+  return OrderStep{std::move(*handle), std::move(*order)};
+}
+
+}  // namespace
+
 MallOrderGuard::MallOrderGuard(const std::string& order_no) : order_no_(order_no) {
   {
     std::lock_guard lock(guard_registry_mutex());
@@ -179,22 +209,16 @@ PsiResult PsiMallCloseOrder(const std::string& order_no) {
 }
 
 PsiResult PsiMallConfirmOrder(const std::string& order_no) {
-  auto handle = books::psiGetDB();
-  if (!handle) return PsiResult::failure(handle.error());
-  db::Database& db = **handle;
   MallOrderGuard guard(order_no);
-  auto order = mallGetOrder(order_no);
-  if (!order) return PsiResult::failure(order.error());
+  auto step = begin_step(order_no);
+  if (!step) return PsiResult::failure(step.error());
+  db::Database& db = *step->db;
+  const mallOrder* order = &step->order;
   if (order->status != "pending") return mall_call("POST", mall_order_path(order_no, "confirm"));
 
-  std::int64_t so_id = order->seller_local_so_id;
-  if (so_id != 0) {
-    if (!local_order_belongs(db, order_no, kSalesOrder, so_id))
-      return PsiResult::failure(std::string(kMallLocalMismatch));
-  } else {
-    // A sales order saved by an earlier attempt whose report failed.
-    so_id = linked_local_order(db, order_no, kSalesOrder);
-  }
+  auto known = known_local_order(db, order_no, kSalesOrder, order->seller_local_so_id);
+  if (!known) return PsiResult::failure(known.error());
+  std::int64_t so_id = *known;
   if (so_id == 0) {
     core::PsiSalesOrder sales;
     sales.customer_id = core::findOrCreatePartner(db, order->buyer_name, "customer");
@@ -225,16 +249,16 @@ PsiResult PsiMallConfirmOrder(const std::string& order_no) {
 }
 
 PsiResult PsiMallShipOrder(const std::string& order_no) {
-  auto handle = books::psiGetDB();
-  if (!handle) return PsiResult::failure(handle.error());
-  db::Database& db = **handle;
   MallOrderGuard guard(order_no);
-  auto order = mallGetOrder(order_no);
-  if (!order) return PsiResult::failure(order.error());
+  auto step = begin_step(order_no);
+  if (!step) return PsiResult::failure(step.error());
+  db::Database& db = *step->db;
+  const mallOrder* order = &step->order;
   const std::int64_t so_id = order->seller_local_so_id;
   if (so_id == 0) return PsiResult::failure("未找到本地销售单，请先接单");
-  if (!local_order_belongs(db, order_no, kSalesOrder, so_id))
+  if (!local_order_belongs(db, order_no, kSalesOrder, so_id)) {
     return PsiResult::failure(std::string(kMallLocalMismatch));
+  }
 
   PsiResult approved = core::PsiApproveSalesOrder(db, so_id);
   if (!approved_or_already(approved)) return PsiResult::failure("出库失败：" + approved.message);
@@ -259,23 +283,16 @@ PsiResult PsiMallShipOrder(const std::string& order_no) {
 }
 
 PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<MallReceiveItem>& items) {
-  auto handle = books::psiGetDB();
-  if (!handle) return PsiResult::failure(handle.error());
-  db::Database& db = **handle;
   MallOrderGuard guard(order_no);
-  auto order = mallGetOrder(order_no);
-  if (!order) return PsiResult::failure(order.error());
+  auto step = begin_step(order_no);
+  if (!step) return PsiResult::failure(step.error());
+  db::Database& db = *step->db;
+  const mallOrder* order = &step->order;
   if (order->share_code.empty()) return PsiResult::failure("对方尚未发货，无法验收");
 
-  std::int64_t po_id = order->buyer_local_po_id;
-  if (po_id != 0) {
-    if (!local_order_belongs(db, order_no, kPurchaseOrder, po_id)) {
-      return PsiResult::failure(std::string(kMallLocalMismatch));
-    }
-  } else {
-    // A purchase order imported by an earlier attempt whose report failed.
-    po_id = linked_local_order(db, order_no, kPurchaseOrder);
-  }
+  auto known = known_local_order(db, order_no, kPurchaseOrder, order->buyer_local_po_id);
+  if (!known) return PsiResult::failure(known.error());
+  std::int64_t po_id = *known;
   if (po_id == 0) {
     PsiResult imported = PsiImportShareAsPurchase(order->share_code, "");
     if (!imported.success) return PsiResult::failure("导入收货单失败：" + imported.message);
