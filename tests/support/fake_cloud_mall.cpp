@@ -505,7 +505,8 @@ void FakeCloud::add_mall_routes() {
     }
     return FakeReply::ok({{"items", items}});
   });
-  route_signed_in("GET", "/api/mall/orders/.+", [&m](const FakeRequest& r, const Caller& who) {
+  // Any number but "reconcile", which is an endpoint of its own.
+  route_signed_in("GET", "/api/mall/orders/(?!reconcile$).+", [&m](const FakeRequest& r, const Caller& who) {
     auto segments = r.path_segments();  // api, mall, orders, {no}
     if (segments.size() != 4) return FakeReply::refuse("接口不存在", 404);
     std::lock_guard lock(m.mu);
