@@ -1,10 +1,12 @@
 // The marketplace: merchant number, shop, relations and friend partners,
-// listings, price tiers and prices.
+// listings, price tiers and prices, orders.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/bindings.h"
 #include "network/mall_listings.h"
+#include "network/mall_orders.h"
 #include "network/mall_relations.h"
 #include "network/mall_shop.h"
 
@@ -53,6 +55,19 @@ void register_mall_bindings(App&, BindingTable& t) {
   t.bind("PsiMallPriceLogs", [] { return PsiMallPriceLogs(); });
   t.bind("PsiMallBrowseShops", [] { return PsiMallBrowseShops(); });
   t.bind("PsiMallBrowseListings", [](string shop_no) { return PsiMallBrowseListings(shop_no); });
+  t.bind("PsiMallPlaceOrder", [](string shop_no, std::vector<MallPlaceItem> items, string remark) {
+    return PsiMallPlaceOrder(shop_no, items, remark);
+  });
+  t.bind("PsiMallOrders", [](string role, string status) { return PsiMallOrders(role, status); });
+  t.bind("PsiMallSyncOrders", [] { return PsiMallSyncOrders(); });
+  t.bind("PsiMallOrderDetail", [](string order_no) { return PsiMallOrderDetail(order_no); });
+  t.bind("PsiMallCancelOrder", [](string order_no) { return PsiMallCancelOrder(order_no); });
+  t.bind("PsiMallRejectOrder", [](string order_no, string reason) { return PsiMallRejectOrder(order_no, reason); });
+  t.bind("PsiMallConfirmOrder", [](string order_no) { return PsiMallConfirmOrder(order_no); });
+  t.bind("PsiMallShipOrder", [](string order_no) { return PsiMallShipOrder(order_no); });
+  t.bind("PsiMallReceiveOrder",
+         [](string order_no, std::vector<MallReceiveItem> items) { return PsiMallReceiveOrder(order_no, items); });
+  t.bind("PsiMallCloseOrder", [](string order_no) { return PsiMallCloseOrder(order_no); });
 }
 
 }  // namespace orlu

@@ -146,6 +146,27 @@ const std::vector<PassThrough>& pass_through_cases() {
       {"PsiMallBrowseListings", {"a b&c"}, "GET", "/api/mall/shops/a%20b%26c/listings", {}, nullptr},
       {"PsiMallBrowseListings", {"x/y?z"}, "GET", "/api/mall/shops/x%2Fy%3Fz/listings", {}, nullptr},
       {"PsiMallBrowseListings", {".."}, "GET", "/api/mall/shops/%2E%2E/listings", {}, nullptr},
+      {"PsiMallPlaceOrder",
+       {"S000001", {{{"listing_id", 5}, {"qty", 1.5}}}, "急"},
+       "POST",
+       "/api/mall/orders",
+       {},
+       {{"shop_no", "S000001"}, {"remark", "急"}, {"items", {{{"listing_id", 5}, {"qty", 1.5}}}}}},
+      {"PsiMallOrders", {"", ""}, "GET", "/api/mall/orders", {}, nullptr},
+      {"PsiMallOrders", {"buyer", ""}, "GET", "/api/mall/orders", {{"role", "buyer"}}, nullptr},
+      {"PsiMallOrders", {"", "pending"}, "GET", "/api/mall/orders", {{"status", "pending"}}, nullptr},
+      {"PsiMallOrders",
+       {"seller&x", "a b?"},
+       "GET",
+       "/api/mall/orders",
+       {{"role", "seller&x"}, {"status", "a b?"}},
+       nullptr},
+      {"PsiMallSyncOrders", Json::array(), "GET", "/api/mall/orders", {}, nullptr},
+      {"PsiMallOrderDetail", {"MO1"}, "GET", "/api/mall/orders/MO1", {}, nullptr},
+      {"PsiMallOrderDetail", {"M/O 1?"}, "GET", "/api/mall/orders/M%2FO%201%3F", {}, nullptr},
+      {"PsiMallCancelOrder", {"MO1"}, "POST", "/api/mall/orders/MO1/cancel", {}, nullptr},
+      {"PsiMallRejectOrder", {"MO1", "缺货"}, "POST", "/api/mall/orders/MO1/reject", {}, {{"reason", "缺货"}}},
+      {"PsiMallCloseOrder", {"a&b"}, "POST", "/api/mall/orders/a%26b/close", {}, nullptr},
   };
   return cases;
 }
@@ -158,7 +179,9 @@ TEST_F(MallRequest, EveryOperationIsBound) {
       "PsiMallListings",       "PsiMallOnlineProduct",  "PsiMallUpdateListing",     "PsiMallPushStock",
       "PsiMallOfflineListing", "PsiMallTiers",          "PsiMallSaveTier",          "PsiMallDeleteTier",
       "PsiMallListingPrices",  "PsiMallSetTierPrice",   "PsiMallSetSpecialPrice",   "PsiMallPriceLogs",
-      "PsiMallBrowseShops",    "PsiMallBrowseListings"};
+      "PsiMallBrowseShops",    "PsiMallBrowseListings", "PsiMallPlaceOrder",        "PsiMallOrders",
+      "PsiMallSyncOrders",     "PsiMallOrderDetail",    "PsiMallCancelOrder",       "PsiMallRejectOrder",
+      "PsiMallConfirmOrder",   "PsiMallShipOrder",      "PsiMallReceiveOrder",      "PsiMallCloseOrder"};
   for (const char* name : names) EXPECT_TRUE(bound(name)) << name;
   EXPECT_EQ(bound_count(), std::size(names));
 }
@@ -220,6 +243,9 @@ TEST_F(MallRequest, WithoutATokenNothingIsSent) {
   calls.emplace_back("PsiMallPushStock", Json{5, product});
   calls.emplace_back("PsiSyncFriendPartners", Json::array());
   calls.emplace_back("PsiMallMyNo", Json::array());
+  calls.emplace_back("PsiMallConfirmOrder", Json{"MO1"});
+  calls.emplace_back("PsiMallShipOrder", Json{"MO1"});
+  calls.emplace_back("PsiMallReceiveOrder", Json{"MO1", Json::array()});
   for (const auto& [op, args] : calls) {
     PsiResult r = call(op, args);
     EXPECT_FALSE(r.success) << op;

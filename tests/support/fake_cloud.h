@@ -326,6 +326,23 @@ class FakeCloud {
   std::string add_mall_shop(std::int64_t account_id, std::string name, std::string intro = "");
   // Every listing as the service keeps it (its fields and `id`, `account_id`, `status`).
   std::vector<Json> mall_listings() const;
+  // Orders: "POST /api/mall/orders" ({shop_no, remark, items of {listing_id,
+  // qty}}) makes a "pending" order of the caller in that shop from its "on"
+  // listings (numbered "MO" + six digits) and answers {order_no}; "GET
+  // /api/mall/orders" lists the orders the caller buys or sells as {items},
+  // narrowed by the query values `role` and `status`; "GET
+  // /api/mall/orders/{no}" answers one ("订单不存在"). Each order is served
+  // with `role` "seller" when the caller is its seller, else "buyer". Steps
+  // "POST /api/mall/orders/{no}/<step>": cancel (buyer, pending), reject
+  // (seller, pending, {reason}), confirm (seller, pending, keeps a
+  // `seller_local_so_id` above 0), ship (seller, confirmed, {share_code,
+  // seller_local_so_id}), receive (buyer, shipped, {buyer_local_po_id,
+  // items of {item_id, received_qty}}), close (either side, unless canceled
+  // or rejected); another state or side is refused "订单状态不允许此操作".
+  // Keeps an order as given (its `order_no` must be set); a later one of the
+  // same number replaces it.
+  void add_mall_order(Json order);
+  std::optional<Json> mall_order(const std::string& order_no) const;
 
   // Shares under "/api/share/": "create" keeps the request body as a share
   // of the caller (id from 1 up, code "C" + id) and answers {id, code, url

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,8 @@ struct FakeCloud::MallState {
   std::vector<Tier> tiers;
   std::vector<Price> prices;
   std::vector<Json> logs;
+  std::vector<Json> orders;
+  int next_order = 1;
 
   std::string open_shop(std::int64_t account_id) {
     Shop& shop = shops[account_id];
@@ -130,6 +133,20 @@ struct FakeCloud::MallState {
     }
     return number_at(listing, "sale_price");
   }
+  Json* order(const std::string& no) {
+    for (auto& o : orders) {
+      if (text_at(o, "order_no") == no) return &o;
+    }
+    return nullptr;
+  }
+  // The order as `account_id` sees it.
+  static Json served(Json o, std::int64_t account_id) {
+    o["role"] = int_at(o, "seller_id") == account_id ? "seller" : "buyer";
+    return o;
+  }
+  static bool party_to(const Json& o, std::int64_t account_id) {
+    return int_at(o, "buyer_id") == account_id || int_at(o, "seller_id") == account_id;
+  }
 };
 
 std::int64_t FakeCloud::add_mall_relation(std::int64_t from_account, std::int64_t to_account, int status) {
@@ -155,6 +172,22 @@ std::string FakeCloud::add_mall_shop(std::int64_t account_id, std::string name, 
 std::vector<Json> FakeCloud::mall_listings() const {
   std::lock_guard lock(mall_->mu);
   return mall_->listings;
+}
+
+void FakeCloud::add_mall_order(Json order) {
+  std::lock_guard lock(mall_->mu);
+  if (Json* o = mall_->order(text_at(order, "order_no"))) {
+    *o = std::move(order);
+  } else {
+    mall_->orders.push_back(std::move(order));
+  }
+}
+
+std::optional<Json> FakeCloud::mall_order(const std::string& order_no) const {
+  std::lock_guard lock(mall_->mu);
+  Json* o = mall_->order(order_no);
+  if (o == nullptr) return std::nullopt;
+  return *o;
 }
 
 void FakeCloud::add_mall_routes() {
@@ -404,6 +437,140 @@ void FakeCloud::add_mall_routes() {
   };
   route_signed_in("PUT", R"(/api/mall/listings/(\d{1,18})/tier-price)", set_price("tier_id"));
   route_signed_in("PUT", R"(/api/mall/listings/(\d{1,18})/special-price)", set_price("buyer_account_id"));
+
+  // ---- orders
+  route_signed_in("POST", "/api/mall/orders", [&m, nick_of](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    if (!body.is_object() || !body.contains("items") || !body["items"].is_array() || body["items"].empty()) {
+      return FakeReply::refuse("请选择商品");
+    }
+    std::string buyer_name = nick_of(who.account_id);
+    std::lock_guard lock(m.mu);
+    std::int64_t seller = 0;
+    for (const auto& [account, s] : m.shops) {
+      if (s.no == text_at(body, "shop_no")) seller = account;
+    }
+    if (seller == 0) return FakeReply::refuse("店铺不存在");
+    if (seller == who.account_id) return FakeReply::refuse("不能在自己的店铺下单");
+    Json items = Json::array();
+    for (const auto& wanted : body["items"]) {
+      Json* l = m.listing(int_at(wanted, "listing_id"), seller);
+      if (l == nullptr || (*l)["status"] != "on") return FakeReply::refuse("商品已下架");
+      double qty = number_at(wanted, "qty");
+      if (qty <= 0) return FakeReply::refuse("数量必须大于0");
+      double price = m.price_for(*l, seller, who.account_id);
+      items.push_back({{"id", m.next_id++},
+                       {"listing_id", (*l)["id"]},
+                       {"product_cloud_id", int_at(*l, "product_cloud_id")},
+                       {"product_local_sel", int_at(*l, "product_local_id")},
+                       {"sku_code", text_at(*l, "sku_code")},
+                       {"barcode", text_at(*l, "barcode")},
+                       {"title", text_at(*l, "title")},
+                       {"spec", text_at(*l, "spec")},
+                       {"unit", text_at(*l, "unit")},
+                       {"qty", qty},
+                       {"price", price},
+                       {"amount", qty * price},
+                       {"received_qty", 0}});
+    }
+    std::string no = fmt::format("MO{:06d}", m.next_order++);
+    const auto& shop = m.shops[seller];
+    m.orders.push_back({{"id", m.next_id++},
+                        {"order_no", no},
+                        {"buyer_id", who.account_id},
+                        {"seller_id", seller},
+                        {"shop_no", shop.no},
+                        {"buyer_name", buyer_name},
+                        {"seller_name", ""},
+                        {"shop_name", shop.name},
+                        {"status", "pending"},
+                        {"share_code", ""},
+                        {"seller_local_so_id", 0},
+                        {"buyer_local_po_id", 0},
+                        {"remark", text_at(body, "remark")},
+                        {"items", items}});
+    return FakeReply::ok({{"order_no", no}}, "下单成功");
+  });
+  route_signed_in("GET", "/api/mall/orders", [&m](const FakeRequest& r, const Caller& who) {
+    auto role = r.query.find("role");
+    auto status = r.query.find("status");
+    std::lock_guard lock(m.mu);
+    Json items = Json::array();
+    for (const auto& o : m.orders) {
+      if (!MallState::party_to(o, who.account_id)) continue;
+      Json seen = MallState::served(o, who.account_id);
+      if (role != r.query.end() && seen["role"] != role->second) continue;
+      if (status != r.query.end() && seen["status"] != status->second) continue;
+      items.push_back(std::move(seen));
+    }
+    return FakeReply::ok({{"items", items}});
+  });
+  // Any number but "reconcile", which is an endpoint of its own.
+  route_signed_in("GET", "/api/mall/orders/(?!reconcile$).+", [&m](const FakeRequest& r, const Caller& who) {
+    auto segments = r.path_segments();  // api, mall, orders, {no}
+    if (segments.size() != 4) return FakeReply::refuse("接口不存在", 404);
+    std::lock_guard lock(m.mu);
+    Json* o = m.order(segments[3]);
+    if (o == nullptr || !MallState::party_to(*o, who.account_id)) return FakeReply::refuse("订单不存在");
+    return FakeReply::ok(MallState::served(*o, who.account_id));
+  });
+  route_signed_in("POST", "/api/mall/orders/.+", [&m](const FakeRequest& r, const Caller& who) {
+    auto segments = r.path_segments();  // api, mall, orders, {no}, {step}
+    if (segments.size() != 5) return FakeReply::refuse("接口不存在", 404);
+    const std::string& step = segments[4];
+    Json body = r.json();
+    std::lock_guard lock(m.mu);
+    Json* o = m.order(segments[3]);
+    if (o == nullptr || !MallState::party_to(*o, who.account_id)) return FakeReply::refuse("订单不存在");
+    const bool seller = int_at(*o, "seller_id") == who.account_id;
+    const bool buyer = int_at(*o, "buyer_id") == who.account_id;
+    const std::string status = text_at(*o, "status");
+    auto refuse = [] { return FakeReply::refuse("订单状态不允许此操作"); };
+    if (step == "cancel") {
+      if (!buyer || status != "pending") return refuse();
+      (*o)["status"] = "canceled";
+      return FakeReply::ok(nullptr, "已取消");
+    }
+    if (step == "reject") {
+      if (!seller || status != "pending") return refuse();
+      (*o)["status"] = "rejected";
+      (*o)["reject_reason"] = text_at(body, "reason");
+      return FakeReply::ok(nullptr, "已拒单");
+    }
+    if (step == "confirm") {
+      if (!seller || status != "pending") return refuse();
+      if (int_at(body, "seller_local_so_id") > 0) (*o)["seller_local_so_id"] = int_at(body, "seller_local_so_id");
+      (*o)["status"] = "confirmed";
+      return FakeReply::ok(nullptr, "已接单");
+    }
+    if (step == "ship") {
+      if (!seller || status != "confirmed") return refuse();
+      if (text_at(body, "share_code").empty()) return FakeReply::refuse("缺少分享码");
+      (*o)["share_code"] = text_at(body, "share_code");
+      (*o)["seller_local_so_id"] = int_at(body, "seller_local_so_id");
+      (*o)["status"] = "shipped";
+      return FakeReply::ok(nullptr, "已发货");
+    }
+    if (step == "receive") {
+      if (!buyer || status != "shipped") return refuse();
+      (*o)["buyer_local_po_id"] = int_at(body, "buyer_local_po_id");
+      if (body.contains("items") && body["items"].is_array()) {
+        for (const auto& got : body["items"]) {
+          for (auto& line : (*o)["items"]) {
+            if (line["id"] == int_at(got, "item_id")) line["received_qty"] = number_at(got, "received_qty");
+          }
+        }
+      }
+      (*o)["status"] = "received";
+      return FakeReply::ok(nullptr, "已验收");
+    }
+    if (step == "close") {
+      if (status == "canceled" || status == "rejected") return refuse();
+      (*o)["status"] = "closed";
+      return FakeReply::ok(nullptr, "已完成");
+    }
+    return FakeReply::refuse("接口不存在", 404);
+  });
 
   // ---- price tiers and the price log
   route_signed_in("GET", "/api/mall/price/tiers", [&m](const FakeRequest&, const Caller& who) {

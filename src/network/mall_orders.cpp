@@ -1,0 +1,315 @@
+#include "network/mall_orders.h"
+
+#include <map>
+#include <utility>
+
+#include "books/current_book.h"
+#include "cloud/http_client.h"
+#include "core/master_data/partners.h"
+#include "core/master_data/quick_create.h"
+#include "core/orders/order_records.h"
+#include "core/orders/purchase_orders.h"
+#include "core/orders/sales_orders.h"
+#include "network/mall_listings.h"
+#include "network/mall_request.h"
+#include "network/share.h"
+#include "network/share_import.h"
+
+namespace orlu {
+
+namespace {
+
+constexpr std::string_view kSalesOrder = "sales_order";
+constexpr std::string_view kPurchaseOrder = "purchase_order";
+
+// An approval refused because the order is approved already counts as done.
+bool approved_or_already(const PsiResult& r) { return r.success || r.message.find("已审核") != std::string::npos; }
+
+// The id of the order a save or an import answers; 0 when it names none.
+std::int64_t saved_id(const PsiResult& r) {
+  if (!r.data.is_object()) return 0;
+  auto it = r.data.find("id");
+  return it != r.data.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+bool row_exists(db::Queryer& db, std::string_view local_order_type, std::int64_t id) {
+  if (id <= 0) return false;
+  const char* sql = local_order_type == kSalesOrder ? "SELECT 1 FROM sales_order WHERE id = ?"
+                                                    : "SELECT 1 FROM purchase_order WHERE id = ?";
+  auto row = db.QueryRow(sql, {id});
+  return row && *row;
+}
+
+// Whether the remark is that of an acceptance of this order: the prefix and
+// the number, followed by nothing, a blank or an opening bracket.
+bool remark_names_order(const std::string& remark, const std::string& order_no) {
+  std::string head = std::string(kMallOrderRemarkPrefix) + order_no;
+  if (order_no.empty() || !remark.starts_with(head)) return false;
+  std::string_view rest = std::string_view(remark).substr(head.size());
+  return rest.empty() || rest.starts_with(" ") || rest.starts_with("(") || rest.starts_with("（");
+}
+
+std::mutex& guard_registry_mutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+struct GuardEntry {
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+  int holders = 0;
+};
+
+std::map<std::string, GuardEntry>& guard_registry() {
+  static std::map<std::string, GuardEntry> entries;
+  return entries;
+}
+
+}  // namespace
+
+std::string mall_order_path(std::string_view order_no, std::string_view action) {
+  std::string path = "/api/mall/orders/" + mall_path_segment(order_no);
+  if (!action.empty()) {
+    path += '/';
+    path += action;
+  }
+  return path;
+}
+
+Result<mallOrder> mallGetOrder(const std::string& order_no) {
+  auto resp = mallReq("GET", mall_order_path(order_no));
+  if (!resp) return std::unexpected(resp.error());
+  if (!resp->success) return fail(resp->message);
+  auto order = cloud::read_strict<mallOrder>(resp->data);
+  if (!order) return fail(std::string(kMallOrderUnreadable));
+  return std::move(*order);
+}
+
+void upsertOrderLink(db::Queryer& db, const std::string& order_no, std::string_view role, std::int64_t local_order_id,
+                     std::string_view local_order_type, std::string_view status) {
+  (void)db.Exec(
+      "CREATE TABLE IF NOT EXISTS mall_order_link ("
+      "cloud_order_no TEXT PRIMARY KEY, role TEXT, local_order_id INTEGER, local_order_type TEXT, status TEXT, "
+      "synced_at TEXT DEFAULT (datetime('now','localtime')))");
+  (void)db.Exec(
+      "INSERT INTO mall_order_link (cloud_order_no, role, local_order_id, local_order_type, status, synced_at) "
+      "VALUES (?, ?, ?, ?, ?, datetime('now','localtime')) "
+      "ON CONFLICT(cloud_order_no) DO UPDATE SET role = excluded.role, local_order_id = excluded.local_order_id, "
+      "local_order_type = excluded.local_order_type, status = excluded.status, synced_at = excluded.synced_at",
+      {order_no, std::string(role), local_order_id, std::string(local_order_type), std::string(status)});
+}
+
+std::optional<MallOrderLink> findOrderLink(db::Queryer& db, const std::string& order_no) {
+  auto row =
+      db.QueryRow("SELECT role, local_order_id, local_order_type, status FROM mall_order_link WHERE cloud_order_no = ?",
+                  {order_no});
+  if (!row || !*row) return std::nullopt;
+  const db::Row& r = **row;
+  return MallOrderLink{r.get_text(0), r.get_int(1), r.get_text(2), r.get_text(3)};
+}
+
+std::int64_t linked_local_order(db::Queryer& db, const std::string& order_no, std::string_view local_order_type) {
+  auto link = findOrderLink(db, order_no);
+  if (!link || link->local_order_type != local_order_type) return 0;
+  return row_exists(db, local_order_type, link->local_order_id) ? link->local_order_id : 0;
+}
+
+bool local_order_belongs(db::Queryer& db, const std::string& order_no, std::string_view local_order_type,
+                         std::int64_t id) {
+  if (id <= 0) return false;
+  auto link = findOrderLink(db, order_no);
+  if (link && link->local_order_type == local_order_type && link->local_order_id == id) return true;
+  if (local_order_type != kSalesOrder) return false;
+  auto row = db.QueryRow("SELECT COALESCE(remark, '') FROM sales_order WHERE id = ?", {id});
+  return row && *row && remark_names_order((*row)->get_text(0), order_no);
+}
+
+namespace {
+
+// The local document of a step: the one the service reports, when this book
+// pairs it with the order ("本地单据与商城订单不匹配" otherwise); without one,
+// the document an earlier attempt made before its report failed; 0 when
+// there is none yet.
+Result<std::int64_t> known_local_order(db::Queryer& db, const std::string& order_no, std::string_view local_order_type,
+                                       std::int64_t reported) {
+  if (reported == 0) return linked_local_order(db, order_no, local_order_type);
+  if (!local_order_belongs(db, order_no, local_order_type, reported)) return fail(std::string(kMallLocalMismatch));
+  return reported;
+}
+
+// The open book and the order as the service has it, read at the start of
+// a step (under the order's guard).
+struct OrderStep {
+  std::shared_ptr<db::Database> db;
+  mallOrder order;
+};
+
+Result<OrderStep> begin_step(const std::string& order_no) {
+  auto handle = books::psiGetDB();
+  if (!handle) return std::unexpected(handle.error());
+  auto order = mallGetOrder(order_no);
+  if (!order) return std::unexpected(order.error());
+  return OrderStep{std::move(*handle), std::move(*order)};
+}
+
+}  // namespace
+
+MallOrderGuard::MallOrderGuard(const std::string& order_no) : order_no_(order_no) {
+  {
+    std::lock_guard lock(guard_registry_mutex());
+    GuardEntry& entry = guard_registry()[order_no_];
+    ++entry.holders;
+    mutex_ = entry.mutex;
+  }
+  mutex_->lock();
+}
+
+MallOrderGuard::~MallOrderGuard() {
+  mutex_->unlock();
+  std::lock_guard lock(guard_registry_mutex());
+  auto it = guard_registry().find(order_no_);
+  if (it != guard_registry().end() && --it->second.holders == 0) guard_registry().erase(it);
+}
+
+PsiResult PsiMallPlaceOrder(const std::string& shop_no, const std::vector<MallPlaceItem>& items,
+                            const std::string& remark) {
+  if (items.empty()) return PsiResult::failure("请选择至少一项商品");
+  Json body = {{"shop_no", shop_no}, {"remark", remark}, {"items", items}};
+  PsiResult result = mall_call("POST", "/api/mall/orders", &body);
+  if (!result.success || !result.data.is_object()) return result;
+  auto no = result.data.find("order_no");
+  if (no == result.data.end() || !no->is_string() || no->get<std::string>().empty()) return result;
+  if (auto db = books::psiGetDB()) {
+    upsertOrderLink(**db, no->get<std::string>(), "buyer", 0, kPurchaseOrder, "pending");
+  }
+  return result;
+}
+
+PsiResult PsiMallOrders(const std::string& role, const std::string& status) {
+  std::string query;
+  if (!role.empty()) query += "role=" + cloud::query_escape(role);
+  if (!status.empty()) query += (query.empty() ? "" : "&") + ("status=" + cloud::query_escape(status));
+  return mall_call("GET", query.empty() ? "/api/mall/orders" : "/api/mall/orders?" + query);
+}
+
+PsiResult PsiMallSyncOrders() { return mall_call("GET", "/api/mall/orders"); }
+
+PsiResult PsiMallOrderDetail(const std::string& order_no) { return mall_call("GET", mall_order_path(order_no)); }
+
+PsiResult PsiMallCancelOrder(const std::string& order_no) {
+  return mall_call("POST", mall_order_path(order_no, "cancel"));
+}
+
+PsiResult PsiMallRejectOrder(const std::string& order_no, const std::string& reason) {
+  Json body = {{"reason", reason}};
+  return mall_call("POST", mall_order_path(order_no, "reject"), &body);
+}
+
+PsiResult PsiMallCloseOrder(const std::string& order_no) {
+  return mall_call("POST", mall_order_path(order_no, "close"));
+}
+
+PsiResult PsiMallConfirmOrder(const std::string& order_no) {
+  MallOrderGuard guard(order_no);
+  auto step = begin_step(order_no);
+  if (!step) return PsiResult::failure(step.error());
+  db::Database& db = *step->db;
+  const mallOrder* order = &step->order;
+  if (order->status != "pending") return mall_call("POST", mall_order_path(order_no, "confirm"));
+
+  auto known = known_local_order(db, order_no, kSalesOrder, order->seller_local_so_id);
+  if (!known) return PsiResult::failure(known.error());
+  std::int64_t so_id = *known;
+  if (so_id == 0) {
+    core::PsiSalesOrder sales;
+    sales.customer_id = core::findOrCreatePartner(db, order->buyer_name, "customer");
+    sales.remark = std::string(kMallOrderRemarkPrefix) + order_no + "（友商 " + order->buyer_name + "）";
+    sales.items.emplace();
+    for (const auto& line : order->items) {
+      core::PsiSalesOrderItem item;
+      item.product_id = line.product_local_sel != 0
+                            ? line.product_local_sel
+                            : core::findOrCreateProduct(db, line.sku_code, line.title, line.unit, line.price);
+      item.product_name = line.title;
+      item.quantity = line.qty;
+      item.price = line.price;
+      sales.items->push_back(std::move(item));
+    }
+    PsiResult saved = core::PsiSaveSalesOrder(db, std::move(sales));
+    if (!saved.success) return PsiResult::failure("生成本地销售单失败：" + saved.message);
+    so_id = saved_id(saved);
+    // Written before the service is told, so that a repeat after a failed
+    // report takes this order instead of saving another.
+    upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "pending");
+  }
+
+  Json body = {{"seller_local_so_id", so_id}};
+  PsiResult result = mall_call("POST", mall_order_path(order_no, "confirm"), &body);
+  if (result.success) upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "confirmed");
+  return result;
+}
+
+PsiResult PsiMallShipOrder(const std::string& order_no) {
+  MallOrderGuard guard(order_no);
+  auto step = begin_step(order_no);
+  if (!step) return PsiResult::failure(step.error());
+  db::Database& db = *step->db;
+  const mallOrder* order = &step->order;
+  const std::int64_t so_id = order->seller_local_so_id;
+  if (so_id == 0) return PsiResult::failure("未找到本地销售单，请先接单");
+  if (!local_order_belongs(db, order_no, kSalesOrder, so_id)) {
+    return PsiResult::failure(std::string(kMallLocalMismatch));
+  }
+
+  PsiResult approved = core::PsiApproveSalesOrder(db, so_id);
+  if (!approved_or_already(approved)) return PsiResult::failure("出库失败：" + approved.message);
+
+  std::string share_code = order->share_code;
+  if (share_code.empty()) {
+    ShareResult shared = PsiShareSalesOrder(so_id, "");
+    if (!shared.success) return PsiResult::failure("生成分享单失败：" + shared.message);
+    share_code = shared.code;
+  }
+
+  Json body = {{"share_code", share_code}, {"seller_local_so_id", so_id}};
+  PsiResult result = mall_call("POST", mall_order_path(order_no, "ship"), &body);
+  if (!result.success) return result;
+  upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "shipped");
+  for (const auto& line : order->items) {
+    if (line.listing_id != 0 && line.product_local_sel > 0) {
+      (void)PsiMallPushStock(line.listing_id, line.product_local_sel);
+    }
+  }
+  return result;
+}
+
+PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<MallReceiveItem>& items) {
+  MallOrderGuard guard(order_no);
+  auto step = begin_step(order_no);
+  if (!step) return PsiResult::failure(step.error());
+  db::Database& db = *step->db;
+  const mallOrder* order = &step->order;
+  if (order->share_code.empty()) return PsiResult::failure("对方尚未发货，无法验收");
+
+  auto known = known_local_order(db, order_no, kPurchaseOrder, order->buyer_local_po_id);
+  if (!known) return PsiResult::failure(known.error());
+  std::int64_t po_id = *known;
+  if (po_id == 0) {
+    PsiResult imported = PsiImportShareAsPurchase(order->share_code, "");
+    if (!imported.success) return PsiResult::failure("导入收货单失败：" + imported.message);
+    po_id = saved_id(imported);
+    if (po_id == 0) return PsiResult::failure("导入收货单失败：未取得本地单号");
+    // Written before the approval and the report, so that a repeat takes
+    // this order instead of importing the share again.
+    upsertOrderLink(db, order_no, "buyer", po_id, kPurchaseOrder, "pending");
+  }
+
+  PsiResult approved = core::PsiApprovePurchaseOrder(db, po_id);
+  if (!approved_or_already(approved)) return PsiResult::failure("入库失败：" + approved.message);
+
+  Json body = {{"buyer_local_po_id", po_id}, {"items", items}};
+  PsiResult result = mall_call("POST", mall_order_path(order_no, "receive"), &body);
+  if (result.success) upsertOrderLink(db, order_no, "buyer", po_id, kPurchaseOrder, "received");
+  return result;
+}
+
+}  // namespace orlu
