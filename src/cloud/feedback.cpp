@@ -125,7 +125,11 @@ PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* wi
     post.form.push_back({"images", std::move(bytes), base_name, {}});
   }
   auto reply = send_feedback(std::move(post), kFeedbackUploadTimeout);
-  if (!reply) return refused<PsiImageUploadResult>("上传失败：服务器不可用");
+  if (!reply) {
+    // A form or address the client could not make up never left the program.
+    const bool sent = reply.error().message == kNetworkFailure;
+    return refused<PsiImageUploadResult>(sent ? "上传失败：服务器不可用" : "构建请求失败");
+  }
   auto answer = read_reply<PsiImageUploadResult>(reply->body);
   if (!answer) return refused<PsiImageUploadResult>("解析响应失败");
   return *answer;

@@ -172,8 +172,9 @@ TEST_F(Feedback, ScreenshotsAreChosenInTheWindowAndUploadedAsOneForm) {
   }
   // The window is brought forward, then the dialog for several files is shown.
   EXPECT_EQ(window_.calls(), (std::vector<std::string>{"always_on_top:on", "always_on_top:off"}));
-  ASSERT_EQ(dialogs_.shown().size(), 1u);
-  const auto& shown = dialogs_.shown()[0];
+  const auto dialogs = dialogs_.shown();
+  ASSERT_EQ(dialogs.size(), 1u);
+  const auto& shown = dialogs[0];
   EXPECT_EQ(shown.kind, "open");
   EXPECT_TRUE(shown.multiple);
   EXPECT_EQ(shown.options.title, "选择反馈截图（最多 9 张）");
@@ -227,6 +228,11 @@ TEST_F(Feedback, TheReplyOfAnUpload) {
   }
   cloud_.clear_scripts();
 
+  {
+    // An address the client refuses: the request is never made.
+    testing::ScopedCloudAddress plain("http://cloud.example.com");
+    EXPECT_EQ(pick({shot}).message, "构建请求失败");
+  }
   testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
   EXPECT_EQ(pick({shot}).message, "上传失败：服务器不可用");
 }

@@ -20,24 +20,24 @@ struct FeedbackBox {
   std::int64_t uploads = 0;
 };
 
-std::string text_of_key(const Json& body, const char* key) {
-  if (!body.is_object() || !body.contains(key) || !body.at(key).is_string()) return "";
-  return body.at(key).get<std::string>();
-}
-
 }  // namespace
 
 void FakeCloud::add_feedback_routes() {
   auto box = std::make_shared<FeedbackBox>();
   route("POST", "/api/feedback", [box](const FakeRequest& r) {
     const Json body = r.json();
-    if (text_of_key(body, "content").empty()) return FakeReply::refuse("反馈内容不能为空");
+    // A text of the request, empty when it is missing or no text.
+    auto text = [&body](const char* key) {
+      const Json value = body.is_object() ? body.value(key, Json()) : Json();
+      return value.is_string() ? value.get<std::string>() : std::string();
+    };
+    if (text("content").empty()) return FakeReply::refuse("反馈内容不能为空");
     std::lock_guard lock(box->mu);
     const auto id = static_cast<std::int64_t>(box->items.size()) + 1;
     box->items.push_back({{"id", id},
-                          {"category", text_of_key(body, "type")},
-                          {"content", text_of_key(body, "content")},
-                          {"contact", text_of_key(body, "contact")},
+                          {"category", text("type")},
+                          {"content", text("content")},
+                          {"contact", text("contact")},
                           {"status", 0},
                           {"reply", ""},
                           {"replyAt", ""},
