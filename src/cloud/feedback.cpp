@@ -90,7 +90,7 @@ PsiMyFeedbackResult PsiGetMyFeedback(const std::string& contact) {
   }
   if (!readable) return refused<PsiMyFeedbackResult>("数据解析失败");
   if (!listing.success) return refused<PsiMyFeedbackResult>(listing.message);
-  return {true, listing.message, std::move(listing.data)};
+  return {true, "", std::move(listing.data)};
 }
 
 PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* window, platform::Dialogs* dialogs) {
