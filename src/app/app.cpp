@@ -98,6 +98,7 @@ void App::register_bindings(BindingTable& table) {
   register_crm_bindings(*this, table);
   register_mall_bindings(*this, table);
   register_share_bindings(*this, table);
+  register_feedback_bindings(*this, table);
   if (options_.test_ops) register_test_bindings(*this, table);
 }
 

@@ -43,6 +43,8 @@ void register_crm_bindings(App& app, BindingTable& table);
 void register_mall_bindings(App& app, BindingTable& table);
 // Document sharing, import of shared documents and their acknowledgements.
 void register_share_bindings(App& app, BindingTable& table);
+// User feedback: submit, list one's own, upload screenshots.
+void register_feedback_bindings(App& app, BindingTable& table);
 // Diagnostic operations for tests; registered only when the test switch is set.
 void register_test_bindings(App& app, BindingTable& table);
 

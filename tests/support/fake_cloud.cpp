@@ -238,6 +238,7 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_tenant_routes();
   add_share_routes();
   add_sync_upload_routes();
+  add_feedback_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };

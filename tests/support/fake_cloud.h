@@ -391,6 +391,12 @@ class FakeCloud {
   struct ShareState;
   void add_share_routes();
   void add_sync_upload_routes();
+  // "/api/feedback" (no login) keeps each feedback with a content (numbered
+  // from 1, answered {success, message, id "FB" + number}; else refused
+  // "反馈内容不能为空"); "/api/feedback/mine?contact=" lists those of the
+  // contact in the envelope's `data`; "/api/feedback/upload" answers {success,
+  // message, urls} with one address per "images" part, or "未收到图片".
+  void add_feedback_routes();
   void serve(const httplib::Request& req, httplib::Response& res);
   void wait(std::chrono::milliseconds d);
 

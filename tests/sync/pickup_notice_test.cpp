@@ -52,6 +52,13 @@ TEST_F(PickupNotice, TheNoticeCarriesTheMerchantsNickName) {
   EXPECT_EQ(notices(), 2u);
 }
 
+TEST_F(PickupNotice, AMerchantWithoutANickNameSignsWithThePhonesLastDigits) {
+  sign_in_owner("13900001234", "");
+  EXPECT_EQ(Json(PsiSendPickupNotify("13800000007", "张三", "JG001")), answer(true, "取件通知已发送"));
+  EXPECT_EQ(cloud_.last("/api/notify/sms")->json()["content"],
+            "【商家 1234】尊敬的张三，您的配镜订单（JG001）已加工完成，请携带取件凭证到店取件。");
+}
+
 TEST_F(PickupNotice, RefusalsAndFailedRequestsAnswerTheirMessage) {
   sign_in_owner();
   cloud_.script("/api/notify/sms", testing::FakeReply::refuse("短信余额不足"));

@@ -1,0 +1,138 @@
+#include "cloud/feedback.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "base/startup_values.h"
+#include "cloud/cloud_client.h"
+#include "cloud/http_client.h"
+
+namespace orlu::cloud {
+
+namespace {
+
+// The service's reply read as a whole record: nothing when the body is not
+// JSON or a value has the wrong type. A body of "null" is an empty record.
+template <class T>
+std::optional<T> read_reply(const std::string& body) {
+  Json j = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) return std::nullopt;
+  T out{};
+  if (!read_value(j, out)) return std::nullopt;
+  return out;
+}
+
+// One exchange on the shared client's transport with its own overall limit
+// and no login.
+Result<HttpReply> send_feedback(HttpRequest request, std::chrono::milliseconds limit) {
+  request.exchange_timeout = limit;
+  return cloudHTTPClient().send(request);
+}
+
+template <class T>
+T refused(std::string message) {
+  T out{};
+  out.message = std::move(message);
+  return out;
+}
+
+// Reads the whole file into `out`; what went wrong otherwise.
+enum class ReadFailure { kNone, kOpen, kRead };
+ReadFailure read_whole_file(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ReadFailure::kOpen;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return ReadFailure::kRead;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return ReadFailure::kRead;
+  return ReadFailure::kNone;
+}
+
+}  // namespace
+
+PsiFeedbackResult PsiSubmitFeedback(const PsiFeedbackRequest& request) {
+  if (request.content.empty()) return refused<PsiFeedbackResult>("请填写反馈内容");
+  HttpRequest post;
+  post.method = "POST";
+  post.url = feedbackURLs().submit;
+  post.headers.push_back("Content-Type: application/json");
+  post.body = to_text(Json(request));
+  auto reply = send_feedback(std::move(post), kFeedbackSubmitTimeout);
+  if (!reply) return refused<PsiFeedbackResult>("服务器暂不可用：" + failure_cause(reply.error()));
+  if (reply->status != 200) return refused<PsiFeedbackResult>("提交失败");
+  auto answer = read_reply<PsiFeedbackResult>(reply->body);
+  if (!answer) return {true, "反馈已提交", ""};
+  return *answer;
+}
+
+PsiMyFeedbackResult PsiGetMyFeedback(const std::string& contact) {
+  if (contact.empty()) return {true, "", {}};
+  HttpRequest get;
+  get.method = "GET";
+  get.url = feedbackURLs().mine + "?contact=" + query_escape(contact);
+  auto reply = send_feedback(std::move(get), kFeedbackListTimeout);
+  if (!reply) return refused<PsiMyFeedbackResult>("服务器暂不可用：" + failure_cause(reply.error()));
+  // The reply's envelope carries the list under `data`.
+  struct Listing {
+    bool success = false;
+    std::string message;
+    std::vector<PsiFeedbackItem> data;
+  };
+  Json j = Json::parse(reply->body, nullptr, /*allow_exceptions=*/false);
+  Listing listing;
+  bool readable = !j.is_discarded() && (j.is_null() || j.is_object());
+  if (readable && j.is_object()) {
+    readable = json_detail::read_key(j, "success", listing.success) &&
+               json_detail::read_key(j, "message", listing.message) && json_detail::read_key(j, "data", listing.data);
+    for (const auto& item : listing.data) readable = readable && item.id >= 0;  // ids are unsigned
+  }
+  if (!readable) return refused<PsiMyFeedbackResult>("数据解析失败");
+  if (!listing.success) return refused<PsiMyFeedbackResult>(listing.message);
+  return {true, "", std::move(listing.data)};
+}
+
+PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* window, platform::Dialogs* dialogs) {
+  // The dialog opens over the window only when the window is in front.
+  if (window != nullptr) {
+    window->set_always_on_top(true);
+    window->set_always_on_top(false);
+  }
+  if (dialogs == nullptr) return refused<PsiImageUploadResult>("未选择文件");
+  platform::DialogOptions options;
+  options.title = "选择反馈截图（最多 9 张）";
+  options.filters.push_back({"图片文件 (*.jpg;*.jpeg;*.png;*.gif;*.webp)", "*.jpg;*.jpeg;*.png;*.gif;*.webp"});
+  auto chosen = dialogs->open_files(options);
+  if (!chosen || chosen->empty()) return refused<PsiImageUploadResult>("未选择文件");
+  if (chosen->size() > kMaxFeedbackImages) return refused<PsiImageUploadResult>("最多选择 9 张图片");
+
+  HttpRequest post;
+  post.method = "POST";
+  post.url = feedbackURLs().upload;
+  for (const std::string& file : *chosen) {
+    const std::filesystem::path path(file);
+    const std::string base_name = path.filename().string();
+    std::string bytes;
+    switch (read_whole_file(path, bytes)) {
+      case ReadFailure::kOpen:
+        return refused<PsiImageUploadResult>("无法打开文件: " + base_name);
+      case ReadFailure::kRead:
+        return refused<PsiImageUploadResult>("读取文件失败: " + base_name);
+      case ReadFailure::kNone:
+        break;
+    }
+    post.form.push_back({"images", std::move(bytes), base_name, {}});
+  }
+  auto reply = send_feedback(std::move(post), kFeedbackUploadTimeout);
+  if (!reply) {
+    // A form or address the client could not make up never left the program.
+    const bool sent = reply.error().message == kNetworkFailure;
+    return refused<PsiImageUploadResult>(sent ? "上传失败：服务器不可用" : "构建请求失败");
+  }
+  auto answer = read_reply<PsiImageUploadResult>(reply->body);
+  if (!answer) return refused<PsiImageUploadResult>("解析响应失败");
+  return *answer;
+}
+
+}  // namespace orlu::cloud
