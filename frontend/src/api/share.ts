@@ -1,6 +1,6 @@
 // Sharing documents as cloud links, importing another merchant's shared
 // sales order as a purchase order, and the merchant's own shares.
-import { call, callPlanned } from './bridge'
+import { call } from './bridge'
 import type { PsiResult } from './psi'
 
 /** The answer of a share: the link, its code and the owner's link. */
@@ -85,9 +85,10 @@ export interface MallOrder {
   [key: string]: unknown
 }
 
-export const mallOrders = (status: string): Promise<PsiResult<MallOrder[]>> =>
-  callPlanned<PsiResult<MallOrder[]>>('PsiMallOrders', status)
-export const mallConfirmOrder = (id: number): Promise<PsiResult<unknown>> =>
-  callPlanned<PsiResult<unknown>>('PsiMallConfirmOrder', id)
+/** The marketplace orders of the shop: `role` "seller" or "buyer", `status` as the service names it; empty for any. */
+export const mallOrders = (role: string, status: string): Promise<PsiResult<{ items?: MallOrder[] }>> =>
+  call<PsiResult<{ items?: MallOrder[] }>>('PsiMallOrders', role, status)
+export const mallConfirmOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallConfirmOrder', orderNo)
 export const mallShipOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
-  callPlanned<PsiResult<unknown>>('PsiMallShipOrder', orderNo)
+  call<PsiResult<unknown>>('PsiMallShipOrder', orderNo)
