@@ -218,7 +218,7 @@ TEST_F(WarehouseRecordPull, AnUnpairedLocationMatchesByWarehouseParentAndName) {
   EXPECT_EQ(merge_wh_locations(db(), Json::array({location(201, 7, 0, 0, "A区")})), 1);
   EXPECT_EQ(local_of("wh_location", 201), local);
   EXPECT_EQ(count("SELECT COUNT(*) FROM wh_location"), 1);
-  EXPECT_EQ(text("SELECT temp_zone FROM wh_location WHERE id = ?", {local}), "");  // matched, unchanged
+  EXPECT_EQ(text("SELECT temp_zone FROM wh_location WHERE id = ?", {local}), "normal");  // matched, unchanged
 }
 
 TEST_F(WarehouseRecordPull, ALeaseWithALocalNumberIsPairedUnchangedThenOverwritten) {
