@@ -4,6 +4,8 @@
 // once (the warehousing tables of that book are used by nothing else).
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench.h"
 #include "env.h"
@@ -54,7 +56,124 @@ std::shared_ptr<RawDb> monitored_book(Env& env) {
   return raw;
 }
 
+constexpr std::int64_t kMoves = 5'000;
+
+// The monitored book with confirmed and draft moves of four lines each over
+// a year and 200 leases with a year of monthly bills, added once.
+std::shared_ptr<RawDb> reported_book(Env& env) {
+  auto raw = monitored_book(env);
+  if (raw->scalar("SELECT COUNT(*) FROM wh_move") >= kMoves) return raw;
+  raw->exec("BEGIN");
+  raw->exec("DELETE FROM wh_move_item");
+  raw->exec("DELETE FROM wh_move");
+  raw->exec("DELETE FROM wh_lease_bill");
+  raw->exec("DELETE FROM wh_lease");
+  raw->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+      "INSERT INTO wh_move (id, order_no, warehouse_id, move_type, move_date, status) SELECT i, 'MV' || i, 1, "
+      "CASE i % 3 WHEN 0 THEN 'putaway' WHEN 1 THEN 'pick' ELSE 'relocate' END, "
+      "date('2026-01-01', '+' || (i % 365) || ' days'), CASE WHEN i % 10 = 0 THEN 0 ELSE 1 END FROM n");
+  raw->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999) "
+      "INSERT INTO wh_move_item (move_id, product_id, quantity) SELECT 1 + i / 4, 1 + i % 1000, 1 + i % 7 FROM n");
+  raw->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+      "INSERT INTO wh_lease (id, lease_no, warehouse_id, status) SELECT i, 'LS' || i, 1, "
+      "CASE WHEN i % 4 = 0 THEN 'terminated' ELSE 'active' END FROM n");
+  raw->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2399) "
+      "INSERT INTO wh_lease_bill (lease_id, period_start, amount, paid_amount) SELECT 1 + i % 200, "
+      "date('2026-01-01', '+' || (i / 200) || ' months'), 1000, CASE WHEN i % 3 = 0 THEN 1000 ELSE 0 END FROM n");
+  raw->exec("COMMIT");
+  return raw;
+}
+
+// The report request of warehouse 1 over the first half of 2026.
+constexpr const char* kReportParams =
+    R"({"warehouse_id":1,"start_date":"2026-01-01","end_date":"2026-06-30","days":30})";
+
+// One report action against its bare statements, each run once per round.
+Sides report_sides(Env& env, std::shared_ptr<RawDb> raw, const char* action, std::vector<std::string> sql) {
+  std::vector<std::shared_ptr<Stmt>> stmts;
+  for (const auto& text : sql) stmts.push_back(std::make_shared<Stmt>(raw->get(), text));
+  const std::string name = std::string("warehousing.") + action;
+  return {timed([&env, name] {
+            env.call("PsiIndustryCall", Json::array({name, kReportParams}));
+          }),
+          timed([raw, stmts] {
+            for (const auto& stmt : stmts) (void)rows_json(*stmt);
+          }),
+          [&env] { env.close(); }};
+}
+
 }  // namespace
+
+ORLU_BENCHMARK({.order = 162,
+                .name = "`WarehouseOverview`, 10,000 stock rows, 100,000 readings, 2,400 bills",
+                .baseline = "the five figures' statements as bare SQL",
+                .runs = 41,
+                .setup = [](Env& env) -> Sides {
+                  auto raw = reported_book(env);
+                  return report_sides(
+                      env, raw, "WarehouseOverview",
+                      {"SELECT COUNT(DISTINCT product_id), COALESCE(SUM(quantity), 0) FROM wh_location_stock "
+                       "WHERE warehouse_id = 1",
+                       "SELECT s.id, s.product_id, COALESCE(p.name, ''), s.quantity FROM wh_location_stock s "
+                       "LEFT JOIN product p ON p.id = s.product_id LEFT JOIN wh_location l ON l.id = s.location_id "
+                       "WHERE s.expire_date <> '' AND s.expire_date <= date('now', 'localtime', '+30 days') AND "
+                       "s.quantity > 0 AND s.warehouse_id = 1 ORDER BY s.expire_date, s.product_id",
+                       std::string(kTempLogSelect) +
+                           "WHERE t.warehouse_id = 1 AND t.is_abnormal = 1 ORDER BY t.recorded_at DESC, t.id DESC "
+                           "LIMIT 1000",
+                       "SELECT COUNT(*) FROM wh_lease WHERE status = 'active' AND warehouse_id = 1",
+                       "SELECT COALESCE(SUM(b.amount), 0), COALESCE(SUM(b.paid_amount), 0) FROM wh_lease_bill b "
+                       "WHERE b.lease_id IN (SELECT id FROM wh_lease WHERE warehouse_id = 1)"});
+                }});
+
+ORLU_BENCHMARK({.order = 163,
+                .name = "`StockTurnover`, half a year of 20,000 move lines",
+                .baseline = "the grouped join as bare SQL",
+                .runs = 41,
+                .setup = [](Env& env) -> Sides {
+                  auto raw = reported_book(env);
+                  return report_sides(
+                      env, raw, "StockTurnover",
+                      {"SELECT i.product_id, COALESCE(pr.name, ''), COALESCE(pr.code, ''), "
+                       "SUM(CASE WHEN m.move_type = 'putaway' THEN i.quantity ELSE 0 END), "
+                       "SUM(CASE WHEN m.move_type = 'pick' THEN i.quantity ELSE 0 END), "
+                       "SUM(CASE WHEN m.move_type = 'relocate' THEN i.quantity ELSE 0 END) FROM wh_move_item i "
+                       "JOIN wh_move m ON m.id = i.move_id LEFT JOIN product pr ON pr.id = i.product_id "
+                       "WHERE m.status = 1 AND m.warehouse_id = 1 AND m.move_date >= '2026-01-01' AND "
+                       "m.move_date <= '2026-06-30' GROUP BY i.product_id ORDER BY SUM(i.quantity) DESC"});
+                }});
+
+ORLU_BENCHMARK({.order = 164,
+                .name = "`TempCompliance`, half a year of 100,000 readings over 50 locations",
+                .baseline = "the grouped readings as bare SQL",
+                .runs = 41,
+                .setup = [](Env& env) -> Sides {
+                  auto raw = reported_book(env);
+                  return report_sides(env, raw, "TempCompliance",
+                                      {"SELECT t.location_id, COALESCE(l.name, ''), COALESCE(l.temp_zone, ''), "
+                                       "COUNT(*), SUM(t.is_abnormal) FROM wh_temp_log t LEFT JOIN wh_location l "
+                                       "ON l.id = t.location_id WHERE t.warehouse_id = 1 AND "
+                                       "substr(t.recorded_at, 1, 10) >= '2026-01-01' AND "
+                                       "substr(t.recorded_at, 1, 10) <= '2026-06-30' GROUP BY t.location_id "
+                                       "ORDER BY t.location_id"});
+                }});
+
+ORLU_BENCHMARK({.order = 165,
+                .name = "`LeaseRevenue`, 2,400 bills of 200 leases",
+                .baseline = "the bills grouped by month as bare SQL",
+                .runs = 41,
+                .setup = [](Env& env) -> Sides {
+                  auto raw = reported_book(env);
+                  return report_sides(env, raw, "LeaseRevenue",
+                                      {"SELECT substr(b.period_start, 1, 7) AS month, SUM(b.amount), "
+                                       "SUM(b.paid_amount) FROM wh_lease_bill b WHERE b.lease_id IN (SELECT id FROM "
+                                       "wh_lease WHERE warehouse_id = 1) AND b.period_start >= '2026-01-01' AND "
+                                       "b.period_start <= '2026-06-30' GROUP BY month ORDER BY month"});
+                }});
 
 ORLU_BENCHMARK({.order = 160,
                 .name = "`ListTempLogs`, newest 200 of 100,000 readings",

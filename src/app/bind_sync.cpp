@@ -2,6 +2,7 @@
 // synchronisation, the device-code lookup and the pickup notice with the
 // cloud service.
 #include <string>
+#include <vector>
 
 #include "app/bindings.h"
 #include "sync/auto_sync.h"
@@ -9,6 +10,7 @@
 #include "sync/master_sync.h"
 #include "sync/pickup_notice.h"
 #include "sync/udi_query.h"
+#include "sync/warehouse_pull.h"
 
 namespace orlu {
 
@@ -22,6 +24,10 @@ void register_sync_bindings(App&, BindingTable& t) {
   t.bind("PsiSendPickupNotify", [](std::string phone, std::string customer_name, std::string order_no) {
     return sync::PsiSendPickupNotify(phone, customer_name, order_no);
   });
+  t.bind("PsiPullMasterData", [](std::vector<std::string> tables) { return sync::PsiPullMasterData(tables); });
+  t.bind("PsiLookupCloudProduct",
+         [](std::string barcode, std::string name) { return sync::PsiLookupCloudProduct(barcode, name); });
+  t.bind("PsiGetMasterVersions", [] { return sync::PsiGetMasterVersions(); });
 }
 
 }  // namespace orlu

@@ -685,6 +685,33 @@ void FakeCloud::add_builtin_routes() {
           return FakeReply::ok({{"data", rows}});
         }));
 
+  // Products set for "product" whose barcode equals the one asked for, and
+  // those whose name holds the name asked for.
+  route("GET", "/api/sync/master/lookup", signed_in([&s](const FakeRequest& r, const State::Session&) {
+          auto param = [&r](const char* key) {
+            auto it = r.query.find(key);
+            return it == r.query.end() ? std::string() : it->second;
+          };
+          const std::string barcode = param("barcode");
+          const std::string name = param("name");
+          Json by_barcode = Json::array();
+          Json by_name = Json::array();
+          if (auto it = s.master_rows.find("product"); it != s.master_rows.end() && it->second.is_array()) {
+            for (const auto& p : it->second) {
+              if (!barcode.empty() && p.value("barcode", "") == barcode) by_barcode.push_back(p);
+              if (!name.empty() && p.value("name", "").find(name) != std::string::npos) by_name.push_back(p);
+            }
+          }
+          return FakeReply::ok({{"barcode_match", by_barcode}, {"name_match", by_name}});
+        }));
+
+  // The number of rows set per table, as the version of that table.
+  route("GET", "/api/sync/master/versions", signed_in([&s](const FakeRequest&, const State::Session&) {
+          Json versions = Json::object();
+          for (const auto& [table, rows] : s.master_rows) versions[table] = rows.is_array() ? rows.size() : 0;
+          return FakeReply::ok(versions);
+        }));
+
   route("POST", "/api/sync/master/push", [&s](const FakeRequest& r) {
     std::function<void(const FakeRequest&)> hook;
     {

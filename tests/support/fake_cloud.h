@@ -264,6 +264,9 @@ class FakeCloud {
   // answers the `data` set here; without one, every pushed row gets a cloud
   // id (the one it was given before, else a new one from 5001 up) in the
   // five maps, and `tombstones_accepted` is the number of tombstones sent.
+  // "/api/sync/master/lookup?barcode=B&name=N" answers {barcode_match: the
+  // "product" rows with barcode B, name_match: those whose name holds N};
+  // "/api/sync/master/versions" answers {table: number of rows set}.
   void set_master_rows(const std::string& table, Json rows);
   void set_master_push_reply(Json data);
   void clear_master_push_reply();

@@ -21,3 +21,35 @@ export const syncFullReupload = (): Promise<PsiResult<unknown>> => call<PsiResul
 /** Per table: how far it was uploaded and how many rows wait. */
 export const syncStatus = (): Promise<PsiResult<SyncTableStatus[]>> =>
   call<PsiResult<SyncTableStatus[]>>('PsiSyncStatus')
+
+/**
+ * Runs one master-data synchronisation and pulls the cloud's warehouses,
+ * locations, temperature devices and leases; the message tells the outcome.
+ */
+export const pullMasterData = (): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiPullMasterData', [])
+
+/** A cloud product as the service sends it. */
+export interface CloudProduct {
+  id?: number
+  code?: string
+  name?: string
+  spec?: string
+  unit?: string
+  barcode?: string
+  cost_price?: number
+  sale_price?: number
+  track_stock?: number
+  remark?: string
+}
+
+/** Cloud products sharing a barcode or a name with a product being typed in. */
+export interface CloudProductLookup {
+  logged_in: boolean
+  /** True when the service could not be reached. */
+  offline?: boolean
+  barcode_match?: CloudProduct[] | null
+  name_match?: CloudProduct[] | null
+}
+
+export const lookupCloudProduct = (barcode: string, name: string): Promise<PsiResult<CloudProductLookup>> =>
+  call<PsiResult<CloudProductLookup>>('PsiLookupCloudProduct', barcode, name)

@@ -12,6 +12,7 @@
 #include "industry/warehousing/move.h"
 #include "industry/warehousing/pick.h"
 #include "industry/warehousing/putaway.h"
+#include "industry/warehousing/report.h"
 #include "industry/warehousing/schema.h"
 #include "industry/warehousing/temp.h"
 
@@ -119,6 +120,11 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"CompletePutaway", completePutaway},
       {"CancelPutaway", cancelPutaway},
       {"GetBoxLabels", getBoxLabels},
+      // warehouse reports
+      {"WarehouseOverview", warehouseOverview},
+      {"StockTurnover", stockTurnover},
+      {"TempCompliance", tempCompliance},
+      {"LeaseRevenue", leaseRevenue},
   };
   return table;
 }

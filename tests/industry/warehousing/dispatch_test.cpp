@@ -37,14 +37,17 @@ TEST_F(WarehousingDispatchTest, RoutesByExactNameIndustryAndPrefix) {
       {"warehousing", "listLocationTree", false, "功能开发中: listLocationTree"},
       {"warehousing", "", false, "功能开发中: "},
       {"warehousing", "ListLocationTree ", false, "功能开发中: ListLocationTree "},
-      // Actions still to come answer the same way.
-      {"warehousing", "WarehouseOverview", false, "功能开发中: WarehouseOverview"},
+      // Names outside the table answer the same way.
+      {"warehousing", "NoSuchReport", false, "功能开发中: NoSuchReport"},
+      {"warehousing", "StockTurnover", true, ""},
       {"warehousing", "ListLeases", true, ""},
       {"warehousing", "ListTempLogs", true, ""},
       // In another industry's book a bare name outside the add-on groups stays
       // with that industry; the prefix or an add-on group brings it here.
       {"eyewear", "ListMoves", false, "未知方法: ListMoves"},
-      {"eyewear", "warehousing.WarehouseOverview", false, "功能开发中: WarehouseOverview"},
+      {"eyewear", "warehousing.NoSuchReport", false, "功能开发中: NoSuchReport"},
+      {"eyewear", "TempCompliance", false, "未知方法: TempCompliance"},
+      {"eyewear", "warehousing.LeaseRevenue", true, ""},
       {"eyewear", "warehousing.ListLeases", true, ""},
       {"eyewear", "warehousing.ListMoves", true, ""},
       {"eyewear", "ListLocationTree", true, ""},

@@ -1,0 +1,186 @@
+#include "industry/warehousing/report.h"
+
+#include <cstdint>
+#include <string>
+
+#include "base/json.h"
+#include "industry/action_params.h"
+#include "industry/warehousing/common.h"
+#include "industry/warehousing/move.h"
+#include "industry/warehousing/temp.h"
+
+namespace orlu::industry::warehousing {
+
+namespace {
+
+struct ReportReq {
+  std::int64_t warehouse_id = 0;
+  std::int64_t days = 0;
+  std::string start_date;
+  std::string end_date;
+};
+ORLU_ACTION_PARAMS(ReportReq, warehouse_id, days, start_date, end_date)
+
+// The most abnormal readings the overview counts.
+constexpr std::int64_t kTempAlertLimit = 1000;
+
+struct StockTurnoverRow {
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::string product_code;
+  double putaway_qty = 0;
+  double pick_qty = 0;
+  double relocate_qty = 0;
+};
+ORLU_JSON_FIELDS(StockTurnoverRow, product_id, product_name, product_code, putaway_qty, pick_qty, relocate_qty)
+
+struct TempComplianceRow {
+  std::int64_t location_id = 0;
+  std::string location_name;
+  std::string temp_zone;
+  std::int64_t total = 0;
+  std::int64_t abnormal = 0;
+  double comply_rate = 0;
+};
+ORLU_JSON_FIELDS(TempComplianceRow, location_id, location_name, temp_zone, total, abnormal, comply_rate)
+
+struct LeaseRevenueRow {
+  std::string month;
+  double amount = 0;
+  double paid = 0;
+  double unpaid = 0;
+};
+ORLU_JSON_FIELDS(LeaseRevenueRow, month, amount, paid, unpaid)
+
+// The bills of the request's warehouse: by their lease's warehouse when one
+// is given (bills of deleted leases drop out), every bill otherwise.
+void add_bill_warehouse(SqlConditions& where, std::int64_t warehouse_id) {
+  if (warehouse_id > 0) {
+    where.add("b.lease_id IN (SELECT id FROM wh_lease WHERE warehouse_id = ?)", warehouse_id);
+  }
+}
+
+// Adds the window on `column` (a date text), each bound only when given.
+void add_window(SqlConditions& where, std::string_view column, const ReportReq& p) {
+  if (!p.start_date.empty()) where.add(std::string(column) + " >= ?", p.start_date);
+  if (!p.end_date.empty()) where.add(std::string(column) + " <= ?", p.end_date);
+}
+
+// The size of the list in `data[key]` (or of `data` itself when key is
+// empty) of a successful answer; 0 otherwise.
+std::int64_t answered_count(const ActionResult& r, std::string_view key) {
+  if (!r.success) return 0;
+  const Json& list =
+      key.empty() ? r.data : (r.data.is_object() && r.data.contains(key) ? r.data[std::string(key)] : Json());
+  return list.is_array() ? static_cast<std::int64_t>(list.size()) : 0;
+}
+
+}  // namespace
+
+ActionResult warehouseOverview(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<ReportReq>(params);
+  Json out = {{"sku_count", 0},         {"total_qty", 0.0},        {"expiring_count", 0},
+              {"temp_alert_count", 0},  {"active_lease_count", 0}, {"lease_bill_total", 0.0},
+              {"lease_bill_paid", 0.0}, {"lease_bill_unpaid", 0.0}};
+
+  SqlConditions stock;
+  if (p.warehouse_id > 0) stock.add("warehouse_id = ?", p.warehouse_id);
+  if (auto row = db.QueryRow(
+          "SELECT COUNT(DISTINCT product_id), COALESCE(SUM(quantity), 0) FROM wh_location_stock" + stock.sql(),
+          stock.args());
+      row && *row) {
+    out["sku_count"] = (*row)->get_int(0);
+    out["total_qty"] = (*row)->get_double(1);
+  }
+
+  out["expiring_count"] = answered_count(listExpiringSoon(db, params), "list");
+  out["temp_alert_count"] = answered_count(queryTempLogs(db, p.warehouse_id, 0, true, kTempAlertLimit), "");
+
+  SqlConditions leases;
+  leases.add("status = 'active'");
+  if (p.warehouse_id > 0) leases.add("warehouse_id = ?", p.warehouse_id);
+  if (auto row = db.QueryRow("SELECT COUNT(*) FROM wh_lease" + leases.sql(), leases.args()); row && *row) {
+    out["active_lease_count"] = (*row)->get_int(0);
+  }
+
+  SqlConditions bills;
+  add_bill_warehouse(bills, p.warehouse_id);
+  if (auto row = db.QueryRow(
+          "SELECT COALESCE(SUM(b.amount), 0), COALESCE(SUM(b.paid_amount), 0) FROM wh_lease_bill b" + bills.sql(),
+          bills.args());
+      row && *row) {
+    const double total = (*row)->get_double(0);
+    const double paid = (*row)->get_double(1);
+    out["lease_bill_total"] = total;
+    out["lease_bill_paid"] = paid;
+    out["lease_bill_unpaid"] = total - paid;
+  }
+  return read_answer(std::move(out));
+}
+
+ActionResult stockTurnover(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<ReportReq>(params);
+  SqlConditions where;
+  where.add("m.status = 1");
+  if (p.warehouse_id > 0) where.add("m.warehouse_id = ?", p.warehouse_id);
+  add_window(where, "m.move_date", p);
+  auto rows = db.Query(
+      "SELECT i.product_id, COALESCE(pr.name, ''), COALESCE(pr.code, ''), "
+      "COALESCE(SUM(CASE WHEN m.move_type = 'putaway' THEN i.quantity END), 0), "
+      "COALESCE(SUM(CASE WHEN m.move_type = 'pick' THEN i.quantity END), 0), "
+      "COALESCE(SUM(CASE WHEN m.move_type = 'relocate' THEN i.quantity END), 0) "
+      "FROM wh_move_item i JOIN wh_move m ON m.id = i.move_id LEFT JOIN product pr ON pr.id = i.product_id" +
+          where.sql() + " GROUP BY i.product_id ORDER BY COALESCE(SUM(i.quantity), 0) DESC",
+      where.args());
+  if (!rows) return failed(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    list.push_back(StockTurnoverRow{r.get_int(0), r.get_text(1), r.get_text(2), r.get_double(3), r.get_double(4),
+                                    r.get_double(5)});
+  }
+  return read_answer(std::move(list));
+}
+
+ActionResult tempCompliance(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<ReportReq>(params);
+  SqlConditions where;
+  if (p.warehouse_id > 0) where.add("t.warehouse_id = ?", p.warehouse_id);
+  add_window(where, "substr(t.recorded_at, 1, 10)", p);
+  auto rows = db.Query(
+      "SELECT t.location_id, COALESCE(l.name, ''), COALESCE(l.temp_zone, ''), COUNT(*), "
+      "COALESCE(SUM(t.is_abnormal), 0) FROM wh_temp_log t LEFT JOIN wh_location l ON l.id = t.location_id" +
+          where.sql() + " GROUP BY t.location_id ORDER BY t.location_id",
+      where.args());
+  if (!rows) return failed(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    TempComplianceRow row{r.get_int(0), r.get_text(1), r.get_text(2), r.get_int(3), r.get_int(4), 0};
+    if (row.total > 0) {
+      row.comply_rate = static_cast<double>(row.total - row.abnormal) / static_cast<double>(row.total) * 100;
+    }
+    list.push_back(row);
+  }
+  return read_answer(std::move(list));
+}
+
+ActionResult leaseRevenue(db::Database& db, const std::string& params) {
+  const auto p = lenient_params<ReportReq>(params);
+  SqlConditions where;
+  add_bill_warehouse(where, p.warehouse_id);
+  add_window(where, "b.period_start", p);
+  auto rows = db.Query(
+      "SELECT substr(COALESCE(b.period_start, ''), 1, 7) AS month, COALESCE(SUM(b.amount), 0), "
+      "COALESCE(SUM(b.paid_amount), 0) FROM wh_lease_bill b" +
+          where.sql() + " GROUP BY month ORDER BY month",
+      where.args());
+  if (!rows) return failed(rows.error());
+  Json list = Json::array();
+  for (const auto& r : *rows) {
+    const double amount = r.get_double(1);
+    const double paid = r.get_double(2);
+    list.push_back(LeaseRevenueRow{r.get_text(0), amount, paid, amount - paid});
+  }
+  return read_answer(std::move(list));
+}
+
+}  // namespace orlu::industry::warehousing
