@@ -19,6 +19,7 @@
 #include "base/config_dir.h"
 #include "books/book_lifecycle.h"
 #include "books/current_book.h"
+#include "db/database.h"
 #include "platform/stand_ins.h"
 #include "support/book_registry_fixture.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kThreads = 16;
 constexpr int kRounds = 12;
+constexpr int kReopens = 6;
 
 // What the threads were told, gathered under one lock.
 struct Outcomes {
@@ -72,6 +74,18 @@ class BoundCallStress : public testing::BookRegistryTest {
     EXPECT_TRUE(out.ok) << name << ": " << out.error;
     return out.value;
   }
+  // Calls again, once the book is open again, while the answer is that the
+  // book is closed (as the interface would after the user chose the book);
+  // each answer is noted.
+  Json call_on_book(Outcomes& out, const std::string& name, const Json& args) {
+    for (;;) {
+      Json answer = call(name, args);
+      out.note(answer);
+      const std::string message = answer.value("message", std::string());
+      if (message != books::kNoBookOpen && message != db::kClosedMessage) return answer;
+      while (!books::current_book_ref().db) std::this_thread::yield();
+    }
+  }
 
   platform::RecordingWindow window_;
   platform::ScriptedDialogs dialogs_;
@@ -92,34 +106,38 @@ TEST_F(BoundCallStress, SixteenThreadsNeverSeeABusyBook) {
       "INSERT INTO purchase_order (order_no, supplier_id, order_date, total_amount) VALUES "
       "('PO-PAY', 0, '2026-03-01', 1000000)");
   const std::int64_t pay_order = std::stoll(query_text("SELECT id FROM purchase_order WHERE order_no = 'PO-PAY'"));
+  const std::string pay_method = query_text("SELECT code FROM pay_method ORDER BY id LIMIT 1");
 
   Outcomes out;
   std::atomic<int> ready{0};
+  std::atomic<int> done{0};  // operations of the other threads finished
   auto worker = [&](int t) {
     ready.fetch_add(1);
     while (ready.load() < kThreads) std::this_thread::yield();
-    for (int round = 0; round < kRounds; ++round) {
-      if (t == kThreads - 1) {
-        // Closes the book and opens it again, as choosing it once more does.
-        Json opened = call("PsiOpenTenant", Json::array({made.id, ""}));
-        out.note(opened);
-        continue;
+    if (t == kThreads - 1) {
+      // Closes the book and opens it again, as choosing it once more does,
+      // spread over the others' work so that most of it finds the book open.
+      constexpr int kOthers = (kThreads - 1) * kRounds;
+      for (int r = 1; r <= kReopens; ++r) {
+        while (done.load() < r * kOthers / (kReopens + 1)) std::this_thread::yield();
+        out.note(call("PsiOpenTenant", Json::array({made.id, ""})));
       }
+      return;
+    }
+    for (int round = 0; round < kRounds; ++round, done.fetch_add(1)) {
       switch ((t + round) % 3) {
         case 0: {
-          Json saved = call("PsiSavePurchaseOrder",
-                            Json::array({{{"warehouse_id", warehouse},
-                                          {"items", {{{"product_id", product}, {"quantity", 1}, {"price", 2}}}},
-                                          {"batches", nullptr}}}));
-          out.note(saved);
+          Json saved = call_on_book(out, "PsiSavePurchaseOrder",
+                                    Json::array({{{"warehouse_id", warehouse},
+                                                  {"items", {{{"product_id", product}, {"quantity", 1}, {"price", 2}}}},
+                                                  {"batches", nullptr}}}));
           if (saved.value("success", false) != true) break;
           const std::int64_t id = saved["data"]["id"];
           {
             std::lock_guard lock(out.mu);
             out.saved.insert(id);
           }
-          Json approved = call("PsiApprovePurchaseOrder", Json::array({id}));
-          out.note(approved);
+          Json approved = call_on_book(out, "PsiApprovePurchaseOrder", Json::array({id}));
           if (approved.value("success", false) == true) {
             std::lock_guard lock(out.mu);
             out.approved.insert(id);
@@ -127,11 +145,10 @@ TEST_F(BoundCallStress, SixteenThreadsNeverSeeABusyBook) {
           break;
         }
         case 1: {
-          Json paid =
-              call("PsiAddPayment",
-                   Json::array(
-                       {{{"biz_type", "purchase"}, {"order_id", pay_order}, {"amount", 1}, {"pay_method", "cash"}}}));
-          out.note(paid);
+          Json paid = call_on_book(
+              out, "PsiAddPayment",
+              Json::array(
+                  {{{"biz_type", "purchase"}, {"order_id", pay_order}, {"amount", 1}, {"pay_method", pay_method}}}));
           if (paid.value("success", false) == true) {
             std::lock_guard lock(out.mu);
             ++out.payments;
@@ -139,13 +156,12 @@ TEST_F(BoundCallStress, SixteenThreadsNeverSeeABusyBook) {
           break;
         }
         default: {
-          Json adjust = call(
-              "PsiSaveStockAdjust",
+          Json adjust = call_on_book(
+              out, "PsiSaveStockAdjust",
               Json::array(
                   {{{"warehouse_id", warehouse},
                     {"items", {{{"product_id", product}, {"system_qty", 0}, {"actual_qty", round}, {"cost_price", 2}}}},
                     {"batches", nullptr}}}));
-          out.note(adjust);
           if (adjust.value("success", false) == true && adjust["data"].contains("id")) {
             std::lock_guard lock(out.mu);
             out.adjusts.insert(adjust["data"]["id"].get<std::int64_t>());

@@ -146,7 +146,7 @@ TEST_F(IoFaultTest, FailedApprovalLeavesTheBookAsItWas) {
   }
   EXPECT_TRUE(through);
   EXPECT_GT(failures, 0);
-  EXPECT_EQ(query_text(fmt::format("SELECT quantity FROM stock WHERE product_id = {}", product)), "3.0");
+  EXPECT_EQ(std::stod(query_text(fmt::format("SELECT quantity FROM stock WHERE product_id = {}", product))), 3);
 
   // What the handle shows is what the file holds.
   const std::string now = dump(*db);
@@ -159,7 +159,8 @@ TEST_F(IoFaultTest, FailedApprovalLeavesTheBookAsItWas) {
 TEST_F(IoFaultTest, FailedSealingBackKeepsTheStoredFileAndTheOpenBook) {
   const std::int64_t id = open_book("pw123456");
   const fs::path stored = file_of(id);
-  const std::string sealed_before = *read_file(stored);
+  const std::string sealed_at_start = *read_file(stored);
+  std::string sealed_before = sealed_at_start;
 
   std::int64_t failures = 0;
   bool through = false;
@@ -177,14 +178,24 @@ TEST_F(IoFaultTest, FailedSealingBackKeepsTheStoredFileAndTheOpenBook) {
       EXPECT_FALSE(fs::exists(fs::path(stored.string() + ".tmp")));
       EXPECT_EQ(dump_open_book(), before) << "fault at write/sync " << n;
     } else {
-      through = true;
+      // Sealed back, perhaps past a failure it recovered from: the stored
+      // file holds everything, and no working copy is left.
+      through = !disk_.injected();
+      EXPECT_TRUE(temp_files().empty()) << "fault at write/sync " << n;
+      EXPECT_FALSE(fs::exists(fs::path(stored.string() + ".tmp")));
+      ASSERT_TRUE(PsiOpenTenant(data_dir(), id, "pw123456").success);
+      EXPECT_EQ(dump_open_book(), before) << "fault at write/sync " << n;
+      sealed_before = *read_file(stored);
+      if (through) {
+        ASSERT_TRUE(psiCloseCurrentDB());
+      }
     }
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_TRUE(through);
   EXPECT_GT(failures, 0);
   EXPECT_TRUE(temp_files().empty());
-  EXPECT_NE(*read_file(stored), sealed_before);
+  EXPECT_NE(*read_file(stored), sealed_at_start);
   ASSERT_TRUE(PsiOpenTenant(data_dir(), id, "pw123456").success);
   EXPECT_EQ(dump_open_book(), before);
   EXPECT_EQ(query_text("SELECT x FROM probe"), "before");
