@@ -24,7 +24,10 @@ case "$mode" in
       -DORLU_BUILD_FUZZ=ON -DORLU_BUILD_TESTS=OFF -DORLU_BUILD_FRONTEND=OFF -DORLU_BUILD_DESKTOP=OFF >/dev/null
     targets=(${TARGETS:-action_params sealed_file sdk_line binding_table})
     cmake --build build-asan -j "$jobs" --target "${targets[@]/#/orlu-fuzz-}"
-    mkdir -p build-asan/fuzz-out
+    # The targets' books and files go here, not into the system's temporary folder.
+    rm -rf build-asan/fuzz-out/tmp
+    mkdir -p build-asan/fuzz-out/tmp
+    export TMPDIR="$PWD/build-asan/fuzz-out/tmp"
     export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
     for t in "${targets[@]}"; do
