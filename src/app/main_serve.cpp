@@ -76,11 +76,14 @@ int main(int argc, char** argv) {
     // workers of the transport have finished.
     app.close_current_book();
   });
-  stopper.detach();
 
   std::printf("orlu-psi-serve: open %s\n", transport.address().c_str());
   std::fflush(stdout);
   transport.run();
+  // The stop thread uses the transport and the app: it is done with them
+  // before they go. When the serving ended without a signal, one wakes it.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
   app.shutdown();
   return 0;
 }

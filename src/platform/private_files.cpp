@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -22,7 +23,21 @@ Error errno_error(std::string_view what, const fs::path& path, int err) {
   return Error{fs_error_text(what, path, std::error_code(err, std::generic_category())), {}};
 }
 
+std::atomic<FileFaultHook> fault_hook{nullptr};
+
+// Whether a test's hook fails this step; errno is then EIO.
+bool faulted(FileStep step) {
+  FileFaultHook hook = fault_hook.load();
+  if (hook == nullptr || !hook(step)) return false;
+  errno = EIO;
+  return true;
+}
+
+int checked_fsync(int fd) { return faulted(FileStep::kSync) ? -1 : ::fsync(fd); }
+
 }  // namespace
+
+void set_file_fault_hook(FileFaultHook hook) { fault_hook.store(hook); }
 
 Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -34,8 +49,8 @@ Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
   };
   // A file that existed before keeps its bits through O_CREAT: set them.
   if (::fchmod(fd, 0600) != 0) return failed("chmod");
-  if (!write_all(fd, bytes)) return failed("write");
-  if (::fsync(fd) != 0) return failed("sync");
+  if (faulted(FileStep::kWrite) || !write_all(fd, bytes)) return failed("write");
+  if (checked_fsync(fd) != 0) return failed("sync");
   if (::close(fd) != 0) return std::unexpected(errno_error("close", path, errno));
   return {};
 }
@@ -65,7 +80,7 @@ Status copy_file_synced(const fs::path& from, const fs::path& to) {
     if (n == 0) break;
     ssize_t done = 0;
     while (done < n) {
-      ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = faulted(FileStep::kWrite) ? -1 : ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
         return failed("write", to);
@@ -73,7 +88,7 @@ Status copy_file_synced(const fs::path& from, const fs::path& to) {
       done += w;
     }
   }
-  if (::fsync(out) != 0) return failed("sync", to);
+  if (checked_fsync(out) != 0) return failed("sync", to);
   ::close(in);
   if (::close(out) != 0) return std::unexpected(errno_error("close", to, errno));
   return {};
@@ -82,7 +97,7 @@ Status copy_file_synced(const fs::path& from, const fs::path& to) {
 Status sync_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_error("open", path, errno));
-  if (::fsync(fd) != 0) {
+  if (checked_fsync(fd) != 0) {
     int err = errno;
     ::close(fd);
     return std::unexpected(errno_error("sync", path, err));
@@ -254,14 +269,14 @@ Result<PieceWriter> PieceWriter::create(const fs::path& path) {
 }
 
 Status PieceWriter::write(const std::uint8_t* bytes, std::size_t size) {
-  if (!write_all(fd_, std::string_view(reinterpret_cast<const char*>(bytes), size))) {
+  if (faulted(FileStep::kWrite) || !write_all(fd_, std::string_view(reinterpret_cast<const char*>(bytes), size))) {
     return std::unexpected(errno_error("write", path_, errno));
   }
   return {};
 }
 
 Status PieceWriter::finish() {
-  if (::fsync(fd_) != 0) return std::unexpected(errno_error("sync", path_, errno));
+  if (checked_fsync(fd_) != 0) return std::unexpected(errno_error("sync", path_, errno));
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return std::unexpected(errno_error("close", path_, errno));
   return {};

@@ -13,6 +13,12 @@
 
 namespace orlu::platform {
 
+// Tests of a failing disk set a hook that is asked before each write and
+// flush of the files below; when it answers true that step fails with EIO.
+enum class FileStep { kWrite, kSync };
+using FileFaultHook = bool (*)(FileStep step);
+void set_file_fault_hook(FileFaultHook hook);
+
 // Writes `bytes` to `path` (created or truncated) with permission bits 0600
 // and flushes them to the disk before answering.
 [[nodiscard]] Status write_private_file_synced(const std::filesystem::path& path, std::string_view bytes);
