@@ -19,7 +19,9 @@ export const corePages: Record<string, PageLoader> = {
 
 /** Pages of module menu keys, and of module pages other pages open by key. */
 export const modulePages: Record<string, PageLoader> = {
+  batch_stock: () => import('../views/batch/BatchStockPage.vue'),
   batch_alert: () => import('../views/batch/BatchAlertPage.vue'),
+  batch_setting: () => import('../views/batch/BatchSettingPage.vue'),
   comm_rule: () => import('../views/commission/CommissionRulePage.vue'),
   comm_record: () => import('../views/commission/CommissionRecordPage.vue'),
   comm_settle: () => import('../views/commission/CommissionSettlePage.vue'),
