@@ -63,47 +63,103 @@ test(
     await openPage(page, 'report', 'report-centre')
 
     const cases = [
-      ['monthly', null, '月度汇总.csv', '月份,采购笔数,采购数量,采购金额,销售笔数,销售数量,销售金额,利润', true],
+      [
+        'monthly',
+        null,
+        '月度汇总.csv',
+        'monthly:monthly:',
+        '月份,采购笔数,采购数量,采购金额,销售笔数,销售数量,销售金额,利润',
+        true,
+      ],
       [
         'bizDaily',
         null,
         `经营日报-${localDate()}.csv`,
+        'bizDaily::',
         '日期,销售单数,销售额,销售退货,销售净额,毛利,采购单数,采购净额,收款,付款,新增会员,储值充值',
         true,
       ],
-      ['salesDaily', null, '销售日报.csv', '日期,单数,销售额,退货额,净额,毛利,收款额,欠款额', true],
-      ['salesStats', null, '销售统计.csv', '时间,单数,数量,销售额,占比%,毛利,毛利率%', true],
-      ['customer', null, '客户汇总.csv', '客户,订单数,总数量,总金额', true],
-      ['purchaseDaily', null, '采购日报.csv', '日期,单数,采购额,退货额,净额,付款额,欠款额', true],
-      ['purchaseStats', null, '采购统计.csv', '时间,单数,数量,采购额,占比%,均价', true],
-      ['supplier', null, '供应商汇总.csv', '供应商,订单数,总数量,总金额', true],
-      ['stockAnalysis', null, '滞销分析.csv', '编码,商品,分类,库存数量,成本占用,最后销售日期', false],
+      [
+        'salesDaily',
+        null,
+        '销售日报.csv',
+        'salesDaily:salesDaily:',
+        '日期,单数,销售额,退货额,净额,毛利,收款额,欠款额',
+        true,
+      ],
+      [
+        'salesStats',
+        null,
+        '销售统计.csv',
+        'salesStats:salesStats:time',
+        '时间,单数,数量,销售额,占比%,毛利,毛利率%',
+        true,
+      ],
+      ['customer', null, '客户汇总.csv', 'customer:customer:', '客户,订单数,总数量,总金额', true],
+      [
+        'purchaseDaily',
+        null,
+        '采购日报.csv',
+        'purchaseDaily:purchaseDaily:',
+        '日期,单数,采购额,退货额,净额,付款额,欠款额',
+        true,
+      ],
+      [
+        'purchaseStats',
+        null,
+        '采购统计.csv',
+        'purchaseStats:purchaseStats:time',
+        '时间,单数,数量,采购额,占比%,均价',
+        true,
+      ],
+      ['supplier', null, '供应商汇总.csv', 'supplier:supplier:', '供应商,订单数,总数量,总金额', true],
+      [
+        'stockAnalysis',
+        null,
+        '滞销分析.csv',
+        'stockAnalysis:unsold:',
+        '编码,商品,分类,库存数量,成本占用,最后销售日期',
+        false,
+      ],
       [
         'stockAnalysis',
         '库存周转',
         '库存周转.csv',
+        'stockAnalysis:turnover:product',
         '商品,出库数量,出库成本,期初数量,期末数量,平均库存成本,周转率',
         false,
       ],
-      ['stockAnalysis', '库存成本', '库存成本汇总.csv', '仓库,数量,成本金额', true],
-      ['stockAnalysis', '负毛利预警', '负毛利单据.csv', '单号,日期,客户,金额,毛利', false],
-      ['product', null, '商品汇总.csv', '编码,商品,单位,采购数量,采购金额,销售数量,销售金额,利润', true],
-      ['payVip', null, '支付方式统计.csv', '支付方式,收款笔数,收款额,付款笔数,付款额,净流入', false],
-      ['payVip', '按日走势', '收付款日走势.csv', '日期,收款笔数,收款额,付款笔数,付款额,净流入', false],
+      ['stockAnalysis', '库存成本', '库存成本汇总.csv', 'stockAnalysis:cost:warehouse', '仓库,数量,成本金额', true],
+      ['stockAnalysis', '负毛利预警', '负毛利单据.csv', 'stockAnalysis:negProfit:', '单号,日期,客户,金额,毛利', false],
+      [
+        'product',
+        null,
+        '商品汇总.csv',
+        'product:product:',
+        '编码,商品,单位,采购数量,采购金额,销售数量,销售金额,利润',
+        true,
+      ],
+      ['payVip', null, '支付方式统计.csv', 'payVip:method:', '支付方式,收款笔数,收款额,付款笔数,付款额,净流入', false],
+      ['payVip', '按日走势', '收付款日走势.csv', 'payVip:daily:', '日期,收款笔数,收款额,付款笔数,付款额,净流入', false],
       [
         'payVip',
         '会员统计',
         '会员统计.csv',
+        'payVip::',
         '区间,新增会员,充值额,储值消费额,积分发放,积分使用,活跃会员,会员销售额,总销售额,会员占比%',
         true,
       ],
     ]
-    for (const [key, option, file, header, hasData] of cases) {
+    for (const [key, option, file, loaded, header, hasData] of cases) {
       await page.getByTestId(`report-menu-${key}`).click()
       if (option) {
         const select = key === 'payVip' ? page.getByTestId('report-pay-mode') : page.getByTestId('report-stock-kind')
         await choose(page, select, option)
       }
+      await page.waitForFunction(
+        (k) => document.querySelector('[data-testid="report-area"]')?.dataset.loaded === k,
+        loaded,
+      )
       const shown = page.locator(
         '[data-testid="report-row"], [data-testid="report-figure"], [data-testid="report-empty"]',
       )
