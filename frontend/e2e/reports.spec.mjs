@@ -212,7 +212,7 @@ test(
     if (!(await page.getByTestId('main-window').isVisible())) {
       await card.click()
       await page.getByTestId('book-password').fill(book.password)
-      await page.getByTestId('book-password').press('Enter')
+      await page.locator('[data-testid="dialog-confirm"]:visible').click()
       await page.getByTestId('main-window').waitFor({ state: 'visible' })
     }
     const strip = page.getByTestId('dashboard-expiry-strip')
