@@ -314,7 +314,7 @@ test(
       ['comm-settle-from', localDate(-30)],
       ['comm-settle-to', localDate(1)],
     ]) {
-      const input = create.locator(`input[data-testid="${id}"], [data-testid="${id}"] input`).first()
+      const input = create.locator(`[data-testid="${id}"] input`).first()
       await input.fill(value)
       await input.press('Enter')
     }
