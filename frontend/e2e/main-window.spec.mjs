@@ -107,9 +107,14 @@ test(
     assert.equal(await activeTab(page), 'dashboard')
 
     // A module entry without a page.
-    await page.getByTestId('rail-batch_stock').click()
-    await page.getByTestId('nav-batch_stock').click()
-    assert.match(await page.getByTestId('page-batch_stock').innerText(), /功能模块「batch_stock」即将上线/)
+    await page.locator('[data-testid^="rail-"]', { hasText: '仓储管理' }).click()
+    const moduleNav = page.getByTestId('secondary-nav').locator('[data-testid^="nav-"]').first()
+    const moduleKey = (await moduleNav.getAttribute('data-testid')).slice(4)
+    await moduleNav.click()
+    assert.match(
+      await page.getByTestId(`page-${moduleKey}`).innerText(),
+      new RegExp(`功能模块「${moduleKey}」即将上线`),
+    )
 
     // Collapsing and dragging the secondary panel.
     await page.getByTestId('secondary-collapse').click()
@@ -128,7 +133,7 @@ test(
     // Pages open one another through the window event; tabs keep their pages alive.
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'stocklog' })))
     assert.equal(await activeTab(page), 'stocklog')
-    assert.equal(await page.getByTestId('page-batch_stock').count(), 1)
+    assert.equal(await page.getByTestId(`page-${moduleKey}`).count(), 1)
 
     // The partner entry replaces the tab area.
     await page.getByTestId('rail-partner').click()

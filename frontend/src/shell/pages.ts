@@ -13,10 +13,19 @@ export const corePages: Record<string, PageLoader> = {
   settings: () => import('../views/settings/SettingsPage.vue'),
   purchase: () => import('../views/orders/PurchasePage.vue'),
   sales: () => import('../views/orders/SalesPage.vue'),
+  report: () => import('../views/report/ReportCentrePage.vue'),
+  stock: () => import('../views/stockQuery/StockQueryPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */
-export const modulePages: Record<string, PageLoader> = {}
+export const modulePages: Record<string, PageLoader> = {
+  batch_stock: () => import('../views/batch/BatchStockPage.vue'),
+  batch_alert: () => import('../views/batch/BatchAlertPage.vue'),
+  batch_setting: () => import('../views/batch/BatchSettingPage.vue'),
+  comm_rule: () => import('../views/commission/CommissionRulePage.vue'),
+  comm_record: () => import('../views/commission/CommissionRecordPage.vue'),
+  comm_settle: () => import('../views/commission/CommissionSettlePage.vue'),
+}
 
 /** Labels of the pages that have no menu entry. */
 export const pageLabels: Record<string, string> = {

@@ -116,9 +116,9 @@ describe('main window', () => {
     expect(tabKeys(w)).toEqual(['tab-dashboard', 'tab-batch_stock', 'tab-wh_tree'])
     expect(w.get('[data-testid="tab-wh_tree"]').text()).toContain('仓位结构')
     expect(seen).toEqual(['batch_stock', 'wh_tree', 'dashboard'])
-    const placeholder = w.get('[data-testid="page-batch_stock"]')
+    const placeholder = w.get('[data-testid="page-wh_tree"]')
     expect(placeholder.text()).toContain('页面开发中')
-    expect(placeholder.text()).toContain('功能模块「batch_stock」即将上线')
+    expect(placeholder.text()).toContain('功能模块「wh_tree」即将上线')
   })
 
   it('starts the POS window for the book without a tab and alerts the fallback text on failure', async () => {
