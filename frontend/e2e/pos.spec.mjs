@@ -43,6 +43,9 @@ async function startPosWindow(dataDir) {
   return startServe({ dataDir, args: [`--psi-pos=${book.id}`] })
 }
 
+/** The text field of an Element Plus input, whichever element carries the test id. */
+const field = (page, id) => page.locator(`input[data-testid="${id}"], [data-testid="${id}"] input`)
+
 const notice = (page) => page.getByTestId('pos-notice')
 
 async function expectNotice(page, text) {
@@ -69,13 +72,14 @@ test(
 
       await page.getByTestId('pos-opening-submit').click()
       await expectNotice(page, '备用金需为非负数')
-      await page.getByTestId('pos-opening-float').locator('input').fill('-1')
-      await page.getByTestId('pos-opening-float').locator('input').press('Enter')
+      await notice(page).waitFor({ state: 'hidden' })
+      await field(page, 'pos-opening-float').fill('-1')
+      await field(page, 'pos-opening-float').press('Enter')
       await expectNotice(page, '备用金需为非负数')
       assert.ok(await opening.isVisible())
 
-      await page.getByTestId('pos-opening-float').locator('input').fill('0')
-      await page.getByTestId('pos-opening-float').locator('input').press('Enter')
+      await field(page, 'pos-opening-float').fill('0')
+      await field(page, 'pos-opening-float').press('Enter')
       await expectNotice(page, '✓ 已开班 (备用金 ¥0.00)')
       await opening.waitFor({ state: 'hidden' })
       await page.getByTestId('pos-shift').filter({ hasText: '已开班' }).waitFor()
@@ -94,7 +98,7 @@ test(
       await page.getByTestId('pos-refresh').click()
       await page.getByTestId('pos-product').filter({ hasText: '绿茶' }).waitFor()
 
-      const search = page.getByTestId('pos-search').locator('input')
+      const search = field(page, 'pos-search')
       const lines = page.getByTestId('pos-line')
       await search.fill('6901234567892')
       await search.press('Enter')
@@ -110,14 +114,14 @@ test(
       assert.match(await page.getByTestId('pos-line-amount').innerText(), /¥5\.00/)
       assert.match(await page.getByTestId('pos-checkout').innerText(), /结算 ¥5\.00/)
 
+      await page.getByTestId('pos-product').filter({ hasText: '绿茶' }).click()
+      await expectNotice(page, '该商品未设置售价，请先到 商品管理 配置')
+      assert.equal(await lines.count(), 1)
+
       await search.fill('NOPE-42')
       await search.press('Enter')
       await expectNotice(page, '未找到匹配商品：NOPE-42')
       assert.equal(await search.inputValue(), 'NOPE-42')
-
-      await page.getByTestId('pos-product').filter({ hasText: '绿茶' }).click()
-      await expectNotice(page, '该商品未设置售价，请先到 商品管理 配置')
-      assert.equal(await lines.count(), 1)
 
       // F3 to F6 pick the first four pay methods
       await page.getByTestId('pos-due').click()
