@@ -91,6 +91,7 @@ test(
       for (const product of [
         { code: 'W001', name: '矿泉水', unit: '瓶', barcode: '6901234567892', sale_price: 2.5 },
         { code: 'T002', name: '绿茶', unit: '瓶', barcode: '6901234567908', sale_price: 0 },
+        { code: 'C003', name: '苏打饼干', unit: '', barcode: '', sale_price: 25.9 },
       ]) {
         const saved = await psi(page, 'PsiSaveProduct', { id: 0, status: 1, ...product })
         assert.ok(saved.success, JSON.stringify(saved))
@@ -173,6 +174,19 @@ test(
       // 抹零 on a whole total
       await page.getByTestId('pos-round-down').click()
       await expectNotice(page, '总额无需抹零')
+
+      // 抹零 (F8) takes the cents of the total; 9折 takes a tenth
+      await search.fill('')
+      await page.getByTestId('pos-product').filter({ hasText: '苏打饼干' }).click()
+      await page.getByTestId('pos-subtotal').filter({ hasText: '¥31.90' }).waitFor()
+      await page.getByTestId('pos-due').click()
+      await page.keyboard.press('F8')
+      await expectNotice(page, '已抹零 ¥0.90')
+      assert.equal(await page.getByTestId('pos-discount').inputValue(), '0.90')
+      assert.match(await page.getByTestId('pos-due').innerText(), /¥31\.00/)
+      await page.getByRole('button', { name: '9折' }).click()
+      await expectNotice(page, '已应用 9.0 折')
+      assert.match(await page.getByTestId('pos-due').innerText(), /¥28\.71/)
 
       await animationsDone(page)
       await page.screenshot({ path: artifactPath('pos-cart') })
