@@ -1,42 +1,22 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import http from 'node:http'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
 
-// node:http rather than fetch: fetch silently replaces a Host header.
-function post(url, headers, body) {
-  return new Promise((resolve, reject) => {
-    const req = http.request(
-      url,
-      { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers } },
-      (res) => {
-        let text = ''
-        res.setEncoding('utf8').on('data', (chunk) => (text += chunk))
-        res.on('end', () => resolve({ status: res.statusCode, text }))
-      },
-    )
-    req.on('error', reject)
-    req.end(body)
-  })
-}
-
 const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
 
-/** A data folder holding one new book, and a POS window's serve for it. */
-async function startPosWindow(dataDir) {
+/** A data folder holding one new book, made through the interface, and a POS window's serve for it. */
+async function startPosWindow(page, dataDir) {
   const first = await startServe({ dataDir })
   let book
   try {
-    const made = await post(
-      `${first.origin}/api/call/PsiCreateTenant`,
-      { 'X-Psi-Token': first.token },
-      JSON.stringify([{ company_name: '东街门店', industry_type: 'general' }]),
-    )
-    book = JSON.parse(made.text).data
-    assert.ok(book?.id, made.text)
+    await page.goto(first.url)
+    await page.waitForFunction(() => typeof window.__psiCall === 'function')
+    const made = await psi(page, 'PsiCreateTenant', { company_name: '东街门店', industry_type: 'general' })
+    book = made.data
+    assert.ok(book?.id, JSON.stringify(made))
   } finally {
     await first.stop()
   }
@@ -56,7 +36,7 @@ test(
   'the POS screen opens a shift, scans products into the cart and answers its keys',
   withPage(async ({ page, pageErrors }) => {
     const dataDir = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-pos-'))
-    const serve = await startPosWindow(dataDir)
+    const serve = await startPosWindow(page, dataDir)
     try {
       await page.goto(serve.url)
       await page.getByTestId('pos-page').waitFor()
