@@ -50,6 +50,16 @@ test(
       await animationsDone(page)
       await page.screenshot({ path: artifactPath('pos-opening') })
 
+      // Escape closes it, End (without a shift) and the header open it again
+      await page.keyboard.press('Escape')
+      await opening.waitFor({ state: 'hidden' })
+      await page.keyboard.press('End')
+      await opening.waitFor({ state: 'visible' })
+      await page.keyboard.press('Escape')
+      await opening.waitFor({ state: 'hidden' })
+      await page.getByTestId('pos-shift').click()
+      await opening.waitFor({ state: 'visible' })
+
       await page.getByTestId('pos-opening-submit').click()
       await expectNotice(page, '备用金需为非负数')
       await notice(page).waitFor({ state: 'hidden' })
