@@ -180,6 +180,36 @@ test(
 
       await animationsDone(page)
       await page.screenshot({ path: artifactPath('pos-cart') })
+
+      // salesmen: an even split with the remainder on the last, a typed share marks the sum
+      const staff = [1, 2, 3].map((id) => ({ member_id: id, member_name: `店员${id}`, status: 1, remark: '' }))
+      const savedStaff = await psi(page, 'PsiIndustryCall', 'SaveCommissionStaff', JSON.stringify({ staff }))
+      assert.ok(savedStaff.success, JSON.stringify(savedStaff))
+      await page.reload()
+      await page.getByTestId('pos-shift').filter({ hasText: '已开班' }).waitFor()
+      for (let i = 0; i < 3; i++) await page.getByTestId('pos-salesman-add').click()
+      const shares = page.getByTestId('pos-salesman-share')
+      await page.waitForFunction(() => document.querySelectorAll('[data-testid="pos-salesman"]').length === 3)
+      assert.deepEqual(await shares.evaluateAll((inputs) => inputs.map((input) => input.value)), [
+        '33.33',
+        '33.33',
+        '33.34',
+      ])
+      const sum = page.getByTestId('pos-share-sum')
+      assert.match(await sum.innerText(), /合计 100\.00%/)
+      assert.equal(await sum.evaluate((el) => el.classList.contains('pos__warn')), false)
+      await shares.first().fill('50')
+      await shares.first().press('Tab')
+      await sum.filter({ hasText: '合计 116.67%' }).waitFor()
+      assert.equal(await sum.evaluate((el) => el.classList.contains('pos__warn')), true)
+      // each row offers only the staff not chosen in the other rows
+      await page.getByTestId('pos-salesman').first().locator('.el-select').click()
+      const offered = page.locator('.el-select-dropdown__item:visible')
+      await offered.first().waitFor()
+      assert.deepEqual(await offered.allInnerTexts(), ['店员1'])
+      await page.keyboard.press('Escape')
+      await animationsDone(page)
+      await page.screenshot({ path: artifactPath('pos-salesmen') })
       assert.deepEqual(pageErrors, [])
     } finally {
       await serve.stop()
