@@ -47,6 +47,8 @@ export interface Partner {
   remark: string
   status: number
   created_at: string
+  /** The customer's group, where the list answers one. */
+  category_name?: string
 }
 
 export interface Warehouse {

@@ -1,0 +1,116 @@
+// The till's own operations: cashier shifts with their cash log, the member
+// point rule and the module actions the sale screen reads.
+import { call } from './bridge'
+import { industryCall } from './industry'
+import type { PsiResult } from './psi'
+
+/** A cashier shift with its live totals; `status` 0 open, 1 closed. */
+export interface PosShift {
+  id: number
+  cashier_id: number
+  cashier_name: string
+  opening_cash: number
+  opening_time: string
+  closing_time: string
+  expected_cash: number
+  actual_cash: number
+  variance: number
+  total_sales_cash: number
+  total_cash_in: number
+  total_cash_out: number
+  order_count: number
+  total_sales_vip: number
+  total_sales_points: number
+  status: number
+  open_remark: string
+  close_remark: string
+}
+
+/** One row of a shift's cash log. */
+export interface PosCashLog {
+  id: number
+  shift_id: number
+  type: number
+  type_label: string
+  amount: number
+  order_id: number
+  order_no: string
+  cashier_name: string
+  time: string
+  remark: string
+}
+
+export interface VipPointRule {
+  points_per_yuan: number
+  max_deduct_pct: number
+}
+
+/** A category of the product tree. */
+export interface ProductCategory {
+  id: number
+  name: string
+  parent_id: number
+  sort_order: number
+}
+
+/** A commission staff member; `status` 1 active. */
+export interface CommissionStaff {
+  id: number
+  member_id: number
+  member_name: string
+  status: number
+  remark: string
+}
+
+export interface BatchConfig {
+  outbound_strategy: string
+  alert_days: string
+  block_expired_sale: number
+  require_batch_inbound: number
+}
+
+export interface BatchProduct {
+  id: number
+  product_id: number
+  product_name: string
+  product_code: string
+  batch_managed: number
+  expiry_managed: number
+  shelf_life_days: number
+  status: number
+}
+
+/** A batch in stock of one product in one warehouse. */
+export interface StockBatch {
+  id: number
+  product_id: number
+  warehouse_id: number
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+}
+
+export const posOpenShift = (
+  cashierId: number,
+  cashierName: string,
+  openingCash: number,
+  remark: string,
+): Promise<PsiResult<PosShift>> =>
+  call<PsiResult<PosShift>>('PsiPosOpenShift', cashierId, cashierName, openingCash, remark)
+export const posGetCurrentShift = (): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosGetCurrentShift')
+export const posListCashLogs = (shiftId: number): Promise<PsiResult<PosCashLog[]>> =>
+  call<PsiResult<PosCashLog[]>>('PsiPosListCashLogs', shiftId)
+export const vipPointRuleGet = (): Promise<PsiResult<VipPointRule>> =>
+  call<PsiResult<VipPointRule>>('PsiVipPointRuleGet')
+export const listCategories = (): Promise<PsiResult<ProductCategory[]>> =>
+  call<PsiResult<ProductCategory[]>>('PsiListCategories')
+
+export const listCommissionStaff = (): Promise<PsiResult<CommissionStaff[]>> =>
+  industryCall<CommissionStaff[]>('ListCommissionStaff')
+export const getBatchConfig = (): Promise<PsiResult<BatchConfig>> => industryCall<BatchConfig>('GetBatchConfig')
+export const listBatchProducts = (): Promise<PsiResult<BatchProduct[]>> =>
+  industryCall<BatchProduct[]>('ListBatchProducts')
+export const listStockBatches = (productId: number, warehouseId: number): Promise<PsiResult<StockBatch[]>> =>
+  industryCall<StockBatch[]>('ListStockBatches', { product_id: productId, warehouse_id: warehouseId, only_stock: 1 })
