@@ -76,3 +76,30 @@ export const listCustomers = (keyword: string): Promise<PsiResult<Partner[]>> =>
   call<PsiResult<Partner[]>>('PsiListCustomers', keyword)
 export const listWarehouses = (): Promise<PsiResult<Warehouse[]>> => call<PsiResult<Warehouse[]>>('PsiListWarehouses')
 export const listPayMethods = (): Promise<PsiResult<PayMethod[]>> => call<PsiResult<PayMethod[]>>('PsiListPayMethods')
+
+/** A product category; `parent_id` 0 at the top level. */
+export interface Category {
+  id: number
+  name: string
+  parent_id: number
+  sort_order: number
+}
+
+/** A unit or brand name offered to products. */
+export interface NamedSorted {
+  id: number
+  name: string
+  sort_order: number
+}
+
+export const listCategories = (): Promise<PsiResult<Category[]>> => call<PsiResult<Category[]>>('PsiListCategories')
+export const listUnits = (): Promise<PsiResult<NamedSorted[]>> => call<PsiResult<NamedSorted[]>>('PsiListUnits')
+export const listBrands = (): Promise<PsiResult<NamedSorted[]>> => call<PsiResult<NamedSorted[]>>('PsiListBrands')
+export const saveProduct = (product: Partial<Product>): Promise<PsiResult<Product>> =>
+  call<PsiResult<Product>>('PsiSaveProduct', product)
+/** Moves a product to the recycle bin. */
+export const deleteProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteProduct', id)
+export const listDeletedProducts = (keyword: string): Promise<PsiResult<Product[]>> =>
+  call<PsiResult<Product[]>>('PsiListDeletedProducts', keyword)
+export const restoreProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiRestoreProduct', id)
+export const purgeProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiPurgeProduct', id)

@@ -21,3 +21,28 @@ export const syncFullReupload = (): Promise<PsiResult<unknown>> => call<PsiResul
 /** Per table: how far it was uploaded and how many rows wait. */
 export const syncStatus = (): Promise<PsiResult<SyncTableStatus[]>> =>
   call<PsiResult<SyncTableStatus[]>>('PsiSyncStatus')
+
+/** A product record of the cloud master data. */
+export interface CloudProduct {
+  id: number | string
+  code?: string
+  name?: string
+  spec?: string
+  unit?: string
+  barcode?: string
+  cost_price?: number
+  sale_price?: number
+  track_stock?: number
+  remark?: string
+}
+
+/** What the cloud master data knows of a barcode and a name. */
+export interface CloudProductLookup {
+  logged_in: boolean
+  offline?: boolean
+  barcode_match?: CloudProduct[]
+  name_match?: CloudProduct[]
+}
+
+export const lookupCloudProduct = (barcode: string, name: string): Promise<PsiResult<CloudProductLookup>> =>
+  call<PsiResult<CloudProductLookup>>('PsiLookupCloudProduct', barcode, name)

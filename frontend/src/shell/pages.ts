@@ -13,6 +13,11 @@ export const corePages: Record<string, PageLoader> = {
   settings: () => import('../views/settings/SettingsPage.vue'),
   purchase: () => import('../views/orders/PurchasePage.vue'),
   sales: () => import('../views/orders/SalesPage.vue'),
+  product: () => import('../views/master/ProductPage.vue'),
+  adjust: () => import('../views/stock/StocktakePage.vue'),
+  transfer: () => import('../views/stock/TransferPage.vue'),
+  stocklog: () => import('../views/stock/StockLogPage.vue'),
+  account: () => import('../views/stock/AccountPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */
