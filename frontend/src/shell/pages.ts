@@ -18,6 +18,7 @@ export const corePages: Record<string, PageLoader> = {
   transfer: () => import('../views/stock/TransferPage.vue'),
   stocklog: () => import('../views/stock/StockLogPage.vue'),
   account: () => import('../views/stock/AccountPage.vue'),
+  fundflow: () => import('../views/stock/FundFlowPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */
