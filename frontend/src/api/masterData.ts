@@ -103,3 +103,9 @@ export const listDeletedProducts = (keyword: string): Promise<PsiResult<Product[
   call<PsiResult<Product[]>>('PsiListDeletedProducts', keyword)
 export const restoreProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiRestoreProduct', id)
 export const purgeProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiPurgeProduct', id)
+export const saveWarehouse = (warehouse: Partial<Warehouse>): Promise<PsiResult<Warehouse>> =>
+  call<PsiResult<Warehouse>>('PsiSaveWarehouse', warehouse)
+export const deleteWarehouse = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteWarehouse', id)
+export const savePayMethod = (method: Partial<PayMethod>): Promise<PsiResult<PayMethod>> =>
+  call<PsiResult<PayMethod>>('PsiSavePayMethod', method)
+export const deletePayMethod = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeletePayMethod', id)
