@@ -109,3 +109,34 @@ export const deleteWarehouse = (id: number): Promise<PsiResult<null>> => call<Ps
 export const savePayMethod = (method: Partial<PayMethod>): Promise<PsiResult<PayMethod>> =>
   call<PsiResult<PayMethod>>('PsiSavePayMethod', method)
 export const deletePayMethod = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeletePayMethod', id)
+
+/** A partner type; built-in types cannot be deleted. */
+export interface PartnerType {
+  id: number
+  code: string
+  name: string
+  sort_order: number
+  built_in: number
+  created_at: string
+}
+
+/** A partner with its types. */
+export interface PartnerWithTypes extends Partner {
+  type_ids: number[] | null
+  type_names: string[] | null
+}
+
+/** Partners whose name, code, contact or phone contains the keyword; type 0 for all types. */
+export const listPartners = (keyword: string, typeId: number): Promise<PsiResult<PartnerWithTypes[]>> =>
+  call<PsiResult<PartnerWithTypes[]>>('PsiListPartners', keyword, typeId)
+export const savePartner = (partner: Partial<PartnerWithTypes>): Promise<PsiResult<PartnerWithTypes>> =>
+  call<PsiResult<PartnerWithTypes>>('PsiSavePartner', partner)
+export const deletePartner = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeletePartner', id)
+export const setPartnerTypes = (partnerId: number, typeIds: number[]): Promise<PsiResult<null>> =>
+  call<PsiResult<null>>('PsiSetPartnerTypes', partnerId, typeIds)
+export const listPartnerTypes = (): Promise<PsiResult<PartnerType[]>> =>
+  call<PsiResult<PartnerType[]>>('PsiListPartnerTypes')
+export const savePartnerType = (type: Partial<PartnerType>): Promise<PsiResult<PartnerType>> =>
+  call<PsiResult<PartnerType>>('PsiSavePartnerType', type)
+export const deletePartnerType = (id: number): Promise<PsiResult<null>> =>
+  call<PsiResult<null>>('PsiDeletePartnerType', id)

@@ -91,3 +91,7 @@ export const mallConfirmOrder = (id: number): Promise<PsiResult<unknown>> =>
   callPlanned<PsiResult<unknown>>('PsiMallConfirmOrder', id)
 export const mallShipOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
   callPlanned<PsiResult<unknown>>('PsiMallShipOrder', orderNo)
+
+/** Partners for the accepted merchant links; `added` counts the partners created. */
+export const syncFriendPartners = (): Promise<PsiResult<{ added: number; linked: number }>> =>
+  call<PsiResult<{ added: number; linked: number }>>('PsiSyncFriendPartners')

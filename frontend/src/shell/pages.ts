@@ -21,6 +21,7 @@ export const corePages: Record<string, PageLoader> = {
   stocklog: () => import('../views/stock/StockLogPage.vue'),
   account: () => import('../views/stock/AccountPage.vue'),
   fundflow: () => import('../views/stock/FundFlowPage.vue'),
+  partner: () => import('../views/partner/PartnerPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */
