@@ -26,6 +26,10 @@ async function confirmBox(page) {
 async function chooseOption(page, select, text) {
   await select.click()
   await page.locator('.el-select-dropdown__item:visible', { hasText: text }).first().click()
+  // Let the list close before the next one opens, so its options are not taken for the next list's.
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('.el-select__popper')].every((p) => getComputedStyle(p).display === 'none'),
+  )
 }
 
 async function ok(page, name, ...args) {
@@ -57,7 +61,8 @@ test(
     await editor.getByTestId('product-add-unit').click()
     const unitRow = editor.getByTestId('product-unit-row').first()
     await unitRow.getByTestId('unit-name').fill('箱')
-    await unitRow.getByTestId('unit-factor').fill('12')
+    await unitRow.getByTestId('unit-factor').locator('input').fill('12')
+    await unitRow.getByTestId('unit-factor').locator('input').press('Tab')
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('product-editor') })
     await page.getByTestId('product-save').click()
@@ -109,6 +114,15 @@ test(
     await ok(page, 'PsiSaveProduct', { name: '方便面', unit: '包', purchase_price: 3, status: 1, track_stock: 1 })
     const water = await productId(page, '矿泉水')
     const noodles = await productId(page, '方便面')
+    if ((await ok(page, 'PsiListWarehouses')).length === 0)
+      await ok(page, 'PsiSaveWarehouse', {
+        name: '一号仓',
+        address: '',
+        manager: '',
+        remark: '',
+        is_default: 1,
+        status: 1,
+      })
     const warehouses = await ok(page, 'PsiListWarehouses')
     const main = warehouses.find((w) => w.is_default === 1) ?? warehouses[0]
     await ok(page, 'PsiSaveWarehouse', {
@@ -148,7 +162,7 @@ test(
     await page.screenshot({ path: artifactPath('stocktake-form') })
     await page.getByTestId('stocktake-save').click()
     await form.waitFor({ state: 'hidden' })
-    assert.equal(await page.getByTestId('stocktake-table').locator('.el-table__body tr').count(), 2)
+    await page.getByTestId('stocktake-table').locator('.el-table__body tr').nth(1).waitFor({ state: 'visible' })
 
     const stock = await ok(page, 'PsiListStock', '')
     const qty = (id) => stock.filter((s) => s.product_id === id).reduce((sum, s) => sum + s.quantity, 0)
@@ -158,8 +172,16 @@ test(
     // Both rows of the stocktake in the stock log.
     await openPage(page, 'stocklog', 'stocklog-page')
     const log = page.getByTestId('stocklog-table')
-    await log.locator('.el-table__body tr', { hasText: '矿泉水' }).getByText('+6').waitFor()
-    await log.locator('.el-table__body tr', { hasText: '方便面' }).getByText('-3').waitFor()
+    await log.locator('.el-table__body tr', { hasText: '矿泉水' }).waitFor({ state: 'visible' })
+    const logRows = (await log.locator('.el-table__body tr').allInnerTexts()).map((text) => text.replace(/\s+/g, ' '))
+    assert.ok(
+      logRows.some((text) => /矿泉水 .*库存盘点 .* \+6 /.test(text)),
+      logRows.join('\n'),
+    )
+    assert.ok(
+      logRows.some((text) => /方便面 .*库存盘点 .* -3 /.test(text)),
+      logRows.join('\n'),
+    )
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('stock-log') })
 
