@@ -140,3 +140,12 @@ export const savePartnerType = (type: Partial<PartnerType>): Promise<PsiResult<P
   call<PsiResult<PartnerType>>('PsiSavePartnerType', type)
 export const deletePartnerType = (id: number): Promise<PsiResult<null>> =>
   call<PsiResult<null>>('PsiDeletePartnerType', id)
+export const saveCategory = (category: Partial<Category>): Promise<PsiResult<Category>> =>
+  call<PsiResult<Category>>('PsiSaveCategory', category)
+export const deleteCategory = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteCategory', id)
+export const saveUnit = (unit: Partial<NamedSorted>): Promise<PsiResult<NamedSorted>> =>
+  call<PsiResult<NamedSorted>>('PsiSaveUnit', unit)
+export const deleteUnit = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteUnit', id)
+export const saveBrand = (brand: Partial<NamedSorted>): Promise<PsiResult<NamedSorted>> =>
+  call<PsiResult<NamedSorted>>('PsiSaveBrand', brand)
+export const deleteBrand = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteBrand', id)
