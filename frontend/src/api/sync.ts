@@ -1,6 +1,6 @@
 // Synchronisation with the cloud service: the master data, the upload of
 // business documents and the automatic synchronisation the root view starts.
-import { call } from './bridge'
+import { call, callPlanned } from './bridge'
 import type { PsiResult } from './psi'
 
 /** One uploaded table in the upload status. */
@@ -45,4 +45,4 @@ export interface CloudProductLookup {
 }
 
 export const lookupCloudProduct = (barcode: string, name: string): Promise<PsiResult<CloudProductLookup>> =>
-  call<PsiResult<CloudProductLookup>>('PsiLookupCloudProduct', barcode, name)
+  callPlanned<PsiResult<CloudProductLookup>>('PsiLookupCloudProduct', barcode, name)
