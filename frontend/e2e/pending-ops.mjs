@@ -2,7 +2,7 @@
 // yet (they come with later parts of the program). The interface ignores
 // their refusal; the browser still logs each refused request as a console
 // error, which these helpers discount.
-const PENDING = new Set(['PsiStartAutoSync', 'PsiSyncMasterData', 'PsiMallOrders'])
+const PENDING = new Set([])
 const REFUSED = 'Failed to load resource: the server responded with a status of 500 (Internal Server Error)'
 
 /** Call before the first navigation; `unexpected(pageErrors)` answers the errors left. */

@@ -78,3 +78,76 @@ export const listCustomers = (keyword: string): Promise<PsiResult<Partner[]>> =>
   call<PsiResult<Partner[]>>('PsiListCustomers', keyword)
 export const listWarehouses = (): Promise<PsiResult<Warehouse[]>> => call<PsiResult<Warehouse[]>>('PsiListWarehouses')
 export const listPayMethods = (): Promise<PsiResult<PayMethod[]>> => call<PsiResult<PayMethod[]>>('PsiListPayMethods')
+
+/** A product category; `parent_id` 0 at the top level. */
+export interface Category {
+  id: number
+  name: string
+  parent_id: number
+  sort_order: number
+}
+
+/** A unit or brand name offered to products. */
+export interface NamedSorted {
+  id: number
+  name: string
+  sort_order: number
+}
+
+export const listCategories = (): Promise<PsiResult<Category[]>> => call<PsiResult<Category[]>>('PsiListCategories')
+export const listUnits = (): Promise<PsiResult<NamedSorted[]>> => call<PsiResult<NamedSorted[]>>('PsiListUnits')
+export const listBrands = (): Promise<PsiResult<NamedSorted[]>> => call<PsiResult<NamedSorted[]>>('PsiListBrands')
+export const saveProduct = (product: Partial<Product>): Promise<PsiResult<Product>> =>
+  call<PsiResult<Product>>('PsiSaveProduct', product)
+/** Moves a product to the recycle bin. */
+export const deleteProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteProduct', id)
+export const listDeletedProducts = (keyword: string): Promise<PsiResult<Product[]>> =>
+  call<PsiResult<Product[]>>('PsiListDeletedProducts', keyword)
+export const restoreProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiRestoreProduct', id)
+export const purgeProduct = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiPurgeProduct', id)
+export const saveWarehouse = (warehouse: Partial<Warehouse>): Promise<PsiResult<Warehouse>> =>
+  call<PsiResult<Warehouse>>('PsiSaveWarehouse', warehouse)
+export const deleteWarehouse = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteWarehouse', id)
+export const savePayMethod = (method: Partial<PayMethod>): Promise<PsiResult<PayMethod>> =>
+  call<PsiResult<PayMethod>>('PsiSavePayMethod', method)
+export const deletePayMethod = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeletePayMethod', id)
+
+/** A partner type; built-in types cannot be deleted. */
+export interface PartnerType {
+  id: number
+  code: string
+  name: string
+  sort_order: number
+  built_in: number
+  created_at: string
+}
+
+/** A partner with its types. */
+export interface PartnerWithTypes extends Partner {
+  type_ids: number[] | null
+  type_names: string[] | null
+}
+
+/** Partners whose name, code, contact or phone contains the keyword; type 0 for all types. */
+export const listPartners = (keyword: string, typeId: number): Promise<PsiResult<PartnerWithTypes[]>> =>
+  call<PsiResult<PartnerWithTypes[]>>('PsiListPartners', keyword, typeId)
+export const savePartner = (partner: Partial<PartnerWithTypes>): Promise<PsiResult<PartnerWithTypes>> =>
+  call<PsiResult<PartnerWithTypes>>('PsiSavePartner', partner)
+export const deletePartner = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeletePartner', id)
+export const setPartnerTypes = (partnerId: number, typeIds: number[]): Promise<PsiResult<null>> =>
+  call<PsiResult<null>>('PsiSetPartnerTypes', partnerId, typeIds)
+export const listPartnerTypes = (): Promise<PsiResult<PartnerType[]>> =>
+  call<PsiResult<PartnerType[]>>('PsiListPartnerTypes')
+export const savePartnerType = (type: Partial<PartnerType>): Promise<PsiResult<PartnerType>> =>
+  call<PsiResult<PartnerType>>('PsiSavePartnerType', type)
+export const deletePartnerType = (id: number): Promise<PsiResult<null>> =>
+  call<PsiResult<null>>('PsiDeletePartnerType', id)
+export const saveCategory = (category: Partial<Category>): Promise<PsiResult<Category>> =>
+  call<PsiResult<Category>>('PsiSaveCategory', category)
+export const deleteCategory = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteCategory', id)
+export const saveUnit = (unit: Partial<NamedSorted>): Promise<PsiResult<NamedSorted>> =>
+  call<PsiResult<NamedSorted>>('PsiSaveUnit', unit)
+export const deleteUnit = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteUnit', id)
+export const saveBrand = (brand: Partial<NamedSorted>): Promise<PsiResult<NamedSorted>> =>
+  call<PsiResult<NamedSorted>>('PsiSaveBrand', brand)
+export const deleteBrand = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteBrand', id)

@@ -92,3 +92,7 @@ export const mallConfirmOrder = (orderNo: string): Promise<PsiResult<unknown>> =
   call<PsiResult<unknown>>('PsiMallConfirmOrder', orderNo)
 export const mallShipOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
   call<PsiResult<unknown>>('PsiMallShipOrder', orderNo)
+
+/** Partners for the accepted merchant links; `added` counts the partners created. */
+export const syncFriendPartners = (): Promise<PsiResult<{ added: number; linked: number }>> =>
+  call<PsiResult<{ added: number; linked: number }>>('PsiSyncFriendPartners')

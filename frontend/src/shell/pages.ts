@@ -15,6 +15,15 @@ export const corePages: Record<string, PageLoader> = {
   sales: () => import('../views/orders/SalesPage.vue'),
   report: () => import('../views/report/ReportCentrePage.vue'),
   stock: () => import('../views/stockQuery/StockQueryPage.vue'),
+  product: () => import('../views/master/ProductPage.vue'),
+  warehouse: () => import('../views/master/WarehousePage.vue'),
+  paymethod: () => import('../views/master/PayMethodPage.vue'),
+  adjust: () => import('../views/stock/StocktakePage.vue'),
+  transfer: () => import('../views/stock/TransferPage.vue'),
+  stocklog: () => import('../views/stock/StockLogPage.vue'),
+  account: () => import('../views/stock/AccountPage.vue'),
+  fundflow: () => import('../views/stock/FundFlowPage.vue'),
+  partner: () => import('../views/partner/PartnerPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */

@@ -26,7 +26,7 @@ export interface ImportOutcome {
 }
 
 /** Splits one CSV row; double quotes group a cell and "" is a quote. */
-function splitRow(row: string): string[] {
+export function splitRow(row: string): string[] {
   const cells: string[] = []
   let cell = ''
   let quoted = false

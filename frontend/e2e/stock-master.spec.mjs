@@ -1,0 +1,256 @@
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { enterNewBook } from './open-book.mjs'
+
+const running = { serve: null }
+test.before(async () => {
+  running.serve = await startServe()
+})
+test.after(async () => {
+  await running.serve?.stop()
+})
+
+const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
+
+async function openPage(page, key, testId) {
+  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
+  await page.getByTestId(testId).waitFor({ state: 'visible' })
+}
+
+async function confirmBox(page) {
+  await page.locator('.el-message-box .el-button--primary').click()
+  await page.locator('.el-message-box').waitFor({ state: 'hidden' })
+}
+
+async function chooseOption(page, select, text) {
+  await select.click()
+  await page.locator('.el-select-dropdown__item:visible', { hasText: text }).first().click()
+  // Let the list close before the next one opens, so its options are not taken for the next list's.
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('.el-select__popper')].every((p) => getComputedStyle(p).display === 'none'),
+  )
+}
+
+async function ok(page, name, ...args) {
+  const answer = await psi(page, name, ...args)
+  assert.ok(answer.success, `${name}: ${answer.message}`)
+  return answer.data
+}
+
+async function productId(page, name) {
+  return (await ok(page, 'PsiListProducts', name)).find((p) => p.name === name).id
+}
+
+test(
+  'a product with an extra unit goes to the recycle bin and back; the category filter takes subcategories',
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '青山百货' })
+    await ok(page, 'PsiSaveCategory', { name: '饮料', parent_id: 0, sort_order: 0 })
+    const top = (await ok(page, 'PsiListCategories')).find((c) => c.name === '饮料')
+    await ok(page, 'PsiSaveCategory', { name: '茶饮', parent_id: top.id, sort_order: 0 })
+    await ok(page, 'PsiSaveProduct', { name: '无分类纸巾', unit: '包', status: 1, track_stock: 1 })
+
+    await openPage(page, 'product', 'product-page')
+    await page.getByTestId('product-new').click()
+    const editor = page.getByTestId('product-editor')
+    await editor.waitFor({ state: 'visible' })
+    await editor.getByTestId('product-name').fill('冰红茶')
+    await editor.getByTestId('product-unit').fill('瓶')
+    await chooseOption(page, editor.getByTestId('product-category'), '饮料/茶饮')
+    await editor.getByTestId('product-add-unit').click()
+    const unitRow = editor.getByTestId('product-unit-row').first()
+    await unitRow.getByTestId('unit-name').fill('箱')
+    await unitRow.getByTestId('unit-factor').locator('input').fill('12')
+    await unitRow.getByTestId('unit-factor').locator('input').press('Tab')
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('product-editor') })
+    await page.getByTestId('product-save').click()
+    await editor.waitFor({ state: 'hidden' })
+
+    const saved = (await ok(page, 'PsiListProducts', '冰红茶'))[0]
+    assert.deepEqual(
+      saved.units.map((u) => [u.unit, u.factor]),
+      [['箱', 12]],
+    )
+    const table = page.getByTestId('product-table')
+    await table.getByText('冰红茶').waitFor({ state: 'visible' })
+
+    // The top category shows the product of its subcategory; "未分类" only the other one.
+    await chooseOption(page, page.getByTestId('product-category-filter'), '饮料')
+    await table.getByText('冰红茶').waitFor({ state: 'visible' })
+    assert.equal(await table.getByText('无分类纸巾').count(), 0)
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('product-list-category') })
+    await chooseOption(page, page.getByTestId('product-category-filter'), '未分类')
+    await table.getByText('无分类纸巾').waitFor({ state: 'visible' })
+    assert.equal(await table.getByText('冰红茶').count(), 0)
+    await chooseOption(page, page.getByTestId('product-category-filter'), '饮料')
+
+    // To the recycle bin and back.
+    await table.locator('.el-table__body tr', { hasText: '冰红茶' }).getByTestId('product-delete').click()
+    await confirmBox(page)
+    await table.getByText('冰红茶').waitFor({ state: 'hidden' })
+    await page.getByTestId('product-recycle').click()
+    const bin = page.getByTestId('recycle-bin')
+    await bin.getByText('冰红茶').waitFor({ state: 'visible' })
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('product-recycle-bin') })
+    await bin.getByTestId('recycle-restore').click()
+    await bin.getByText('回收站为空').waitFor({ state: 'visible' })
+    await page.keyboard.press('Escape')
+    await table.getByText('冰红茶').waitFor({ state: 'visible' })
+    assert.equal((await ok(page, 'PsiListProducts', '冰红茶'))[0].units[0].factor, 12)
+
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)
+
+test(
+  'a stocktake counts one product up and one down; a transfer beyond stock is refused',
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '绿洲超市' })
+    await ok(page, 'PsiSaveProduct', { name: '矿泉水', unit: '瓶', purchase_price: 1, status: 1, track_stock: 1 })
+    await ok(page, 'PsiSaveProduct', { name: '方便面', unit: '包', purchase_price: 3, status: 1, track_stock: 1 })
+    const water = await productId(page, '矿泉水')
+    const noodles = await productId(page, '方便面')
+    if ((await ok(page, 'PsiListWarehouses')).length === 0)
+      await ok(page, 'PsiSaveWarehouse', {
+        name: '一号仓',
+        address: '',
+        manager: '',
+        remark: '',
+        is_default: 1,
+        status: 1,
+      })
+    const warehouses = await ok(page, 'PsiListWarehouses')
+    const main = warehouses.find((w) => w.is_default === 1) ?? warehouses[0]
+    await ok(page, 'PsiSaveWarehouse', {
+      name: '二号仓',
+      address: '',
+      manager: '',
+      remark: '',
+      is_default: 0,
+      status: 1,
+    })
+    // Ten packs of noodles to start with.
+    await ok(page, 'PsiSaveStockAdjust', {
+      warehouse_id: main.id,
+      items: [{ product_id: noodles, product_name: '方便面', system_qty: 0, actual_qty: 10, cost_price: 3 }],
+    })
+
+    await openPage(page, 'adjust', 'stocktake-page')
+    await page.getByTestId('stocktake-new').click()
+    const form = page.getByTestId('stocktake-form')
+    await form.waitFor({ state: 'visible' })
+    for (const name of ['矿泉水', '方便面']) {
+      await form.getByTestId('stocktake-add-line').click()
+      await chooseOption(page, form.getByTestId('line-product').last(), name)
+    }
+    // The warehouse chosen after the lines fills every line's system quantity.
+    await chooseOption(page, form.getByTestId('stocktake-warehouse'), main.name)
+    const lines = form.getByTestId('stocktake-line')
+    await lines.nth(1).getByTestId('line-system').getByText('10').waitFor()
+    assert.equal(await lines.nth(0).getByTestId('line-system').innerText(), '0')
+    await lines.nth(0).getByTestId('line-actual').locator('input').fill('6')
+    await lines.nth(0).getByTestId('line-actual').locator('input').press('Tab')
+    await lines.nth(1).getByTestId('line-actual').locator('input').fill('7')
+    await lines.nth(1).getByTestId('line-actual').locator('input').press('Tab')
+    assert.equal(await lines.nth(0).getByTestId('line-diff').innerText(), '+6')
+    assert.equal(await lines.nth(1).getByTestId('line-diff').innerText(), '-3')
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('stocktake-form') })
+    await page.getByTestId('stocktake-save').click()
+    await form.waitFor({ state: 'hidden' })
+    await page.getByTestId('stocktake-table').locator('.el-table__body tr').nth(1).waitFor({ state: 'visible' })
+
+    const stock = await ok(page, 'PsiListStock', '')
+    const qty = (id) => stock.filter((s) => s.product_id === id).reduce((sum, s) => sum + s.quantity, 0)
+    assert.equal(qty(water), 6)
+    assert.equal(qty(noodles), 7)
+
+    // Both rows of the stocktake in the stock log.
+    await openPage(page, 'stocklog', 'stocklog-page')
+    const log = page.getByTestId('stocklog-table')
+    await log.locator('.el-table__body tr', { hasText: '矿泉水' }).waitFor({ state: 'visible' })
+    const logRows = (await log.locator('.el-table__body tr').allInnerTexts()).map((text) => text.replace(/\s+/g, ' '))
+    assert.ok(
+      logRows.some((text) => /矿泉水 .*库存盘点 .* \+6 /.test(text)),
+      logRows.join('\n'),
+    )
+    assert.ok(
+      logRows.some((text) => /方便面 .*库存盘点 .* -3 /.test(text)),
+      logRows.join('\n'),
+    )
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('stock-log') })
+
+    // A transfer of more than the source holds.
+    await openPage(page, 'transfer', 'transfer-page')
+    await page.getByTestId('transfer-new').click()
+    const transfer = page.getByTestId('transfer-form')
+    await transfer.waitFor({ state: 'visible' })
+    await chooseOption(page, transfer.getByTestId('transfer-from'), main.name)
+    await chooseOption(page, transfer.getByTestId('transfer-to'), '二号仓')
+    await transfer.getByTestId('transfer-add-line').click()
+    await chooseOption(page, transfer.getByTestId('line-product'), '方便面')
+    await transfer.getByTestId('line-quantity').locator('input').fill('100')
+    await transfer.getByTestId('line-quantity').locator('input').press('Tab')
+    await page.getByTestId('transfer-save').click()
+    const refusal = transfer.getByTestId('transfer-form-error')
+    await refusal.waitFor({ state: 'visible' })
+    assert.equal(await refusal.innerText(), '方便面 库存不足（当前7.00，需要100.00）')
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('transfer-refused') })
+    assert.equal((await ok(page, 'PsiListStockTransfers', '')).length, 0)
+    const after = await ok(page, 'PsiListStock', '方便面')
+    assert.deepEqual(
+      after.map((s) => [s.warehouse_id, s.quantity]),
+      [[main.id, 7]],
+    )
+
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)
+
+test(
+  'a sales order is listed as receivable and paying it from the party detail clears it',
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '河畔商店' })
+    await ok(page, 'PsiSaveProduct', { name: '台灯', unit: '个', sale_price: 80, status: 1, track_stock: 0 })
+    const lamp = await productId(page, '台灯')
+    await ok(page, 'PsiSaveSalesOrder', {
+      customer_name: '南湖书店',
+      items: [{ product_id: lamp, product_name: '台灯', unit: '个', quantity: 2, price: 80, amount: 160 }],
+    })
+
+    await openPage(page, 'account', 'account-page')
+    const table = page.getByTestId('account-table')
+    const row = table.locator('.el-table__body tr', { hasText: '南湖书店' })
+    assert.equal(await row.getByTestId('account-unpaid').innerText(), '160.00')
+    assert.match(await page.getByTestId('account-summary').innerText(), /应收合计：¥160\.00/)
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('receivables') })
+
+    await row.getByTestId('account-party').dblclick()
+    const detail = page.getByTestId('account-party-detail')
+    await detail.waitFor({ state: 'visible' })
+    assert.match(await page.getByTestId('party-summary').innerText(), /应收未收：¥160\.00/)
+    await detail.getByTestId('party-pay').click()
+    const dialog = page.getByTestId('payment-dialog')
+    await dialog.waitFor({ state: 'visible' })
+    await page.waitForFunction(() => document.querySelector('[data-testid="pay-amount"] input')?.value === '160.00')
+    await dialog.getByTestId('pay-confirm').click()
+    await dialog.getByTestId('pay-remainder').getByText('¥0.00').waitFor()
+    await page.keyboard.press('Escape')
+    await dialog.waitFor({ state: 'hidden' })
+    await detail.getByText('该客户暂无往来记录').waitFor({ state: 'visible' })
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('party-detail-paid') })
+    await page.getByTestId('party-back').click()
+    await table.getByText('暂无应收记录').waitFor({ state: 'visible' })
+    assert.equal((await ok(page, 'PsiListReceivables')).length, 0)
+
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)

@@ -1,0 +1,25 @@
+// Helpers the stock and money pages share.
+import { csvText, downloadBlob } from '../../components/orders/csvDownload'
+import { requestOpenPage } from '../../shell/context'
+
+/** Opens a purchase or sales order in its own page, returning to `returnPage`. */
+export function openOrder(kind: 'purchase' | 'sales', orderId: number, returnPage: string): void {
+  sessionStorage.setItem(kind === 'sales' ? 'psi_open_sales_id' : 'psi_open_purchase_id', String(orderId))
+  sessionStorage.setItem('psi_return_page', returnPage)
+  requestOpenPage(kind)
+}
+
+/** Today's date part of the current time in ISO form (UTC). */
+export const isoToday = (now: Date = new Date()): string => now.toISOString().slice(0, 10)
+
+/** A quantity with its sign: "+3" for a gain, "-2" for a loss. */
+export const signed = (value: number): string => (value > 0 ? '+' : '') + String(Number(value.toFixed(4)))
+
+/** The total of picks may exceed the target by at most 0.0001. */
+export const exceeds = (total: number, target: number): boolean => total - Math.abs(target) > 0.0001
+
+/** Saves rows as a CSV file whose lines end in a line feed. */
+export function downloadLfCsv(fileName: string, header: string[], rows: unknown[][]): void {
+  const text = csvText(header, rows).replace(/\r\n/g, '\n')
+  downloadBlob(new Blob([text], { type: 'text/csv;charset=utf-8' }), fileName)
+}
