@@ -10,7 +10,7 @@
 #include "core/orders/purchase_orders.h"
 #include "core/orders/sales_orders.h"
 #include "network/mall_orders.h"
-#include "support/mall_fixture.h"
+#include "support/mall_orders_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu {
@@ -18,13 +18,10 @@ namespace {
 
 using orlu::testing::FakeReply;
 
-class MallSettlement : public testing::WithOrders<testing::MallTest> {
+class MallSettlement : public testing::MallOrdersTest {
  protected:
   void SetUp() override {
-    WithOrders::SetUp();
-    me_ = sign_in_owner();
-    bob_ = cloud_.add_account("13900000001", "bob@example.com", "secret1", "Bob");
-    wh_ = scalar("SELECT id FROM warehouse WHERE is_default = 1").as_int();
+    MallOrdersTest::SetUp();
     product_ = add_product("螺丝");
   }
 
@@ -55,9 +52,6 @@ class MallSettlement : public testing::WithOrders<testing::MallTest> {
   std::size_t settles(const std::string& no) { return cloud_.received("/api/mall/orders/" + no + "/settle").size(); }
   std::int64_t payments() { return count("SELECT COUNT(*) FROM payment_record"); }
 
-  std::int64_t me_ = 0;
-  std::int64_t bob_ = 0;
-  std::int64_t wh_ = 0;
   std::int64_t product_ = 0;
 };
 

@@ -347,7 +347,7 @@ class FakeCloud {
   void add_mall_order(Json order);
   std::optional<Json> mall_order(const std::string& order_no) const;
   // After goods have moved: "GET /api/mall/orders/reconcile" answers {items}
-  // of the caller's orders (narrowed by `role`) with their `settled_amount`;
+  // of the caller's orders (narrowed as the list is) with `settled_amount`;
   // "POST .../{no}/settle" ({amount, note}, either side, amount above 0 or
   // "结算金额无效") adds to `settled_amount` and keeps the request in
   // `settlements`; "GET .../{no}/after-sales" lists the order's cases;

@@ -148,6 +148,21 @@ struct FakeCloud::MallState {
   static bool party_to(const Json& o, std::int64_t account_id) {
     return int_at(o, "buyer_id") == account_id || int_at(o, "seller_id") == account_id;
   }
+  // The orders of `account_id` as served, narrowed by the request's query
+  // values `role` and `status`.
+  Json orders_seen(const FakeRequest& r, std::int64_t account_id) const {
+    auto role = r.query.find("role");
+    auto status = r.query.find("status");
+    Json items = Json::array();
+    for (const auto& o : orders) {
+      if (!party_to(o, account_id)) continue;
+      Json seen = served(o, account_id);
+      if (role != r.query.end() && seen["role"] != role->second) continue;
+      if (status != r.query.end() && seen["status"] != status->second) continue;
+      items.push_back(std::move(seen));
+    }
+    return items;
+  }
 };
 
 std::int64_t FakeCloud::add_mall_relation(std::int64_t from_account, std::int64_t to_account, int status) {
@@ -507,18 +522,8 @@ void FakeCloud::add_mall_routes() {
     return FakeReply::ok({{"order_no", no}}, "下单成功");
   });
   route_signed_in("GET", "/api/mall/orders", [&m](const FakeRequest& r, const Caller& who) {
-    auto role = r.query.find("role");
-    auto status = r.query.find("status");
     std::lock_guard lock(m.mu);
-    Json items = Json::array();
-    for (const auto& o : m.orders) {
-      if (!MallState::party_to(o, who.account_id)) continue;
-      Json seen = MallState::served(o, who.account_id);
-      if (role != r.query.end() && seen["role"] != role->second) continue;
-      if (status != r.query.end() && seen["status"] != status->second) continue;
-      items.push_back(std::move(seen));
-    }
-    return FakeReply::ok({{"items", items}});
+    return FakeReply::ok({{"items", m.orders_seen(r, who.account_id)}});
   });
   // Any number but "reconcile", which is an endpoint of its own.
   route_signed_in("GET", "/api/mall/orders/(?!reconcile$).+", [&m](const FakeRequest& r, const Caller& who) {
@@ -639,13 +644,9 @@ void FakeCloud::add_mall_routes() {
   // ---- reconciliation, settlement, after-sales (registered after the
   // order routes, so that they are tried first)
   route_signed_in("GET", "/api/mall/orders/reconcile", [&m](const FakeRequest& r, const Caller& who) {
-    auto role = r.query.find("role");
     std::lock_guard lock(m.mu);
     Json items = Json::array();
-    for (const auto& o : m.orders) {
-      if (!MallState::party_to(o, who.account_id)) continue;
-      Json seen = MallState::served(o, who.account_id);
-      if (role != r.query.end() && seen["role"] != role->second) continue;
+    for (const auto& seen : m.orders_seen(r, who.account_id)) {
       items.push_back({{"order_no", seen["order_no"]},
                        {"role", seen["role"]},
                        {"status", seen.value("status", "")},
