@@ -1,5 +1,6 @@
 // The marketplace: merchant number, shop, relations and friend partners,
-// listings, price tiers and prices, orders.
+// listings, price tiers and prices, orders, settlement, after-sales and
+// notifications.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "network/mall_listings.h"
 #include "network/mall_orders.h"
 #include "network/mall_relations.h"
+#include "network/mall_settlement.h"
 #include "network/mall_shop.h"
 
 namespace orlu {
@@ -68,6 +70,21 @@ void register_mall_bindings(App&, BindingTable& t) {
   t.bind("PsiMallReceiveOrder",
          [](string order_no, std::vector<MallReceiveItem> items) { return PsiMallReceiveOrder(order_no, items); });
   t.bind("PsiMallCloseOrder", [](string order_no) { return PsiMallCloseOrder(order_no); });
+  t.bind("PsiMallReconcile", [](string role) { return PsiMallReconcile(role); });
+  t.bind("PsiMallSettleOrder", [](string order_no, double amount, string pay_method, string note) {
+    return PsiMallSettleOrder(order_no, amount, pay_method, note);
+  });
+  t.bind("PsiMallOrderAfterSales", [](string order_no) { return PsiMallOrderAfterSales(order_no); });
+  t.bind("PsiMallRaiseAfterSale", [](string order_no, string type, string note, std::vector<MallAfterSaleLine> lines) {
+    return PsiMallRaiseAfterSale(order_no, type, note, lines);
+  });
+  t.bind("PsiMallResolveAfterSale", [](string order_no, string action, string resolve_note) {
+    return PsiMallResolveAfterSale(order_no, action, resolve_note);
+  });
+  t.bind("PsiMallNotifications", [](bool unread_only) { return PsiMallNotifications(unread_only); });
+  t.bind("PsiMallUnreadCount", [] { return PsiMallUnreadCount(); });
+  t.bind("PsiMallMarkNotificationsRead",
+         [](std::vector<int64_t> ids, bool all) { return PsiMallMarkNotificationsRead(ids, all); });
 }
 
 }  // namespace orlu

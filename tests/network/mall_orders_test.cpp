@@ -13,7 +13,7 @@
 
 #include "core/orders/purchase_orders.h"
 #include "core/orders/sales_orders.h"
-#include "support/mall_fixture.h"
+#include "support/mall_orders_fixture.h"
 #include "support/order_fixture.h"
 
 namespace orlu {
@@ -21,15 +21,8 @@ namespace {
 
 using orlu::testing::FakeReply;
 
-class MallOrders : public testing::WithOrders<testing::MallTest> {
+class MallOrders : public testing::MallOrdersTest {
  protected:
-  void SetUp() override {
-    WithOrders::SetUp();
-    me_ = sign_in_owner();
-    bob_ = cloud_.add_account("13900000001", "bob@example.com", "secret1", "Bob");
-    wh_ = scalar("SELECT id FROM warehouse WHERE is_default = 1").as_int();
-  }
-
   static Json line(std::int64_t id, std::int64_t local, const std::string& code, const std::string& title, double qty,
                    double price, std::int64_t listing = 0) {
     return {{"id", id},
@@ -96,10 +89,6 @@ class MallOrders : public testing::WithOrders<testing::MallTest> {
     return {l->role, l->local_order_id, l->local_order_type, l->status};
   }
   std::size_t sent(const std::string& path) { return cloud_.received(path).size(); }
-
-  std::int64_t me_ = 0;
-  std::int64_t bob_ = 0;
-  std::int64_t wh_ = 0;
 };
 
 TEST_F(MallOrders, PlacingSendsTheCartAndLinksANumberedOrder) {

@@ -346,6 +346,19 @@ class FakeCloud {
   // same number replaces it.
   void add_mall_order(Json order);
   std::optional<Json> mall_order(const std::string& order_no) const;
+  // After goods have moved: "GET /api/mall/orders/reconcile" answers {items}
+  // of the caller's orders (narrowed as the list is) with `settled_amount`;
+  // "POST .../{no}/settle" ({amount, note}, either side, amount above 0 or
+  // "结算金额无效") adds to `settled_amount` and keeps the request in
+  // `settlements`; "GET .../{no}/after-sales" lists the order's cases;
+  // "POST .../{no}/after-sale" ({type, note, items}) opens one (id, status
+  // "open"); "POST .../{no}/after-sale/resolve" ({action, resolve_note})
+  // closes the open one ("没有待处理的售后"). Notifications of an account:
+  // "GET /api/mall/notifications" (?unread=1 for the unread) answers {items},
+  // ".../unread-count" {count}, ".../read" ({all} or {ids}) marks them read.
+  // A notification is kept as given with `id` from 1 up and `read` false.
+  std::int64_t add_mall_notification(std::int64_t account_id, Json notification);
+  std::vector<Json> mall_notifications() const;
 
   // Shares under "/api/share/": "create" keeps the request body as a share
   // of the caller (id from 1 up, code "C" + id) and answers {id, code, url

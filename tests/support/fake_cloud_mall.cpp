@@ -104,6 +104,7 @@ struct FakeCloud::MallState {
   std::vector<Json> logs;
   std::vector<Json> orders;
   int next_order = 1;
+  std::vector<Json> notifications;  // with `account_id`
 
   std::string open_shop(std::int64_t account_id) {
     Shop& shop = shops[account_id];
@@ -147,6 +148,21 @@ struct FakeCloud::MallState {
   static bool party_to(const Json& o, std::int64_t account_id) {
     return int_at(o, "buyer_id") == account_id || int_at(o, "seller_id") == account_id;
   }
+  // The orders of `account_id` as served, narrowed by the request's query
+  // values `role` and `status`.
+  Json orders_seen(const FakeRequest& r, std::int64_t account_id) const {
+    auto role = r.query.find("role");
+    auto status = r.query.find("status");
+    Json items = Json::array();
+    for (const auto& o : orders) {
+      if (!party_to(o, account_id)) continue;
+      Json seen = served(o, account_id);
+      if (role != r.query.end() && seen["role"] != role->second) continue;
+      if (status != r.query.end() && seen["status"] != status->second) continue;
+      items.push_back(std::move(seen));
+    }
+    return items;
+  }
 };
 
 std::int64_t FakeCloud::add_mall_relation(std::int64_t from_account, std::int64_t to_account, int status) {
@@ -188,6 +204,20 @@ std::optional<Json> FakeCloud::mall_order(const std::string& order_no) const {
   Json* o = mall_->order(order_no);
   if (o == nullptr) return std::nullopt;
   return *o;
+}
+
+std::int64_t FakeCloud::add_mall_notification(std::int64_t account_id, Json notification) {
+  std::lock_guard lock(mall_->mu);
+  notification["id"] = mall_->next_id++;
+  notification["account_id"] = account_id;
+  notification["read"] = false;
+  mall_->notifications.push_back(std::move(notification));
+  return mall_->notifications.back()["id"].get<std::int64_t>();
+}
+
+std::vector<Json> FakeCloud::mall_notifications() const {
+  std::lock_guard lock(mall_->mu);
+  return mall_->notifications;
 }
 
 void FakeCloud::add_mall_routes() {
@@ -492,18 +522,8 @@ void FakeCloud::add_mall_routes() {
     return FakeReply::ok({{"order_no", no}}, "下单成功");
   });
   route_signed_in("GET", "/api/mall/orders", [&m](const FakeRequest& r, const Caller& who) {
-    auto role = r.query.find("role");
-    auto status = r.query.find("status");
     std::lock_guard lock(m.mu);
-    Json items = Json::array();
-    for (const auto& o : m.orders) {
-      if (!MallState::party_to(o, who.account_id)) continue;
-      Json seen = MallState::served(o, who.account_id);
-      if (role != r.query.end() && seen["role"] != role->second) continue;
-      if (status != r.query.end() && seen["status"] != status->second) continue;
-      items.push_back(std::move(seen));
-    }
-    return FakeReply::ok({{"items", items}});
+    return FakeReply::ok({{"items", m.orders_seen(r, who.account_id)}});
   });
   // Any number but "reconcile", which is an endpoint of its own.
   route_signed_in("GET", "/api/mall/orders/(?!reconcile$).+", [&m](const FakeRequest& r, const Caller& who) {
@@ -619,6 +639,108 @@ void FakeCloud::add_mall_routes() {
       if (log["account_id"] == who.account_id) list.push_back(log);
     }
     return FakeReply::ok(list);
+  });
+
+  // ---- reconciliation, settlement, after-sales (registered after the
+  // order routes, so that they are tried first)
+  route_signed_in("GET", "/api/mall/orders/reconcile", [&m](const FakeRequest& r, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    Json items = Json::array();
+    for (const auto& seen : m.orders_seen(r, who.account_id)) {
+      items.push_back({{"order_no", seen["order_no"]},
+                       {"role", seen["role"]},
+                       {"status", seen.value("status", "")},
+                       {"settled_amount", number_at(seen, "settled_amount")}});
+    }
+    return FakeReply::ok({{"items", items}});
+  });
+  // The order of a request ".../orders/{no}/..." that the caller is party to.
+  auto party_order = [&m](const FakeRequest& r, const Caller& who) -> Json* {
+    auto segments = r.path_segments();
+    if (segments.size() < 5) return nullptr;
+    Json* o = m.order(segments[3]);
+    return o != nullptr && MallState::party_to(*o, who.account_id) ? o : nullptr;
+  };
+  route_signed_in("POST", "/api/mall/orders/[^/]+/settle", [&m, party_order](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    std::lock_guard lock(m.mu);
+    Json* o = party_order(r, who);
+    if (o == nullptr) return FakeReply::refuse("订单不存在");
+    double amount = number_at(body, "amount");
+    if (amount <= 0) return FakeReply::refuse("结算金额无效");
+    (*o)["settled_amount"] = number_at(*o, "settled_amount") + amount;
+    (*o)["settlements"].push_back({{"amount", amount}, {"note", text_at(body, "note")}, {"by", who.account_id}});
+    return FakeReply::ok(nullptr, "结算成功");
+  });
+  route_signed_in("GET", "/api/mall/orders/[^/]+/after-sales",
+                  [&m, party_order](const FakeRequest& r, const Caller& who) {
+                    std::lock_guard lock(m.mu);
+                    Json* o = party_order(r, who);
+                    if (o == nullptr) return FakeReply::refuse("订单不存在");
+                    return FakeReply::ok(o->value("after_sales", Json::array()));
+                  });
+  route_signed_in("POST", "/api/mall/orders/[^/]+/after-sale",
+                  [&m, party_order](const FakeRequest& r, const Caller& who) {
+                    Json body = r.json();
+                    std::lock_guard lock(m.mu);
+                    Json* o = party_order(r, who);
+                    if (o == nullptr) return FakeReply::refuse("订单不存在");
+                    Json item = {{"id", m.next_id++},
+                                 {"type", text_at(body, "type")},
+                                 {"note", text_at(body, "note")},
+                                 {"items", body.value("items", Json::array())},
+                                 {"status", "open"},
+                                 {"raised_by", who.account_id}};
+                    (*o)["after_sales"].push_back(item);
+                    return FakeReply::ok({{"id", item["id"]}}, "售后已提交");
+                  });
+  route_signed_in("POST", "/api/mall/orders/[^/]+/after-sale/resolve",
+                  [&m, party_order](const FakeRequest& r, const Caller& who) {
+                    Json body = r.json();
+                    std::lock_guard lock(m.mu);
+                    Json* o = party_order(r, who);
+                    if (o == nullptr) return FakeReply::refuse("订单不存在");
+                    if (o->contains("after_sales")) {
+                      for (auto& a : (*o)["after_sales"]) {
+                        if (a["status"] != "open") continue;
+                        a["status"] = "resolved";
+                        a["action"] = text_at(body, "action");
+                        a["resolve_note"] = text_at(body, "resolve_note");
+                        return FakeReply::ok(nullptr, "售后已处理");
+                      }
+                    }
+                    return FakeReply::refuse("没有待处理的售后");
+                  });
+
+  // ---- notifications
+  route_signed_in("GET", "/api/mall/notifications", [&m](const FakeRequest& r, const Caller& who) {
+    auto unread = r.query.find("unread");
+    bool unread_only = unread != r.query.end() && unread->second == "1";
+    std::lock_guard lock(m.mu);
+    Json items = Json::array();
+    for (const auto& n : m.notifications) {
+      if (n["account_id"] != who.account_id || (unread_only && n["read"] == true)) continue;
+      items.push_back(n);
+    }
+    return FakeReply::ok({{"items", items}});
+  });
+  route_signed_in("GET", "/api/mall/notifications/unread-count", [&m](const FakeRequest&, const Caller& who) {
+    std::lock_guard lock(m.mu);
+    auto count = std::count_if(m.notifications.begin(), m.notifications.end(),
+                               [&](const Json& n) { return n["account_id"] == who.account_id && n["read"] == false; });
+    return FakeReply::ok({{"count", count}});
+  });
+  route_signed_in("POST", "/api/mall/notifications/read", [&m](const FakeRequest& r, const Caller& who) {
+    Json body = r.json();
+    bool all = body.is_object() && body.value("all", false) == true;
+    Json ids = body.is_object() ? body.value("ids", Json::array()) : Json::array();
+    if (!all && (!ids.is_array() || ids.empty())) return FakeReply::refuse("参数错误");
+    std::lock_guard lock(m.mu);
+    for (auto& n : m.notifications) {
+      if (n["account_id"] != who.account_id) continue;
+      if (all || std::find(ids.begin(), ids.end(), n["id"]) != ids.end()) n["read"] = true;
+    }
+    return FakeReply::ok(nullptr, "已标记");
   });
 }
 
