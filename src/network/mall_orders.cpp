@@ -98,7 +98,7 @@ void upsertOrderLink(db::Queryer& db, const std::string& order_no, std::string_v
       {order_no, std::string(role), local_order_id, std::string(local_order_type), std::string(status)});
 }
 
-std::optional<MallOrderLink> findOrderLink(db::Queryer& db, const std::string& order_no) {
+std::optional<MallOrderLink> find_order_link(db::Queryer& db, const std::string& order_no) {
   auto row =
       db.QueryRow("SELECT role, local_order_id, local_order_type, status FROM mall_order_link WHERE cloud_order_no = ?",
                   {order_no});
@@ -108,7 +108,7 @@ std::optional<MallOrderLink> findOrderLink(db::Queryer& db, const std::string& o
 }
 
 std::int64_t linked_local_order(db::Queryer& db, const std::string& order_no, std::string_view local_order_type) {
-  auto link = findOrderLink(db, order_no);
+  auto link = find_order_link(db, order_no);
   if (!link || link->local_order_type != local_order_type) return 0;
   return row_exists(db, local_order_type, link->local_order_id) ? link->local_order_id : 0;
 }
@@ -116,7 +116,7 @@ std::int64_t linked_local_order(db::Queryer& db, const std::string& order_no, st
 bool local_order_belongs(db::Queryer& db, const std::string& order_no, std::string_view local_order_type,
                          std::int64_t id) {
   if (id <= 0) return false;
-  auto link = findOrderLink(db, order_no);
+  auto link = find_order_link(db, order_no);
   if (link && link->local_order_type == local_order_type && link->local_order_id == id) return true;
   if (local_order_type != kSalesOrder) return false;
   auto row = db.QueryRow("SELECT COALESCE(remark, '') FROM sales_order WHERE id = ?", {id});

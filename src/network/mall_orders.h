@@ -106,7 +106,7 @@ struct MallOrderLink {
   std::string status;
 };
 // Nothing when there is no row (or no table, or the read fails).
-std::optional<MallOrderLink> findOrderLink(db::Queryer& db, const std::string& order_no);
+std::optional<MallOrderLink> find_order_link(db::Queryer& db, const std::string& order_no);
 
 // The local document that this book pairs with an order: the linked sales
 // order (type "sales_order") or purchase order ("purchase_order") while it

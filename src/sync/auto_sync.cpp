@@ -67,7 +67,7 @@ std::unique_ptr<SyncTicker> periodic_ticker(std::chrono::milliseconds period) {
   return std::make_unique<PeriodicTicker>(period);
 }
 
-void autoSyncTick(int tick, const platform::StderrLog& log) {
+void auto_sync_tick(int tick, const platform::StderrLog& log) {
   if (!books::current_book_ref().db || cloud::loadSessionLocal().empty()) return;
   PsiResult upload = PsiSyncUpload();
   if (!upload.success) log.write("自动同步失败: " + upload.message);
@@ -87,7 +87,7 @@ bool start_auto_sync(std::unique_ptr<SyncTicker> ticker, platform::StderrLog log
     while (shared->wait_tick()) {
       ++tick;
       try {
-        autoSyncTick(tick, log);
+        auto_sync_tick(tick, log);
       } catch (const std::exception& e) {
         log.write(std::string("自动同步失败: ") + e.what());
       }

@@ -35,7 +35,7 @@ std::unique_ptr<SyncTicker> periodic_ticker(std::chrono::milliseconds period);
 // The work of tick number `tick` (counted from 1): nothing without an open
 // book or a login; otherwise the upload, and on every third tick the
 // master-data synchronisation whatever the upload's outcome.
-void autoSyncTick(int tick, const platform::StderrLog& log);
+void auto_sync_tick(int tick, const platform::StderrLog& log);
 
 // Starts the process's task on the standard ticker (300 seconds); a task
 // already running makes it return at once.

@@ -84,7 +84,7 @@ class MallOrders : public testing::MallOrdersTest {
     return saved_id(core::PsiSaveSalesOrder(db(), order));
   }
   Json link(const std::string& no) {
-    auto l = findOrderLink(db(), no);
+    auto l = find_order_link(db(), no);
     if (!l) return nullptr;
     return {l->role, l->local_order_id, l->local_order_type, l->status};
   }
