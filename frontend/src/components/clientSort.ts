@@ -38,7 +38,7 @@ export function sortRows<T>(rows: readonly T[], value: (row: T) => unknown, orde
 
 /** A table's header sort (`sortable="custom"` columns, `@sort-change`). */
 export interface HeaderSortChange {
-  prop: string
+  prop: string | null
   order: SortOrder
 }
 
@@ -51,10 +51,11 @@ export function useClientSort<T>(rows: () => readonly T[]): {
   sorted: ComputedRef<T[]>
   onSortChange: (change: HeaderSortChange) => void
 } {
-  const sort = ref<HeaderSortChange>({ prop: '', order: null })
+  const sort = ref<{ prop: string; order: SortOrder }>({ prop: '', order: null })
   const sorted = computed(() =>
     sortRows(rows(), (row) => (row as Record<string, unknown>)[sort.value.prop], sort.value.order),
   )
-  const onSortChange = (change: HeaderSortChange) => (sort.value = { prop: change.prop, order: change.order })
+  const onSortChange = (change: HeaderSortChange) =>
+    (sort.value = { prop: change.prop ?? '', order: change.prop ? change.order : null })
   return { sorted, onSortChange }
 }

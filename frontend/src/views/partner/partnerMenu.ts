@@ -1,4 +1,5 @@
 // The context menus of the partner page: one per partner and one for the list's background.
+import { Check } from 'lucide-vue-next'
 import type { PartnerType, PartnerWithTypes } from '../../api/masterData'
 import type { MenuEntry } from '../../components/common/contextMenu'
 import { orderedTypes } from './partnerGroups'
@@ -23,8 +24,8 @@ export interface PartnerMenuActions {
 
 /**
  * "转移到分类" sets exactly the chosen type (the partner's only type is
- * disabled); "设置类型（可多选）" adds or removes one type, its entries
- * marked ☑ for the partner's types and ☐ for the others.
+ * disabled); "设置类型（可多选）" adds or removes one type, the partner's
+ * types marked with a check.
  */
 export function partnerMenu(p: PartnerWithTypes, types: PartnerType[], actions: PartnerMenuActions): MenuEntry[] {
   const ids = p.type_ids ?? []
@@ -46,7 +47,8 @@ export function partnerMenu(p: PartnerWithTypes, types: PartnerType[], actions: 
       testid: 'partner-menu-types',
       disabled: ordered.length === 0,
       children: ordered.map((t) => ({
-        label: (ids.includes(t.id) ? '☑ ' : '☐ ') + t.name,
+        label: t.name,
+        icon: ids.includes(t.id) ? Check : undefined,
         action: () => actions.setTypes(p, toggledTypeIds(ids, t.id)),
       })),
     },
