@@ -128,7 +128,7 @@ test(
   withPage(async ({ page, pageErrors }) => {
     const { pending } = await enterNewBook(page, running.serve.url, { name: '东篱茶行' })
     await ok(page, 'PsiSaveCategory', { name: '饮料', parent_id: 0, sort_order: 0 })
-    await ok(page, 'PsiSaveUnit', { name: '罐', sort_order: 0 })
+    await ok(page, 'PsiSaveUnit', { name: '礼盒', sort_order: 0 })
     await ok(page, 'PsiSaveProduct', { name: '乌龙茶', unit: '瓶', status: 1, track_stock: 1 })
 
     await openPage(page, 'product', 'product-page')
@@ -147,11 +147,11 @@ test(
 
     await chooseInSubmenu(page, row, 'product-menu-category', '饮料')
     await row.getByText('饮料').waitFor({ state: 'visible' })
-    await chooseInSubmenu(page, row, 'product-menu-unit', '罐')
-    await row.getByText('罐').waitFor({ state: 'visible' })
+    await chooseInSubmenu(page, row, 'product-menu-unit', '礼盒')
+    await row.getByText('礼盒').waitFor({ state: 'visible' })
     const oolong = (await ok(page, 'PsiListProducts', '乌龙茶'))[0]
     assert.equal(oolong.category_name, '饮料')
-    assert.equal(oolong.unit, '罐')
+    assert.equal(oolong.unit, '礼盒')
 
     // "未分类" clears the category for good (the old name is not looked up again).
     await chooseInSubmenu(page, row, 'product-menu-category', '未分类')
@@ -179,6 +179,18 @@ test(
     assert.equal(tea.brand_name, '东山')
     assert.ok((await ok(page, 'PsiListCategories')).some((c) => c.name === '绿茶' && c.id === tea.category_id))
     assert.ok((await ok(page, 'PsiListBrands')).some((b) => b.name === '东山' && b.id === tea.brand_id))
+
+    // The card view is remembered; a card has the row menu too.
+    await page.getByTestId('view-card').click()
+    const card = page.getByTestId('product-card').filter({ hasText: '碧螺春' })
+    await card.waitFor({ state: 'visible' })
+    assert.equal(await page.evaluate(() => localStorage.getItem('psi_product_view')), 'card')
+    await chooseInSubmenu(page, card, 'product-menu-category', '饮料')
+    await card.getByText('饮料').waitFor({ state: 'visible' })
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('product-cards') })
+    await page.getByTestId('view-list').click()
+    await table.waitFor({ state: 'visible' })
 
     // The page menu opens the recycle bin.
     await page.getByTestId('product-page').click({ button: 'right', position: { x: 600, y: 12 } })
