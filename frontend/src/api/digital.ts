@@ -189,9 +189,7 @@ export const completeAssembly = (id: number): Promise<PsiResult<null>> =>
 /** The action lists every order whatever the search says; the text is sent all the same. */
 export const listDisassemblyOrders = (search: string): Promise<PsiResult<DisassemblyOrder[]>> =>
   IndustryCallHelper<DisassemblyOrder[]>('ListDisassemblyOrders', { search })
-export const saveDisassemblyOrder = (
-  order: DisassemblySave,
-): Promise<PsiResult<{ id: number; order_no: string }>> =>
+export const saveDisassemblyOrder = (order: DisassemblySave): Promise<PsiResult<{ id: number; order_no: string }>> =>
   IndustryCallHelper<{ id: number; order_no: string }>('SaveDisassemblyOrder', order)
 export const completeDisassembly = (id: number): Promise<PsiResult<null>> =>
   IndustryCallHelper<null>('CompleteDisassembly', { id })

@@ -4,6 +4,8 @@ import {
   appendScan,
   emptyAssemblyLine,
   importTemplate,
+  joinReason,
+  splitReason,
   lineQuantity,
   linesTotal,
   nonEmptyLines,
@@ -201,11 +203,7 @@ describe('price trend series', () => {
     recorded_at,
   })
   it('gives one line per type with the points at their places in the order received', () => {
-    const points = [
-      p('purchase', 100, '2026-12-01'),
-      p('sale', 150, '2026-12-02'),
-      p('purchase', 120, '2026-12-03'),
-    ]
+    const points = [p('purchase', 100, '2026-12-01'), p('sale', 150, '2026-12-02'), p('purchase', 120, '2026-12-03')]
     const s = trendSeries(points)
     expect(s.categories).toEqual(['2026-12-01', '2026-12-02', '2026-12-03'])
     expect(s.lines).toEqual([
@@ -227,5 +225,21 @@ describe('price trend series', () => {
 
   it('names a type without a label by its word', () => {
     expect(trendSeries([p('other', 9, 'd1')]).lines[0].name).toBe('other')
+  })
+})
+
+describe('disassembly reason in the remark', () => {
+  it.each([
+    ['故障回收', '', '故障回收'],
+    ['故障回收', '屏幕碎', '故障回收；屏幕碎'],
+    ['', '只有备注', '只有备注'],
+    ['', '', ''],
+  ])('%j and %j keep %j and read back', (reason, note, remark) => {
+    expect(joinReason(reason, note)).toBe(remark)
+    expect(splitReason(remark)).toEqual({ reason, note })
+  })
+
+  it('reads a remark that only starts like a reason as a note', () => {
+    expect(splitReason('其他人送修')).toEqual({ reason: '', note: '其他人送修' })
   })
 })

@@ -67,7 +67,10 @@ export function subtotal(quantity: number, price: number): number {
 
 /** Σ quantity × price over the lines, to cents. */
 export function linesTotal<T>(lines: T[], quantity: (line: T) => number, price: (line: T) => number): number {
-  return roundTo(lines.reduce((sum, line) => sum + linePrice(quantity(line)) * linePrice(price(line)), 0), 2)
+  return roundTo(
+    lines.reduce((sum, line) => sum + linePrice(quantity(line)) * linePrice(price(line)), 0),
+    2,
+  )
 }
 
 export function orderStatusLabel(status: number): string {
@@ -186,6 +189,18 @@ export const priceTypes: Choice[] = [
   { value: 'manual', label: '手动' },
 ]
 
+const priceTypeColours: Record<string, string> = {
+  purchase: '#2563eb',
+  sale: '#16a34a',
+  peer: '#ea580c',
+  manual: '#7c3aed',
+}
+
+/** The colour of a price type's line and legend entry. */
+export function priceTypeColour(type: string): string {
+  return Object.hasOwn(priceTypeColours, type) ? priceTypeColours[type] : '#6b7280'
+}
+
 export function priceTypeLabel(type: string): string {
   return priceTypes.find((t) => t.value === type)?.label ?? type
 }
@@ -226,4 +241,18 @@ export function pointHint(point: PricePoint): string {
 /** The table of points, newest first. */
 export function newestFirst(points: PricePoint[]): PricePoint[] {
   return [...points].reverse()
+}
+
+/** A disassembly keeps its reason in the remark, before the note: "故障回收；屏幕碎". */
+export function joinReason(reason: string, note: string): string {
+  return [reason.trim(), note.trim()].filter((part) => part !== '').join('；')
+}
+
+/** The reason and the note of a disassembly's remark. */
+export function splitReason(remark: string): { reason: string; note: string } {
+  for (const reason of disassemblyReasons) {
+    if (remark === reason) return { reason, note: '' }
+    if (remark.startsWith(reason + '；')) return { reason, note: remark.slice(reason.length + 1) }
+  }
+  return { reason: '', note: remark }
 }
