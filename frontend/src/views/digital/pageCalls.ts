@@ -1,5 +1,6 @@
 // The calls of the digital pages reduced to what the pages show: a list or
 // nothing, and the text a share leaves.
+import { ref } from 'vue'
 import { attempt } from '../../api/attempt'
 import type { PsiResult } from '../../api/psi'
 import type { ShareResult } from '../../api/share'
@@ -31,4 +32,22 @@ export async function shareText(lead: string, share: () => Promise<ShareResult>)
     return `${lead}\n${answer.url}`
   }
   return answer.message || '分享失败'
+}
+
+/**
+ * The save of an editor: `saving` while it runs, `error` with the failure's
+ * text; `submit` answers whether the save succeeded.
+ */
+export function useEditorSave() {
+  const saving = ref(false)
+  const error = ref('')
+  async function submit<T>(save: () => Promise<PsiResult<T>>): Promise<boolean> {
+    saving.value = true
+    error.value = ''
+    const saved = await attempt(save, [], '保存失败')
+    saving.value = false
+    if (!saved.ok) error.value = saved.error
+    return saved.ok
+  }
+  return { saving, error, submit }
 }
