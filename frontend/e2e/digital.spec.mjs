@@ -57,19 +57,20 @@ async function confirmBox(page, text) {
 /** Stock of products in the default warehouse (id 1) by product id. */
 async function stockOf(page) {
   const rows = (await psi(page, 'PsiListStock', '')).data ?? []
-  return new Map(rows.filter((r) => r.warehouse_id === 1).map((r) => [r.product_id, r.quantity]))
+  const held = new Map(rows.filter((r) => r.warehouse_id === 1).map((r) => [r.product_id, r.quantity]))
+  return { get: (id) => held.get(id) ?? 0 }
 }
 
-/** The quantity the stock page shows for a product in the default warehouse. */
-async function shownStock(page, name) {
+/** Waits until the stock page shows `quantity` for a product in the default warehouse. */
+async function stockShown(page, name, quantity) {
   await openPage(page, 'stock', 'stock-query')
-  await page.getByTestId('stock-row').first().waitFor()
-  const cells = await page
-    .getByTestId('stock-row')
-    .evaluateAll((rows) => rows.map((r) => [...r.querySelectorAll('td')].map((td) => td.innerText.trim())))
-  const row = cells.find((c) => c[1] === name && c[4] === '默认仓库')
-  assert.ok(row, `stock row of ${name}`)
-  return Number(row[5])
+  await page.waitForFunction(
+    ([n, q]) =>
+      [...document.querySelectorAll('[data-testid="stock-row"]')]
+        .map((r) => [...r.querySelectorAll('td')].map((td) => td.innerText.trim()))
+        .some((c) => c[1] === n && c[4] === '默认仓库' && Number(c[5]) === q),
+    [name, quantity],
+  )
 }
 
 test(
@@ -78,8 +79,9 @@ test(
     await digitalBook(page, '数码装机店')
     const products = (await psi(page, 'PsiListProducts', '')).data
     const before = await stockOf(page)
-    const [a, b, machine] = products.filter((p) => before.has(p.id) && p.sale_price > 0)
-    assert.ok(a && b && machine, 'three stocked products with prices')
+    // The sample stock lies in other warehouses: the documents here work in the default one.
+    const [a, b, machine] = products.filter((p) => p.sale_price > 0)
+    assert.ok(a && b && machine, 'three products with prices')
 
     // The template: two lines picked from the products, the second twice.
     await openPage(page, 'assembly', 'assembly-page')
@@ -164,12 +166,10 @@ test(
     // The saved order reopens with its stored lines.
     await row.getByTestId('assembly-open').click()
     await page.getByTestId('assembly-line').nth(1).waitFor()
-    assert.deepEqual(
-      await page
-        .getByTestId('assembly-line-product')
-        .evaluateAll((els) => els.map((e) => e.querySelector('input').value)),
-      [a.name, b.name],
-    )
+    assert.deepEqual(await page.getByTestId('assembly-line-product').evaluateAll((els) => els.map((e) => e.value)), [
+      a.name,
+      b.name,
+    ])
     await page.getByRole('button', { name: '取消' }).click()
 
     // Completion takes the parts out of stock, as the stock page shows.
@@ -182,8 +182,8 @@ test(
     await page.getByTestId('assembly-line').nth(1).waitFor()
     assert.equal(await page.getByTestId('assembly-save').count(), 0, 'a completed order opens read-only')
     await page.getByRole('button', { name: '取消' }).click()
-    assert.equal(await shownStock(page, a.name), before.get(a.id) - 1)
-    assert.equal(await shownStock(page, b.name), before.get(b.id) - 2)
+    await stockShown(page, a.name, before.get(a.id) - 1)
+    await stockShown(page, b.name, before.get(b.id) - 2)
 
     // A disassembly with two part lines puts the parts back.
     const mid = await stockOf(page)
@@ -220,8 +220,8 @@ test(
     await page.getByRole('button', { name: '取消' }).click()
     const after = await stockOf(page)
     assert.equal(after.get(machine.id), mid.get(machine.id) - 1)
-    assert.equal(await shownStock(page, a.name), mid.get(a.id) + 2)
-    assert.equal(await shownStock(page, b.name), mid.get(b.id) + 1)
+    await stockShown(page, a.name, mid.get(a.id) + 2)
+    await stockShown(page, b.name, mid.get(b.id) + 1)
     assert.deepEqual(pageErrors, [])
   }),
 )
@@ -325,6 +325,8 @@ test(
     assert.equal(fresh.success, true, fresh.message)
     await openPage(page, 'price_trend', 'price-trend-page')
     await page.getByText('选择商品查看价格走势').waitFor()
+    assert.match(await page.getByTestId('price-type').innerText(), /全部/)
+    assert.match(await page.getByTestId('price-range').innerText(), /90天/)
     await pick(page, page.getByTestId('price-product'), traded.name)
     const chart = page.getByTestId('price-chart')
     await chart.locator('svg').waitFor()

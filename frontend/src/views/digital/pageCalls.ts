@@ -15,23 +15,28 @@ export async function listOrEmpty<A extends unknown[], T>(
   return got.ok ? (got.answer.data ?? []) : []
 }
 
+export interface Notice {
+  text: string
+  ok: boolean
+}
+
 /**
  * Shares a document as a link: the link is copied and shown after the
  * page's lead text; a refusal shows the answer's message.
  */
-export async function shareText(lead: string, share: () => Promise<ShareResult>): Promise<string> {
+export async function shareText(lead: string, share: () => Promise<ShareResult>): Promise<Notice> {
   let answer: ShareResult
   try {
     answer = await share()
   } catch (thrown) {
-    return thrownText(thrown, '分享失败')
+    return { text: thrownText(thrown, '分享失败'), ok: false }
   }
   if (answer.success && answer.url) {
     // The link is shown either way; a clipboard that refuses is no failure.
     await navigator.clipboard?.writeText(answer.url).catch(() => undefined)
-    return `${lead}\n${answer.url}`
+    return { text: `${lead}\n${answer.url}`, ok: true }
   }
-  return answer.message || '分享失败'
+  return { text: answer.message || '分享失败', ok: false }
 }
 
 /**
