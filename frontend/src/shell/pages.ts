@@ -34,6 +34,12 @@ export const modulePages: Record<string, PageLoader> = {
   comm_rule: () => import('../views/commission/CommissionRulePage.vue'),
   comm_record: () => import('../views/commission/CommissionRecordPage.vue'),
   comm_settle: () => import('../views/commission/CommissionSettlePage.vue'),
+  bom_template: () => import('../views/digital/BomTemplatePage.vue'),
+  assembly: () => import('../views/digital/AssemblyPage.vue'),
+  disassembly: () => import('../views/digital/DisassemblyPage.vue'),
+  sn_tracking: () => import('../views/digital/SNTrackingPage.vue'),
+  warranty_reminder: () => import('../views/digital/WarrantyReminderPage.vue'),
+  price_trend: () => import('../views/digital/PriceTrendPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
