@@ -1,5 +1,6 @@
 // The till's own operations: cashier shifts with their cash log, the member
-// point rule and the module actions the sale screen reads.
+// point rule, the member search and quick creation, and the module actions
+// the sale screen reads.
 import { call } from './bridge'
 import { industryCall } from './industry'
 import type { PsiResult } from './psi'
@@ -104,6 +105,58 @@ export const posListCashLogs = (shiftId: number): Promise<PsiResult<PosCashLog[]
   call<PsiResult<PosCashLog[]>>('PsiPosListCashLogs', shiftId)
 export const vipPointRuleGet = (): Promise<PsiResult<VipPointRule>> =>
   call<PsiResult<VipPointRule>>('PsiVipPointRuleGet')
+export const posRecordSale = (shiftId: number, orderId: number, amount: number): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosRecordSale', shiftId, orderId, amount)
+export const posRecordVipSale = (
+  shiftId: number,
+  orderId: number,
+  storedValue: number,
+  pointsValue: number,
+): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosRecordVipSale', shiftId, orderId, storedValue, pointsValue)
+
+/** The member record as the till's search and quick creation answer it. */
+export interface PosMemberRecord {
+  id: number
+  member_no: string
+  card_no: string
+  name: string
+  phone: string
+  level_id: number
+  level_name: string
+  discount: number
+  balance: number
+  points: number
+  total_spent: number
+  status: number
+  source: string
+}
+
+/** Active members whose phone, number or card equals the text, then some whose fields contain it. */
+export const vipFind = (text: string): Promise<PsiResult<PosMemberRecord[]>> =>
+  call<PsiResult<PosMemberRecord[]>>('PsiVipFind', text)
+/** Creates a member at the till; answers the saved record. */
+export const vipQuickCreate = (name: string, phone: string): Promise<PsiResult<PosMemberRecord>> =>
+  call<PsiResult<PosMemberRecord>>('PsiVipMemberSave', {
+    id: 0,
+    member_no: '',
+    card_no: '',
+    name,
+    phone,
+    gender: 0,
+    birthday: '',
+    wechat: '',
+    level_id: 0,
+    level_locked: 0,
+    total_spent: 0,
+    tags: '',
+    id_card_no: '',
+    remark: '',
+    status: 1,
+    discount: 100,
+    source: 'pos',
+  })
+
 export const listCategories = (): Promise<PsiResult<ProductCategory[]>> =>
   call<PsiResult<ProductCategory[]>>('PsiListCategories')
 
