@@ -3,6 +3,7 @@
 // the sale screen reads.
 import { call } from './bridge'
 import { industryCall } from './industry'
+import type { VipMember } from './members'
 import type { PsiResult } from './psi'
 
 /** A cashier shift with its live totals; `status` 0 open, 1 closed. */
@@ -115,29 +116,12 @@ export const posRecordVipSale = (
 ): Promise<PsiResult<PosShift | null>> =>
   call<PsiResult<PosShift | null>>('PsiPosRecordVipSale', shiftId, orderId, storedValue, pointsValue)
 
-/** The member record as the till's search and quick creation answer it. */
-export interface PosMemberRecord {
-  id: number
-  member_no: string
-  card_no: string
-  name: string
-  phone: string
-  level_id: number
-  level_name: string
-  discount: number
-  balance: number
-  points: number
-  total_spent: number
-  status: number
-  source: string
-}
-
 /** Active members whose phone, number or card equals the text, then some whose fields contain it. */
-export const vipFind = (text: string): Promise<PsiResult<PosMemberRecord[]>> =>
-  call<PsiResult<PosMemberRecord[]>>('PsiVipFind', text)
+export const vipFind = (text: string): Promise<PsiResult<VipMember[]>> =>
+  call<PsiResult<VipMember[]>>('PsiVipFind', text)
 /** Creates a member at the till; answers the saved record. */
-export const vipQuickCreate = (name: string, phone: string): Promise<PsiResult<PosMemberRecord>> =>
-  call<PsiResult<PosMemberRecord>>('PsiVipMemberSave', {
+export const vipQuickCreate = (name: string, phone: string): Promise<PsiResult<VipMember>> =>
+  call<PsiResult<VipMember>>('PsiVipMemberSave', {
     id: 0,
     member_no: '',
     card_no: '',
