@@ -263,7 +263,7 @@ test(
       await page.getByTestId('pos-page').waitFor()
       await page.waitForFunction(() => typeof window.__psiCall === 'function')
 
-      // a shift, three products, a level at 95 and three members with cloud wallets
+      // a shift, three products and three members (one at the level of 95) with cloud wallets
       const opened = await psi(page, 'PsiPosOpenShift', 0, '王老板', 0, '')
       assert.ok(opened.success, JSON.stringify(opened))
       const shiftId = opened.data.id
@@ -275,21 +275,23 @@ test(
         const saved = await psi(page, 'PsiSaveProduct', { id: 0, status: 1, barcode: '', ...product })
         assert.ok(saved.success, JSON.stringify(saved))
       }
-      const level = await psi(page, 'PsiVipLevelSave', {
-        id: 0,
-        name: '金卡',
-        threshold: 0,
-        discount: 95,
-        point_rate: 1,
-      })
-      assert.ok(level.success, JSON.stringify(level))
+      const levels = (await psi(page, 'PsiVipLevelList')).data ?? []
+      const level = levels.find((l) => l.discount === 95)
+      assert.ok(level, JSON.stringify(levels))
       const members = {}
       for (const [name, phone, levelId, wallet] of [
-        ['张三', '13800002222', level.data.id, { balance: 200, points: 0 }],
+        ['张三', '13800002222', level.id, { balance: 200, points: 0 }],
         ['王五', '13800003333', 0, { balance: 0, points: 0 }],
         ['赵六', '13800004444', 0, { balance: 0, points: 1000 }],
       ]) {
-        const saved = await psi(page, 'PsiVipMemberSave', { id: 0, name, phone, level_id: levelId, status: 1 })
+        const saved = await psi(page, 'PsiVipMemberSave', {
+          id: 0,
+          name,
+          phone,
+          level_id: levelId,
+          level_locked: levelId > 0 ? 1 : 0,
+          status: 1,
+        })
         assert.ok(saved.success, JSON.stringify(saved))
         // the first wallet call pushes the member and gives it its cloud id
         const summary = await psi(page, 'PsiVipSummary', saved.data.id)
