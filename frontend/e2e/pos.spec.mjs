@@ -481,8 +481,17 @@ test(
       assert.equal(cardSale.payment_status, 2)
       assert.equal((await cashLogs()).filter((r) => r.order_id === cardSale.id).length, 0, 'no cash-sale row')
       assert.equal(cloud.vip.cards.get('8800000000000001').balance, 70)
+      // printing: the receipt record of the till, without a share link
+      await page.getByTestId('pos-receipt-print').click()
+      const printing = page.getByTestId('print-share-dialog')
+      await printing.waitFor({ state: 'visible' })
+      assert.match(await printing.innerText(), /保温杯/)
+      assert.equal(await page.getByTestId('print-share-link').count(), 0)
+      await animationsDone(page)
+      await page.screenshot({ path: artifactPath('pos-checkout-print') })
       await page.keyboard.press('Escape')
       await receipt.waitFor({ state: 'hidden' })
+      await printing.waitFor({ state: 'hidden' })
 
       // ---- a member with points to earn while the service refuses: the sale stays
       await chooseMember('13800003333', '王五')
