@@ -61,8 +61,8 @@ test(
     await editor.getByTestId('product-add-unit').click()
     const unitRow = editor.getByTestId('product-unit-row').first()
     await unitRow.getByTestId('unit-name').fill('箱')
-    await unitRow.getByTestId('unit-factor').locator('input').fill('12')
-    await unitRow.getByTestId('unit-factor').locator('input').press('Tab')
+    await unitRow.getByTestId('unit-factor').fill('12')
+    await unitRow.getByTestId('unit-factor').press('Tab')
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('product-editor') })
     await page.getByTestId('product-save').click()
@@ -101,6 +101,157 @@ test(
     await page.keyboard.press('Escape')
     await table.getByText('冰红茶').waitFor({ state: 'visible' })
     assert.equal((await ok(page, 'PsiListProducts', '冰红茶'))[0].units[0].factor, 12)
+
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)
+
+/** Opens a row's context menu and chooses `label` in the submenu of the entry `entryTestId`. */
+async function chooseInSubmenu(page, target, entryTestId, label) {
+  await target.click({ button: 'right' })
+  const menu = page.getByTestId('context-menu')
+  await menu.waitFor({ state: 'visible' })
+  await menu.getByTestId(entryTestId).hover()
+  await menu.locator('.context-menu--sub .context-menu__item').getByText(label, { exact: true }).click()
+  await menu.waitFor({ state: 'hidden' })
+}
+
+/** Types a name into a name-or-new picker and takes it. */
+async function typeNewName(page, picker, name) {
+  await picker.click()
+  await page.keyboard.type(name)
+  await page.keyboard.press('Enter')
+}
+
+test(
+  "row submenus set a product's category and unit; the editor creates a typed category and brand",
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '东篱茶行' })
+    await ok(page, 'PsiSaveCategory', { name: '饮料', parent_id: 0, sort_order: 0 })
+    await ok(page, 'PsiSaveUnit', { name: '礼盒', sort_order: 0 })
+    await ok(page, 'PsiSaveProduct', { name: '乌龙茶', unit: '瓶', status: 1, track_stock: 1 })
+
+    await openPage(page, 'product', 'product-page')
+    const table = page.getByTestId('product-table')
+    const row = table.locator('.el-table__body tr', { hasText: '乌龙茶' })
+    await row.waitFor({ state: 'visible' })
+
+    // The category submenu, with the menu open for the screenshot.
+    await row.click({ button: 'right' })
+    const menu = page.getByTestId('context-menu')
+    await menu.getByTestId('product-menu-category').hover()
+    await menu.locator('.context-menu--sub').waitFor({ state: 'visible' })
+    await page.screenshot({ path: artifactPath('product-row-menu') })
+    await page.keyboard.press('Escape')
+    await menu.waitFor({ state: 'hidden' })
+
+    await chooseInSubmenu(page, row, 'product-menu-category', '饮料')
+    await row.getByText('饮料').waitFor({ state: 'visible' })
+    await chooseInSubmenu(page, row, 'product-menu-unit', '礼盒')
+    await row.getByText('礼盒').waitFor({ state: 'visible' })
+    const oolong = (await ok(page, 'PsiListProducts', '乌龙茶'))[0]
+    assert.equal(oolong.category_name, '饮料')
+    assert.equal(oolong.unit, '礼盒')
+
+    // "未分类" clears the category for good (the old name is not looked up again).
+    await chooseInSubmenu(page, row, 'product-menu-category', '未分类')
+    await row.getByText('饮料').waitFor({ state: 'hidden' })
+    assert.equal((await ok(page, 'PsiListProducts', '乌龙茶'))[0].category_id, 0)
+
+    // A new category and brand typed in the editor are created on save; prices take only a number.
+    await page.getByTestId('product-new').click()
+    const editor = page.getByTestId('product-editor')
+    await editor.waitFor({ state: 'visible' })
+    await editor.getByTestId('product-name').fill('碧螺春')
+    await typeNewName(page, editor.getByTestId('product-category'), '绿茶')
+    await typeNewName(page, editor.getByTestId('product-brand'), '东山')
+    await editor.getByTestId('product-purchase-price').pressSequentially('1a2.3.4')
+    assert.equal(await editor.getByTestId('product-purchase-price').inputValue(), '12.34')
+    await editor.getByTestId('product-sale-price').pressSequentially('-')
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('product-editor-new-names') })
+    await page.getByTestId('product-save').click()
+    await editor.waitFor({ state: 'hidden' })
+    const tea = (await ok(page, 'PsiListProducts', '碧螺春'))[0]
+    assert.equal(tea.purchase_price, 12.34)
+    assert.equal(tea.sale_price, 0)
+    assert.equal(tea.category_name, '绿茶')
+    assert.equal(tea.brand_name, '东山')
+    assert.ok((await ok(page, 'PsiListCategories')).some((c) => c.name === '绿茶' && c.id === tea.category_id))
+    assert.ok((await ok(page, 'PsiListBrands')).some((b) => b.name === '东山' && b.id === tea.brand_id))
+
+    // The card view is remembered; a card has the row menu too.
+    await page.getByTestId('view-card').click()
+    const card = page.getByTestId('product-card').filter({ hasText: '碧螺春' })
+    await card.waitFor({ state: 'visible' })
+    assert.equal(await page.evaluate(() => localStorage.getItem('psi_product_view')), 'card')
+    await chooseInSubmenu(page, card, 'product-menu-category', '饮料')
+    await card.getByText('饮料').waitFor({ state: 'visible' })
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('product-cards') })
+    await page.getByTestId('view-list').click()
+    await table.waitFor({ state: 'visible' })
+
+    // The page menu opens the recycle bin.
+    await page.getByTestId('product-page').click({ button: 'right', position: { x: 600, y: 12 } })
+    await page.getByTestId('context-menu').getByTestId('product-menu-recycle').click()
+    await page.getByTestId('recycle-bin').waitFor({ state: 'visible' })
+
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)
+
+test(
+  'a partner type is added from the list menu and a partner takes it besides its own, then only it',
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '远帆贸易' })
+    const customer = (await ok(page, 'PsiListPartnerTypes')).find((t) => t.name === '客户')
+    assert.ok(customer, 'a built-in customer type')
+    await ok(page, 'PsiSavePartner', { name: '远山商贸', status: 1, type_ids: [customer.id] })
+
+    await openPage(page, 'partner', 'partner-page')
+    const list = page.getByTestId('partner-list')
+    const box = await list.boundingBox()
+    await list.click({ button: 'right', position: { x: 20, y: box.height - 20 } })
+    await page.getByTestId('context-menu').waitFor({ state: 'visible' })
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('partner-list-menu') })
+    await page.getByTestId('context-menu').getByTestId('partner-menu-quick-type').click()
+    const dialog = page.getByTestId('partner-type-quick-add')
+    await dialog.waitFor({ state: 'visible' })
+    await page.getByTestId('partner-type-quick-save').click()
+    assert.equal(await dialog.getByTestId('partner-type-quick-error').innerText(), '分类名称不能为空')
+    await dialog.getByTestId('partner-type-quick-name').fill('  分销商 ')
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('partner-type-quick-add') })
+    await page.getByTestId('partner-type-quick-save').click()
+    await dialog.waitFor({ state: 'hidden' })
+    const reseller = (await ok(page, 'PsiListPartnerTypes')).find((t) => t.name === '分销商')
+    assert.ok(reseller, 'the new type is stored trimmed')
+    const group = (name) => page.getByTestId('partner-group').filter({ hasText: name })
+    await group('分销商').waitFor({ state: 'visible' })
+
+    // Add the new type beside the customer type.
+    await group('客户').locator('.group__head').click()
+    const item = group('客户').getByTestId('partner-item').filter({ hasText: '远山商贸' })
+    await chooseInSubmenu(page, item, 'partner-menu-types', '分销商')
+    await group('分销商').getByText('1/1').waitFor({ state: 'visible' })
+    const typesOf = async () =>
+      (await ok(page, 'PsiListPartners', '远山商贸', 0))[0].type_ids.slice().sort((a, b) => a - b)
+    assert.deepEqual(
+      await typesOf(),
+      [customer.id, reseller.id].sort((a, b) => a - b),
+    )
+    await item.click({ button: 'right' })
+    await page.getByTestId('context-menu').getByTestId('partner-menu-types').hover()
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('partner-types-menu') })
+    await page.keyboard.press('Escape')
+
+    // "转移到分类" leaves only the chosen type.
+    await chooseInSubmenu(page, item, 'partner-menu-move', '分销商')
+    await group('客户').getByText('0/0').waitFor({ state: 'visible' })
+    assert.deepEqual(await typesOf(), [reseller.id])
 
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),

@@ -9,14 +9,17 @@ export interface PartnerGroup {
   all: number
 }
 
+/** The types in their order: by sort order, then id. */
+export const orderedTypes = (types: PartnerType[]): PartnerType[] =>
+  [...types].sort((a, b) => a.sort_order - b.sort_order || a.id - b.id)
+
 /** A partner with several types is listed in each; without "含停用" only active partners are listed. */
 export function partnerGroups(
   types: PartnerType[],
   partners: PartnerWithTypes[],
   showDisabled: boolean,
 ): PartnerGroup[] {
-  const ordered = [...types].sort((a, b) => a.sort_order - b.sort_order || a.id - b.id)
-  const groups = ordered.map((t) => {
+  const groups = orderedTypes(types).map((t) => {
     const members = partners.filter((p) => (p.type_ids ?? []).includes(t.id))
     return {
       key: String(t.id),
