@@ -5,6 +5,7 @@
 import http from 'node:http'
 import { after, before } from 'node:test'
 import { startServe } from './harness.mjs'
+import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -35,9 +36,10 @@ function userOf(a) {
  * `manifest`: the JSON served at /api/update/latest.json (null: 404 text).
  * `banners`: the list answered at /api/config/banners (image addresses may use
  * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
- * Answers { url, requests, stop() }; `requests` lists "METHOD path" of every request.
+ * `vip`: the member wallets and stored-value cards (see fake-cloud-vip.mjs).
+ * Answers { url, requests, vip, stop() }; `requests` lists "METHOD path" of every request.
  */
-export async function startFakeCloud({ accounts = [], manifest = null, banners = [] } = {}) {
+export async function startFakeCloud({ accounts = [], manifest = null, banners = [], vip: vipOptions } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
     ...a,
@@ -104,12 +106,18 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
       ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
     'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
   }
+  const vip = vipState(vipOptions)
+  Object.assign(
+    routes,
+    vipRoutes(vip, (token) => tokens.has(token)),
+  )
 
   const server = http.createServer((req, res) => {
     let text = ''
     req.setEncoding('utf8').on('data', (chunk) => (text += chunk))
     req.on('end', () => {
-      const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname
+      const address = new URL(req.url ?? '/', 'http://127.0.0.1')
+      const path = address.pathname
       const key = `${req.method} ${path}`
       requests.push(key)
       const token = (req.headers.authorization ?? '').replace(/^Bearer /, '')
@@ -120,7 +128,7 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
         // an unreadable body reads as empty
       }
       const route = routes[key]
-      let reply = route ? route(body, token) : { status: 404, ...envelope(refuse('not found')) }
+      let reply = route ? route(body, token, address.searchParams) : { status: 404, ...envelope(refuse('not found')) }
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })
@@ -132,6 +140,7 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
   return {
     url,
     requests,
+    vip,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }
