@@ -97,12 +97,12 @@ describe('filters and summary', () => {
     expect(filterActive(filter)).toBe(active)
     expect(levelMenuTitle(filter, levels)).toBe(levelTitle)
     expect(statusMenuTitle(filter)).toBe(statusTitle)
-    expect(summaryLine(rows, filter, levels)).toBe(start + '　累计消费 ¥1300.00　余额 ¥10.25　积分 42')
+    expect(summaryLine(rows, filter, levels)).toBe(start + '  累计消费 ¥1300.00  余额 ¥10.25  积分 42')
   })
 
   it('sums an empty list to zero', () => {
     expect(summaryLine([], { keyword: '', levelId: ALL, status: ALL }, levels)).toBe(
-      '共 0 人　累计消费 ¥0.00　余额 ¥0.00　积分 0',
+      '共 0 人  累计消费 ¥0.00  余额 ¥0.00  积分 0',
     )
   })
 })

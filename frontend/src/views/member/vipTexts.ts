@@ -101,10 +101,7 @@ export function summaryLine(rows: SummaryRow[], f: MemberFilter, levels: LevelNa
   const balance = rows.reduce((sum, r) => sum + (Number(r.balance) || 0), 0)
   const points = rows.reduce((sum, r) => sum + (Number(r.points) || 0), 0)
   const prefix = parts.length > 0 ? '（' + parts.join(' · ') + '）' : ''
-  return (
-    prefix +
-    `共 ${rows.length} 人　累计消费 ${money2(spent)}　余额 ${money2(balance)}　积分 ${points}`
-  )
+  return prefix + `共 ${rows.length} 人  累计消费 ${money2(spent)}  余额 ${money2(balance)}  积分 ${points}`
 }
 
 /** The member fields the dialog edits and sends back whole. */
@@ -258,8 +255,7 @@ export function exportFileName(now: Date = new Date()): string {
   return '会员档案_' + localToday(now) + '.csv'
 }
 
-export const MIGRATE_CONFIRM =
-  '将旧储值卡（已废弃）的活跃余额经云端入账到对应会员钱包？需联网，迁移后旧卡置为已迁移。'
+export const MIGRATE_CONFIRM = '将旧储值卡（已废弃）的活跃余额经云端入账到对应会员钱包？需联网，迁移后旧卡置为已迁移。'
 
 /** The alert text of a migration: its message, else a plain outcome. */
 export function migrationText(answer: { success?: boolean; message?: string } | null | undefined): string {
