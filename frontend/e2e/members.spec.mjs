@@ -196,6 +196,29 @@ test(
     await search.press('Enter')
     await memberRow(page, '张三').waitFor()
 
+    // The row menu of a general book has no eyewear entries; re-carding and freezing from it.
+    await memberRow(page, '张三').click({ button: 'right' })
+    assert.deepEqual(await page.getByTestId('context-menu').locator('.context-menu__item').allInnerTexts(), [
+      '查看详情',
+      '编辑',
+      '挂失 / 换绑卡',
+      '冻结',
+    ])
+    await menuItem(page, '挂失 / 换绑卡').click()
+    const rebind = page.getByTestId('rebind-dialog')
+    await rebind.getByText('当前卡号：（无）。').waitFor()
+    await rebind.getByTestId('rebind-card').locator('input').fill(' C9001 ')
+    await page.getByTestId('rebind-confirm').click()
+    await rebind.waitFor({ state: 'hidden' })
+    await memberRow(page, '张三').getByText('C9001').waitFor()
+    await memberRow(page, '张三').getByTestId('row-freeze-btn').click()
+    assert.match(await page.locator('.el-message-box').innerText(), /确认冻结会员「张三」？/)
+    await confirmBox(page)
+    await memberRow(page, '张三').getByText('已冻结').waitFor()
+    await memberRow(page, '张三').getByTestId('row-freeze-btn').getByText('解冻').click()
+    await confirmBox(page)
+    await memberRow(page, '张三').getByText('正常').waitFor()
+
     // Level and point rule.
     await page.getByTestId('vip-tab-levels').click()
     const levels = page.getByTestId('level-table')

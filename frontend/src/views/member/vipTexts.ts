@@ -1,6 +1,7 @@
 // What the member page shows and checks before it calls the back end: phone
 // masking, discount and level texts, the list's view mode, the filter and
 // summary lines, and the member, level and point-rule drafts.
+import type { VipLevel, VipMember, VipMemberOrder } from '../../api/members'
 import { localToday } from '../../components/orders/lineArithmetic'
 
 /** The list's view mode kept in local storage; anything else means automatic. */
@@ -105,25 +106,7 @@ export function summaryLine(rows: SummaryRow[], f: MemberFilter, levels: LevelNa
 }
 
 /** The member fields the dialog edits and sends back whole. */
-export interface MemberDraft {
-  id: number
-  member_no: string
-  card_no: string
-  name: string
-  phone: string
-  gender: number
-  birthday: string
-  wechat: string
-  level_id: number
-  level_locked: number
-  total_spent: number
-  tags: string
-  id_card_no: string
-  remark: string
-  status: number
-  source: string
-  discount: number
-}
+export type MemberDraft = Omit<VipMember, 'level_name' | 'balance' | 'points' | 'created_at' | 'updated_at'>
 
 export function emptyMemberDraft(): MemberDraft {
   return {
@@ -188,19 +171,7 @@ export function wholeOr0(value: unknown): number {
 }
 
 /** The level to send, or the message that stops the save. */
-export function levelToSave(d: LevelDraft):
-  | { problem: string }
-  | {
-      level: {
-        id: number
-        name: string
-        threshold: number
-        discount: number
-        point_rate: number
-        color: string
-        sort_order: number
-      }
-    } {
+export function levelToSave(d: LevelDraft): { problem: string } | { level: Omit<VipLevel, 'members'> } {
   const name = d.name.trim()
   if (name === '') return { problem: '等级名称不能为空' }
   return {
@@ -235,18 +206,7 @@ export function rebindNote(cardNo: string): string {
   )
 }
 
-/** A sales order of the member's detail. */
-export interface MemberOrder {
-  id: number
-  order_no: string
-  order_date: string
-  total_amount: number
-  paid_amount: number
-  audit_status: number
-  status: number
-}
-
-export function orderStateLabel(o: Pick<MemberOrder, 'status' | 'audit_status'>): string {
+export function orderStateLabel(o: Pick<VipMemberOrder, 'status' | 'audit_status'>): string {
   if (o.status !== 1) return '作废'
   return o.audit_status === 1 ? '已审核' : '未审核'
 }
