@@ -74,13 +74,21 @@ async function signOut(page) {
 }
 
 async function seedLevels(page) {
-  for (const [name, threshold, discount, sort_order] of [
-    ['普通', 0, 100, 1],
-    ['银卡', 1000, 95, 2],
-    ['金卡', 5000, 90, 3],
-    ['钻石', 20000, 85.5, 4],
+  // A new book has 普通 (0, no discount), 银卡 (1000, 95) and 金卡 (5000, 90).
+  const seeded = (await ok(page, 'PsiVipLevelList')).map((l) => [l.name, l.threshold, l.discount])
+  assert.deepEqual(seeded, [
+    ['普通', 0, 100],
+    ['银卡', 1000, 95],
+    ['金卡', 5000, 90],
   ])
-    await ok(page, 'PsiVipLevelSave', { id: 0, name, threshold, discount, point_rate: 1, color: '', sort_order })
+  await ok(page, 'PsiVipLevelSave', {
+    id: 0,
+    name: '钻石',
+    threshold: 20000,
+    discount: 85.5,
+    point_rate: 1,
+    sort_order: 4,
+  })
 }
 
 /** An approved sales order of the member, paid in full. */
@@ -147,7 +155,7 @@ test(
     await ok(page, 'PsiVipMemberSetStatus', li.id, 0)
 
     // Locking 银卡 by hand, then back to automatic: the level follows the spending (6000 → 金卡).
-    await page.getByTestId('member-search').locator('input').press('Enter')
+    await page.getByTestId('member-search').press('Enter')
     await memberRow(page, '李四').waitFor()
     await levelCell(page, '张三').getByText('金卡').waitFor()
     await memberRow(page, '张三').getByTestId('row-edit-btn').click()
@@ -168,7 +176,7 @@ test(
     assert.equal((await ok(page, 'PsiVipMemberGet', zhang.id)).member.level_locked, 0)
 
     // The status filter from the search box's menu, its dot and the summary; then cleared.
-    const search = page.getByTestId('member-search').locator('input')
+    const search = page.getByTestId('member-search')
     await search.click({ button: 'right' })
     assert.ok(await menuItem(page, '清除筛选').evaluate((el) => el.classList.contains('is-disabled')))
     await menuItem(page, '状态：全部').hover()
@@ -186,7 +194,7 @@ test(
     assert.equal(await page.getByTestId('filter-dot').count(), 0)
     assert.match(
       await page.getByTestId('member-summary').innerText(),
-      /^共 2 人 {2}累计消费 ¥6000\.00 {2}余额 ¥0\.00 {2}积分 0$/,
+      /^共 2 人\s+累计消费 ¥6000\.00\s+余额 ¥0\.00\s+积分 0$/,
     )
     // The keyword is sent by Enter.
     await search.fill('李')
@@ -207,7 +215,7 @@ test(
     await menuItem(page, '挂失 / 换绑卡').click()
     const rebind = page.getByTestId('rebind-dialog')
     await rebind.getByText('当前卡号：（无）。').waitFor()
-    await rebind.getByTestId('rebind-card').locator('input').fill(' C9001 ')
+    await rebind.getByTestId('rebind-card').fill(' C9001 ')
     await page.getByTestId('rebind-confirm').click()
     await rebind.waitFor({ state: 'hidden' })
     await memberRow(page, '张三').getByText('C9001').waitFor()
@@ -224,8 +232,8 @@ test(
     const levels = page.getByTestId('level-table')
     await levels.getByText('钻石').waitFor()
     assert.deepEqual(await levels.getByTestId('level-discount').allInnerTexts(), ['无折扣', '95折', '9折', '85.5折'])
-    await page.getByTestId('rule-points').locator('input').fill('200')
-    await page.getByTestId('rule-pct').locator('input').fill('30.7')
+    await page.getByTestId('rule-points').fill('200')
+    await page.getByTestId('rule-pct').fill('30.7')
     await page.getByTestId('rule-save').click()
     await page.waitForFunction(async () => {
       const rule = (await window.__psiCall('PsiVipPointRuleGet')).data
@@ -236,9 +244,9 @@ test(
     await levelDialog.waitFor({ state: 'visible' })
     await page.getByTestId('level-save').click()
     await levelDialog.getByText('等级名称不能为空').waitFor()
-    await levelDialog.getByTestId('level-name').locator('input').fill('黑金')
-    await levelDialog.getByTestId('level-threshold').locator('input').fill('50000')
-    await levelDialog.getByTestId('level-discount-input').locator('input').fill('80')
+    await levelDialog.getByTestId('level-name').fill('黑金')
+    await levelDialog.getByTestId('level-threshold').fill('50000')
+    await levelDialog.getByTestId('level-discount-input').fill('80')
     await page.getByTestId('level-save').click()
     await levelDialog.waitFor({ state: 'hidden' })
     await levels.locator('.el-table__body tr', { hasText: '黑金' }).getByText('8折').waitFor()
@@ -264,7 +272,7 @@ test(
     await detail.getByTestId('member-order-no').click()
     await page.getByTestId('orders-sales').waitFor({ state: 'visible' })
     await page.waitForFunction(
-      (no) => document.querySelector('[data-testid="orders-sales"] [data-testid="orders-search"] input')?.value === no,
+      (no) => document.querySelector('[data-testid="orders-sales"] input[data-testid="orders-search"]')?.value === no,
       order.order_no,
     )
     await page.getByTestId('orders-sales').getByText(order.order_no).waitFor()
@@ -347,8 +355,9 @@ test(
     await menuItem(page, '迁移旧储值卡余额').click()
     assert.match(await box.innerText(), /将旧储值卡（已废弃）的活跃余额经云端入账到对应会员钱包？/)
     await box.locator('.el-button--primary').click()
-    await box.getByText('当前账套无旧储值卡数据').waitFor()
-    await confirmBox(page)
+    const answer = page.locator('.el-message-box', { hasText: '当前账套无旧储值卡数据' })
+    await answer.locator('.el-button--primary').click()
+    await page.locator('.el-message-box').first().waitFor({ state: 'hidden' })
 
     await signOut(page)
     assert.deepEqual(pending.unexpected(pageErrors), [])
