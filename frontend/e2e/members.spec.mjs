@@ -154,6 +154,14 @@ test(
     const li = await ok(page, 'PsiVipMemberSave', { id: 0, name: '李四', phone: '654321', status: 1, source: 'manual' })
     await ok(page, 'PsiVipMemberSetStatus', li.id, 0)
 
+    // Cards in a narrow window, the frozen member dimmed.
+    await page.getByTestId('member-search').press('Enter')
+    await page.setViewportSize({ width: 900, height: 800 })
+    await page.getByTestId('member-cards').getByText('李四').waitFor()
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('vip-cards') })
+    await page.setViewportSize({ width: 1280, height: 800 })
+
     // Locking 银卡 by hand, then back to automatic: the level follows the spending (6000 → 金卡).
     await page.getByTestId('member-search').press('Enter')
     await memberRow(page, '李四').waitFor()
