@@ -24,6 +24,7 @@ export const corePages: Record<string, PageLoader> = {
   account: () => import('../views/stock/AccountPage.vue'),
   fundflow: () => import('../views/stock/FundFlowPage.vue'),
   partner: () => import('../views/partner/PartnerPage.vue'),
+  vip: () => import('../views/member/VipPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */
