@@ -35,9 +35,12 @@ function userOf(a) {
  * `manifest`: the JSON served at /api/update/latest.json (null: 404 text).
  * `banners`: the list answered at /api/config/banners (image addresses may use
  * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
+ * `udi`: { records, asText } for /api/udi/query: the records with a field that
+ * contains the keyword, as a list or (asText) as its JSON text; the test may
+ * change the object while the fake runs.
  * Answers { url, requests, stop() }; `requests` lists "METHOD path" of every request.
  */
-export async function startFakeCloud({ accounts = [], manifest = null, banners = [] } = {}) {
+export async function startFakeCloud({ accounts = [], manifest = null, banners = [], udi = { records: [] } } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
     ...a,
@@ -103,6 +106,12 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
     'GET /api/config/banners': () =>
       ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
     'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
+    'POST /api/udi/query': (body, token) => {
+      if (!tokens.has(token)) return null
+      const keyword = String(body.keyword ?? '')
+      const found = udi.records.filter((r) => Object.values(r).some((v) => String(v).includes(keyword)))
+      return ok(udi.asText ? JSON.stringify(found) : found)
+    },
   }
 
   const server = http.createServer((req, res) => {

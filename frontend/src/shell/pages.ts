@@ -34,6 +34,14 @@ export const modulePages: Record<string, PageLoader> = {
   comm_rule: () => import('../views/commission/CommissionRulePage.vue'),
   comm_record: () => import('../views/commission/CommissionRecordPage.vue'),
   comm_settle: () => import('../views/commission/CommissionSettlePage.vue'),
+  gsp_cert: () => import('../views/eyewear/GspCertPage.vue'),
+  gsp_receiving: () => import('../views/eyewear/GspReceivingPage.vue'),
+  gsp_maintenance: () => import('../views/eyewear/GspMaintenancePage.vue'),
+  gsp_temp_humidity: () => import('../views/eyewear/GspTempHumidityPage.vue'),
+  gsp_adverse: () => import('../views/eyewear/GspAdverseEventPage.vue'),
+  gsp_trace: () => import('../views/eyewear/GspTracePage.vue'),
+  udi_query: () => import('../views/eyewear/UDIQueryPage.vue'),
+  eyewear_report: () => import('../views/eyewear/EyewearReportPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
