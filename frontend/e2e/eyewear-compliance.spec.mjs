@@ -41,7 +41,8 @@ function localDate(base = new Date()) {
 /** An eyewear book with the sample records, in the main window. */
 async function eyewearBook(page) {
   const { pending } = await enterNewBook(page, running.serve.url, { name: '明月眼镜', industry: 'eyewear' })
-  const made = await psi(page, 'PsiGenerateTestData', false)
+  // The book's own product presets make way for the sample records.
+  const made = await psi(page, 'PsiGenerateTestData', true)
   assert.equal(made.success, true, made.message)
   return pending
 }
