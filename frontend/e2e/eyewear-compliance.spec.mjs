@@ -468,6 +468,13 @@ test(
     ])
     await shot(page, 'eyewear-report')
 
+    // A changed date asks again: a range that ends before it starts has no sales.
+    assert.ok(analysis.categories.length > 0, 'the sample sales fall in the opening range')
+    const categories = report.getByTestId('analysis-categories')
+    assert.equal(await categories.getByText('暂无数据').count(), 0)
+    await report.getByTestId('eyewear-report-from').fill('2999-01-01')
+    await categories.getByText('暂无数据').waitFor()
+
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),
 )
