@@ -18,7 +18,7 @@ PsiResult PsiAddPartnerFund(db::Database& db, PsiPartnerFundRecord record) {
   if (record.purpose.empty()) return PsiResult::failure("请填写用途");
   if (record.fund_date.empty()) record.fund_date = local_date(now());
   if (record.pay_method.empty()) record.pay_method = psiDefaultPayMethodCode(db);
-  if (!psiPayMethodValid(db, record.pay_method)) return PsiResult::failure(kInvalidPayMethod);
+  if (auto refused = pay_method_refusal(db, record.pay_method)) return *refused;
 
   const auto op = cloud::psiCurrentOperator();
   auto inserted = db.Exec(

@@ -69,11 +69,19 @@ std::string today() { return local_date(now()); }
 
 }  // namespace
 
-bool psiPayMethodValid(db::Queryer& q, const std::string& code) {
+Result<bool> psiPayMethodValid(db::Queryer& q, const std::string& code) {
   if (psiReservedPayMethods().contains(code)) return true;
   auto count =
       db::query_int(q, "SELECT COUNT(*) FROM pay_method WHERE code = ? AND (status = 1 OR status IS NULL)", {code});
-  return count && *count > 0;
+  if (!count) return std::unexpected(count.error());
+  return *count > 0;
+}
+
+std::optional<PsiResult> pay_method_refusal(db::Queryer& q, const std::string& code) {
+  auto valid = psiPayMethodValid(q, code);
+  if (!valid) return PsiResult::failure(valid.error());
+  if (!*valid) return PsiResult::failure(kInvalidPayMethod);
+  return std::nullopt;
 }
 
 std::string psiDefaultPayMethodCode(db::Queryer& q) {
@@ -115,7 +123,7 @@ PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record) {
   if (!valid_biz_type(record.biz_type)) return PsiResult::failure(kBadBizType);
   if (record.pay_date.empty()) record.pay_date = today();
   if (record.pay_method.empty()) record.pay_method = psiDefaultPayMethodCode(db);
-  if (!psiPayMethodValid(db, record.pay_method)) return PsiResult::failure(kInvalidPayMethod);
+  if (auto refused = pay_method_refusal(db, record.pay_method)) return *refused;
 
   const auto op = cloud::psiCurrentOperator();
   auto added = db::in_transaction(db, [&](db::Tx& tx) -> Status {
@@ -135,8 +143,8 @@ PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment) {
     if (line.amount < 0) return PsiResult::failure("付款金额不能为负数");
     if (!within_line_limit(line.amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
     if (!(line.amount > 0)) continue;
-    if (!line.pay_method.empty() && !psiPayMethodValid(db, line.pay_method)) {
-      return PsiResult::failure(kInvalidPayMethod);
+    if (!line.pay_method.empty()) {
+      if (auto refused = pay_method_refusal(db, line.pay_method)) return *refused;
     }
     any = true;
   }

@@ -5,6 +5,7 @@
 // transaction, so the stored paid amount is always their sum. Receivables and
 // payables list the orders not fully paid.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,11 @@ inline constexpr const char* kInvalidPayMethod = "无效的支付方式，请在
 
 // Whether `code` is a usable pay method: one of the wallet codes "balance"
 // and "points", or the code of an active pay-method row. Compared exactly; a
-// failed read counts as invalid.
-bool psiPayMethodValid(db::Queryer& q, const std::string& code);
+// failed read is answered as the read's error.
+Result<bool> psiPayMethodValid(db::Queryer& q, const std::string& code);
+// The refusal of a payment with `code`: the read's error, kInvalidPayMethod
+// for a code that is not usable, nothing for a usable one.
+std::optional<PsiResult> pay_method_refusal(db::Queryer& q, const std::string& code);
 // The code of the first active pay method (by sort order, then id), or
 // "cash" when there is none, its code is empty or the read fails.
 std::string psiDefaultPayMethodCode(db::Queryer& q);

@@ -121,6 +121,20 @@ TEST_F(Payments, WalletCodesAreAlwaysValid) {
   EXPECT_EQ(state("sales_order", order), (State{25, 1}));
 }
 
+// A pay method that cannot be read (a closing book, a damaged table) is
+// answered as that failure, never as an unknown pay method.
+TEST_F(Payments, AnUnreadablePayMethodIsAnsweredAsTheReadFailure) {
+  const auto order = add_sales(100);
+  exec("ALTER TABLE pay_method RENAME TO pay_method_gone");
+  for (const Json& r : {pay("sales", order, 10, "cash"),
+                        combined("sales", order, Json::array({{{"pay_method", "cash"}, {"amount", 5}}}))}) {
+    EXPECT_EQ(r["success"], false);
+    EXPECT_NE(r["message"], kInvalidPayMethod);
+    EXPECT_NE(r["message"].get<std::string>().find("pay_method"), std::string::npos) << r;
+  }
+  EXPECT_EQ(payments(), 0);
+}
+
 TEST_F(Payments, CombinedPaymentsAreAllOrNothing) {
   const auto order = add_sales(100);
   exec("UPDATE pay_method SET status = 0 WHERE code = 'bank'");
