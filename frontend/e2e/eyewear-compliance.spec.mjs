@@ -111,6 +111,14 @@ test(
       [`#${supplier.id}`, '经营许可证', '沪械经营许20260001', '2029-06-30', '待审核', '编辑'],
     ])
 
+    // A plain edit leaves the audit as it is ("不变").
+    await cert.getByTestId('record-edit').click()
+    await form.getByTestId('cert-issuer').fill('市场监督管理局')
+    await form.getByTestId('record-save').click()
+    await cert.getByTestId('record-list').waitFor()
+    const plain = (await industry(page, 'ListSupplierCerts')).data[0]
+    assert.deepEqual([plain.issuer, plain.audit_status, plain.audit_date], ['市场监督管理局', 'pending', ''])
+
     // Editing: the audit fields show and the supplier is fixed.
     await cert.getByTestId('record-edit').click()
     await form.getByText('编辑资质').waitFor()
