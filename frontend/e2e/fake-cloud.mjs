@@ -37,9 +37,18 @@ function userOf(a) {
  * `banners`: the list answered at /api/config/banners (image addresses may use
  * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
  * `vip`: the member wallets and stored-value cards (see fake-cloud-vip.mjs).
+ * `udi`: { records, asText } for /api/udi/query: the records with a field that
+ * contains the keyword, as a list or (asText) as its JSON text; the test may
+ * change the object while the fake runs.
  * Answers { url, requests, vip, stop() }; `requests` lists "METHOD path" of every request.
  */
-export async function startFakeCloud({ accounts = [], manifest = null, banners = [], vip: vipOptions } = {}) {
+export async function startFakeCloud({
+  accounts = [],
+  manifest = null,
+  banners = [],
+  vip: vipOptions,
+  udi = { records: [] },
+} = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
     ...a,
@@ -105,6 +114,12 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
     'GET /api/config/banners': () =>
       ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
     'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
+    'POST /api/udi/query': (body, token) => {
+      if (!tokens.has(token)) return null
+      const keyword = String(body.keyword ?? '')
+      const found = udi.records.filter((r) => Object.values(r).some((v) => String(v).includes(keyword)))
+      return ok(udi.asText ? JSON.stringify(found) : found)
+    },
   }
   const vip = vipState(vipOptions)
   Object.assign(

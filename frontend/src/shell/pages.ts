@@ -41,6 +41,14 @@ export const modulePages: Record<string, PageLoader> = {
   sn_tracking: () => import('../views/digital/SNTrackingPage.vue'),
   warranty_reminder: () => import('../views/digital/WarrantyReminderPage.vue'),
   price_trend: () => import('../views/digital/PriceTrendPage.vue'),
+  gsp_cert: () => import('../views/eyewear/GspCertPage.vue'),
+  gsp_receiving: () => import('../views/eyewear/GspReceivingPage.vue'),
+  gsp_maintenance: () => import('../views/eyewear/GspMaintenancePage.vue'),
+  gsp_temp_humidity: () => import('../views/eyewear/GspTempHumidityPage.vue'),
+  gsp_adverse: () => import('../views/eyewear/GspAdverseEventPage.vue'),
+  gsp_trace: () => import('../views/eyewear/GspTracePage.vue'),
+  udi_query: () => import('../views/eyewear/UDIQueryPage.vue'),
+  eyewear_report: () => import('../views/eyewear/EyewearReportPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
