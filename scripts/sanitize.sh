@@ -36,7 +36,7 @@ case "$mode" in
     done
     ;;
   tsan)
-    pattern="${2:-BoundCallStress|CloseStress|ServeStop|CloudClientTest.Concurrent|SealedBook|ManualBackup}"
+    pattern="${2:-BoundCallStress|CloseStress|ServeStop|ServeTransport|CloudClientTest.Concurrent|SealedBook|ManualBackup}"
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF -DORLU_SANITIZE=thread \
       -DORLU_BUILD_FRONTEND=OFF -DORLU_BUILD_DESKTOP=OFF >/dev/null
     cmake --build build-tsan -j "$jobs" --target orlu_tests orlu-psi-serve
