@@ -7,6 +7,7 @@ import { after, before } from 'node:test'
 import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
+import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -41,8 +42,9 @@ function userOf(a) {
  * `udi`: { records, asText } for /api/udi/query: the records with a field that
  * contains the keyword, as a list or (asText) as its JSON text; the test may
  * change the object while the fake runs.
- * Answers { url, requests, vip, feedback, stop() }; `requests` lists "METHOD path" of
- * every request; `feedback` is the state of fake-cloud-feedback.mjs.
+ * Answers { url, requests, vip, feedback, sync, stop() }; `requests` lists "METHOD path"
+ * of every request; `feedback` and `sync` are the states of fake-cloud-feedback.mjs
+ * and fake-cloud-sync.mjs.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -133,6 +135,11 @@ export async function startFakeCloud({
     routes,
     feedbackRoutes(feedback, () => url),
   )
+  const sync = syncState()
+  Object.assign(
+    routes,
+    syncRoutes(sync, (token) => tokens.has(token)),
+  )
 
   const server = http.createServer((req, res) => {
     let text = ''
@@ -166,6 +173,7 @@ export async function startFakeCloud({
     requests,
     vip,
     feedback,
+    sync,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }
