@@ -34,12 +34,14 @@ export const modulePages: Record<string, PageLoader> = {
   comm_rule: () => import('../views/commission/CommissionRulePage.vue'),
   comm_record: () => import('../views/commission/CommissionRecordPage.vue'),
   comm_settle: () => import('../views/commission/CommissionSettlePage.vue'),
+  wh_tree: () => import('../views/warehousing/WarehouseTreePage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
 export const pageLabels: Record<string, string> = {
   settings: '设置',
   feedback: '意见反馈',
+  wh_layout: '平面视图',
 }
 
 export const POS_KEY = 'pos'
