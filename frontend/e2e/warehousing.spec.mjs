@@ -45,9 +45,9 @@ const row = (page, name) => page.locator(`[data-testid="location-row"][data-name
 async function fillEditor(page, { type, name, code }) {
   const editor = page.getByTestId('location-editor')
   await editor.waitFor({ state: 'visible' })
-  assert.equal(await editor.getByTestId('location-type').locator('.el-select__selected-item').first().innerText(), type)
-  await editor.getByTestId('location-name').locator('input').fill(name)
-  await editor.getByTestId('location-code').locator('input').fill(code)
+  await editor.getByTestId('location-type').getByText(type, { exact: true }).waitFor({ state: 'visible' })
+  await editor.getByTestId('location-name').fill(name)
+  await editor.getByTestId('location-code').fill(code)
   await page.getByTestId('location-save').click()
   await editor.waitFor({ state: 'hidden' })
   await row(page, name).waitFor({ state: 'visible' })
@@ -88,6 +88,8 @@ test(
     await row(page, '一号货架').getByTestId('location-edit').click()
     const editor = page.getByTestId('location-editor')
     await editor.getByTestId('location-status').getByText('停用').click()
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('warehousing-location-editor') })
     await page.getByTestId('location-save').click()
     await editor.waitFor({ state: 'hidden' })
     await row(page, '一号货架').getByTestId('location-off').getByText('停用').waitFor({ state: 'visible' })
@@ -96,7 +98,7 @@ test(
     await row(page, '一层').getByTestId('location-generate').click()
     const dialog = page.getByTestId('generate-boxes')
     await dialog.waitFor({ state: 'visible' })
-    assert.equal(await dialog.getByTestId('box-prefix').locator('input').inputValue(), 'A-01-1-')
+    assert.equal(await dialog.getByTestId('box-prefix').inputValue(), 'A-01-1-')
     assert.equal(
       (await dialog.getByTestId('box-preview').innerText()).trim(),
       '将生成 50 个盒格:A-01-1-001 … A-01-1-050',
@@ -149,7 +151,7 @@ test(
     // Unbinding removes the badge.
     await box.getByTestId('location-bind').click()
     await bind.waitFor({ state: 'visible' })
-    await bind.getByTestId('bind-product').locator('input').waitFor({ state: 'visible' })
+    await bind.getByTestId('bind-product').waitFor({ state: 'visible' })
     await page.getByTestId('bind-unbind').click()
     await toast(page, '已解绑')
     await bind.waitFor({ state: 'hidden' })
