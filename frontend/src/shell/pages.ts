@@ -50,12 +50,14 @@ export const modulePages: Record<string, PageLoader> = {
   gsp_trace: () => import('../views/eyewear/GspTracePage.vue'),
   udi_query: () => import('../views/eyewear/UDIQueryPage.vue'),
   eyewear_report: () => import('../views/eyewear/EyewearReportPage.vue'),
+  wh_tree: () => import('../views/warehousing/WarehouseTreePage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
 export const pageLabels: Record<string, string> = {
   settings: '设置',
   feedback: '意见反馈',
+  wh_layout: '平面视图',
 }
 
 export const POS_KEY = 'pos'
