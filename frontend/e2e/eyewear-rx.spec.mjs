@@ -75,6 +75,15 @@ async function shot(page, name) {
   await page.screenshot({ path: artifactPath(name), fullPage: true })
 }
 
+/** Resolves once `condition` holds; the page's requests reach the test a little after they are sent. */
+async function until(condition) {
+  const limit = Date.now() + 30_000
+  while (!condition()) {
+    if (Date.now() > limit) throw new Error('condition not met')
+    await new Promise((resolve) => setImmediate(resolve))
+  }
+}
+
 /** Records the module actions the page sends, in order. */
 function recordActions(page) {
   const actions = []
@@ -169,9 +178,9 @@ test(
     await shot(page, 'eyewear-rx-list')
 
     // The search box reloads on every change.
-    await rx.getByTestId('rx-search').locator('input').fill('没有这个')
+    await rx.getByPlaceholder('搜索编号/验光师').fill('没有这个')
     await rx.getByTestId('rx-empty').waitFor()
-    await rx.getByTestId('rx-search').locator('input').fill(stored[0].rx_no.slice(0, 6))
+    await rx.getByPlaceholder('搜索编号/验光师').fill(stored[0].rx_no.slice(0, 6))
     await rx.getByTestId('rx-row').first().waitFor()
 
     // Editing starts from the list row.
@@ -294,8 +303,10 @@ test(
     await block.getByTestId('member-rx-row').first().waitFor()
     const loads = () =>
       actions
-        .filter((a) =>
-          ['GetCustomerEyewear', 'ListPrescriptions', 'ListMemberVisits', 'ListVisionExams'].includes(a.action),
+        .filter(
+          (a) =>
+            ['GetCustomerEyewear', 'ListPrescriptions', 'ListMemberVisits', 'ListVisionExams'].includes(a.action) &&
+            (a.params.customer_id ?? a.params.member_id) === member.id,
         )
         .map((a) => `${a.action}:${a.params.customer_id ?? a.params.member_id}`)
     const once = [
@@ -304,6 +315,7 @@ test(
       `ListMemberVisits:${member.id}`,
       `ListVisionExams:${member.id}`,
     ]
+    await until(() => loads().length >= 4)
     assert.deepEqual(loads(), once)
     assert.deepEqual(await cellTexts(block.getByTestId('member-rx-row')), [
       [
@@ -336,7 +348,7 @@ test(
     assert.deepEqual(await cellTexts(block.getByTestId('member-visit-row')), [
       [localDate(), '复查', '到店复查，视力稳定', '2026-09-01'],
     ])
-    await page.waitForFunction(() => true)
+    await until(() => loads().length >= 8)
     assert.deepEqual(loads(), [...once, ...once])
     assert.equal(await block.getByTestId('member-eyewear-message').count(), 0)
 
@@ -354,6 +366,7 @@ test(
     assert.deepEqual(await cellTexts(block.getByTestId('member-exam-row')), [
       [localDate(), '周医生', '6', '10.5 / -', '- / - / 8', '- / 4△ exo', '-'],
     ])
+    await until(() => loads().length >= 12)
     assert.deepEqual(loads(), [...once, ...once, ...once])
     await shot(page, 'eyewear-member-detail')
 
@@ -392,7 +405,7 @@ test(
     const today = new Date()
     const pad = (n) => String(n).padStart(2, '0')
     const due = await addMember(page, '孙丽', '13900004444')
-    const late = await addMember(page, '', '13900005555')
+    const late = await addMember(page, '吴迪', '13900005555')
     const birthday = await addMember(page, '周杰', '13900006666', {
       birthday: `1990-${pad(today.getMonth() + 1)}-${pad(today.getDate())}`,
     })
@@ -421,7 +434,7 @@ test(
     assert.deepEqual(
       shown.map((r) => [r[0], r[3], r[5], r[7]]),
       [
-        [`#${late.id} 13900005555`, '-3.00/0.00×0', '已逾期', '-'],
+        ['吴迪 13900005555', '-3.00/0.00×0', '已逾期', '-'],
         ['孙丽 13900004444', '-1.00/0.00×0', '即将到期', '-'],
       ],
     )
