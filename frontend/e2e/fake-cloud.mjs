@@ -6,6 +6,7 @@ import http from 'node:http'
 import { after, before } from 'node:test'
 import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
+import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -40,7 +41,8 @@ function userOf(a) {
  * `udi`: { records, asText } for /api/udi/query: the records with a field that
  * contains the keyword, as a list or (asText) as its JSON text; the test may
  * change the object while the fake runs.
- * Answers { url, requests, vip, stop() }; `requests` lists "METHOD path" of every request.
+ * Answers { url, requests, vip, feedback, stop() }; `requests` lists "METHOD path" of
+ * every request; `feedback` is the state of fake-cloud-feedback.mjs.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -126,6 +128,11 @@ export async function startFakeCloud({
     routes,
     vipRoutes(vip, (token) => tokens.has(token)),
   )
+  const feedback = feedbackState()
+  Object.assign(
+    routes,
+    feedbackRoutes(feedback, () => url),
+  )
 
   const server = http.createServer((req, res) => {
     let text = ''
@@ -143,7 +150,9 @@ export async function startFakeCloud({
         // an unreadable body reads as empty
       }
       const route = routes[key]
-      let reply = route ? route(body, token, address.searchParams) : { status: 404, ...envelope(refuse('not found')) }
+      let reply = route
+        ? route(body, token, address.searchParams, text)
+        : { status: 404, ...envelope(refuse('not found')) }
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })
@@ -156,6 +165,7 @@ export async function startFakeCloud({
     url,
     requests,
     vip,
+    feedback,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }

@@ -24,6 +24,7 @@ export const corePages: Record<string, PageLoader> = {
   account: () => import('../views/stock/AccountPage.vue'),
   fundflow: () => import('../views/stock/FundFlowPage.vue'),
   partner: () => import('../views/partner/PartnerPage.vue'),
+  feedback: () => import('../views/feedback/FeedbackPage.vue'),
   vip: () => import('../views/member/VipPage.vue'),
 }
 
