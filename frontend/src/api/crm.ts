@@ -43,4 +43,5 @@ export const crmContactCreate = (
   address: string,
   note: string,
   tags: string[],
-): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('CrmContactCreate', name, company, phone, address, note, tags)
+): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('CrmContactCreate', name, company, phone, address, note, tags)

@@ -16,6 +16,7 @@ import {
   partnerOfFriend,
   relationOfPartner,
 } from './marketLogic'
+import { publishRefusal, typedPrice } from './publishProduct'
 
 describe('cartQuantity', () => {
   const lot = { step_qty: 6, min_order_qty: 12, available_qty: 30 }
@@ -48,9 +49,7 @@ describe('remarks and labels', () => {
   })
 
   it('words the banner of waiting orders', () => {
-    expect(mallBannerText(2)).toBe(
-      '有 2 笔商城新订单待接单（客户在你商城下的单），接单后生成销售单，审核即出库发货。',
-    )
+    expect(mallBannerText(2)).toBe('有 2 笔商城新订单待接单（客户在你商城下的单），接单后生成销售单，审核即出库发货。')
   })
 
   it.each([
@@ -103,7 +102,10 @@ describe('friends from the contacts application', () => {
       { name: '王五', ref_merchant_id: 42 },
       { code: 'M-00000042', name: '王五', contact: '', remark: 'Orlu号 M-00000042' },
     ],
-    [{ name: '赵六', note: '散户' }, { code: '', name: '赵六', contact: '', remark: '散户' }],
+    [
+      { name: '赵六', note: '散户' },
+      { code: '', name: '赵六', contact: '', remark: '散户' },
+    ],
   ])('%o becomes %o', (friend, want) => {
     expect(partnerOfFriend(friend, 3)).toMatchObject({ ...want, status: 1, type_ids: [3] })
   })
@@ -153,7 +155,10 @@ describe('link settings', () => {
   it.each([
     [null, defaultCrmPrefs()],
     ['not json', defaultCrmPrefs()],
-    ['{"enabled":true,"syncSupplier":false,"askPushOnSaveBill":"x"}', { ...defaultCrmPrefs(), enabled: true, syncSupplier: false }],
+    [
+      '{"enabled":true,"syncSupplier":false,"askPushOnSaveBill":"x"}',
+      { ...defaultCrmPrefs(), enabled: true, syncSupplier: false },
+    ],
   ])('stored %s reads as %o', (text, prefs) => {
     expect(parseCrmPrefs(text)).toEqual(prefs)
   })
@@ -178,5 +183,25 @@ describe('link settings', () => {
     [true, { logged_in: true }, 'signed-in'],
   ] as const)('ping %s with %o is %s', (ok, data, state) => {
     expect(crmStateOf(ok, data)).toBe(state)
+  })
+})
+
+describe('publishing a product', () => {
+  it.each([
+    [{ track_stock: 1, stock_qty: 0 }, '无库存不能上线'],
+    [{ track_stock: 1, stock_qty: -2 }, '无库存不能上线'],
+    [{ track_stock: 1, stock_qty: 3 }, ''],
+    [{ track_stock: 0, stock_qty: 0 }, ''],
+  ])('%o is refused with %s', (product, text) => {
+    expect(publishRefusal(product)).toBe(text)
+  })
+  it.each([
+    ['12.5', 12.5],
+    ['', 0],
+    ['  ', 0],
+    ['abc', 0],
+    [null, 0],
+  ])('price %s publishes as %d', (text, price) => {
+    expect(typedPrice(text)).toBe(price)
   })
 })

@@ -15,7 +15,10 @@ const tidy = (n: number): number => Number(n.toFixed(6))
  * (the step when it has none), and no more than the available quantity when
  * that is above 0.
  */
-export function cartQuantity(entry: number, listing: Pick<MallListing, 'step_qty' | 'min_order_qty' | 'available_qty'>) {
+export function cartQuantity(
+  entry: number,
+  listing: Pick<MallListing, 'step_qty' | 'min_order_qty' | 'available_qty'>,
+) {
   const step = listing.step_qty > 0 ? listing.step_qty : 1
   const least = listing.min_order_qty > 0 ? listing.min_order_qty : step
   const typed = Number.isFinite(entry) ? entry : 0
@@ -104,7 +107,9 @@ export interface BillLine {
 
 /** One line per order line ("商品A x2 @10.00"), then "---" and the remark when there is one. */
 export function crmBillNote(lines: readonly BillLine[], remark: string): string {
-  const out = lines.map((l) => l.product_name + ' x' + String(Number(l.quantity) || 0) + ' @' + (Number(l.price) || 0).toFixed(2))
+  const out = lines.map(
+    (l) => l.product_name + ' x' + String(Number(l.quantity) || 0) + ' @' + (Number(l.price) || 0).toFixed(2),
+  )
   if (remark) out.push('---', remark)
   return out.join('\n')
 }
