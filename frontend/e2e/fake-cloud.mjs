@@ -35,9 +35,12 @@ function userOf(a) {
  * `manifest`: the JSON served at /api/update/latest.json (null: 404 text).
  * `banners`: the list answered at /api/config/banners (image addresses may use
  * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
+ * `extra`: consulted for a request no route above answers, with { method, path,
+ * query, body, accountId } (accountId 0 without a valid session); answers a reply
+ * as the routes do, or undefined for "not found".
  * Answers { url, requests, stop() }; `requests` lists "METHOD path" of every request.
  */
-export async function startFakeCloud({ accounts = [], manifest = null, banners = [] } = {}) {
+export async function startFakeCloud({ accounts = [], manifest = null, banners = [], extra = null } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
     ...a,
@@ -109,7 +112,8 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
     let text = ''
     req.setEncoding('utf8').on('data', (chunk) => (text += chunk))
     req.on('end', () => {
-      const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname
+      const address = new URL(req.url ?? '/', 'http://127.0.0.1')
+      const path = address.pathname
       const key = `${req.method} ${path}`
       requests.push(key)
       const token = (req.headers.authorization ?? '').replace(/^Bearer /, '')
@@ -120,7 +124,10 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
         // an unreadable body reads as empty
       }
       const route = routes[key]
-      let reply = route ? route(body, token) : { status: 404, ...envelope(refuse('not found')) }
+      const more = route
+        ? undefined
+        : extra?.({ method: req.method, path, query: address.searchParams, body, accountId: tokens.get(token) ?? 0 })
+      let reply = route ? route(body, token) : (more ?? { status: 404, ...envelope(refuse('not found')) })
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })
