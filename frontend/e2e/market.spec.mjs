@@ -264,7 +264,7 @@ test(
     await stockedProduct(page, '有货茶叶', 5)
     await stockedProduct(page, '没货茶叶', 0)
     await openPage(page, 'product', 'product-page')
-    const rowOf = (name) => page.getByTestId('product-page').locator('.el-table__body tr', { hasText: name })
+    const rowOf = (name) => page.getByTestId('product-table').locator('.el-table__body tr', { hasText: name })
 
     await rowOf('没货茶叶').click({ button: 'right' })
     await page.getByTestId('product-menu-publish').click()
