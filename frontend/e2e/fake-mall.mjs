@@ -16,7 +16,7 @@ export function fakeMall() {
     relations: [],
     /** Merchant or phone number → { name, no } for the lookup. */
     accounts: {},
-    /** Shop number → { shop, items }. */
+    /** Shop number → { shop, items, owner_id }. */
     shops: {},
     /** The marketplace orders, each with `role` as the signed-in account sees it. */
     orders: [],
@@ -91,7 +91,18 @@ export function fakeMall() {
     if (/^\/api\/mall\/listings\/\d+\/stock$/.test(path)) return ok(undefined)
     if (method === 'POST' && path === '/api/mall/orders') {
       const no = `MO${String(nextOrder++).padStart(4, '0')}`
-      state.orders.push({ id: 500 + nextOrder, order_no: no, role: 'buyer', status: 'pending', items: [] })
+      const qty = (body.items ?? []).reduce((sum, item) => sum + item.qty, 0)
+      const seller = state.shops[body.shop_no]?.owner_id ?? 0
+      state.orders.push({
+        id: 500 + nextOrder,
+        order_no: no,
+        role: 'buyer',
+        status: 'pending',
+        buyer_id: accountId,
+        seller_id: seller,
+        total_qty: qty,
+        items: [],
+      })
       return ok({ order_no: no }, '下单成功')
     }
     if (method === 'GET' && path === '/api/mall/orders') {

@@ -101,6 +101,7 @@ test(
       { id: 3, status: 0, incoming: false, other_account_id: 400, other_name: '等我的人', other_no: merchantNo(400) },
     ]
     mall.state.shops.S200 = {
+      owner_id: 200,
       shop: { name: HOSTILE, intro: '批发价' },
       items: [
         {
@@ -146,7 +147,7 @@ test(
     assert.equal(await page.locator('img[src="x"]').count(), 0)
 
     const water = shop.getByTestId('mall-listing').filter({ hasText: '整箱矿泉水' })
-    const qty = water.getByTestId('mall-qty').locator('input')
+    const qty = water.getByTestId('mall-qty')
     for (const [typed, want] of [
       ['7', '12'],
       ['24', '24'],
@@ -162,10 +163,13 @@ test(
     await page.screenshot({ path: artifactPath('market-shop-cart') })
 
     mall.state.orders = []
-    await shop.getByTestId('mall-remark').locator('input').fill('尽快发货')
+    await shop.getByTestId('mall-remark').fill('尽快发货')
     await shop.getByTestId('mall-place').click()
     await message(page, '下单成功，等待对方接单发货')
     await page.getByTestId('partner-records').waitFor({ state: 'visible' })
+    const placedRow = page.getByTestId('partner-mall-orders').locator('.el-table__body tr', { hasText: 'MO0001' })
+    await placedRow.waitFor()
+    assert.match(await placedRow.innerText(), /我采购[\s\S]*30[\s\S]*待接单/)
     const placed = mall.bodiesOf('POST /api/mall/orders')
     assert.deepEqual(placed.at(-1), { shop_no: 'S200', remark: '尽快发货', items: [{ listing_id: 11, qty: 30 }] })
 
@@ -175,8 +179,8 @@ test(
     await dialog.getByTestId('link-my-no').filter({ hasText: 'M-00000100' }).waitFor()
     await dialog.getByTestId('link-outgoing').filter({ hasText: '等待接受' }).waitFor()
     mall.state.accounts['M-00000500'] = { name: '远方商行', no: 'M-00000500' }
-    await dialog.getByTestId('link-number').locator('input').fill('M-00000500')
-    await dialog.getByTestId('link-number').locator('input').blur()
+    await dialog.getByTestId('link-number').fill('M-00000500')
+    await dialog.getByTestId('link-number').blur()
     await dialog.getByTestId('link-found').filter({ hasText: '远方商行' }).waitFor()
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('market-link-dialog') })
@@ -357,5 +361,66 @@ test(
     } finally {
       await crm.stop()
     }
+  }),
+)
+
+test(
+  "a friend's order is accepted and shipped from the partner's records",
+  withPage(async ({ page }) => {
+    const { alerts } = await enterSignedIn(page)
+    const product = await stockedProduct(page, '记录页水杯', 10)
+    mall.state.relations = [
+      { id: 7, status: 1, incoming: true, other_account_id: 600, other_name: '南城小店', other_no: merchantNo(600) },
+    ]
+    mall.state.orders = [
+      {
+        id: 900,
+        order_no: 'MO-R1',
+        role: 'seller',
+        status: 'pending',
+        buyer_id: 600,
+        seller_id: 100,
+        buyer_name: '南城小店',
+        share_code: '',
+        seller_local_so_id: 0,
+        total_qty: 4,
+        total_amount: 40,
+        created_at: '2026-12-15 09:00:00',
+        items: [
+          {
+            id: 1,
+            listing_id: 0,
+            product_local_sel: product.id,
+            sku_code: product.code,
+            title: '记录页水杯',
+            unit: '个',
+            qty: 4,
+            price: 10,
+            amount: 40,
+          },
+        ],
+      },
+      { id: 901, order_no: 'MO-OTHER', role: 'seller', status: 'pending', buyer_id: 999, seller_id: 100, items: [] },
+    ]
+    await openPage(page, 'partner', 'partner-page')
+    await page.getByTestId('partner-group').filter({ hasText: '线上友商' }).locator('.group__head').click()
+    await page.getByTestId('partner-item').filter({ hasText: '南城小店' }).click()
+    await page.getByTestId('partner-tab-records').click()
+    const orders = page.getByTestId('partner-mall-orders')
+    const row = orders.locator('.el-table__body tr', { hasText: 'MO-R1' })
+    await row.waitFor()
+    assert.equal(await orders.locator('.el-table__body tr', { hasText: 'MO-OTHER' }).count(), 0)
+    assert.match(await row.innerText(), /我销售[\s\S]*待接单/)
+    await row.getByTestId('mall-order-accept').click()
+    await message(page, '已接单，已在「销售出库」生成销售单，去审核即出库发货')
+    await row.getByTestId('mall-order-ship').waitFor()
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('market-records-orders') })
+    await row.getByTestId('mall-order-ship').click()
+    await message(page, '已审核出库并发货，单据已推送客户')
+    await row.getByTestId('mall-order-status').filter({ hasText: '已发货' }).waitFor()
+    const stock = await must(page, 'PsiListStock', '记录页水杯')
+    assert.equal(stock[0].quantity, 6)
+    assert.deepEqual(alerts, [])
   }),
 )
