@@ -5,6 +5,7 @@
 import http from 'node:http'
 import { after, before } from 'node:test'
 import { startServe } from './harness.mjs'
+import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -35,12 +36,23 @@ function userOf(a) {
  * `manifest`: the JSON served at /api/update/latest.json (null: 404 text).
  * `banners`: the list answered at /api/config/banners (image addresses may use
  * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
+ * `vip`: the member wallets and stored-value cards (see fake-cloud-vip.mjs).
+ * `udi`: { records, asText } for /api/udi/query: the records with a field that
+ * contains the keyword, as a list or (asText) as its JSON text; the test may
+ * change the object while the fake runs.
  * `extra`: consulted for a request no route above answers, with { method, path,
  * query, body, accountId } (accountId 0 without a valid session); answers a reply
  * as the routes do, or undefined for "not found".
- * Answers { url, requests, stop() }; `requests` lists "METHOD path" of every request.
+ * Answers { url, requests, vip, stop() }; `requests` lists "METHOD path" of every request.
  */
-export async function startFakeCloud({ accounts = [], manifest = null, banners = [], extra = null } = {}) {
+export async function startFakeCloud({
+  accounts = [],
+  manifest = null,
+  banners = [],
+  vip: vipOptions,
+  udi = { records: [] },
+  extra = null,
+} = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
     ...a,
@@ -106,7 +118,18 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
     'GET /api/config/banners': () =>
       ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
     'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
+    'POST /api/udi/query': (body, token) => {
+      if (!tokens.has(token)) return null
+      const keyword = String(body.keyword ?? '')
+      const found = udi.records.filter((r) => Object.values(r).some((v) => String(v).includes(keyword)))
+      return ok(udi.asText ? JSON.stringify(found) : found)
+    },
   }
+  const vip = vipState(vipOptions)
+  Object.assign(
+    routes,
+    vipRoutes(vip, (token) => tokens.has(token)),
+  )
 
   const server = http.createServer((req, res) => {
     let text = ''
@@ -127,7 +150,9 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
       const more = route
         ? undefined
         : extra?.({ method: req.method, path, query: address.searchParams, body, accountId: tokens.get(token) ?? 0 })
-      let reply = route ? route(body, token) : (more ?? { status: 404, ...envelope(refuse('not found')) })
+      let reply = route
+        ? route(body, token, address.searchParams)
+        : (more ?? { status: 404, ...envelope(refuse('not found')) })
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })
@@ -139,6 +164,7 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
   return {
     url,
     requests,
+    vip,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }
