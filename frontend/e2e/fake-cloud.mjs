@@ -42,6 +42,9 @@ function userOf(a) {
  * `udi`: { records, asText } for /api/udi/query: the records with a field that
  * contains the keyword, as a list or (asText) as its JSON text; the test may
  * change the object while the fake runs.
+ * `extra`: consulted for a request no route above answers, with { method, path,
+ * query, body, accountId } (accountId 0 without a valid session); answers a reply
+ * as the routes do, or undefined for "not found".
  * Answers { url, requests, vip, feedback, sync, stop() }; `requests` lists "METHOD path"
  * of every request; `feedback` and `sync` are the states of fake-cloud-feedback.mjs
  * and fake-cloud-sync.mjs.
@@ -52,6 +55,7 @@ export async function startFakeCloud({
   banners = [],
   vip: vipOptions,
   udi = { records: [] },
+  extra = null,
 } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
@@ -157,9 +161,12 @@ export async function startFakeCloud({
         // an unreadable body reads as empty
       }
       const route = routes[key]
+      const more = route
+        ? undefined
+        : extra?.({ method: req.method, path, query: address.searchParams, body, accountId: tokens.get(token) ?? 0 })
       let reply = route
         ? route(body, token, address.searchParams, text)
-        : { status: 404, ...envelope(refuse('not found')) }
+        : (more ?? { status: 404, ...envelope(refuse('not found')) })
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })

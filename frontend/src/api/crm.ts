@@ -14,3 +14,34 @@ export const crmBillPush = (
   idempotencyKey: string,
 ): Promise<PsiResult<unknown>> =>
   call<PsiResult<unknown>>('CrmBillPush', toContactId, title, amount, currency, note, srcApp, srcId, idempotencyKey)
+
+/** What the application answers to a ping; `loggedIn` (or `logged_in`) tells whether someone is signed in. */
+export interface CrmPingData {
+  loggedIn?: boolean
+  logged_in?: boolean
+  [key: string]: unknown
+}
+
+/** A friend of the signed-in user in the partner-contacts application. */
+export interface CrmFriend {
+  server_id?: number
+  name?: string
+  company?: string
+  phone?: string
+  address?: string
+  note?: string
+  ref_merchant_id?: number
+}
+
+export const crmPing = (): Promise<PsiResult<CrmPingData>> => call<PsiResult<CrmPingData>>('CrmPing')
+export const crmFindFriends = (): Promise<PsiResult<{ items?: CrmFriend[] }>> =>
+  call<PsiResult<{ items?: CrmFriend[] }>>('CrmFindFriends')
+export const crmContactCreate = (
+  name: string,
+  company: string,
+  phone: string,
+  address: string,
+  note: string,
+  tags: string[],
+): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('CrmContactCreate', name, company, phone, address, note, tags)

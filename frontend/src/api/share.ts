@@ -77,22 +77,3 @@ export const importShareAsPurchase = (code: string, passcode: string): Promise<P
 export const retryPendingShareAck = (): Promise<PsiResult<ShareAckRetry>> =>
   call<PsiResult<ShareAckRetry>>('PsiRetryPendingShareAck')
 export const listMyShares = (): Promise<PsiResult<MyShare[]>> => call<PsiResult<MyShare[]>>('PsiListMyShares')
-
-/** A pending marketplace order of the shop. */
-export interface MallOrder {
-  id: number
-  order_no: string
-  [key: string]: unknown
-}
-
-/** The marketplace orders of the shop: `role` "seller" or "buyer", `status` as the service names it; empty for any. */
-export const mallOrders = (role: string, status: string): Promise<PsiResult<{ items?: MallOrder[] }>> =>
-  call<PsiResult<{ items?: MallOrder[] }>>('PsiMallOrders', role, status)
-export const mallConfirmOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
-  call<PsiResult<unknown>>('PsiMallConfirmOrder', orderNo)
-export const mallShipOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
-  call<PsiResult<unknown>>('PsiMallShipOrder', orderNo)
-
-/** Partners for the accepted merchant links; `added` counts the partners created. */
-export const syncFriendPartners = (): Promise<PsiResult<{ added: number; linked: number }>> =>
-  call<PsiResult<{ added: number; linked: number }>>('PsiSyncFriendPartners')

@@ -8,6 +8,8 @@ export interface ProductMenuActions {
   edit: (product: Product) => void
   change: (product: Product, change: Partial<Product>) => void
   remove: (product: Product) => void
+  /** Offers the product in the own marketplace shop. */
+  publish?: (product: Product) => void
 }
 
 export interface ProductLists {
@@ -50,6 +52,12 @@ export function productRowMenu(product: Product, lists: ProductLists, actions: P
         ...lists.brands.map((b) => ({ label: b.name, action: set({ brand_id: b.id, brand_name: b.name }) })),
       ],
     },
+    ...(actions.publish
+      ? [
+          { separator: true } as const,
+          { label: '上线到友商商城', action: () => actions.publish?.(product), testid: 'product-menu-publish' },
+        ]
+      : []),
     { separator: true },
     {
       label: product.status === 1 ? '停用' : '启用',

@@ -20,6 +20,8 @@ export interface PartnerMenuActions {
   copyPhone: (p: PartnerWithTypes) => void
   toggleStatus: (p: PartnerWithTypes) => void
   remove: (p: PartnerWithTypes) => void
+  /** Sends the partner to the Pellan contacts application. */
+  syncCrm?: (p: PartnerWithTypes) => void
 }
 
 /**
@@ -58,6 +60,9 @@ export function partnerMenu(p: PartnerWithTypes, types: PartnerType[], actions: 
     { label: '收款（其他收支）...', action: () => actions.fund(p, 'in'), testid: 'partner-menu-fund-in' },
     { label: '付款（其他收支）...', action: () => actions.fund(p, 'out'), testid: 'partner-menu-fund-out' },
     { label: '复制电话', disabled: !p.phone, action: () => actions.copyPhone(p) },
+    ...(actions.syncCrm
+      ? [{ label: '同步到 CRM', action: () => actions.syncCrm?.(p), testid: 'partner-menu-crm' }]
+      : []),
     { separator: true },
     { label: p.status === 1 ? '停用' : '启用', action: () => actions.toggleStatus(p), testid: 'partner-menu-toggle' },
     { label: '删除', action: () => actions.remove(p), testid: 'partner-menu-delete' },
