@@ -8,6 +8,7 @@ import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
 import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
+import { backupRoutes, backupState } from './fake-cloud-backup.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -45,9 +46,9 @@ function userOf(a) {
  * `extra`: consulted for a request no route above answers, with { method, path,
  * query, body, accountId } (accountId 0 without a valid session); answers a reply
  * as the routes do, or undefined for "not found".
- * Answers { url, requests, vip, feedback, sync, stop() }; `requests` lists "METHOD path"
- * of every request; `feedback` and `sync` are the states of fake-cloud-feedback.mjs
- * and fake-cloud-sync.mjs.
+ * Answers { url, requests, vip, feedback, sync, backup, stop() }; `requests` lists
+ * "METHOD path" of every request; `feedback`, `sync` and `backup` are the states of
+ * fake-cloud-feedback.mjs, fake-cloud-sync.mjs and fake-cloud-backup.mjs.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -139,6 +140,13 @@ export async function startFakeCloud({
     routes,
     feedbackRoutes(feedback, () => url),
   )
+  /** Routes whose "METHOD path" matches a pattern; the handler gets its groups last. */
+  const patternRoutes = []
+  const backup = backupState()
+  Object.assign(
+    routes,
+    backupRoutes(backup, (token) => tokens.get(token), patternRoutes),
+  )
   const sync = syncState()
   Object.assign(
     routes,
@@ -146,9 +154,11 @@ export async function startFakeCloud({
   )
 
   const server = http.createServer((req, res) => {
-    let text = ''
-    req.setEncoding('utf8').on('data', (chunk) => (text += chunk))
+    const chunks = []
+    req.on('data', (chunk) => chunks.push(chunk))
     req.on('end', () => {
+      const raw = Buffer.concat(chunks)
+      const text = raw.toString('utf8')
       const address = new URL(req.url ?? '/', 'http://127.0.0.1')
       const path = address.pathname
       const key = `${req.method} ${path}`
@@ -160,12 +170,20 @@ export async function startFakeCloud({
       } catch {
         // an unreadable body reads as empty
       }
-      const route = routes[key]
+      let route = routes[key]
+      let captures = []
+      if (!route) {
+        const pattern = patternRoutes.find(([re]) => re.test(key))
+        if (pattern) {
+          route = pattern[1]
+          captures = pattern[0].exec(key).slice(1)
+        }
+      }
       const more = route
         ? undefined
         : extra?.({ method: req.method, path, query: address.searchParams, body, accountId: tokens.get(token) ?? 0 })
       let reply = route
-        ? route(body, token, address.searchParams, text)
+        ? route(body, token, address.searchParams, raw, captures)
         : (more ?? { status: 404, ...envelope(refuse('not found')) })
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
@@ -181,6 +199,7 @@ export async function startFakeCloud({
     vip,
     feedback,
     sync,
+    backup,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }
