@@ -211,7 +211,6 @@ test(
     assert.match(await matrix.getByTestId('matrix-counters').innerText(), /总 SKU: 6\s+有货: 4\s+缺货: 2\s+已绑货位: 0/)
     await shot(page, 'lens-matrix-stock')
 
-    // The price is the last purchase price of the SKU, else 60 % of the sale price.
     // Without a warehouse there are no boxes to offer.
     await cellAt(matrix, '-1.00', '0.00').click({ button: 'right' })
     const bind = page.getByTestId('bind-dialog')
@@ -232,6 +231,7 @@ test(
     assert.equal((await matrix.getByTestId('restock-message').innerText()).trim(), '请先勾选缺货度数')
     await matrix.getByTestId('restock-pick-short').click()
     assert.equal(await matrix.getByTestId('restock-row').count(), 4)
+    // Each at the last purchase price of its SKU, else 60 % of the sale price.
     assert.match(
       await matrix.getByTestId('restock-foot').innerText(),
       /建议数量 = 预警值\(5\) - 现库存；共 4 项， 金额 ¥1450\.00/,
