@@ -1,13 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, withPage } from './harness.mjs'
+import { withPage } from './harness.mjs'
+import { alertShown, industry, openPage, pick, psi, shot } from './module-pages.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveWithFakeCloud()
-
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
 
 function localDate(offsetDays = 0) {
   const d = new Date()
@@ -24,38 +22,10 @@ async function sampleBook(page, industryType = 'eyewear') {
   return pending
 }
 
-async function openPage(page, key, testId) {
-  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-  const shown = page.locator(`[data-testid="${testId}"]:visible`)
-  await shown.waitFor({ state: 'visible' })
-  return shown
-}
-
-/** The alert box's text, closed afterwards. */
-async function alertShown(page) {
-  const box = page.locator('.el-message-box:visible')
-  await box.waitFor({ state: 'visible' })
-  const text = (await box.locator('.el-message-box__message').innerText()).trim()
-  await box.getByRole('button', { name: '确定' }).click()
-  await box.waitFor({ state: 'hidden' })
-  return text
-}
-
-/** Picks the first offer of an entity picker whose name holds `name`. */
-async function pick(page, testid, name) {
-  await page.locator(`[data-testid="${testid}"]:visible`).fill(name)
-  await page.locator(`[data-testid="${testid}-list"] .suggest__row`, { hasText: name }).first().click()
-}
-
 async function setNumber(scope, testid, value) {
   const input = scope.getByTestId(testid).locator('input')
   await input.fill(String(value))
   await input.press('Tab')
-}
-
-async function shot(page, name) {
-  await animationsDone(page)
-  await page.screenshot({ path: artifactPath(name), fullPage: true })
 }
 
 /** A lens product of the sample records with SKUs of the given powers, each sold at 200. */
