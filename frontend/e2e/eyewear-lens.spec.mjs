@@ -79,7 +79,7 @@ test(
     const pending = await sampleBook(page)
     const product = (await psi(page, 'PsiListProducts', '')).data[0]
     const products = await openPage(page, 'product', 'product-page')
-    const row = products.locator('.el-table__body tr', { hasText: product.name })
+    const row = products.locator('.el-table__body tr', { hasText: product.name }).first()
     await row.getByTestId('product-lens').click()
     const dialog = page.getByTestId('lens-sku-dialog')
     await dialog.waitFor({ state: 'visible' })
@@ -178,7 +178,7 @@ test(
       assert.match(await cell.innerText(), new RegExp(`^${text}\\s*未绑$`))
       assert.match(await cell.getAttribute('class'), new RegExp(colour))
     }
-    assert.match(await matrix.getByTestId('matrix-counters').innerText(), /总 SKU: 6\s+有货: 4\s+缺货: 2\s+已绑货位: 0/)
+    assert.match(await matrix.getByTestId('matrix-counters').innerText(), /总 SKU: 6\s*有货: 4\s*缺货: 2\s*已绑货位: 0/)
     await shot(page, 'lens-matrix-stock')
 
     // Without a warehouse there are no boxes to offer.
@@ -261,7 +261,7 @@ test(
     await qty('-0.50', '0.00').fill('2')
     await qty('-1.00', '0.00').fill('3')
     const foot = dialog.getByTestId('entry-foot')
-    assert.match(await foot.innerText(), /已录 2 个度数 \/ 5 片\s+缺货 1 个度数\s+金额约 ¥1000\.00/)
+    assert.match(await foot.innerText(), /已录 2 个度数 \/ 5 片\s*缺货 1 个度数\s*金额约 ¥1000\.00/)
     await shot(page, 'lens-entry-dialog')
 
     await page.getByTestId('entry-shortage').click()
@@ -288,7 +288,7 @@ test(
     await page.locator('.el-select-dropdown__item:visible', { hasText: '批发客户' }).first().click()
     await page.locator('[data-testid="editor-save"]:visible').click()
     await editor.waitFor({ state: 'hidden' })
-    const order = (await psi(page, 'PsiListSalesOrders', '')).data[0]
+    const order = (await psi(page, 'PsiListSalesOrders', '')).data.reduce((a, b) => (b.id > a.id ? b : a))
     const items = (await psi(page, 'PsiGetSalesOrder', order.id)).data.items
     assert.deepEqual(
       items.map((i) => [i.product_id, i.sku_id, i.unit, i.unit_factor, i.quantity, i.price, i.amount, i.remark]),
@@ -307,12 +307,13 @@ test(
     const pending = await sampleBook(page, 'general')
     const products = await openPage(page, 'product', 'product-page')
     await products.getByTestId('product-edit').first().waitFor()
+    await page.waitForLoadState('networkidle')
     assert.equal(await products.getByTestId('product-lens').count(), 0)
     await openPage(page, 'sales', 'orders-sales')
     await page.getByTestId('orders-new').click()
     const editor = page.getByTestId('order-editor-sales')
-    await editor.getByTestId('editor-add-line').waitFor()
-    await editor.getByTestId('editor-salesmen').waitFor()
+    // The warehouse is chosen once the editor knows the book's industry.
+    await editor.getByTestId('editor-warehouse').locator('.el-select__selected-item:not(.is-transparent)').waitFor()
     assert.equal(await editor.getByTestId('editor-lens-matrix').count(), 0)
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),
