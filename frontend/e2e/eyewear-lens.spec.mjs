@@ -46,9 +46,10 @@ async function lensProduct(page, powers, extra = () => ({})) {
   return { product, skuOf }
 }
 
-/** Buys the given SKU quantities into warehouse 1 and approves the order. */
+/** Buys the given SKU quantities into the first warehouse (the editor's default) and approves the order. */
 async function buyAndApprove(page, product, lines) {
   const supplier = (await psi(page, 'PsiListSuppliers', '')).data[0]
+  const warehouse = (await psi(page, 'PsiListWarehouses')).data.find((w) => w.status !== 0)
   const items = lines.map(([sku_id, quantity]) => ({
     product_id: product.id,
     sku_id,
@@ -61,7 +62,7 @@ async function buyAndApprove(page, product, lines) {
   const saved = await psi(page, 'PsiSavePurchaseOrder', {
     id: 0,
     supplier_id: supplier.id,
-    warehouse_id: 1,
+    warehouse_id: warehouse.id,
     order_date: localDate(),
     remark: '',
     items,
@@ -355,14 +356,14 @@ test(
     await alerts.getByTestId('sa-new').click()
     const dialog = page.getByTestId('sa-dialog')
     await dialog.waitFor({ state: 'visible' })
-    assert.equal(await dialog.getByTestId('sa-series-total').locator('input').inputValue(), '10')
+    assert.equal(await dialog.getByTestId('sa-series-total').inputValue(), '10')
     await page.getByTestId('sa-save').click()
     assert.equal(await alertShown(page), '请填写商品 ID')
 
-    await dialog.getByTestId('sa-product').locator('input').fill(String(product.id))
+    await dialog.getByTestId('sa-product').fill(String(product.id))
     await dialog.getByTestId('sa-mode').click()
     await page.locator('.el-select-dropdown__item:visible', { hasText: '按单 SKU 数量' }).click()
-    await dialog.getByTestId('sa-sku-min').locator('input').fill('5')
+    await dialog.getByTestId('sa-sku-min').fill('5')
     await shot(page, 'stock-alert-dialog')
     await page.getByTestId('sa-save').click()
     await dialog.waitFor({ state: 'hidden' })
@@ -372,8 +373,8 @@ test(
     const other = (await psi(page, 'PsiListProducts', '')).data[1]
     await alerts.getByTestId('sa-new').click()
     await dialog.waitFor({ state: 'visible' })
-    assert.equal(await dialog.getByTestId('sa-product').locator('input').inputValue(), '')
-    await dialog.getByTestId('sa-product').locator('input').fill(String(other.id))
+    assert.equal(await dialog.getByTestId('sa-product').inputValue(), '')
+    await dialog.getByTestId('sa-product').fill(String(other.id))
     await page.getByTestId('sa-save').click()
     await dialog.waitFor({ state: 'hidden' })
     await alerts.getByTestId('sa-config').nth(1).waitFor()
