@@ -405,3 +405,45 @@ test(
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),
 )
+
+test(
+  'the batch purchase asks for product, supplier and warehouse and saves one line per ticked power',
+  withPage(async ({ page, pageErrors }) => {
+    const pending = await sampleBook(page)
+    const { product } = await lensProduct(page, [
+      ['-1.00', '0.00'],
+      ['-0.50', '0.00'],
+    ])
+    const supplier = (await psi(page, 'PsiListSuppliers', '')).data[0]
+    const warehouse = (await psi(page, 'PsiListWarehouses')).data.find((w) => w.status !== 0)
+    const batch = await openPage(page, 'batch_purchase', 'batch-purchase-page')
+    await batch.getByText('请先选择镜片商品，查看可采购的度数矩阵').waitFor()
+    await pick(page, 'batch-product', product.name)
+    await batch.getByTestId('batch-grid').waitFor()
+    await batch.getByTestId('batch-create').click()
+    assert.equal((await batch.getByTestId('batch-message').innerText()).trim(), '请先选择商品、供应商和仓库')
+    await pick(page, 'batch-supplier', supplier.name)
+    await pick(page, 'batch-warehouse', warehouse.name)
+    await batch.getByTestId('batch-create').click()
+    assert.equal((await batch.getByTestId('batch-message').innerText()).trim(), '请至少勾选一个度数')
+    await batch.getByTestId('batch-all').click()
+    assert.match(await batch.getByTestId('batch-foot').innerText(), /共 2 项， 数量 20， 金额 ¥2400\.00/)
+    await shot(page, 'lens-batch-purchase')
+    await batch.getByTestId('batch-create').click()
+    await batch.getByTestId('batch-message').getByText('采购单已创建').waitFor()
+    const order = (await psi(page, 'PsiListPurchaseOrders', '')).data.find((o) => o.remark === '镜片批量采购')
+    assert.equal(
+      (await batch.getByTestId('batch-message').innerText()).trim(),
+      `采购单已创建：${order.order_no}，共 2 项`,
+    )
+    const lines = (await psi(page, 'PsiGetPurchaseOrder', order.id)).data.items
+    assert.deepEqual(
+      lines.map((l) => [l.remark, l.quantity, l.price]),
+      [
+        ['SPH-1.00 CYL0.00', 10, 120],
+        ['SPH-0.50 CYL0.00', 10, 120],
+      ],
+    )
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)
