@@ -18,6 +18,8 @@ export interface PartnerMenuActions {
   manageTypes: () => void
   fund: (p: PartnerWithTypes, direction: 'in' | 'out') => void
   copyPhone: (p: PartnerWithTypes) => void
+  /** Shares the partner's open receivables and payables; no entry without it. */
+  shareStatement?: (p: PartnerWithTypes) => void
   toggleStatus: (p: PartnerWithTypes) => void
   remove: (p: PartnerWithTypes) => void
 }
@@ -58,6 +60,9 @@ export function partnerMenu(p: PartnerWithTypes, types: PartnerType[], actions: 
     { label: '收款（其他收支）...', action: () => actions.fund(p, 'in'), testid: 'partner-menu-fund-in' },
     { label: '付款（其他收支）...', action: () => actions.fund(p, 'out'), testid: 'partner-menu-fund-out' },
     { label: '复制电话', disabled: !p.phone, action: () => actions.copyPhone(p) },
+    ...(actions.shareStatement
+      ? [{ label: '分享对账单...', action: () => actions.shareStatement?.(p), testid: 'partner-menu-statement' }]
+      : []),
     { separator: true },
     { label: p.status === 1 ? '停用' : '启用', action: () => actions.toggleStatus(p), testid: 'partner-menu-toggle' },
     { label: '删除', action: () => actions.remove(p), testid: 'partner-menu-delete' },
