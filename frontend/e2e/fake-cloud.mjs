@@ -4,6 +4,7 @@
 // (plain http is accepted for 127.0.0.1).
 import http from 'node:http'
 import { after, before } from 'node:test'
+import { fakeShares } from './fake-share.mjs'
 import { startServe } from './harness.mjs'
 
 const BANNER_SVG =
@@ -35,9 +36,12 @@ function userOf(a) {
  * `manifest`: the JSON served at /api/update/latest.json (null: 404 text).
  * `banners`: the list answered at /api/config/banners (image addresses may use
  * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
- * Answers { url, requests, stop() }; `requests` lists "METHOD path" of every request.
+ * `shares`: shared documents of other merchants (see fake-share.mjs).
+ * Answers { url, requests, shares, stop() }; `requests` lists "METHOD path" of every
+ * request, `shares` the live share records; `sharesChanged()` resolves after the
+ * next request that changed one.
  */
-export async function startFakeCloud({ accounts = [], manifest = null, banners = [] } = {}) {
+export async function startFakeCloud({ accounts = [], manifest = null, banners = [], shares = [] } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
     ...a,
@@ -53,6 +57,11 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
     return token
   }
   const byLogin = (text) => people.find((a) => text !== '' && (a.phone === text || a.email === text))
+  const sharing = fakeShares({
+    seed: shares,
+    origin: () => url,
+    accountOf: (token) => people.find((x) => x.id === tokens.get(token)),
+  })
 
   // Each route answers a JSON envelope (null: the session is gone) or { status, type, body } as is.
   const routes = {
@@ -103,6 +112,7 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
     'GET /api/config/banners': () =>
       ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
     'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
+    ...sharing.routes,
   }
 
   const server = http.createServer((req, res) => {
@@ -119,7 +129,7 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
       } catch {
         // an unreadable body reads as empty
       }
-      const route = routes[key]
+      const route = routes[key] ?? sharing.routeFor(key)
       let reply = route ? route(body, token) : { status: 404, ...envelope(refuse('not found')) }
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
@@ -132,6 +142,8 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
   return {
     url,
     requests,
+    shares: sharing.shares,
+    sharesChanged: sharing.changed,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }

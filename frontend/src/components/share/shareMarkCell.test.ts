@@ -13,12 +13,16 @@ describe('ShareMarkCell', () => {
     const mark = shareMark({ id: 1, title: '销售单 SO1', created_at: 'x', received_at: 'y', received_by_name: HOSTILE })
     const cell = mount(ShareMarkCell, { props: { mark } })
     expect(cell.find('img').exists()).toBe(false)
-    expect(cell.text()).toBe('已被 ' + HOSTILE + ' 收单')
+    expect(cell.find('.share-mark--received').text()).toBe('已被 ' + HOSTILE + ' 收单')
   })
 
-  it('offers revoking only a share that was not received', () => {
+  it('offers revoking a share, received or not, and nothing without one', () => {
     const shared = mount(ShareMarkCell, { props: { mark: shareMark({ id: 1, title: 'SO1', created_at: '' }) } })
     expect(shared.find('[data-testid="share-revoke"]').exists()).toBe(true)
+    const received = mount(ShareMarkCell, {
+      props: { mark: shareMark({ id: 1, title: 'SO1', created_at: '', received_at: 'y', received_by_name: 'A' }) },
+    })
+    expect(received.find('[data-testid="share-revoke"]').exists()).toBe(true)
     const none = mount(ShareMarkCell, { props: { mark: shareMark(undefined) } })
     expect(none.find('[data-testid="share-revoke"]').exists()).toBe(false)
     expect(none.text()).toBe('—')

@@ -26,7 +26,7 @@ export function latestShares(shares: readonly MyShare[]): Map<string, MyShare> {
 
 export type ShareMark =
   | { kind: 'none'; text: string }
-  | { kind: 'received'; text: string; hint: string }
+  | { kind: 'received'; text: string; hint: string; share: MyShare }
   | { kind: 'shared'; text: string; views: string; hint: string; share: MyShare }
 
 const viewCount = (share: MyShare): number => {
@@ -44,6 +44,7 @@ export function shareMark(share: MyShare | undefined): ShareMark {
       kind: 'received',
       text: '已被 ' + String(share.received_by_name ?? '') + ' 收单',
       hint: parts.filter(Boolean).join('，'),
+      share,
     }
   }
   const views = viewCount(share)
