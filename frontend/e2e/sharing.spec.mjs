@@ -81,6 +81,14 @@ async function expectMark(page, orderNo, text) {
     assert.fail(`mark of ${orderNo} never read ${JSON.stringify(text)}; it reads ${JSON.stringify(seen)}: ${error}`)
   }
 }
+/** The whole dialog (body and footer) around the element with `testid`. */
+const dialogOf = (page, testid) => page.locator('.el-dialog', { has: page.getByTestId(testid) })
+/** Scrolls the sales list to its right end, where the share marks are, for a screenshot. */
+const showMarks = (page) =>
+  page
+    .getByTestId('orders-sales')
+    .locator('.el-table__body-wrapper .el-scrollbar__wrap')
+    .evaluate((el) => (el.scrollLeft = el.scrollWidth))
 const message = (page, text) => page.locator('.el-message', { hasText: text }).first()
 
 /** Records every alert, confirm or prompt the page opens: hostile text must never open one. */
@@ -122,16 +130,16 @@ test(
 
     // Share with a pass code.
     await row(page, 'sales', first).getByTestId('order-share').click()
-    const dialog = page.getByTestId('share-order-dialog')
+    const dialog = dialogOf(page, 'share-order-dialog')
     await dialog.waitFor({ state: 'visible' })
     assert.equal(await dialog.getByTestId('share-subject').innerText(), first)
-    const passInput = dialog.getByTestId('share-passcode').locator('input')
+    const passInput = dialog.getByTestId('share-passcode')
     assert.equal(await passInput.getAttribute('type'), 'password')
     assert.equal(await passInput.getAttribute('maxlength'), '32')
     await passInput.fill('  8866  ')
     await dialog.getByTestId('share-generate').click()
     await dialog.getByTestId('share-done').getByText('分享链接已生成').waitFor()
-    const link = await dialog.getByTestId('share-url').locator('input').inputValue()
+    const link = await dialog.getByTestId('share-url').inputValue()
     assert.match(link, new RegExp(`^${running.cloud.url}/s/S\\w+$`))
     assert.equal(
       await dialog.getByTestId('share-passcode-note').innerText(),
@@ -157,6 +165,7 @@ test(
     await reloadList(page, 'sales')
     await expectMark(page, first, '已分享 · 3阅')
     await expectMark(page, second, '—')
+    await showMarks(page)
     await page.screenshot({ path: artifactPath('share-marks-viewed') })
 
     // Received by a merchant whose name is markup.
@@ -164,6 +173,7 @@ test(
     await reloadList(page, 'sales')
     await expectMark(page, first, '已被 ' + HOSTILE + ' 收单')
     assert.equal(await row(page, 'sales', first).locator('img').count(), 0)
+    await showMarks(page)
     await page.screenshot({ path: artifactPath('share-marks-received') })
 
     // Revoking asks first; cancelling keeps the share.
@@ -237,7 +247,7 @@ test(
     const table = page.getByTestId('account-table')
     await table.locator('.el-table__body tr', { hasText: '南湖书店' }).getByTestId('account-party').dblclick()
     await page.getByTestId('party-share-statement').click()
-    const dialog = page.getByTestId('share-statement-dialog')
+    const dialog = dialogOf(page, 'share-statement-dialog')
     await dialog.waitFor({ state: 'visible' })
     assert.equal(await dialog.getByTestId('share-subject').innerText(), '南湖书店')
     await dialog.getByTestId('share-generate').click()
@@ -246,7 +256,7 @@ test(
     assert.equal(made.doc_type, 'statement')
     assert.equal(made.title, '对账单 南湖书店')
     assert.equal(made.payload.records.length, 1)
-    assert.match(await dialog.getByTestId('share-url').locator('input').inputValue(), /\/s\/S\w+$/)
+    assert.match(await dialog.getByTestId('share-url').inputValue(), /\/s\/S\w+$/)
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('share-statement-done') })
 
@@ -271,21 +281,21 @@ test(
 
     await page.getByTestId('orders-table').click({ button: 'right' })
     await page.getByTestId('orders-menu').getByText('从分享导入...').click()
-    const dialog = page.getByTestId('share-import-dialog')
+    const dialog = dialogOf(page, 'share-import-dialog')
     await dialog.waitFor({ state: 'visible' })
     assert.match(await dialog.innerText(), /分享链接 或 分享码[\s\S]*访问口令（如有）/)
-    assert.match(await dialog.getByTestId('share-import-code').locator('input').getAttribute('placeholder'), /\/s\//)
+    assert.match(await dialog.getByTestId('share-import-code').getAttribute('placeholder'), /\/s\//)
 
-    await dialog.getByTestId('share-import-code').locator('input').fill('   ')
+    await dialog.getByTestId('share-import-code').fill('   ')
     await dialog.getByTestId('share-import-fetch').click()
     await dialog.getByTestId('share-import-error').getByText('请粘贴分享链接或分享码').waitFor()
 
-    await dialog.getByTestId('share-import-code').locator('input').fill(`${running.cloud.url}/s/STMT7`)
+    await dialog.getByTestId('share-import-code').fill(`${running.cloud.url}/s/STMT7`)
     await dialog.getByTestId('share-import-fetch').click()
     await dialog.getByTestId('share-import-error').getByText('仅支持把对方的销售单导入为采购单').waitFor()
     await page.screenshot({ path: artifactPath('share-import-refused') })
 
-    await dialog.getByTestId('share-import-code').locator('input').fill(`  ${running.cloud.url}/s/SALE42?from=chat  `)
+    await dialog.getByTestId('share-import-code').fill(`  ${running.cloud.url}/s/SALE42?from=chat  `)
     await dialog.getByTestId('share-import-fetch').click()
     await dialog.getByTestId('share-import-title').getByText('销售单 SO20261201001').waitFor()
     const meta = await dialog.getByTestId('share-import-meta').innerText()
@@ -306,7 +316,7 @@ test(
     await dialog.getByTestId('share-import-again').click()
     await dialog.getByTestId('share-import-fetch').waitFor()
     assert.equal(
-      await dialog.getByTestId('share-import-code').locator('input').inputValue(),
+      await dialog.getByTestId('share-import-code').inputValue(),
       `  ${running.cloud.url}/s/SALE42?from=chat  `,
     )
     await dialog.getByTestId('share-import-fetch').click()
