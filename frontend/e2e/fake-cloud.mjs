@@ -6,6 +6,7 @@ import http from 'node:http'
 import { after, before } from 'node:test'
 import { fakeShares } from './fake-share.mjs'
 import { startServe } from './harness.mjs'
+import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -36,12 +37,23 @@ function userOf(a) {
  * `manifest`: the JSON served at /api/update/latest.json (null: 404 text).
  * `banners`: the list answered at /api/config/banners (image addresses may use
  * "{origin}", replaced by the fake's own address; /banner.svg is a picture).
+ * `vip`: the member wallets and stored-value cards (see fake-cloud-vip.mjs).
+ * `udi`: { records, asText } for /api/udi/query: the records with a field that
+ * contains the keyword, as a list or (asText) as its JSON text; the test may
+ * change the object while the fake runs.
  * `shares`: shared documents of other merchants (see fake-share.mjs).
- * Answers { url, requests, shares, stop() }; `requests` lists "METHOD path" of every
- * request, `shares` the live share records; `sharesChanged()` resolves after the
- * next request that changed one.
+ * Answers { url, requests, vip, shares, sharesChanged(), stop() }; `requests` lists
+ * "METHOD path" of every request, `shares` the live share records; `sharesChanged()`
+ * resolves after the next request that changed one.
  */
-export async function startFakeCloud({ accounts = [], manifest = null, banners = [], shares = [] } = {}) {
+export async function startFakeCloud({
+  accounts = [],
+  manifest = null,
+  banners = [],
+  vip: vipOptions,
+  udi = { records: [] },
+  shares = [],
+} = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
     ...a,
@@ -112,14 +124,26 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
     'GET /api/config/banners': () =>
       ok(banners.map((b) => ({ ...b, image_url: String(b.image_url ?? '').replace('{origin}', url) }))),
     'GET /banner.svg': () => ({ status: 200, type: 'image/svg+xml', body: BANNER_SVG }),
+    'POST /api/udi/query': (body, token) => {
+      if (!tokens.has(token)) return null
+      const keyword = String(body.keyword ?? '')
+      const found = udi.records.filter((r) => Object.values(r).some((v) => String(v).includes(keyword)))
+      return ok(udi.asText ? JSON.stringify(found) : found)
+    },
     ...sharing.routes,
   }
+  const vip = vipState(vipOptions)
+  Object.assign(
+    routes,
+    vipRoutes(vip, (token) => tokens.has(token)),
+  )
 
   const server = http.createServer((req, res) => {
     let text = ''
     req.setEncoding('utf8').on('data', (chunk) => (text += chunk))
     req.on('end', () => {
-      const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname
+      const address = new URL(req.url ?? '/', 'http://127.0.0.1')
+      const path = address.pathname
       const key = `${req.method} ${path}`
       requests.push(key)
       const token = (req.headers.authorization ?? '').replace(/^Bearer /, '')
@@ -130,7 +154,7 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
         // an unreadable body reads as empty
       }
       const route = routes[key] ?? sharing.routeFor(key)
-      let reply = route ? route(body, token) : { status: 404, ...envelope(refuse('not found')) }
+      let reply = route ? route(body, token, address.searchParams) : { status: 404, ...envelope(refuse('not found')) }
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })
@@ -142,6 +166,7 @@ export async function startFakeCloud({ accounts = [], manifest = null, banners =
   return {
     url,
     requests,
+    vip,
     shares: sharing.shares,
     sharesChanged: sharing.changed,
     stop: () => new Promise((resolve) => server.close(() => resolve())),

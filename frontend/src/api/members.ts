@@ -1,4 +1,5 @@
-// Members of the shop's membership: the list and its filters.
+// Members of the shop's membership: the list and its filters, the member
+// record, levels and the point rule, the CSV exchange and the card migration.
 import { call } from './bridge'
 import type { PsiResult } from './psi'
 
@@ -49,3 +50,59 @@ export const listMembers = (filter: MemberFilter = {}): Promise<PsiResult<VipMem
     filter.status ?? -1,
     filter.tag ?? '',
   )
+
+export interface VipLevel {
+  id: number
+  name: string
+  threshold: number
+  discount: number
+  point_rate: number
+  color: string
+  sort_order: number
+  members: number
+}
+
+export interface VipPointRule {
+  points_per_yuan: number
+  max_deduct_pct: number
+}
+
+export interface VipMemberOrder {
+  id: number
+  order_no: string
+  order_date: string
+  total_amount: number
+  paid_amount: number
+  audit_status: number
+  status: number
+  created_at: string
+}
+
+export interface VipMemberDetail {
+  member: VipMember
+  orders: VipMemberOrder[]
+}
+
+export interface VipImportSummary {
+  created: number
+  updated: number
+  skipped: number
+  errors: string[] | null
+}
+
+export const saveMember = (member: Partial<VipMember>) => call<PsiResult<VipMember>>('PsiVipMemberSave', member)
+export const setMemberStatus = (id: number, status: number) =>
+  call<PsiResult<unknown>>('PsiVipMemberSetStatus', id, status)
+export const rebindMemberCard = (id: number, cardNo: string) =>
+  call<PsiResult<unknown>>('PsiVipMemberRebindCard', id, cardNo)
+export const getMember = (id: number) => call<PsiResult<VipMemberDetail>>('PsiVipMemberGet', id)
+export const exportMembersCsv = () => call<PsiResult<{ csv: string; count: number }>>('PsiVipMemberExportCSV')
+export const importMembersCsv = (text: string) => call<PsiResult<VipImportSummary>>('PsiVipMemberImportCSV', text)
+export const migrateMemberCards = () => call<PsiResult<unknown>>('PsiMigrateMemberCards')
+
+export const listLevels = () => call<PsiResult<VipLevel[]>>('PsiVipLevelList')
+export const saveLevel = (level: Partial<VipLevel>) => call<PsiResult<VipLevel>>('PsiVipLevelSave', level)
+export const deleteLevel = (id: number) => call<PsiResult<unknown>>('PsiVipLevelDelete', id)
+export const getPointRule = () => call<PsiResult<VipPointRule>>('PsiVipPointRuleGet')
+export const savePointRule = (pointsPerYuan: number, maxDeductPct: number) =>
+  call<PsiResult<unknown>>('PsiVipPointRuleSave', pointsPerYuan, maxDeductPct)

@@ -1,7 +1,9 @@
 // The till's own operations: cashier shifts with their cash log, the member
-// point rule and the module actions the sale screen reads.
+// point rule, the member search and quick creation, and the module actions
+// the sale screen reads.
 import { call } from './bridge'
 import { industryCall } from './industry'
+import type { VipMember } from './members'
 import type { PsiResult } from './psi'
 
 /** A cashier shift with its live totals; `status` 0 open, 1 closed. */
@@ -104,6 +106,41 @@ export const posListCashLogs = (shiftId: number): Promise<PsiResult<PosCashLog[]
   call<PsiResult<PosCashLog[]>>('PsiPosListCashLogs', shiftId)
 export const vipPointRuleGet = (): Promise<PsiResult<VipPointRule>> =>
   call<PsiResult<VipPointRule>>('PsiVipPointRuleGet')
+export const posRecordSale = (shiftId: number, orderId: number, amount: number): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosRecordSale', shiftId, orderId, amount)
+export const posRecordVipSale = (
+  shiftId: number,
+  orderId: number,
+  storedValue: number,
+  pointsValue: number,
+): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosRecordVipSale', shiftId, orderId, storedValue, pointsValue)
+
+/** Active members whose phone, number or card equals the text, then some whose fields contain it. */
+export const vipFind = (text: string): Promise<PsiResult<VipMember[]>> =>
+  call<PsiResult<VipMember[]>>('PsiVipFind', text)
+/** Creates a member at the till; answers the saved record. */
+export const vipQuickCreate = (name: string, phone: string): Promise<PsiResult<VipMember>> =>
+  call<PsiResult<VipMember>>('PsiVipMemberSave', {
+    id: 0,
+    member_no: '',
+    card_no: '',
+    name,
+    phone,
+    gender: 0,
+    birthday: '',
+    wechat: '',
+    level_id: 0,
+    level_locked: 0,
+    total_spent: 0,
+    tags: '',
+    id_card_no: '',
+    remark: '',
+    status: 1,
+    discount: 100,
+    source: 'pos',
+  })
+
 export const listCategories = (): Promise<PsiResult<ProductCategory[]>> =>
   call<PsiResult<ProductCategory[]>>('PsiListCategories')
 

@@ -24,6 +24,7 @@ export const corePages: Record<string, PageLoader> = {
   account: () => import('../views/stock/AccountPage.vue'),
   fundflow: () => import('../views/stock/FundFlowPage.vue'),
   partner: () => import('../views/partner/PartnerPage.vue'),
+  vip: () => import('../views/member/VipPage.vue'),
 }
 
 /** Pages of module menu keys, and of module pages other pages open by key. */
@@ -34,6 +35,20 @@ export const modulePages: Record<string, PageLoader> = {
   comm_rule: () => import('../views/commission/CommissionRulePage.vue'),
   comm_record: () => import('../views/commission/CommissionRecordPage.vue'),
   comm_settle: () => import('../views/commission/CommissionSettlePage.vue'),
+  bom_template: () => import('../views/digital/BomTemplatePage.vue'),
+  assembly: () => import('../views/digital/AssemblyPage.vue'),
+  disassembly: () => import('../views/digital/DisassemblyPage.vue'),
+  sn_tracking: () => import('../views/digital/SNTrackingPage.vue'),
+  warranty_reminder: () => import('../views/digital/WarrantyReminderPage.vue'),
+  price_trend: () => import('../views/digital/PriceTrendPage.vue'),
+  gsp_cert: () => import('../views/eyewear/GspCertPage.vue'),
+  gsp_receiving: () => import('../views/eyewear/GspReceivingPage.vue'),
+  gsp_maintenance: () => import('../views/eyewear/GspMaintenancePage.vue'),
+  gsp_temp_humidity: () => import('../views/eyewear/GspTempHumidityPage.vue'),
+  gsp_adverse: () => import('../views/eyewear/GspAdverseEventPage.vue'),
+  gsp_trace: () => import('../views/eyewear/GspTracePage.vue'),
+  udi_query: () => import('../views/eyewear/UDIQueryPage.vue'),
+  eyewear_report: () => import('../views/eyewear/EyewearReportPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */

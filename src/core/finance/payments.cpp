@@ -96,14 +96,16 @@ Status psiRefreshPaymentStatus(db::Queryer& tx, const std::string& biz_type, std
   auto paid_row = tx.QueryRow("SELECT COALESCE(SUM(amount), 0) FROM payment_record WHERE biz_type = ? AND order_id = ?",
                               {biz_type, order_id});
   if (!paid_row) return std::unexpected(paid_row.error());
-  const double paid = *paid_row ? (*paid_row)->get_double(0) : 0;
+  // Payments and totals are amounts in cents, but their sums in doubles can
+  // differ in the last bit (0.7 + 0.1 < 0.8): both are compared in cents.
+  const double paid = round2(*paid_row ? (*paid_row)->get_double(0) : 0);
 
   const bool sales = biz_type == "sales";
   auto total_row = tx.QueryRow(sales ? "SELECT COALESCE(total_amount, 0) FROM sales_order WHERE id = ?"
                                      : "SELECT COALESCE(total_amount, 0) FROM purchase_order WHERE id = ?",
                                {order_id});
   if (!total_row) return std::unexpected(total_row.error());
-  const double total = *total_row ? (*total_row)->get_double(0) : 0;
+  const double total = round2(*total_row ? (*total_row)->get_double(0) : 0);
 
   int status = 0;
   if (paid > 0 && paid < total) {

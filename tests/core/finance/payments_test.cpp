@@ -69,6 +69,23 @@ TEST_F(Payments, PaidAmountAndStatusFollowEveryAddAndDelete) {
   EXPECT_EQ(state("sales_order", free_order), (State{5, 2})) << "a total of 0 is paid at the first payment";
 }
 
+TEST_F(Payments, PaidAndTotalAreComparedInCents) {
+  // 0.7 + 0.1 and 0.1 + 0.2 in doubles miss their totals in the last bit.
+  struct Case {
+    double total;
+    std::vector<double> amounts;
+    State want;
+  };
+  for (const Case& c : {Case{0.8, {0.7, 0.1}, {0.8, 2}}, Case{0.3, {0.1, 0.2}, {0.3, 2}},
+                        Case{95, {94.3, 0.7}, {95, 2}}, Case{0.8, {0.7, 0.09}, {0.79, 1}}}) {
+    const auto order = add_sales(c.total);
+    Json lines = Json::array();
+    for (double amount : c.amounts) lines.push_back({{"pay_method", "cash"}, {"amount", amount}});
+    EXPECT_EQ(call("PsiPosRegisterPayment", Json::array({order, lines}))["success"], true);
+    EXPECT_EQ(state("sales_order", order), c.want) << c.total;
+  }
+}
+
 TEST_F(Payments, ASinglePaymentAnswersTheRecordWithDateAndMethodFilledIn) {
   exec("UPDATE pay_method SET sort_order = 0 WHERE code = 'wechat'");
   const auto order = add_purchase(50);

@@ -1,0 +1,279 @@
+// The eyewear module's actions, one typed call per action, grouped by area.
+// Every call goes through the module-action entry with a bare action name.
+import { IndustryCallHelper } from './industry'
+import type { PsiResult } from './psi'
+
+// ---------------------------------------------------------------- compliance records
+
+/** A supplier qualification certificate with its last audit. */
+export interface SupplierCert {
+  id: number
+  supplier_id: number
+  cert_type: string
+  cert_no: string
+  issue_date: string
+  expiry_date: string
+  issuer: string
+  audit_status: string
+  auditor: string
+  /** Set by the save when an audit is recorded (list only). */
+  audit_date?: string
+  /** Remark of the audit (save only). */
+  audit_remark?: string
+}
+
+/** A product's medical-device registration certificate. */
+export interface ProductReg {
+  id: number
+  product_id: number
+  device_class: string
+  reg_no: string
+  reg_name: string
+  reg_expiry: string
+  manufacturer: string
+  manufacturer_addr?: string
+  udi_di: string
+  udi_pi?: string
+  status?: string
+}
+
+/** The six check items of an acceptance check: 1 passed, anything else failed. */
+export interface ReceivingFlags {
+  appearance_ok: number
+  label_ok: number
+  cert_ok: number
+  quantity_ok: number
+  reg_no_ok: number
+  batch_ok: number
+}
+
+/** An acceptance check of a purchase order's goods. */
+export interface ReceivingCheck extends ReceivingFlags {
+  id?: number
+  purchase_order_id: number
+  check_date: string
+  checker: string
+  /** "pass" or "fail", worked out by the save (list only). */
+  check_result?: string
+  fail_reason: string
+  handle_action: string
+  remark: string
+}
+
+/** The five check items of a maintenance record: 1 in order. */
+export interface MaintenanceFlags {
+  temp_ok: number
+  humidity_ok: number
+  pest_ok: number
+  clean_ok: number
+  product_ok: number
+}
+
+/** A storage maintenance record of a warehouse. */
+export interface MaintenanceRecord extends MaintenanceFlags {
+  id?: number
+  warehouse_id: number
+  maintenance_date: string
+  operator: string
+  issues_found: string
+  actions_taken: string
+  remark: string
+}
+
+/** A temperature and humidity reading in a warehouse. */
+export interface TempHumidityReading {
+  id?: number
+  warehouse_id: number
+  record_date: string
+  /** HH:MM, local time. */
+  record_time: string
+  temperature: number
+  humidity: number
+  /** 1 when both readings are in range, worked out by the save (list only). */
+  is_normal?: number
+  action_taken: string
+  recorder: string
+}
+
+/** An adverse-event report. */
+export interface AdverseEvent {
+  id: number
+  /** Given when the report is created (list only). */
+  report_no?: string
+  product_id: number
+  product_name: string
+  reg_no: string
+  batch_no: string
+  customer_id: number
+  customer_name: string
+  event_date: string
+  event_desc: string
+  injury_level: string
+  initial_action: string
+  report_date: string
+  report_to: string
+  follow_up: string
+  status: string
+  created_at?: string
+}
+
+export const listSupplierCerts = (filter: { supplier_id?: number } = {}): Promise<PsiResult<SupplierCert[]>> =>
+  IndustryCallHelper<SupplierCert[]>('ListSupplierCerts', filter)
+export const saveSupplierCert = (cert: SupplierCert): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveSupplierCert', cert)
+
+export const listProductRegs = (filter: { product_id?: number } = {}): Promise<PsiResult<ProductReg[]>> =>
+  IndustryCallHelper<ProductReg[]>('ListProductRegs', filter)
+export const saveProductReg = (reg: ProductReg): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveProductReg', reg)
+
+export const listReceivingChecks = (
+  filter: { purchase_order_id?: number } = {},
+): Promise<PsiResult<ReceivingCheck[]>> => IndustryCallHelper<ReceivingCheck[]>('ListReceivingChecks', filter)
+export const saveReceivingCheck = (check: ReceivingCheck): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveReceivingCheck', check)
+
+export const listMaintenanceRecords = (
+  filter: { warehouse_id?: number } = {},
+): Promise<PsiResult<MaintenanceRecord[]>> => IndustryCallHelper<MaintenanceRecord[]>('ListMaintenanceRecords', filter)
+export const saveMaintenance = (record: MaintenanceRecord): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveMaintenance', record)
+
+export const listTempHumidity = (
+  filter: { warehouse_id?: number; start_date?: string; end_date?: string } = {},
+): Promise<PsiResult<TempHumidityReading[]>> => IndustryCallHelper<TempHumidityReading[]>('ListTempHumidity', filter)
+export const saveTempHumidity = (reading: TempHumidityReading): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveTempHumidity', reading)
+
+export const listAdverseEvents = (): Promise<PsiResult<AdverseEvent[]>> =>
+  IndustryCallHelper<AdverseEvent[]>('ListAdverseEvents')
+export const saveAdverseEvent = (report: AdverseEvent): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveAdverseEvent', report)
+
+// ---------------------------------------------------------------- traceability
+
+/** A line of a purchase order in a forward trace. */
+export interface TraceItem {
+  product_id: number
+  product_name: string
+  quantity: number
+  price: number
+}
+
+export interface TracePurchase {
+  id: number
+  order_no: string
+  order_date: string
+  supplier_id: number
+  supplier_name: string
+  /** Only in a forward trace. */
+  items?: TraceItem[]
+}
+
+export interface TraceSale {
+  id: number
+  order_no: string
+  order_date: string
+  customer_id: number
+  member_id: number
+  customer_name: string
+  /** "customer", "member" or empty. */
+  customer_kind: string
+}
+
+export interface TraceProcessingOrder {
+  id: number
+  order_no: string
+  order_date: string
+  customer_id: number
+  status: string
+}
+
+export interface TraceResult {
+  purchases: TracePurchase[]
+  sales: TraceSale[]
+  processing_orders: TraceProcessingOrder[]
+}
+
+export interface TraceForwardParams {
+  supplier_id?: number
+  product_id?: number
+}
+
+export interface TraceBackwardParams {
+  customer_id?: number
+  member_id?: number
+  sales_id?: number
+  processing_order_id?: number
+}
+
+export const traceForward = (params: TraceForwardParams): Promise<PsiResult<TraceResult>> =>
+  IndustryCallHelper<TraceResult>('TraceForward', params)
+export const traceBackward = (params: TraceBackwardParams): Promise<PsiResult<TraceResult>> =>
+  IndustryCallHelper<TraceResult>('TraceBackward', params)
+
+// ---------------------------------------------------------------- report and analysis
+
+export interface DateRange {
+  date_from: string
+  date_to: string
+}
+
+/** One lens SKU of the stock list. */
+export interface SkuStock {
+  product_name: string
+  sph: string
+  cyl: string
+  quantity: number
+}
+
+export interface DayCount {
+  day: string
+  count: number
+}
+
+export interface EyewearReport {
+  rx_count: number
+  order_status_counts: Record<string, number>
+  order_count: number
+  order_total: number
+  active_cards: number
+  card_balance: number
+  card_total_recharged: number
+  top_stock_skus: SkuStock[]
+  rx_trend: DayCount[]
+  process_mode_counts: Record<string, number>
+}
+
+export interface CategorySales {
+  category: string
+  amount: number
+  cost: number
+  profit: number
+  qty: number
+}
+
+export interface OptometristResult {
+  optometrist: string
+  rx_count: number
+  deal_count: number
+  deal_amount: number
+}
+
+export interface EyewearAnalysis {
+  rx_count: number
+  converted_rx: number
+  deal_orders: number
+  deal_amount: number
+  categories: CategorySales[]
+  optometrists: OptometristResult[]
+  due_reviews: number
+  visited_reviews: number
+  planned_visits: number
+  completed_visits: number
+}
+
+export const getEyewearReport = (range: DateRange): Promise<PsiResult<EyewearReport>> =>
+  IndustryCallHelper<EyewearReport>('GetEyewearReport', range)
+export const getEyewearAnalysis = (range: DateRange): Promise<PsiResult<EyewearAnalysis>> =>
+  IndustryCallHelper<EyewearAnalysis>('GetEyewearAnalysis', range)
