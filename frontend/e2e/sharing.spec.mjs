@@ -339,6 +339,15 @@ test(
     assert.match(await row(page, 'purchase', orderNo).innerText(), new RegExp(HOSTILE.replace(/[()]/g, '\\$&')))
     assert.equal(await page.getByTestId('orders-purchase').locator('img').count(), 0)
 
+    // A purchase order's print dialog offers no cloud link.
+    await row(page, 'purchase', orderNo).getByTestId('order-print').click()
+    const print = page.getByTestId('print-share-dialog')
+    await print.waitFor({ state: 'visible' })
+    await print.getByTestId('print-share-link').click()
+    await message(page, '当前单据不支持云分享').waitFor()
+    await page.keyboard.press('Escape')
+    await print.waitFor({ state: 'hidden' })
+
     // The acknowledgement reaches the service in the background.
     const shared = running.cloud.shares.find((s) => s.code === 'SALE42')
     while (shared.received_order_no !== orderNo) await running.cloud.sharesChanged()
