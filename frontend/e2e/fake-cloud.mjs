@@ -7,6 +7,8 @@ import { after, before } from 'node:test'
 import { fakeShares } from './fake-share.mjs'
 import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
+import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
+import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -42,9 +44,10 @@ function userOf(a) {
  * contains the keyword, as a list or (asText) as its JSON text; the test may
  * change the object while the fake runs.
  * `shares`: shared documents of other merchants (see fake-share.mjs).
- * Answers { url, requests, vip, shares, sharesChanged(), stop() }; `requests` lists
- * "METHOD path" of every request, `shares` the live share records; `sharesChanged()`
- * resolves after the next request that changed one.
+ * Answers { url, requests, vip, feedback, sync, shares, sharesChanged(), stop() };
+ * `requests` lists "METHOD path" of every request; `feedback` and `sync` are the
+ * states of fake-cloud-feedback.mjs and fake-cloud-sync.mjs; `shares` the live share
+ * records; `sharesChanged()` resolves after the next request that changed one.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -137,6 +140,16 @@ export async function startFakeCloud({
     routes,
     vipRoutes(vip, (token) => tokens.has(token)),
   )
+  const feedback = feedbackState()
+  Object.assign(
+    routes,
+    feedbackRoutes(feedback, () => url),
+  )
+  const sync = syncState()
+  Object.assign(
+    routes,
+    syncRoutes(sync, (token) => tokens.has(token)),
+  )
 
   const server = http.createServer((req, res) => {
     let text = ''
@@ -154,7 +167,9 @@ export async function startFakeCloud({
         // an unreadable body reads as empty
       }
       const route = routes[key] ?? sharing.routeFor(key)
-      let reply = route ? route(body, token, address.searchParams) : { status: 404, ...envelope(refuse('not found')) }
+      let reply = route
+        ? route(body, token, address.searchParams, text)
+        : { status: 404, ...envelope(refuse('not found')) }
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })
@@ -167,6 +182,8 @@ export async function startFakeCloud({
     url,
     requests,
     vip,
+    feedback,
+    sync,
     shares: sharing.shares,
     sharesChanged: sharing.changed,
     stop: () => new Promise((resolve) => server.close(() => resolve())),

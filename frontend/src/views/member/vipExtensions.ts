@@ -1,5 +1,5 @@
 // The places where further member screens plug into the member page.
-import type { Component } from 'vue'
+import { defineAsyncComponent, markRaw, type Component } from 'vue'
 
 /** Who may open a tab: `has` tests one permission code of the signed-in member. */
 export interface VipTab {
@@ -33,4 +33,6 @@ export const memberWalletPanel: { component: Component | null; beforeOpen?: () =
  * The eyewear sections at the end of the member detail (eyewear books only).
  * Props: `member` (the detail's member record).
  */
-export const memberEyewearSections: { component: Component | null } = { component: null }
+export const memberEyewearSections: { component: Component | null } = {
+  component: markRaw(defineAsyncComponent(() => import('../eyewear/MemberEyewearBlock.vue'))),
+}
