@@ -4,6 +4,7 @@
 // (plain http is accepted for 127.0.0.1).
 import http from 'node:http'
 import { after, before } from 'node:test'
+import { fakeShares } from './fake-share.mjs'
 import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
@@ -46,9 +47,12 @@ function userOf(a) {
  * `extra`: consulted for a request no route above answers, with { method, path,
  * query, body, accountId } (accountId 0 without a valid session); answers a reply
  * as the routes do, or undefined for "not found".
- * Answers { url, requests, vip, feedback, sync, backup, stop() }; `requests` lists
- * "METHOD path" of every request; `feedback`, `sync` and `backup` are the states of
- * fake-cloud-feedback.mjs, fake-cloud-sync.mjs and fake-cloud-backup.mjs.
+ * `shares`: shared documents of other merchants (see fake-share.mjs).
+ * Answers { url, requests, vip, feedback, sync, backup, shares, sharesChanged(), stop() };
+ * `requests` lists "METHOD path" of every request; `feedback`, `sync` and `backup` are
+ * the states of fake-cloud-feedback.mjs, fake-cloud-sync.mjs and fake-cloud-backup.mjs;
+ * `shares` the live share records; `sharesChanged()` resolves after the next request
+ * that changed one.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -57,6 +61,7 @@ export async function startFakeCloud({
   vip: vipOptions,
   udi = { records: [] },
   extra = null,
+  shares = [],
 } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
@@ -73,6 +78,11 @@ export async function startFakeCloud({
     return token
   }
   const byLogin = (text) => people.find((a) => text !== '' && (a.phone === text || a.email === text))
+  const sharing = fakeShares({
+    seed: shares,
+    origin: () => url,
+    accountOf: (token) => people.find((x) => x.id === tokens.get(token)),
+  })
 
   // Each route answers a JSON envelope (null: the session is gone) or { status, type, body } as is.
   const routes = {
@@ -129,6 +139,7 @@ export async function startFakeCloud({
       const found = udi.records.filter((r) => Object.values(r).some((v) => String(v).includes(keyword)))
       return ok(udi.asText ? JSON.stringify(found) : found)
     },
+    ...sharing.routes,
   }
   const vip = vipState(vipOptions)
   Object.assign(
@@ -170,7 +181,7 @@ export async function startFakeCloud({
       } catch {
         // an unreadable body reads as empty
       }
-      let route = routes[key]
+      let route = routes[key] ?? sharing.routeFor(key)
       let captures = []
       if (!route) {
         const pattern = patternRoutes.find(([re]) => re.test(key))
@@ -200,6 +211,8 @@ export async function startFakeCloud({
     feedback,
     sync,
     backup,
+    shares: sharing.shares,
+    sharesChanged: sharing.changed,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }
