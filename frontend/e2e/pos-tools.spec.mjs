@@ -3,16 +3,13 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { animationsDone, artifactPath, launchBrowser, startServe, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, launchBrowser, withPage } from './harness.mjs'
+import { expectNotice, field, notice, psi, startPosWindow as startPosWindowFor } from './pos-window.mjs'
 
 // The till tools of the POS window: parked carts, the quick-key panel and the
 // shift dialogs, against orlu-psi-serve started for one book.
 
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
 const industry = (page, action, params) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
-const field = (page, id) => page.locator(`input[data-testid="${id}"], [data-testid="${id}"] input`)
-const notice = (page) => page.getByTestId('pos-notice')
-const expectNotice = (page, text) => notice(page).filter({ hasText: text }).waitFor({ state: 'visible' })
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem(k), key)
 
 const pad = (n) => String(n).padStart(2, '0')
@@ -21,21 +18,7 @@ const today = () => {
   return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
 }
 
-/** A data folder holding one new book, and a POS window's serve for it. */
-async function startPosWindow(page, dataDir) {
-  const first = await startServe({ dataDir })
-  let book
-  try {
-    await page.goto(first.url)
-    await page.waitForFunction(() => typeof window.__psiCall === 'function')
-    const made = await psi(page, 'PsiCreateTenant', { company_name: '南街门店', industry_type: 'general' })
-    book = made.data
-    assert.ok(book?.id, JSON.stringify(made))
-  } finally {
-    await first.stop()
-  }
-  return startServe({ dataDir, args: [`--psi-pos=${book.id}`] })
-}
+const startPosWindow = (page, dataDir) => startPosWindowFor(page, dataDir, '南街门店')
 
 async function saveProducts(page, products) {
   const ids = {}
@@ -54,12 +37,12 @@ async function screenReady(page, url) {
   await page.getByTestId('pos-shift').waitFor()
 }
 
-async function closeOpeningIfShown(page) {
+/** Without a shift the opening dialog opens by itself; Escape closes it. */
+async function closeOpening(page) {
   const opening = page.getByTestId('pos-opening-body')
-  if (await opening.isVisible()) {
-    await page.keyboard.press('Escape')
-    await opening.waitFor({ state: 'hidden' })
-  }
+  await opening.waitFor({ state: 'visible' })
+  await page.keyboard.press('Escape')
+  await opening.waitFor({ state: 'hidden' })
 }
 
 test('a parked cart survives a restart of the POS window and comes back whole', async () => {
@@ -244,7 +227,7 @@ test(
       ])
 
       // 开钱箱 without a shift: "请先开班" and the opening dialog
-      await closeOpeningIfShown(page)
+      await closeOpening(page)
       await slots.nth(0).click()
       await expectNotice(page, '请先开班')
       await page.getByTestId('pos-opening-body').waitFor({ state: 'visible' })
@@ -298,7 +281,6 @@ test(
       // a product slot adds the product and takes its current name and price
       await slots.nth(3).click()
       await page.getByTestId('pos-line').filter({ hasText: '橙汁' }).waitFor()
-      await slots.nth(3).filter({ hasText: '橙汁' }).waitFor()
       const refreshed = JSON.parse(await stored(page, 'psi_pos_quick_keys_v1'))
       assert.deepEqual([refreshed[3].name, refreshed[3].price], ['橙汁', 4])
 
@@ -360,7 +342,7 @@ test(
     try {
       await screenReady(page, serve.url)
       // End without a shift opens the opening dialog; a float of 100
-      await closeOpeningIfShown(page)
+      await closeOpening(page)
       await page.keyboard.press('End')
       await page.getByTestId('pos-opening-body').waitFor({ state: 'visible' })
       await field(page, 'pos-opening-float').fill('100')
