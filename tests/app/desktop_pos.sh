@@ -101,7 +101,7 @@ PARK_PID=$!
 PIDS+=("$PARK_PID")
 deadline=$((SECONDS + WAIT_SECONDS))
 while kill -0 "$PARK_PID" 2>/dev/null; do
-  grep -qa '^\[note\] park FAIL' "$WORK/park.err" && fail "parking: $(grep -a '^\[note\] park' "$WORK/park.err" | tail -n 1)"
+  grep -qsa '^\[note\] park FAIL' "$WORK/park.err" && fail "parking: $(grep -a '^\[note\] park' "$WORK/park.err" | tail -n 1)"
   ((SECONDS < deadline)) || fail "the first POS window did not park a cart and end within ${WAIT_SECONDS}s"
   sleep 0.5
 done
