@@ -49,10 +49,21 @@ test(
   withPage(async ({ page, pageErrors }) => {
     await digitalBook(page, '数码同行店')
     const [a] = await pricedProducts(page)
+    // An outright purchase from a second peer, completed through the actions,
+    // puts stock into the default warehouse (the sample stock lies in others).
+    const bought = await industry(page, 'SavePeerTransfer', {
+      direction: 'in',
+      peer_name: '赛格小李',
+      transfer_type: 'sale',
+      items: [{ product_id: a.id, quantity: 5, price: 80 }],
+    })
+    assert.equal(bought.success, true, bought.message)
+    assert.equal((await industry(page, 'CompletePeerTransfer', { id: bought.data.id })).success, true)
     const before = await stockOf(page)
+    assert.ok(before.get(a.id) >= 5)
 
     await openPage(page, 'peer_transfer', 'peer-transfer-page')
-    await page.getByText('暂无调货记录').waitFor()
+    await page.getByTestId('transfer-row').first().waitFor()
     await page.getByTestId('transfer-new').click()
     // A new transfer goes out, as a sale, today, with one empty line.
     assert.match(await page.getByTestId('transfer-direction').innerText(), /调出（借给别人）/)
@@ -63,9 +74,9 @@ test(
     // Without a peer name nothing is sent.
     await page.getByTestId('transfer-save').click()
     await page.getByTestId('transfer-error').getByText('请填写对方名称').waitFor()
-    assert.deepEqual((await industry(page, 'ListPeerTransfers')).data, [])
+    assert.equal((await industry(page, 'ListPeerTransfers')).data.length, 1)
 
-    await page.getByTestId('transfer-peer').locator('input').fill('华强北老王')
+    await page.getByTestId('transfer-peer').fill('华强北老王')
     await chooseOption(page, page.getByTestId('transfer-type'), '借货（需归还）')
     await pick(page, page.getByTestId('transfer-line-product').first(), a.name)
     await fillNumber(page.getByTestId('transfer-line-qty').first(), 2)
@@ -76,7 +87,7 @@ test(
     await page.screenshot({ path: artifactPath('digital-transfer-editor') })
     await page.getByTestId('transfer-save').click()
 
-    const row = page.getByTestId('transfer-row').first()
+    const row = page.locator('[data-testid="transfer-row"]', { hasText: '华强北老王' })
     await row.waitFor()
     assert.match(await row.innerText(), /DH\d{11}\s+调出\s+华强北老王\s+借货\s+1 项\s+¥200\.00\s+进行中/)
     assert.equal(await row.getByTestId('transfer-return').count(), 0, 'an open borrowing cannot go back yet')
@@ -95,7 +106,7 @@ test(
     await page.getByText(/编辑调货 DH\d{11}/).waitFor()
     assert.equal(await page.getByTestId('transfer-save').count(), 0)
     assert.equal(await page.getByTestId('transfer-add-line').count(), 0)
-    assert.ok(await page.getByTestId('transfer-peer').locator('input').isDisabled())
+    assert.ok(await page.getByTestId('transfer-peer').isDisabled())
     await page.getByRole('button', { name: '取消' }).click()
     await stockShown(page, a.name, before.get(a.id) - 2)
 
@@ -107,16 +118,6 @@ test(
     assert.equal(await row.getByTestId('transfer-return').count(), 0)
     await stockShown(page, a.name, before.get(a.id))
 
-    // An outright purchase from a second peer, completed through the actions.
-    const bought = await industry(page, 'SavePeerTransfer', {
-      direction: 'in',
-      peer_name: '赛格小李',
-      transfer_type: 'sale',
-      items: [{ product_id: a.id, quantity: 1, price: 80 }],
-    })
-    assert.equal(bought.success, true, bought.message)
-    assert.equal((await industry(page, 'CompletePeerTransfer', { id: bought.data.id })).success, true)
-
     await openPage(page, 'peer_statement', 'peer-statement-page')
     await page.getByText('暂无对账单').waitFor()
     await page.getByTestId('statement-generate').click()
@@ -127,7 +128,7 @@ test(
     const lentRow = page.locator(`[data-testid="statement-row"][data-statement-no="${lent.statement_no}"]`)
     assert.match(await lentRow.innerText(), /华强北老王[\s\S]*¥200\.00\s+¥0\.00\s+¥200\.00\s+1\s+待对账/)
     const boughtRow = page.locator('[data-testid="statement-row"]', { hasText: '赛格小李' })
-    assert.match(await boughtRow.innerText(), /¥0\.00\s+¥80\.00\s+¥-80\.00\s+1\s+待对账/)
+    assert.match(await boughtRow.innerText(), /¥0\.00\s+¥400\.00\s+¥-400\.00\s+1\s+待对账/)
 
     // Generating again finds nothing new.
     await page.getByTestId('statement-generate').click()
@@ -180,23 +181,18 @@ test(
     await openPage(page, 'repair', 'repair-page')
     await page.getByText('暂无维修工单').waitFor()
     await page.getByTestId('repair-new').click()
-    await page.getByTestId('repair-customer').locator('input').fill('张三')
-    await page.getByTestId('repair-phone').locator('input').fill('13800001111')
-    await page.getByTestId('repair-product').locator('input').fill(device.name)
-    await page.getByTestId('repair-sn').locator('input').fill('RP-SN-0001')
-    await page.getByTestId('repair-fault').locator('textarea').fill('屏幕不亮')
+    await page.getByTestId('repair-customer').fill('张三')
+    await page.getByTestId('repair-phone').fill('13800001111')
+    await page.getByTestId('repair-product').fill(device.name)
+    await page.getByTestId('repair-sn').fill('RP-SN-0001')
+    await page.getByTestId('repair-fault').fill('屏幕不亮')
     await page.getByTestId('repair-add-part').click()
     await pick(page, page.getByTestId('repair-part-product').first(), part.name)
     await fillNumber(page.getByTestId('repair-part-qty').first(), 2)
     await fillNumber(page.getByTestId('repair-part-price').first(), 60)
     await page.getByTestId('repair-parts-total').getByText('配件费合计: ¥120.00').waitFor()
-    assert.equal(await page.getByTestId('repair-parts-fee').locator('input').inputValue(), '120.00')
-    assert.ok(
-      await page
-        .getByTestId('repair-parts-fee')
-        .locator('input')
-        .evaluate((el) => el.readOnly),
-    )
+    assert.equal(await page.getByTestId('repair-parts-fee').inputValue(), '120.00')
+    assert.ok(await page.getByTestId('repair-parts-fee').evaluate((el) => el.readOnly))
     await fillNumber(page.getByTestId('repair-labor'), 30)
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('digital-repair-editor') })
@@ -264,7 +260,7 @@ test(
     await fillNumber(page.getByTestId('exchange-new-price'), 150)
     await chooseOption(page, page.getByTestId('exchange-kind'), '升级')
     await page.waitForFunction(
-      () => document.querySelector('[data-testid="exchange-editor-diff"] input')?.value === '+¥50.00',
+      () => document.querySelector('input[data-testid="exchange-editor-diff"]')?.value === '+¥50.00',
     )
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('digital-exchange-editor') })
@@ -283,9 +279,9 @@ test(
     )
 
     // The page's search filters the list.
-    await page.getByTestId('exchange-search').locator('input').fill('不存在的单')
+    await page.getByTestId('exchange-search').fill('不存在的单')
     await page.getByText('暂无换货单').waitFor()
-    await page.getByTestId('exchange-search').locator('input').fill(exchange.order_no.slice(-5))
+    await page.getByTestId('exchange-search').fill(exchange.order_no.slice(-5))
     await xrow.waitFor()
 
     // A saved order opens read-only.
@@ -304,10 +300,10 @@ test(
     await openPage(page, 'trade_in', 'trade-in-page')
     await page.getByText('暂无以旧换新单').waitFor()
     await page.getByTestId('trade-in-new').click()
-    assert.equal(await page.getByTestId('trade-in-status-field').locator('input').inputValue(), '待评估')
+    assert.equal(await page.getByTestId('trade-in-status-field').inputValue(), '待评估')
     await pick(page, page.getByTestId('trade-in-customer'), customer.name)
     await pick(page, page.getByTestId('trade-in-old-product'), a.name)
-    await page.getByTestId('trade-in-old-sn').locator('input').fill('OLD-IMEI-01')
+    await page.getByTestId('trade-in-old-sn').fill('OLD-IMEI-01')
     await fillNumber(page.getByTestId('trade-in-appraisal'), 300)
     await pick(page, page.getByTestId('trade-in-new-product'), b.name)
     await fillNumber(page.getByTestId('trade-in-new-price'), 900)
@@ -344,7 +340,7 @@ test(
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('digital-trade-in-list') })
     await trow.getByTestId('trade-in-open').click()
-    assert.equal(await page.getByTestId('trade-in-status-field').locator('input').inputValue(), '已完成')
+    assert.equal(await page.getByTestId('trade-in-status-field').inputValue(), '已完成')
     await page.getByRole('button', { name: '取消' }).click()
     await stockShown(page, a.name, before.get(a.id) + 2)
     await stockShown(page, b.name, before.get(b.id) - 2)
