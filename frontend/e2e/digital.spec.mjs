@@ -236,8 +236,9 @@ test(
     )
     await page.screenshot({ path: artifactPath('digital-sn-search') })
 
-    // Nothing in the system writes warranty dates yet: the item is marked
-    // sold to 张三 with a warranty ending in 30 days directly in the book.
+    // Exchanges and trade-ins start a warranty only for numbers with warranty
+    // months; here the item is marked sold to 张三 with a warranty ending in
+    // 30 days directly in the book.
     const customer = await psi(page, 'PsiSavePartner', { name: '张三', phone: '13800001234', status: 1 })
     assert.equal(customer.success, true, customer.message)
     const file = bookFile(running.serve.dataDir, basename(book.db_file))
