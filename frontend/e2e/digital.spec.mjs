@@ -4,7 +4,17 @@ import { execFileSync } from 'node:child_process'
 import { readdirSync } from 'node:fs'
 import { basename, join } from 'node:path'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
-import { enterNewBook } from './open-book.mjs'
+import {
+  confirmBox,
+  digitalBook as newDigitalBook,
+  industry,
+  localDate,
+  openPage,
+  pick,
+  psi,
+  stockOf,
+  stockShown,
+} from './digital-book.mjs'
 
 const running = { serve: null }
 test.before(async () => {
@@ -14,64 +24,7 @@ test.after(async () => {
   await running.serve?.stop()
 })
 
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
-
-function localDate(offset = 0) {
-  const now = new Date()
-  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset)
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`
-}
-
-async function openPage(page, key, testId) {
-  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-  await page.getByTestId(testId).waitFor({ state: 'visible' })
-}
-
-/** A digital book with the sample products, orders and stock. */
-async function digitalBook(page, name) {
-  const { book } = await enterNewBook(page, running.serve.url, { name, industry: 'digital' })
-  const made = await psi(page, 'PsiGenerateTestData', false)
-  assert.equal(made.success, true, made.message)
-  return book
-}
-
-/** Picks a record in an entity picker or searchable select by typing its name. */
-async function pick(page, input, name) {
-  await input.click()
-  await input.fill(name)
-  const testid = await input.getAttribute('data-testid')
-  const list = page.locator(`[data-testid="${testid}-list"]`)
-  await list.locator('.suggest__row', { hasText: name }).first().click()
-}
-
-async function confirmBox(page, text) {
-  const box = page.locator('.el-message-box')
-  await box.waitFor({ state: 'visible' })
-  assert.match(await box.innerText(), new RegExp(text))
-  await box.locator('.el-button--primary').click()
-  await box.waitFor({ state: 'hidden' })
-}
-
-/** Stock of products in the default warehouse (id 1) by product id. */
-async function stockOf(page) {
-  const rows = (await psi(page, 'PsiListStock', '')).data ?? []
-  const held = new Map(rows.filter((r) => r.warehouse_id === 1).map((r) => [r.product_id, r.quantity]))
-  return { get: (id) => held.get(id) ?? 0 }
-}
-
-/** Waits until the stock page shows `quantity` for a product in the default warehouse. */
-async function stockShown(page, name, quantity) {
-  await openPage(page, 'stock', 'stock-query')
-  await page.waitForFunction(
-    ([n, q]) =>
-      [...document.querySelectorAll('[data-testid="stock-row"]')]
-        .map((r) => [...r.querySelectorAll('td')].map((td) => td.innerText.trim()))
-        .some((c) => c[1] === n && c[4] === '默认仓库' && Number(c[5]) === q),
-    [name, quantity],
-  )
-}
+const digitalBook = (page, name) => newDigitalBook(page, running.serve, name)
 
 test(
   'a template of two products feeds an assembly that completes and lowers stock; a disassembly raises it',
@@ -283,8 +236,9 @@ test(
     )
     await page.screenshot({ path: artifactPath('digital-sn-search') })
 
-    // Nothing in the system writes warranty dates yet: the item is marked
-    // sold to 张三 with a warranty ending in 30 days directly in the book.
+    // Exchanges and trade-ins start a warranty only for numbers with warranty
+    // months; here the item is marked sold to 张三 with a warranty ending in
+    // 30 days directly in the book.
     const customer = await psi(page, 'PsiSavePartner', { name: '张三', phone: '13800001234', status: 1 })
     assert.equal(customer.success, true, customer.message)
     const file = bookFile(running.serve.dataDir, basename(book.db_file))

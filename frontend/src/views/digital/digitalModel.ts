@@ -248,9 +248,9 @@ export function joinReason(reason: string, note: string): string {
   return [reason.trim(), note.trim()].filter((part) => part !== '').join('；')
 }
 
-/** The reason and the note of a disassembly's remark. */
-export function splitReason(remark: string): { reason: string; note: string } {
-  for (const reason of disassemblyReasons) {
+/** The reason (one of `reasons`) and the note of a remark joined by `joinReason`. */
+export function splitReason(remark: string, reasons: string[] = disassemblyReasons): { reason: string; note: string } {
+  for (const reason of reasons) {
     if (remark === reason) return { reason, note: '' }
     if (remark.startsWith(reason + '；')) return { reason, note: remark.slice(reason.length + 1) }
   }
