@@ -1,13 +1,14 @@
 // Tables saved as CSV files through the browser's download.
 
-function cellText(value: unknown): string {
+/** One CSV cell: quoted, with inner quotes doubled, when it holds a quote, comma or line break. */
+export function csvCell(value: unknown): string {
   const text = value === null || value === undefined ? '' : String(value)
   return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text
 }
 
 /** The CSV text of a header row and data rows, with a byte-order mark for spreadsheet programs. */
 export function csvText(header: string[], rows: unknown[][]): string {
-  return '\uFEFF' + [header, ...rows].map((row) => row.map(cellText).join(',')).join('\r\n') + '\r\n'
+  return '\uFEFF' + [header, ...rows].map((row) => row.map(csvCell).join(',')).join('\r\n') + '\r\n'
 }
 
 /** Saves a blob under a file name through a download link. */
