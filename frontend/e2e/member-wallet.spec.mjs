@@ -39,6 +39,8 @@ async function openVip(page) {
 }
 
 async function signIn(page) {
+  // A test that stopped half-way may have left the shared installation signed in.
+  if ((await psi(page, 'AuthCurrentMember')).logged_in) await signOut(page)
   await page.getByTestId('account-button').click()
   await page.getByTestId('account-login').click()
   const dialog = page.getByTestId('login-dialog')
@@ -58,8 +60,8 @@ const memberRow = (page, name) => page.getByTestId('member-table').locator('.el-
 const messageBox = (page) => page.locator('.el-message-box')
 
 async function confirmBox(page, text) {
-  const box = messageBox(page)
-  if (text) await box.getByText(text).waitFor()
+  const box = messageBox(page).filter({ hasText: text ?? /./ })
+  await box.waitFor()
   await box.locator('.el-button--primary').click()
   await box.waitFor({ state: 'hidden' })
 }
@@ -119,20 +121,20 @@ test(
       '未登记身份证件，余额上限 ¥1000，本次最多可充（含赠送）¥1000.00；在会员编辑中登记身份证件可提升至 ¥5000',
     )
     // A recharge of 0 is refused in the page.
-    await panel.getByTestId('wallet-amount').locator('input').fill('0')
+    await panel.getByTestId('wallet-amount').fill('0')
     await panel.getByTestId('wallet-recharge').click()
     await panel.getByTestId('wallet-error').getByText('充值金额必须大于 0').waitFor()
     assert.equal(calls('PsiVipRecharge'), 0)
-    await panel.getByTestId('wallet-amount').locator('input').fill('100')
-    await panel.getByTestId('wallet-gift').locator('input').fill('20')
+    await panel.getByTestId('wallet-amount').fill('100')
+    await panel.getByTestId('wallet-gift').fill('20')
     await panel.getByTestId('wallet-recharge').click()
     await panel.getByTestId('wallet-balance').getByText('¥120.00').waitFor()
-    assert.equal(await panel.getByTestId('wallet-amount').locator('input').inputValue(), '')
+    assert.equal(await panel.getByTestId('wallet-amount').inputValue(), '')
     await memberRow(page, '张三').getByText('¥120.00').waitFor()
     assert.match(await panel.getByTestId('wallet-limit-note').innerText(), /本次最多可充（含赠送）¥880\.00/)
     // The service's refusal shows in the panel.
     running.cloud.vip.refusals.set('recharge', '门店当日充值额度已用完')
-    await panel.getByTestId('wallet-amount').locator('input').fill('50')
+    await panel.getByTestId('wallet-amount').fill('50')
     await panel.getByTestId('wallet-recharge').click()
     await panel.getByTestId('wallet-error').getByText('门店当日充值额度已用完').waitFor()
     running.cloud.vip.refusals.delete('recharge')
@@ -143,10 +145,10 @@ test(
     await panel.getByTestId('wallet-tab-adjust').click()
     await panel.getByTestId('wallet-adjust').click()
     await panel.getByTestId('wallet-error').getByText('请填写余额或积分调整量').waitFor()
-    await panel.getByTestId('wallet-adjust-points').locator('input').fill('500')
+    await panel.getByTestId('wallet-adjust-points').fill('500')
     await panel.getByTestId('wallet-adjust').click()
     await panel.getByTestId('wallet-error').getByText('调整必须填写原因').waitFor()
-    await panel.getByTestId('wallet-adjust-reason').locator('input').fill('开业赠送')
+    await panel.getByTestId('wallet-adjust-reason').fill('开业赠送')
     await panel.getByTestId('wallet-adjust').click()
     await panel.getByTestId('wallet-points').getByText('500').waitFor()
     await closeWallet(page)
@@ -226,7 +228,7 @@ test(
     await page.getByTestId('card-issue').click()
     const issue = page.getByTestId('card-issue-dialog')
     await issue.waitFor({ state: 'visible' })
-    const field = (id) => issue.getByTestId(id).locator('input')
+    const field = (id) => issue.getByTestId(id)
     const expectIssueError = async (text) => {
       await page.getByTestId('issue-submit').click()
       await issue.getByTestId('issue-error').getByText(text, { exact: true }).waitFor()
@@ -292,7 +294,9 @@ test(
     await tab.getByText('共 13 张').waitFor()
     const balances = () => tab.getByTestId('card-balance-cell').allInnerTexts()
     const unsorted = await balances()
-    const header = tab.locator('th', { hasText: '余额' })
+    // A click on the title's text (the carets beside it choose an order directly).
+    const title = tab.locator('th', { hasText: '余额' }).locator('.cell')
+    const header = { click: () => title.click({ position: { x: 4, y: 8 } }) }
     await header.click()
     await page.waitForFunction(
       () =>
@@ -354,13 +358,13 @@ test(
     await card.getByTestId('card-tab-refund').click()
     await card.getByTestId('card-refund-submit').click()
     await card.getByTestId('card-dialog-error').getByText('请填写退卡原因').waitFor()
-    await card.getByTestId('card-refund-reason').locator('input').fill('顾客搬家')
+    await card.getByTestId('card-refund-reason').fill('顾客搬家')
     await card.getByTestId('card-refund-submit').click()
     await confirmBox(page, /确认退卡 C10？/)
     await messageBox(page).getByText('退卡完成，应退金额 ¥10.00（赠送金不退）').waitFor()
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('card-refund') })
-    await confirmBox(page)
+    await confirmBox(page, '退卡完成')
     await row('C10').getByText('已退卡').waitFor()
 
     await signOut(page)
