@@ -66,6 +66,11 @@ async function confirmBox(page, text) {
   await box.waitFor({ state: 'hidden' })
 }
 
+async function chooseOption(page, select, text) {
+  await select.click()
+  await page.locator('.el-select-dropdown__item:visible', { hasText: text }).first().click()
+}
+
 async function closeWallet(page) {
   await page.keyboard.press('Escape')
   await page.getByTestId('wallet-panel').waitFor({ state: 'detached' })
@@ -350,6 +355,11 @@ test(
       .locator('.context-menu__item', { hasText: /^冻结$/ })
       .click()
     await row('C9').getByText('已冻结').waitFor()
+    // The status filter reloads the list.
+    await chooseOption(page, page.getByTestId('card-status-filter'), '已冻结')
+    await tab.getByText('共 1 张，余额合计 ¥9.00').waitFor()
+    await chooseOption(page, page.getByTestId('card-status-filter'), '全部状态')
+    await tab.getByText('共 13 张').waitFor()
 
     // Refunding a card: the answered amount is reported.
     await row('C10').locator('td').nth(1).click()
