@@ -6,8 +6,9 @@
 #                                        committed seeds and then on seeded mutations for SECONDS
 #                                        (default 60; the long form: 3600). SEED=n picks the mutations.
 #   scripts/sanitize.sh tsan [PATTERN]   builds the C++ tests with ThreadSanitizer (build-tsan/) and runs
-#                                        the tests whose names match PATTERN (default: the concurrency
-#                                        tests, a few minutes); the long form: PATTERN=all, every test.
+#                                        every one (a few minutes), or those whose names match PATTERN
+#                                        ("concurrency": the stress, stop and concurrent-client tests);
+#                                        the long form: REPEAT=n runs each test up to n times.
 #
 # Reports that lie wholly inside an uninstrumented system library are
 # suppressed by tests/tsan.supp, each entry with its reason. JOBS=n sets the
@@ -36,15 +37,17 @@ case "$mode" in
     done
     ;;
   tsan)
-    pattern="${2:-BoundCallStress|CloseStress|ServeStop|CloudClientTest.Concurrent|SealedBook|ManualBackup}"
+    pattern="${2:-all}"
+    [ "$pattern" = concurrency ] && pattern='BoundCallStress|CloseStress|ServeStop|ServeTransport|CloudClientTest.Concurrent|SealedBook|ManualBackup'
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF -DORLU_SANITIZE=thread \
       -DORLU_BUILD_FRONTEND=OFF -DORLU_BUILD_DESKTOP=OFF >/dev/null
     cmake --build build-tsan -j "$jobs" --target orlu_tests orlu-psi-serve
     export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
+    repeat=(--repeat "until-fail:${REPEAT:-1}")
     if [ "$pattern" = all ]; then
-      ctest --test-dir build-tsan --output-on-failure -j "$jobs" -E 'e2e|frontend|desktop|format|layers'
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" "${repeat[@]}" -E 'e2e|frontend|desktop|format|layers'
     else
-      ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$pattern"
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" "${repeat[@]}" -R "$pattern"
     fi
     ;;
   *)

@@ -6,6 +6,8 @@ import http from 'node:http'
 import { after, before } from 'node:test'
 import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
+import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
+import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -40,7 +42,9 @@ function userOf(a) {
  * `udi`: { records, asText } for /api/udi/query: the records with a field that
  * contains the keyword, as a list or (asText) as its JSON text; the test may
  * change the object while the fake runs.
- * Answers { url, requests, vip, stop() }; `requests` lists "METHOD path" of every request.
+ * Answers { url, requests, vip, feedback, sync, stop() }; `requests` lists "METHOD path"
+ * of every request; `feedback` and `sync` are the states of fake-cloud-feedback.mjs
+ * and fake-cloud-sync.mjs.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -126,6 +130,16 @@ export async function startFakeCloud({
     routes,
     vipRoutes(vip, (token) => tokens.has(token)),
   )
+  const feedback = feedbackState()
+  Object.assign(
+    routes,
+    feedbackRoutes(feedback, () => url),
+  )
+  const sync = syncState()
+  Object.assign(
+    routes,
+    syncRoutes(sync, (token) => tokens.has(token)),
+  )
 
   const server = http.createServer((req, res) => {
     let text = ''
@@ -143,7 +157,9 @@ export async function startFakeCloud({
         // an unreadable body reads as empty
       }
       const route = routes[key]
-      let reply = route ? route(body, token, address.searchParams) : { status: 404, ...envelope(refuse('not found')) }
+      let reply = route
+        ? route(body, token, address.searchParams, text)
+        : { status: 404, ...envelope(refuse('not found')) }
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
       res.writeHead(reply.status, { 'Content-Type': reply.type })
@@ -156,6 +172,8 @@ export async function startFakeCloud({
     url,
     requests,
     vip,
+    feedback,
+    sync,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }

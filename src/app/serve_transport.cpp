@@ -1,13 +1,22 @@
 #include "app/serve_transport.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -29,9 +38,15 @@ namespace {
 constexpr time_t kKeepAliveSeconds = 1;
 constexpr std::string_view kCallPrefix = "/api/call/";
 
+// Set on the accepting thread while it turns away a connection beyond the
+// bound of connections served at once.
+thread_local bool t_turning_away = false;
+
 // Runs every connection on a worker of its own, up to `limit` at once, so
-// that clients that send slowly or not at all hold only their own worker;
-// beyond the limit a connection waits for a worker to come free.
+// that clients that send slowly or not at all hold only their own worker. A
+// connection beyond the limit is turned away at once on the accepting thread
+// (the server then answers it 503 and closes it) instead of waiting for a
+// worker.
 class ConnectionWorkers final : public httplib::TaskQueue {
  public:
   explicit ConnectionWorkers(std::size_t limit) : limit_(limit) {}
@@ -40,10 +55,19 @@ class ConnectionWorkers final : public httplib::TaskQueue {
   ConnectionWorkers& operator=(const ConnectionWorkers&) = delete;
 
   void enqueue(std::function<void()> fn) override {
-    std::lock_guard lock(mu_);
-    jobs_.push_back(std::move(fn));
-    if (idle_ < jobs_.size() && workers_.size() < limit_) workers_.emplace_back([this] { work(); });
-    ready_.notify_one();
+    {
+      std::lock_guard lock(mu_);
+      if (open_ < limit_) {
+        ++open_;
+        jobs_.push_back(std::move(fn));
+        if (idle_ < jobs_.size() && workers_.size() < limit_) workers_.emplace_back([this] { work(); });
+        ready_.notify_one();
+        return;
+      }
+    }
+    t_turning_away = true;
+    fn();
+    t_turning_away = false;
   }
   void shutdown() override {
     {
@@ -69,6 +93,7 @@ class ConnectionWorkers final : public httplib::TaskQueue {
       lock.unlock();
       fn();
       lock.lock();
+      --open_;
     }
   }
 
@@ -78,7 +103,156 @@ class ConnectionWorkers final : public httplib::TaskQueue {
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> workers_;  // only the accepting thread adds
   std::size_t idle_ = 0;
+  std::size_t open_ = 0;  // connections queued or being served
   bool stopping_ = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds to_milliseconds(time_t sec, time_t usec) {
+  return std::chrono::seconds(sec) +
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(usec));
+}
+
+// Waits until the socket is ready for `events`, at most `limit`.
+bool wait_ready(int fd, short events, std::chrono::milliseconds limit) {
+  pollfd p{fd, events, 0};
+  const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INT_MAX));
+  for (;;) {
+    const int n = ::poll(&p, 1, ms);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
+// One accepted connection, read through a buffer: each read waits at most
+// the read limit, and all reads of one request end by its deadline, so that
+// a client trickling its headers holds its worker for a bounded time.
+class ConnectionStream final : public httplib::Stream {
+ public:
+  ConnectionStream(int sock, std::chrono::milliseconds read_limit, std::chrono::milliseconds write_limit)
+      : sock_(sock), read_limit_(read_limit), write_limit_(write_limit) {}
+
+  // Waits up to `limit` for the first bytes of a request while `serving`
+  // holds; true when they are there.
+  template <typename Serving>
+  bool await_request(std::chrono::milliseconds limit, Serving serving) {
+    const auto until = Clock::now() + limit;
+    while (serving()) {
+      if (begin_ < end_) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+      if (left.count() <= 0) return false;
+      if (wait_ready(sock_, POLLIN, std::min(left, std::chrono::milliseconds(100)))) return true;
+    }
+    return false;
+  }
+  void start_request(Clock::time_point deadline) { deadline_ = deadline; }
+
+  bool is_readable() const override { return begin_ < end_ || wait_readable(); }
+  bool is_writable() const override { return wait_ready(sock_, POLLOUT, write_limit_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (begin_ == end_) {
+      if (!wait_readable()) return -1;
+      if (size >= buffer_.size()) return receive(ptr, size);
+      const ssize_t n = receive(buffer_.data(), buffer_.size());
+      if (n <= 0) return n;
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, end_ - begin_);
+    std::memcpy(ptr, buffer_.data() + begin_, n);
+    begin_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    for (;;) {
+      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address_of(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address_of(::getsockname, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  bool wait_readable() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+    return left.count() > 0 && wait_ready(sock_, POLLIN, std::min(left, read_limit_));
+  }
+  ssize_t receive(char* ptr, std::size_t size) {
+    for (;;) {
+      const ssize_t n = ::recv(sock_, ptr, size, 0);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+  void address_of(int (*name)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (name(sock_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+    std::array<char, INET6_ADDRSTRLEN> text{};
+    if (address.ss_family == AF_INET) {
+      const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+      ::inet_ntop(AF_INET, &v4->sin_addr, text.data(), text.size());
+      port = ntohs(v4->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+      ::inet_ntop(AF_INET6, &v6->sin6_addr, text.data(), text.size());
+      port = ntohs(v6->sin6_port);
+    }
+    ip = text.data();
+  }
+
+  const int sock_;
+  const std::chrono::milliseconds read_limit_;
+  const std::chrono::milliseconds write_limit_;
+  Clock::time_point deadline_ = Clock::now();
+  std::array<char, 4096> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The library's server with connections served by ConnectionStream, and
+// those beyond the bound answered 503 and closed unread.
+class TransportServer final : public httplib::Server {
+ public:
+  explicit TransportServer(std::chrono::seconds request_limit) : request_limit_(request_limit) {}
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    bool ok = false;
+    if (t_turning_away) {
+      static constexpr std::string_view kBusy =
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      // A fresh connection's send buffer is empty: this never waits.
+      (void)::send(sock, kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else {
+      ok = serve(sock);
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+
+  bool serve(socket_t sock) {
+    ConnectionStream strm(sock, to_milliseconds(read_timeout_sec_, read_timeout_usec_),
+                          to_milliseconds(write_timeout_sec_, write_timeout_usec_));
+    auto serving = [this] { return svr_sock_ != INVALID_SOCKET; };
+    bool ok = false;
+    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
+      if (!strm.await_request(std::chrono::seconds(keep_alive_timeout_sec_), serving)) break;
+      strm.start_request(Clock::now() + request_limit_);
+      bool closed = false;
+      ok = process_request(strm, left == 1, closed, nullptr);
+      if (!ok || closed) break;
+    }
+    return ok;
+  }
+
+  const std::chrono::seconds request_limit_;
 };
 
 // Whether the body the headers announce is within the limit of a call; one
@@ -108,12 +282,13 @@ void answer_error(httplib::Response& res, int status, const std::string& text) {
 struct ServeTransport::Impl {
   const BindingTable& table;
   std::string token;
-  httplib::Server server;
-  explicit Impl(const BindingTable& t, std::string tok) : table(t), token(std::move(tok)) {}
+  TransportServer server;
+  Impl(const BindingTable& t, std::string tok, time_t request_seconds)
+      : table(t), token(std::move(tok)), server(std::chrono::seconds(request_seconds)) {}
 };
 
-ServeTransport::ServeTransport(const BindingTable& table, std::string token, int port)
-    : impl_(std::make_unique<Impl>(table, std::move(token))), port_(port) {}
+ServeTransport::ServeTransport(const BindingTable& table, std::string token, int port, ServeLimits limits)
+    : impl_(std::make_unique<Impl>(table, std::move(token), limits.request_seconds)), port_(port), limits_(limits) {}
 
 ServeTransport::~ServeTransport() { stop(); }
 
@@ -127,8 +302,9 @@ Result<int> ServeTransport::bind() {
   auto& svr = impl_->server;
   // Every connection has a worker of its own (a browser keeps up to six per
   // host, and slow calls such as a backup must not starve the page's asset
-  // loads); clients that send slowly hold only their own.
-  svr.new_task_queue = [] { return new ConnectionWorkers(kServeMaxConnections); };
+  // loads); clients that send slowly hold only their own, and only until the
+  // time limits of reading a request.
+  svr.new_task_queue = [limit = limits_.max_connections] { return new ConnectionWorkers(limit); };
   svr.set_payload_max_length(kServeMaxCallBody);
   svr.set_read_timeout(kServeReadSeconds, 0);
   // Answers go out at once: with Nagle's algorithm a small answer written in

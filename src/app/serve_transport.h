@@ -18,15 +18,24 @@ inline constexpr std::size_t kServeMaxCallBody = 16u << 20;
 // The deepest nesting of arrays and objects in a call's arguments; deeper
 // ones are refused before they are decoded.
 inline constexpr std::size_t kServeMaxCallNesting = 64;
-// Connections served at once, each on a worker of its own.
+// Connections served at once, each on a worker of its own; one beyond them
+// is answered 503 and closed at once.
 inline constexpr std::size_t kServeMaxConnections = 256;
 // Time limit of each read of a request (its headers included), in seconds.
 inline constexpr time_t kServeReadSeconds = 5;
+// Time limit of reading a whole request, headers and body, in seconds.
+inline constexpr time_t kServeRequestSeconds = 30;
+
+// The bounds of the transport's connections.
+struct ServeLimits {
+  std::size_t max_connections = kServeMaxConnections;
+  time_t request_seconds = kServeRequestSeconds;
+};
 
 class ServeTransport {
  public:
   // port 0 picks a free port.
-  ServeTransport(const BindingTable& table, std::string token, int port = 0);
+  ServeTransport(const BindingTable& table, std::string token, int port = 0, ServeLimits limits = {});
   ~ServeTransport();
   ServeTransport(const ServeTransport&) = delete;
   ServeTransport& operator=(const ServeTransport&) = delete;
@@ -44,6 +53,7 @@ class ServeTransport {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
+  ServeLimits limits_;
 };
 
 // A fresh random token (64 hexadecimal digits).

@@ -129,7 +129,9 @@ TEST_F(ServeStopTest, AStopSealsTheOpenBookBackAndLeavesNoPlainCopy) {
 
   serve.terminate();
   int status = serve.stop_wait();
-  EXPECT_TRUE(WIFEXITED(status)) << status;
+  // A clean exit: under ThreadSanitizer a report ends the program with
+  // another status.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   const fs::path check = root() / "check.db";
   ASSERT_TRUE(books::decryptDBFile(stored, check, key));

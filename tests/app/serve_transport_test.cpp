@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -55,6 +56,16 @@ class RawConnection {
       text.append(chunk, static_cast<std::size_t>(n));
     }
   }
+  // Whether the server ends the connection (rather than the wait for it
+  // running out), whatever it sends first.
+  bool closed_by_server() {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+      if (n < 0) return false;
+    }
+  }
   // The status of the answer; 0 when the connection ended without one.
   int status() {
     const std::string text = answer();
@@ -64,6 +75,29 @@ class RawConnection {
  private:
   int fd_;
   bool connected_ = false;
+};
+
+// Keeps sending a byte on each connection until destroyed, as a client that
+// trickles its headers.
+class Trickle {
+ public:
+  explicit Trickle(std::vector<std::unique_ptr<RawConnection>>& conns)
+      : thread_([this, &conns] {
+          while (!done_) {
+            for (auto& conn : conns) (void)conn->send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+        }) {}
+  ~Trickle() {
+    done_ = true;
+    thread_.join();
+  }
+  Trickle(const Trickle&) = delete;
+  Trickle& operator=(const Trickle&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 class ServeTransportTest : public testing::ConfigFolderTest {
@@ -94,6 +128,29 @@ class ServeTransportTest : public testing::ConfigFolderTest {
   }
   httplib::Headers good() const { return {{"X-Psi-Token", token_}}; }
   std::string self() const { return "127.0.0.1:" + std::to_string(transport_.port()); }
+
+  // A second transport on the same table, with bounds of its own.
+  class Narrow {
+   public:
+    Narrow(const BindingTable& table, const std::string& token, ServeLimits limits)
+        : transport_(table, token, 0, limits) {
+      bound_ = transport_.bind().has_value();
+      if (bound_) server_ = std::thread([this] { transport_.run(); });
+    }
+    ~Narrow() {
+      transport_.stop();
+      if (server_.joinable()) server_.join();
+    }
+    Narrow(const Narrow&) = delete;
+    Narrow& operator=(const Narrow&) = delete;
+    bool bound() const { return bound_; }
+    int port() const { return transport_.port(); }
+
+   private:
+    ServeTransport transport_;
+    std::thread server_;
+    bool bound_ = false;
+  };
 
   App app_{AppOptions{0, true}};
   BindingTable table_;
@@ -314,6 +371,50 @@ TEST_F(ServeTransportTest, SlowAndIdleConnectionsDoNotStallTheInterface) {
   }
   done = true;
   trickle.join();
+}
+
+TEST_F(ServeTransportTest, ConnectionsBeyondTheBoundAreTurnedAwayAtOnce) {
+  constexpr std::size_t kBound = 4;
+  Narrow narrow(table_, token_, ServeLimits{.max_connections = kBound});
+  ASSERT_TRUE(narrow.bound());
+  // Every place is held by a client that trickles its headers.
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (std::size_t i = 0; i < kBound; ++i) {
+    held.push_back(std::make_unique<RawConnection>(narrow.port()));
+    ASSERT_TRUE(held.back()->connected());
+    ASSERT_TRUE(held.back()->send("GET / HTTP/1.1\r\nX-Slow: "));
+  }
+  {
+    Trickle trickle(held);
+    // The next connection is answered at once, not queued behind them.
+    RawConnection beyond(narrow.port());
+    ASSERT_TRUE(beyond.connected());
+    EXPECT_EQ(beyond.status(), 503);
+  }
+  held.clear();
+  // Once the held connections are gone, the interface answers again.
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(narrow.port()) + "\r\n";
+  int status = 0;
+  for (int attempt = 0; attempt < 2000 && status != 200; ++attempt) {
+    RawConnection conn(narrow.port());
+    ASSERT_TRUE(conn.send("GET / HTTP/1.1\r\n" + host + "\r\n"));
+    status = conn.status();
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(ServeTransportTest, AClientTricklingItsHeadersIsClosedAtTheRequestsTimeLimit) {
+  Narrow narrow(table_, token_, ServeLimits{.request_seconds = 1});
+  ASSERT_TRUE(narrow.bound());
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  slow.push_back(std::make_unique<RawConnection>(narrow.port()));
+  ASSERT_TRUE(slow.back()->connected());
+  ASSERT_TRUE(slow.back()->send("GET / HTTP/1.1\r\nX-Slow: "));
+  Trickle trickle(slow);
+  // Each byte comes well within the limit of a single read, yet the server
+  // ends the connection.
+  EXPECT_TRUE(slow.back()->closed_by_server());
 }
 
 }  // namespace

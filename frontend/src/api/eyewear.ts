@@ -277,3 +277,199 @@ export const getEyewearReport = (range: DateRange): Promise<PsiResult<EyewearRep
   IndustryCallHelper<EyewearReport>('GetEyewearReport', range)
 export const getEyewearAnalysis = (range: DateRange): Promise<PsiResult<EyewearAnalysis>> =>
   IndustryCallHelper<EyewearAnalysis>('GetEyewearAnalysis', range)
+
+// ---------------------------------------------------------------- prescriptions and profile
+
+/** One eye's powers as the prescription record carries them under `od_` and `os_`. */
+export interface Prescription {
+  id: number
+  customer_id: number
+  optometrist: string
+  rx_date: string
+  od_sph: number
+  od_cyl: number
+  od_axis: number
+  od_pd: number
+  od_ph: number
+  od_add: number
+  od_va: string
+  os_sph: number
+  os_cyl: number
+  os_axis: number
+  os_pd: number
+  os_ph: number
+  os_add: number
+  os_va: string
+  total_pd: number
+  dominant_eye: string
+  purpose: string
+  remark: string
+  /** "frame" or "contact". */
+  rx_type: string
+  od_bc: number
+  od_dia: number
+  od_cl_sph: number
+  os_bc: number
+  os_dia: number
+  os_cl_sph: number
+  contact_brand: string
+}
+
+/** A listed prescription: no `od_ph`, `os_ph` or `dominant_eye`, with the member's name and phone. */
+export interface PrescriptionRow extends Omit<Prescription, 'od_ph' | 'os_ph' | 'dominant_eye'> {
+  rx_no: string
+  member_name: string
+  member_phone: string
+  created_at: string
+}
+
+/** A member's eyewear profile; without a profile only the first three keys. */
+export interface CustomerEyewear {
+  customer_id: number
+  birthday: string
+  gender: number
+  id?: number
+  occupation?: string
+  last_rx_date?: string
+  last_rx_od?: string
+  last_rx_os?: string
+  next_review_date?: string
+  review_interval_months?: number
+  preferred_brand?: string
+  allergy_notes?: string
+  remark?: string
+}
+
+export const listPrescriptions = (
+  filter: { customer_id?: number; keyword?: string } = {},
+): Promise<PsiResult<PrescriptionRow[]>> => IndustryCallHelper<PrescriptionRow[]>('ListPrescriptions', filter)
+export const savePrescription = (record: Prescription): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SavePrescription', record)
+export const deletePrescription = (id: number): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('DeletePrescription', { id })
+export const getCustomerEyewear = (customerId: number): Promise<PsiResult<CustomerEyewear>> =>
+  IndustryCallHelper<CustomerEyewear>('GetCustomerEyewear', { customer_id: customerId })
+
+// ---------------------------------------------------------------- lens matching
+
+/** A lens SKU in stock whose powers equal a prescription's. */
+export interface LensMatch {
+  product_id: number
+  product_name: string
+  sku_id: number
+  sph: string
+  cyl: string
+  quantity: number
+  sale_price: number
+  location_id: number
+  location: string
+}
+
+export interface LensMatchResult {
+  od_matches: LensMatch[]
+  os_matches: LensMatch[]
+  od_rx: string
+  os_rx: string
+}
+
+export const matchLensByRx = (powers: {
+  od_sph: number
+  od_cyl: number
+  os_sph: number
+  os_cyl: number
+  warehouse_id?: number
+}): Promise<PsiResult<LensMatchResult>> => IndustryCallHelper<LensMatchResult>('MatchLensByRx', powers)
+
+// ---------------------------------------------------------------- vision exams
+
+export interface VisionExam {
+  id: number
+  customer_id: number
+  exam_date: string
+  examiner: string
+  npc: number
+  amp_od: number
+  amp_os: number
+  facility_od: number
+  facility_os: number
+  facility_ou: number
+  phoria_distance: string
+  phoria_near: string
+  remark: string
+  created_at?: string
+}
+
+export const listVisionExams = (filter: { customer_id?: number } = {}): Promise<PsiResult<VisionExam[]>> =>
+  IndustryCallHelper<VisionExam[]>('ListVisionExams', filter)
+export const saveVisionExam = (exam: VisionExam): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveVisionExam', exam)
+
+// ---------------------------------------------------------------- member visits and reminders
+
+/** A visit as the pages register it; the entry fills in who recorded it. */
+export interface MemberVisitInput {
+  member_id: number
+  visit_date: string
+  visit_type: string
+  content: string
+  next_visit_date: string
+}
+
+export interface MemberVisit extends MemberVisitInput {
+  id: number
+  result: string
+  operator: string
+  created_at: string
+  member_name: string
+  member_phone: string
+}
+
+export interface ReviewReminder {
+  customer_id: number
+  next_review_date: string
+  last_rx_date: string
+  last_rx_od: string
+  last_rx_os: string
+  member_name: string
+  member_phone: string
+  /** "pending", "contacted", "visited" or "lost". */
+  review_status: string
+  review_status_by: string
+  review_status_at: string
+}
+
+export interface VisitDueReminder {
+  visit_id: number
+  member_id: number
+  visit_date: string
+  visit_type: string
+  content: string
+  next_visit_date: string
+  operator: string
+  member_name: string
+  member_phone: string
+}
+
+export interface BirthdayReminder {
+  member_id: number
+  member_name: string
+  member_phone: string
+  birthday: string
+  level_name: string
+  balance: number
+  points: number
+  is_today: boolean
+}
+
+export const listMemberVisits = (filter: { member_id?: number } = {}): Promise<PsiResult<MemberVisit[]>> =>
+  IndustryCallHelper<MemberVisit[]>('ListMemberVisits', filter)
+export const saveMemberVisit = (visit: MemberVisitInput): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveMemberVisit', visit)
+export const getReviewReminders = (): Promise<PsiResult<ReviewReminder[]>> =>
+  IndustryCallHelper<ReviewReminder[]>('GetReviewReminders', '{}')
+export const setReviewStatus = (customerId: number, status: string): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SetReviewStatus', { customer_id: customerId, status })
+export const getVisitDueReminders = (): Promise<PsiResult<VisitDueReminder[]>> =>
+  IndustryCallHelper<VisitDueReminder[]>('GetVisitDueReminders', '{}')
+export const getBirthdayReminders = (): Promise<PsiResult<BirthdayReminder[]>> =>
+  IndustryCallHelper<BirthdayReminder[]>('GetBirthdayReminders', '{}')

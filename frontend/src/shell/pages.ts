@@ -24,6 +24,7 @@ export const corePages: Record<string, PageLoader> = {
   account: () => import('../views/stock/AccountPage.vue'),
   fundflow: () => import('../views/stock/FundFlowPage.vue'),
   partner: () => import('../views/partner/PartnerPage.vue'),
+  feedback: () => import('../views/feedback/FeedbackPage.vue'),
   vip: () => import('../views/member/VipPage.vue'),
 }
 
@@ -41,6 +42,8 @@ export const modulePages: Record<string, PageLoader> = {
   sn_tracking: () => import('../views/digital/SNTrackingPage.vue'),
   warranty_reminder: () => import('../views/digital/WarrantyReminderPage.vue'),
   price_trend: () => import('../views/digital/PriceTrendPage.vue'),
+  prescription: () => import('../views/eyewear/PrescriptionPage.vue'),
+  review_reminder: () => import('../views/eyewear/ReviewReminderPage.vue'),
   gsp_cert: () => import('../views/eyewear/GspCertPage.vue'),
   gsp_receiving: () => import('../views/eyewear/GspReceivingPage.vue'),
   gsp_maintenance: () => import('../views/eyewear/GspMaintenancePage.vue'),
@@ -49,12 +52,14 @@ export const modulePages: Record<string, PageLoader> = {
   gsp_trace: () => import('../views/eyewear/GspTracePage.vue'),
   udi_query: () => import('../views/eyewear/UDIQueryPage.vue'),
   eyewear_report: () => import('../views/eyewear/EyewearReportPage.vue'),
+  wh_tree: () => import('../views/warehousing/WarehouseTreePage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
 export const pageLabels: Record<string, string> = {
   settings: '设置',
   feedback: '意见反馈',
+  wh_layout: '平面视图',
 }
 
 export const POS_KEY = 'pos'

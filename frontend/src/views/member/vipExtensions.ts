@@ -1,5 +1,5 @@
 // The places where further member screens plug into the member page.
-import type { Component } from 'vue'
+import { defineAsyncComponent, markRaw, type Component } from 'vue'
 import ComplianceDialog from './ComplianceDialog.vue'
 import MemberWalletPanel from './MemberWalletPanel.vue'
 import StoredCardTab from './StoredCardTab.vue'
@@ -21,7 +21,7 @@ export interface VipTab {
 export const vipTabs: VipTab[] = [
   { key: 'members', label: '会员档案' },
   { key: 'levels', label: '等级 / 积分', perm: 'vip.level.manage' },
-  { key: 'cards', label: '储值卡', perm: 'vip.edit', beforeOpen: ensureCompliance, component: StoredCardTab },
+  { key: 'cards', label: '储值卡', perm: 'vip.edit', beforeOpen: ensureCompliance, component: markRaw(StoredCardTab) },
 ]
 
 /**
@@ -31,15 +31,17 @@ export const vipTabs: VipTab[] = [
  * member list should reload.
  */
 export const memberWalletPanel: { component: Component | null; beforeOpen?: () => Promise<boolean> } = {
-  component: MemberWalletPanel,
+  component: markRaw(MemberWalletPanel),
   beforeOpen: ensureCompliance,
 }
 
 /** Dialogs that live as long as the page and that its tabs and panels open (the stored-value compliance notice). */
-export const vipPageDialogs: Component[] = [ComplianceDialog]
+export const vipPageDialogs: Component[] = [markRaw(ComplianceDialog)]
 
 /**
  * The eyewear sections at the end of the member detail (eyewear books only).
  * Props: `member` (the detail's member record).
  */
-export const memberEyewearSections: { component: Component | null } = { component: null }
+export const memberEyewearSections: { component: Component | null } = {
+  component: markRaw(defineAsyncComponent(() => import('../eyewear/MemberEyewearBlock.vue'))),
+}

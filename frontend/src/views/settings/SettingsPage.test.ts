@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h, ref } from 'vue'
 import ElementPlus from 'element-plus'
+import { createPinia } from 'pinia'
 import zhCn from 'element-plus/es/locale/lang/zh-cn'
 import * as backups from '../../api/backups'
 import * as books from '../../api/books'
@@ -59,7 +60,10 @@ async function mountPage() {
       return () => h(SettingsPage)
     },
   })
-  wrapper = mount(Host, { global: { plugins: [[ElementPlus, { locale: zhCn }]] }, attachTo: document.body })
+  wrapper = mount(Host, {
+    global: { plugins: [[ElementPlus, { locale: zhCn }], createPinia()] },
+    attachTo: document.body,
+  })
   await flushPromises()
   return { w: wrapper, changed }
 }
