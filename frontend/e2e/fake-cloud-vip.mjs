@@ -12,6 +12,8 @@ const refuse = (message) => ({ success: false, message })
  * `refusals` (operation → message, e.g. "consume") refuses the wallet's operations;
  * `cardRefusals` ("consume:8800…" → message) refuses one card's operation.
  * `sent` lists { path, body } of every wallet and card request.
+ * `balanceLogs` / `pointLogs` (member cloud id → rows, newest first) are what the summary answers;
+ * recharges and adjustments add to them. `compliance.accepted` is the stored-value notice's state.
  */
 export function vipState({ wallets = {}, cards = [] } = {}) {
   return {
@@ -25,6 +27,11 @@ export function vipState({ wallets = {}, cards = [] } = {}) {
     masterIds: new Map(),
     nextMasterId: 900,
     sent: [],
+    balanceLogs: new Map(),
+    pointLogs: new Map(),
+    nextLogId: 1,
+    compliance: { accepted: false, doc_version: '' },
+    nextBatch: 1,
   }
 }
 
@@ -115,7 +122,11 @@ export function vipRoutes(vip, signedIn) {
       if (!signedIn(token)) return null
       const member = Number(query?.get('member_cloud_id')) || 0
       if (member <= 0) return refuse('会员不存在')
-      return ok({ state: stateOf(member), balance_logs: [], point_logs: [] })
+      return ok({
+        state: stateOf(member),
+        balance_logs: vip.balanceLogs.get(member) ?? [],
+        point_logs: vip.pointLogs.get(member) ?? [],
+      })
     },
     'POST /api/vip/card/consume': cardOperation('consume', (body, card) => {
       const amount = Number(body.amount) || 0
@@ -130,8 +141,199 @@ export function vipRoutes(vip, signedIn) {
       const amount = Number(body.amount) || 0
       if (card.status !== 'active') return '该卡当前状态不可充值'
       if (!(amount > 0)) return '充值金额无效'
-      card.balance = Math.round((card.balance + amount) * 100) / 100
-      return { balance: card.balance, refundable: card.balance }
+      const gift = Number(body.gift) || 0
+      card.balance = Math.round((card.balance + amount + gift) * 100) / 100
+      card.gift_total = (card.gift_total ?? 0) + gift
+      cardLog(card, 'recharge', amount + gift, body.remark)
+      return { balance: card.balance, refundable: refundableOf(card) }
     }),
+    ...walletExtras(),
+    ...cardExtras(),
   }
+
+  // Recharge and adjustment of a member wallet, with their movement rows.
+  function walletExtras() {
+    const logRow = (table, member, row) => {
+      if (!table.has(member)) table.set(member, [])
+      table.get(member).unshift({ id: vip.nextLogId++, created_at: now(), order_no: '', remark: '', ...row })
+    }
+    return {
+      'POST /api/vip/recharge': movement('recharge', (body, member) => {
+        const w = wallet(member)
+        const amount = Number(body.amount) || 0
+        const gift = Number(body.gift) || 0
+        w.balance = Math.round((w.balance + amount + gift) * 100) / 100
+        logRow(vip.balanceLogs, member, {
+          biz_type: 'recharge',
+          amount: amount + gift,
+          balance_after: w.balance,
+          pay_method: body.pay_method,
+          remark: body.remark ?? '',
+        })
+        return ''
+      }),
+      'POST /api/vip/adjust': movement('adjust', (body, member) => {
+        const w = wallet(member)
+        const delta = Number(body.balance_delta) || 0
+        const points = Number(body.points_delta) || 0
+        if (w.balance + delta < -1e-9) return '余额不足'
+        w.balance = Math.round((w.balance + delta) * 100) / 100
+        w.points += points
+        if (delta !== 0)
+          logRow(vip.balanceLogs, member, {
+            biz_type: 'adjust',
+            amount: delta,
+            balance_after: w.balance,
+            remark: body.remark,
+          })
+        if (points !== 0)
+          logRow(vip.pointLogs, member, { biz_type: 'adjust', points, points_after: w.points, remark: body.remark })
+        return ''
+      }),
+      'GET /api/vip/compliance': (_body, token) => {
+        if (!signedIn(token)) return null
+        return ok({ ...vip.compliance })
+      },
+      'POST /api/vip/compliance/accept': (body, token) => {
+        if (!signedIn(token)) return null
+        vip.sent.push({ path: '/api/vip/compliance/accept', body })
+        vip.compliance = { accepted: true, doc_version: String(body.doc_version ?? '') }
+        return ok(undefined)
+      },
+    }
+  }
+
+  // Issuing, listing, selling, status changes, export and refund of cards.
+  function cardExtras() {
+    const listed = (c) => ({
+      card_no: c.card_no,
+      batch_no: c.batch_no ?? '',
+      face_value: c.face_value ?? c.balance,
+      balance: c.balance,
+      status: c.status,
+      has_password: !!c.password,
+      expire_at: c.expire_at ?? '',
+      issued_at: c.issued_at ?? '',
+      remark: c.remark ?? '',
+    })
+    const sell = (card, body, amount) => {
+      if (card.status !== 'unsold') return '该卡不是未售出状态'
+      const face = card.face_value ?? card.balance
+      const paid = amount < 0 ? face : amount
+      if (paid > face + 1e-9) return '实收金额超过面额'
+      card.status = 'active'
+      card.balance = face
+      card.gift_total = Math.round((face - paid) * 100) / 100
+      card.password = String(body.password ?? '')
+      cardLog(card, 'sell', face, body.remark)
+      return ''
+    }
+    const get = (handler) => (_body, token, query) => (signedIn(token) ? handler(query) : null)
+    return {
+      'POST /api/vip/card/batch-issue': (body, token) => {
+        if (!signedIn(token)) return null
+        vip.sent.push({ path: '/api/vip/card/batch-issue', body })
+        const count = Number(body.count) || 0
+        const start = String(body.start_no ?? '')
+        const len = Number(body.card_len) || start.length
+        const batch_no = `B${String(vip.nextBatch++).padStart(4, '0')}`
+        const cards = []
+        for (let i = 0; i < count; i++) {
+          const card_no =
+            start !== ''
+              ? (BigInt(start) + BigInt(i)).toString().padStart(len, '0')
+              : `88${String(Date.now()).slice(-8)}${String(i).padStart(6, '0')}`
+          const card = {
+            card_no,
+            pin: String(100000 + ((i * 7919 + vip.nextBatch * 104729) % 900000)),
+            balance: Number(body.amount) || 0,
+            face_value: Number(body.amount) || 0,
+            status: 'unsold',
+            batch_no,
+            issued_at: now(),
+            expire_at: '',
+            remark: String(body.remark ?? ''),
+            logs: [],
+          }
+          vip.cards.set(card_no, card)
+          cards.push({ card_no, pin: card.pin, balance: card.balance })
+        }
+        return ok({ batch_no, cards })
+      },
+      'GET /api/vip/card/list': get((query) => {
+        const batch = query?.get('batch_no') ?? ''
+        const status = query?.get('status') ?? ''
+        return ok(
+          [...vip.cards.values()]
+            .filter((c) => (batch === '' || c.batch_no === batch) && (status === '' || c.status === status))
+            .map(listed),
+        )
+      }),
+      'GET /api/vip/card/summary': get((query) => {
+        const card = vip.cards.get(query?.get('card_no') ?? '')
+        if (!card) return refuse('卡不存在')
+        return ok({
+          state: {
+            balance: card.balance,
+            status: card.status,
+            gift_total: card.gift_total ?? 0,
+            refundable: refundableOf(card),
+          },
+          logs: card.logs ?? [],
+        })
+      }),
+      'GET /api/vip/card/export': get((query) => {
+        const batch = query?.get('batch_no') ?? ''
+        const cards = [...vip.cards.values()].filter((c) => c.batch_no === batch)
+        if (cards.length === 0) return refuse('批次不存在')
+        return ok({
+          batch_no: batch,
+          cards: cards.map((c) => ({ ...listed(c), pin: c.pin })),
+        })
+      }),
+      'POST /api/vip/card/sell': cardOperation('sell', (body, card) => {
+        const refusal = sell(card, body, Number(body.amount) || 0)
+        return refusal || { card_no: card.card_no, balance: card.balance }
+      }),
+      'POST /api/vip/card/batch-sell': (body, token) => {
+        if (!signedIn(token)) return null
+        vip.sent.push({ path: '/api/vip/card/batch-sell', body })
+        const cards = (Array.isArray(body.card_nos) ? body.card_nos : []).map((no) => vip.cards.get(no))
+        if (cards.some((c) => !c || c.status !== 'unsold')) return refuse('存在不可售出的卡，整批已回滚')
+        for (const card of cards) sell(card, body, Number(body.amount))
+        return ok({ cards: cards.map(listed), duplicate: false })
+      },
+      'POST /api/vip/card/status': cardOperation('status', (body, card) => {
+        card.status = String(body.status ?? '')
+        return { card_no: card.card_no, status: card.status }
+      }),
+      'POST /api/vip/card/refund': cardOperation('refund', (body, card) => {
+        if (card.status !== 'active') return '该卡当前状态不可退卡'
+        const refund_amount = refundableOf(card)
+        cardLog(card, 'refund', -card.balance, body.remark)
+        card.balance = 0
+        card.status = 'refunded'
+        return { refund_amount }
+      }),
+    }
+  }
+
+  function cardLog(card, biz_type, amount, remark) {
+    card.logs = card.logs ?? []
+    card.logs.unshift({
+      id: vip.nextLogId++,
+      created_at: now(),
+      biz_type,
+      amount,
+      balance_after: card.balance,
+      remark: String(remark ?? ''),
+      order_no: '',
+    })
+  }
+}
+
+const refundableOf = (card) => Math.max(0, Math.round((card.balance - (card.gift_total ?? 0)) * 100) / 100)
+
+function now() {
+  return new Date().toISOString().slice(0, 19).replace('T', ' ')
 }

@@ -217,6 +217,7 @@ test(
     assert.deepEqual(await page.getByTestId('context-menu').locator('.context-menu__item').allInnerTexts(), [
       '查看详情',
       '编辑',
+      '储值 / 积分',
       '挂失 / 换绑卡',
       '冻结',
     ])

@@ -55,3 +55,154 @@ export const vipCardPosPay = (orderId: number, lines: VipCardPayLine[]): Promise
 /** Gives back the cards charged for a sale that did not complete. */
 export const vipCardPosReverse = (orderId: number, lines: VipCardPayLine[]): Promise<PsiResult<unknown>> =>
   call<PsiResult<unknown>>('PsiVipCardPosReverse', orderId, lines)
+
+/** One cached wallet movement (balance rows carry `amount`/`balance_after`, point rows `points`/`points_after`). */
+export interface VipWalletLog {
+  id: number
+  cloud_id: number
+  biz_type: string
+  amount?: number
+  balance_after?: number
+  points?: number
+  points_after?: number
+  order_no: string
+  remark: string
+  created_at: string
+}
+
+/** Pays in stored value and a gift; `payMethod` is a pay-method code. */
+export const vipRecharge = (
+  memberId: number,
+  amount: number,
+  gift: number,
+  payMethod: string,
+  remark: string,
+): Promise<PsiResult<VipCloudState>> =>
+  call<PsiResult<VipCloudState>>('PsiVipRecharge', memberId, amount, gift, payMethod, remark)
+
+/** Changes the balance and the points by hand (negative values deduct). */
+export const vipAdjust = (
+  memberId: number,
+  balanceChange: number,
+  pointsChange: number,
+  remark: string,
+): Promise<PsiResult<VipCloudState>> =>
+  call<PsiResult<VipCloudState>>('PsiVipAdjust', memberId, balanceChange, pointsChange, remark)
+
+// ------------------------------------------------------------ compliance
+
+export interface VipComplianceStatus {
+  accepted: boolean
+  doc_version?: string
+  offline?: boolean
+}
+
+export const vipComplianceStatus = (): Promise<PsiResult<VipComplianceStatus>> =>
+  call<PsiResult<VipComplianceStatus>>('PsiVipComplianceStatus')
+
+export const vipComplianceAccept = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiVipComplianceAccept')
+
+// ------------------------------------------------------------ stored-value cards
+
+/** A card as the service lists it. */
+export interface VipCard {
+  card_no: string
+  batch_no: string
+  face_value: number
+  balance: number
+  status: string
+  has_password: boolean
+  expire_at: string
+  issued_at: string
+  remark: string
+}
+
+/** One movement of a card's ledger. */
+export interface VipCardLog {
+  id: number
+  created_at: string
+  biz_type: string
+  amount: number
+  balance_after: number
+  remark: string
+  order_no: string
+}
+
+export interface VipCardSummary {
+  state: { balance: number; status: string; gift_total: number; refundable: number }
+  logs: VipCardLog[]
+}
+
+/** A new or exported batch with its printing list in `csv`; PINs are in `cards`. */
+export interface VipCardBatch {
+  batch_no: string
+  cards: { card_no: string; pin: string; balance: number; face_value?: number }[]
+  csv: string
+}
+
+export const vipCardList = (batchNo: string, status: string): Promise<PsiResult<VipCard[]>> =>
+  call<PsiResult<VipCard[]>>('PsiVipCardList', batchNo, status)
+
+export const vipCardSummary = (cardNo: string): Promise<PsiResult<VipCardSummary>> =>
+  call<PsiResult<VipCardSummary>>('PsiVipCardSummary', cardNo)
+
+export const vipCardBatchIssue = (
+  count: number,
+  amount: number,
+  validDays: number,
+  cardLen: number,
+  startNo: string,
+  remark: string,
+): Promise<PsiResult<VipCardBatch>> =>
+  call<PsiResult<VipCardBatch>>('PsiVipCardBatchIssue', count, amount, validDays, cardLen, startNo, remark)
+
+export const vipCardSell = (
+  cardNo: string,
+  amount: number,
+  password: string,
+  payMethod: string,
+  remark: string,
+): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiVipCardSell', cardNo, amount, password, payMethod, remark)
+
+/** Sells the cards at `amount` each; a negative amount sells each at its face value. */
+export const vipCardBatchSell = (
+  cardNos: string[],
+  amount: number,
+  password: string,
+  payMethod: string,
+  remark: string,
+): Promise<PsiResult<{ cards: unknown[]; duplicate: boolean }>> =>
+  call<PsiResult<{ cards: unknown[]; duplicate: boolean }>>(
+    'PsiVipCardBatchSell',
+    cardNos,
+    amount,
+    password,
+    payMethod,
+    remark,
+  )
+
+export const vipCardRecharge = (
+  cardNo: string,
+  amount: number,
+  gift: number,
+  payMethod: string,
+  remark: string,
+): Promise<PsiResult<{ balance?: number; refundable?: number }>> =>
+  call<PsiResult<{ balance?: number; refundable?: number }>>(
+    'PsiVipCardRecharge',
+    cardNo,
+    amount,
+    gift,
+    payMethod,
+    remark,
+  )
+
+export const vipCardSetStatus = (cardNo: string, status: string, remark: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiVipCardSetStatus', cardNo, status, remark)
+
+export const vipCardExportBatch = (batchNo: string): Promise<PsiResult<VipCardBatch>> =>
+  call<PsiResult<VipCardBatch>>('PsiVipCardExportBatch', batchNo)
+
+export const vipCardRefund = (cardNo: string, reason: string): Promise<PsiResult<{ refund_amount?: number }>> =>
+  call<PsiResult<{ refund_amount?: number }>>('PsiVipCardRefund', cardNo, reason)

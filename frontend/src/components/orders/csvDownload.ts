@@ -1,6 +1,7 @@
 // Tables saved as CSV files through the browser's download.
 
-function cellText(value: unknown): string {
+/** One CSV cell: quoted, with inner quotes doubled, when it holds a quote, comma or line break. */
+export function csvCell(value: unknown): string {
   const text = value === null || value === undefined ? '' : String(value)
   return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text
 }
@@ -10,7 +11,7 @@ function cellText(value: unknown): string {
  * spreadsheet programs; each row ends with `lineEnd`.
  */
 export function csvText(header: string[], rows: unknown[][], lineEnd = '\r\n'): string {
-  return '\uFEFF' + [header, ...rows].map((row) => row.map(cellText).join(',')).join(lineEnd) + lineEnd
+  return '\uFEFF' + [header, ...rows].map((row) => row.map(csvCell).join(',')).join(lineEnd) + lineEnd
 }
 
 /** Saves a blob under a file name through a download link. */

@@ -1,5 +1,9 @@
 // The places where further member screens plug into the member page.
 import { defineAsyncComponent, markRaw, type Component } from 'vue'
+import ComplianceDialog from './ComplianceDialog.vue'
+import MemberWalletPanel from './MemberWalletPanel.vue'
+import StoredCardTab from './StoredCardTab.vue'
+import { ensureCompliance } from './compliance'
 
 /** Who may open a tab: `has` tests one permission code of the signed-in member. */
 export interface VipTab {
@@ -9,7 +13,7 @@ export interface VipTab {
   perm?: string
   /** Runs before the tab opens; false keeps the current tab. */
   beforeOpen?: () => Promise<boolean>
-  /** The tab's body; the page draws its own tabs ("members", "levels"). */
+  /** The tab's body (it may emit `failed` with a message for the page's message line); the page draws its own tabs ("members", "levels"). */
   component?: Component
 }
 
@@ -17,6 +21,7 @@ export interface VipTab {
 export const vipTabs: VipTab[] = [
   { key: 'members', label: '会员档案' },
   { key: 'levels', label: '等级 / 积分', perm: 'vip.level.manage' },
+  { key: 'cards', label: '储值卡', perm: 'vip.edit', beforeOpen: ensureCompliance, component: markRaw(StoredCardTab) },
 ]
 
 /**
@@ -26,8 +31,12 @@ export const vipTabs: VipTab[] = [
  * member list should reload.
  */
 export const memberWalletPanel: { component: Component | null; beforeOpen?: () => Promise<boolean> } = {
-  component: null,
+  component: markRaw(MemberWalletPanel),
+  beforeOpen: ensureCompliance,
 }
+
+/** Dialogs that live as long as the page and that its tabs and panels open (the stored-value compliance notice). */
+export const vipPageDialogs: Component[] = [markRaw(ComplianceDialog)]
 
 /**
  * The eyewear sections at the end of the member detail (eyewear books only).
