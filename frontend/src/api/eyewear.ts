@@ -565,20 +565,6 @@ export interface StockAlert {
   threshold?: number
 }
 
-/** A node of a warehouse's location tree. */
-export interface LocationNode {
-  id: number
-  warehouse_id: number
-  parent_id: number
-  node_type: string
-  code: string
-  name: string
-  path: string
-  bound_product_id: number
-  bound_sku_id: number
-  children?: LocationNode[] | null
-}
-
 export const listProductSkus = (productId: number): Promise<PsiResult<ProductSku[]>> =>
   IndustryCallHelper<ProductSku[]>('ListProductSkus', { product_id: productId })
 export const saveProductSkus = (productId: number, skus: ProductSku[]): Promise<PsiResult<unknown>> =>
@@ -600,11 +586,3 @@ export const saveStockAlertConfig = (config: StockAlertConfig): Promise<PsiResul
 export const deleteStockAlertConfig = (id: number): Promise<PsiResult<unknown>> =>
   IndustryCallHelper('DeleteStockAlertConfig', { id })
 export const getStockAlerts = (): Promise<PsiResult<StockAlert[]>> => IndustryCallHelper<StockAlert[]>('GetStockAlerts')
-
-/** The warehousing module's location tree of a warehouse (all warehouses below 1). */
-export const listLocationTree = (warehouseId: number): Promise<PsiResult<LocationNode[]>> =>
-  IndustryCallHelper<LocationNode[]>('ListLocationTree', { warehouse_id: warehouseId })
-export const bindLocationSku = (locationId: number, productId: number, skuId: number): Promise<PsiResult<unknown>> =>
-  IndustryCallHelper('BindLocationSku', { location_id: locationId, product_id: productId, sku_id: skuId })
-export const unbindLocationSku = (locationId: number): Promise<PsiResult<unknown>> =>
-  IndustryCallHelper('UnbindLocationSku', { location_id: locationId })

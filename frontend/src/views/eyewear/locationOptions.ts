@@ -1,6 +1,11 @@
 // The bins and boxes a lens SKU can be bound to: a warehouse's location tree
 // flattened depth first, each node labelled with its depth and type.
-import { listLocationTree, type LocationNode } from '../../api/eyewear'
+import { listLocationTree, type Location } from '../../api/warehousing'
+
+/** What the options read of a tree node. */
+export type LocationTreeNode = Pick<Location, 'id' | 'name' | 'code' | 'node_type'> & {
+  children?: LocationTreeNode[] | null
+}
 
 export interface LocationOption {
   id: number
@@ -11,7 +16,7 @@ export interface LocationOption {
 const NODE_TYPE_LABELS: Record<string, string> = { zone: '区域', area: '库区', shelf: '货架', bin: '货位', box: '盒格' }
 
 /** The tree as options, depth first; one full-width space per level of depth. */
-export function flattenLocations(nodes: LocationNode[] | null | undefined, depth = 0): LocationOption[] {
+export function flattenLocations(nodes: readonly LocationTreeNode[] | null | undefined, depth = 0): LocationOption[] {
   const options: LocationOption[] = []
   for (const node of nodes ?? []) {
     const code = node.code ? ` (${node.code})` : ''
