@@ -8,6 +8,8 @@ import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
 import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
+import { claimRoutes, claimState } from './fake-cloud-claim.mjs'
+import { lookupRoutes, lookupState } from './fake-cloud-lookup.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -145,6 +147,17 @@ export async function startFakeCloud({
     syncRoutes(sync, (token) => tokens.has(token)),
   )
 
+  const claims = claimState()
+  const lookup = lookupState()
+  Object.assign(
+    routes,
+    claimRoutes(claims, (token) => tokens.get(token) ?? 0),
+  )
+  Object.assign(
+    routes,
+    lookupRoutes(lookup, (token) => tokens.has(token)),
+  )
+
   const server = http.createServer((req, res) => {
     let text = ''
     req.setEncoding('utf8').on('data', (chunk) => (text += chunk))
@@ -181,6 +194,8 @@ export async function startFakeCloud({
     vip,
     feedback,
     sync,
+    claims,
+    lookup,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }
