@@ -30,13 +30,18 @@ async function setUpBook(page, name) {
   return created.data
 }
 
-async function signInAtLauncher(page, who) {
-  await page.getByTestId('btn-login').click()
+/** Signs in through the login dialog that `opener` shows. */
+async function signIn(page, who, opener) {
+  await opener()
   const dialog = page.getByTestId('login-dialog')
   await dialog.getByTestId('login-account').fill(who.phone)
   await dialog.getByTestId('login-password').fill(who.password)
   await dialog.getByTestId('login-submit').click()
   await dialog.waitFor({ state: 'hidden' })
+}
+
+async function signInAtLauncher(page, who) {
+  await signIn(page, who, () => page.getByTestId('btn-login').click())
   await page.getByTestId('account-name').filter({ hasText: who.nick_name }).waitFor()
 }
 
@@ -182,13 +187,10 @@ test(
     try {
       running.cloud.lookup.products.push(COLA, { ...COLA, id: 9002, barcode: '6900000000001', spec: '' })
       const { pending } = await enterNewBook(page, running.serve.url, { name: '查询商行' })
-      await page.getByTestId('account-button').click()
-      await page.getByTestId('account-login').click()
-      const login = page.getByTestId('login-dialog')
-      await login.getByTestId('login-account').fill(OWNER.phone)
-      await login.getByTestId('login-password').fill(OWNER.password)
-      await login.getByTestId('login-submit').click()
-      await login.waitFor({ state: 'hidden' })
+      await signIn(page, OWNER, async () => {
+        await page.getByTestId('account-button').click()
+        await page.getByTestId('account-login').click()
+      })
 
       await page.evaluate(() => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'product' })))
       await page.getByTestId('product-new').click()

@@ -51,31 +51,12 @@ describe('match texts', () => {
 })
 
 describe('adoptedFields', () => {
+  const texts = { code: 'C1', name: '可乐', spec: '330ml', unit: '罐', barcode: '690123', remark: '云端' }
   it.each([
     [
       'every field',
-      {
-        code: 'C1',
-        name: '可乐',
-        spec: '330ml',
-        unit: '罐',
-        barcode: '690123',
-        remark: '云端',
-        cost_price: 2.5,
-        sale_price: 3,
-        track_stock: 0,
-      },
-      {
-        code: 'C1',
-        name: '可乐',
-        spec: '330ml',
-        unit: '罐',
-        barcode: '690123',
-        remark: '云端',
-        purchase_price: 2.5,
-        sale_price: 3,
-        track_stock: 0,
-      },
+      { ...texts, cost_price: 2.5, sale_price: 3, track_stock: 0 },
+      { ...texts, purchase_price: 2.5, sale_price: 3, track_stock: 0 },
     ],
     ['empty texts are left alone', { code: '', name: '可乐', spec: '', unit: '' }, { name: '可乐' }],
     [
@@ -84,13 +65,9 @@ describe('adoptedFields', () => {
       { name: '可乐' },
     ],
     [
-      'a zero price is a price',
-      { cost_price: 0, sale_price: 0, track_stock: 1 },
-      {
-        purchase_price: 0,
-        sale_price: 0,
-        track_stock: 1,
-      },
+      'a zero price is a price; tracking reads as 0 or 1',
+      { cost_price: 0, sale_price: 0, track_stock: 2 },
+      { purchase_price: 0, sale_price: 0, track_stock: 1 },
     ],
   ])('%s', (_case, item, fields) => {
     expect(adoptedFields(item as never)).toEqual(fields)
