@@ -105,6 +105,17 @@ test(
       await animationsDone(page)
       await page.screenshot({ path: artifactPath('claim-claimed') })
 
+      // The claimed book opens with its password; its settings show the mark.
+      await card(page, book.id).click()
+      const sealed = page.getByTestId('sealed-dialog')
+      await sealed.getByTestId('book-password').fill(BOOK_PASSWORD)
+      await sealed.getByTestId('dialog-confirm').click()
+      await page.getByTestId('main-window').waitFor()
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'settings' })))
+      await page.getByTestId('settings-claim-state').filter({ hasText: '已认领' }).waitFor()
+      await page.getByTestId('switch-book').click()
+      await card(page, book.id).waitFor()
+
       // Releasing a sealed book asks for its password; the badge goes.
       const release = await openClaimDialog(page, book.id, 'book-release')
       assert.match(await release.innerText(), /释放账套[\s\S]*其他账号可以再认领/)
