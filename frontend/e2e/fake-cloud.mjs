@@ -10,6 +10,8 @@ import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
 import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
 import { backupRoutes, backupState } from './fake-cloud-backup.mjs'
+import { claimRoutes, claimState } from './fake-cloud-claim.mjs'
+import { lookupRoutes, lookupState } from './fake-cloud-lookup.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -48,11 +50,13 @@ function userOf(a) {
  * query, body, accountId } (accountId 0 without a valid session); answers a reply
  * as the routes do, or undefined for "not found".
  * `shares`: shared documents of other merchants (see fake-share.mjs).
- * Answers { url, requests, vip, feedback, sync, backup, shares, sharesChanged(), stop() };
+ * Answers { url, requests, vip, feedback, sync, backup, shares, sharesChanged(), claims,
+ * lookup, stop() };
  * `requests` lists "METHOD path" of every request; `feedback`, `sync` and `backup` are
  * the states of fake-cloud-feedback.mjs, fake-cloud-sync.mjs and fake-cloud-backup.mjs;
  * `shares` the live share records; `sharesChanged()` resolves after the next request
- * that changed one.
+ * that changed one; `claims` and `lookup` the states of fake-cloud-claim.mjs and
+ * fake-cloud-lookup.mjs.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -164,6 +168,17 @@ export async function startFakeCloud({
     syncRoutes(sync, (token) => tokens.has(token)),
   )
 
+  const claims = claimState()
+  const lookup = lookupState()
+  Object.assign(
+    routes,
+    claimRoutes(claims, (token) => tokens.get(token) ?? 0),
+  )
+  Object.assign(
+    routes,
+    lookupRoutes(lookup, (token) => tokens.has(token)),
+  )
+
   const server = http.createServer((req, res) => {
     const chunks = []
     req.on('data', (chunk) => chunks.push(chunk))
@@ -213,6 +228,8 @@ export async function startFakeCloud({
     backup,
     shares: sharing.shares,
     sharesChanged: sharing.changed,
+    claims,
+    lookup,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { TenantEntry } from '../../api/books'
-import { cardActions, claimState, newPasswordError, tenantListFrom } from './launcherModel'
+import { cardActions, claimState, claimText, newPasswordError, tenantListFrom } from './launcherModel'
 
 const book = (changes: Partial<TenantEntry> = {}): TenantEntry => ({
   id: 1,
@@ -101,5 +101,17 @@ describe('a new book password', () => {
     ['1234', '1234', ''],
   ])('"%s" / "%s" → "%s"', (password, confirmation, expected) => {
     expect(newPasswordError(password, confirmation)).toBe(expected)
+  })
+})
+
+describe('claim marks', () => {
+  it.each([
+    ['unclaimed', book(), 7, ''],
+    ['claimed by the signed-in account', book({ owner_account_id: 7, owner_nickname: '张老板' }), 7, '已认领'],
+    ['claimed by another account', book({ owner_account_id: 8, owner_nickname: '王老板' }), 7, '已被王老板认领'],
+    ['claimed, nobody signed in', book({ owner_account_id: 8, owner_nickname: '王老板' }), 0, '已被王老板认领'],
+    ['claimed without a nickname', book({ owner_account_id: 8 }), 7, '已被认领'],
+  ])('%s', (_case, b, account, text) => {
+    expect(claimText(b, account)).toBe(text)
   })
 })

@@ -12,6 +12,13 @@ export function claimState(book: TenantEntry, currentAccountId: number): ClaimSt
   return owner === currentAccountId ? 'mine' : 'other'
 }
 
+/** The claim mark of a book: "已认领", "已被" + the owner's nickname + "认领", or '' when unclaimed. */
+export function claimText(book: TenantEntry, currentAccountId: number): string {
+  const state = claimState(book, currentAccountId)
+  if (state === 'mine') return '已认领'
+  return state === 'other' ? `已被${book.owner_nickname ?? ''}认领` : ''
+}
+
 export interface CardActions {
   claim: boolean
   release: boolean
