@@ -53,6 +53,8 @@ export const modulePages: Record<string, PageLoader> = {
   udi_query: () => import('../views/eyewear/UDIQueryPage.vue'),
   eyewear_report: () => import('../views/eyewear/EyewearReportPage.vue'),
   wh_tree: () => import('../views/warehousing/WarehouseTreePage.vue'),
+  wh_pick: () => import('../views/warehousing/PickPage.vue'),
+  wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */

@@ -5,9 +5,12 @@ function cellText(value: unknown): string {
   return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text
 }
 
-/** The CSV text of a header row and data rows, with a byte-order mark for spreadsheet programs. */
-export function csvText(header: string[], rows: unknown[][]): string {
-  return '\uFEFF' + [header, ...rows].map((row) => row.map(cellText).join(',')).join('\r\n') + '\r\n'
+/**
+ * The CSV text of a header row and data rows, with a byte-order mark for
+ * spreadsheet programs; each row ends with `lineEnd`.
+ */
+export function csvText(header: string[], rows: unknown[][], lineEnd = '\r\n'): string {
+  return '\uFEFF' + [header, ...rows].map((row) => row.map(cellText).join(',') + lineEnd).join('')
 }
 
 /** Saves a blob under a file name through a download link. */
@@ -23,6 +26,6 @@ export function downloadBlob(blob: Blob, fileName: string): void {
 }
 
 /** Saves a table as a CSV file. */
-export function downloadCsv(fileName: string, header: string[], rows: unknown[][]): void {
-  downloadBlob(new Blob([csvText(header, rows)], { type: 'text/csv;charset=utf-8' }), fileName)
+export function downloadCsv(fileName: string, header: string[], rows: unknown[][], lineEnd = '\r\n'): void {
+  downloadBlob(new Blob([csvText(header, rows, lineEnd)], { type: 'text/csv;charset=utf-8' }), fileName)
 }
