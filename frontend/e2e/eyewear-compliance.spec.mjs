@@ -1,7 +1,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { animationsDone, artifactPath, withPage } from './harness.mjs'
+import { withPage } from './harness.mjs'
+import { alertShown, industry, openPage, pick, psi, shot } from './module-pages.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
@@ -30,9 +31,6 @@ const running = serveWithFakeCloud({
   udi,
 })
 
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
-
 function localDate(base = new Date()) {
   const pad = (n) => String(n).padStart(2, '0')
   return `${base.getFullYear()}-${pad(base.getMonth() + 1)}-${pad(base.getDate())}`
@@ -47,38 +45,10 @@ async function eyewearBook(page) {
   return pending
 }
 
-async function openPage(page, key, testId) {
-  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-  const shown = page.locator(`[data-testid="${testId}"]:visible`)
-  await shown.waitFor({ state: 'visible' })
-  return shown
-}
-
-/** The alert box's text, closed afterwards. */
-async function alertShown(page) {
-  const box = page.locator('.el-message-box:visible')
-  await box.waitFor({ state: 'visible' })
-  const text = (await box.locator('.el-message-box__message').innerText()).trim()
-  await box.getByRole('button', { name: '确定' }).click()
-  await box.waitFor({ state: 'hidden' })
-  return text
-}
-
-/** Picks the first offer of an entity picker whose name holds `name`. */
-async function pick(page, testid, name) {
-  await page.getByTestId(testid).fill(name)
-  await page.locator(`[data-testid="${testid}-list"] .suggest__row`, { hasText: name }).first().click()
-}
-
 const rowTexts = (area) =>
   area
     .locator('[data-testid="record-row"]')
     .evaluateAll((rows) => rows.map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent.trim())))
-
-async function shot(page, name) {
-  await animationsDone(page)
-  await page.screenshot({ path: artifactPath(name), fullPage: true })
-}
 
 test(
   'certificates and acceptance checks: the audit fields only for an existing certificate, an unticked box fails the check',

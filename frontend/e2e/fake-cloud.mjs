@@ -4,10 +4,12 @@
 // (plain http is accepted for 127.0.0.1).
 import http from 'node:http'
 import { after, before } from 'node:test'
+import { fakeShares } from './fake-share.mjs'
 import { startServe } from './harness.mjs'
 import { vipRoutes, vipState } from './fake-cloud-vip.mjs'
 import { feedbackRoutes, feedbackState } from './fake-cloud-feedback.mjs'
 import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
+import { backupRoutes, backupState } from './fake-cloud-backup.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -45,9 +47,12 @@ function userOf(a) {
  * `extra`: consulted for a request no route above answers, with { method, path,
  * query, body, accountId } (accountId 0 without a valid session); answers a reply
  * as the routes do, or undefined for "not found".
- * Answers { url, requests, vip, feedback, sync, stop() }; `requests` lists "METHOD path"
- * of every request; `feedback` and `sync` are the states of fake-cloud-feedback.mjs
- * and fake-cloud-sync.mjs.
+ * `shares`: shared documents of other merchants (see fake-share.mjs).
+ * Answers { url, requests, vip, feedback, sync, backup, shares, sharesChanged(), stop() };
+ * `requests` lists "METHOD path" of every request; `feedback`, `sync` and `backup` are
+ * the states of fake-cloud-feedback.mjs, fake-cloud-sync.mjs and fake-cloud-backup.mjs;
+ * `shares` the live share records; `sharesChanged()` resolves after the next request
+ * that changed one.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -56,6 +61,7 @@ export async function startFakeCloud({
   vip: vipOptions,
   udi = { records: [] },
   extra = null,
+  shares = [],
 } = {}) {
   let nextId = 100
   const people = accounts.map((a) => ({
@@ -72,6 +78,11 @@ export async function startFakeCloud({
     return token
   }
   const byLogin = (text) => people.find((a) => text !== '' && (a.phone === text || a.email === text))
+  const sharing = fakeShares({
+    seed: shares,
+    origin: () => url,
+    accountOf: (token) => people.find((x) => x.id === tokens.get(token)),
+  })
 
   // Each route answers a JSON envelope (null: the session is gone) or { status, type, body } as is.
   const routes = {
@@ -128,6 +139,7 @@ export async function startFakeCloud({
       const found = udi.records.filter((r) => Object.values(r).some((v) => String(v).includes(keyword)))
       return ok(udi.asText ? JSON.stringify(found) : found)
     },
+    ...sharing.routes,
   }
   const vip = vipState(vipOptions)
   Object.assign(
@@ -139,6 +151,13 @@ export async function startFakeCloud({
     routes,
     feedbackRoutes(feedback, () => url),
   )
+  /** Routes whose "METHOD path" matches a pattern; the handler gets its groups last. */
+  const patternRoutes = []
+  const backup = backupState()
+  Object.assign(
+    routes,
+    backupRoutes(backup, (token) => tokens.get(token), patternRoutes),
+  )
   const sync = syncState()
   Object.assign(
     routes,
@@ -146,9 +165,11 @@ export async function startFakeCloud({
   )
 
   const server = http.createServer((req, res) => {
-    let text = ''
-    req.setEncoding('utf8').on('data', (chunk) => (text += chunk))
+    const chunks = []
+    req.on('data', (chunk) => chunks.push(chunk))
     req.on('end', () => {
+      const raw = Buffer.concat(chunks)
+      const text = raw.toString('utf8')
       const address = new URL(req.url ?? '/', 'http://127.0.0.1')
       const path = address.pathname
       const key = `${req.method} ${path}`
@@ -160,12 +181,20 @@ export async function startFakeCloud({
       } catch {
         // an unreadable body reads as empty
       }
-      const route = routes[key]
+      let route = routes[key] ?? sharing.routeFor(key)
+      let captures = []
+      if (!route) {
+        const pattern = patternRoutes.find(([re]) => re.test(key))
+        if (pattern) {
+          route = pattern[1]
+          captures = pattern[0].exec(key).slice(1)
+        }
+      }
       const more = route
         ? undefined
         : extra?.({ method: req.method, path, query: address.searchParams, body, accountId: tokens.get(token) ?? 0 })
       let reply = route
-        ? route(body, token, address.searchParams, text)
+        ? route(body, token, address.searchParams, raw, captures)
         : (more ?? { status: 404, ...envelope(refuse('not found')) })
       if (reply === null) reply = { status: 401, ...envelope(refuse('登录已过期，请重新登录')) }
       else if (!('body' in reply)) reply = { status: 200, ...envelope(reply) }
@@ -181,6 +210,9 @@ export async function startFakeCloud({
     vip,
     feedback,
     sync,
+    backup,
+    shares: sharing.shares,
+    sharesChanged: sharing.changed,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }

@@ -122,10 +122,14 @@ export async function startServe({ exe, env = {}, args = [], dataDir: givenDir }
   }
 }
 
-/** A headless Chromium with a throw-away profile; close it with `close()`. */
-export async function launchBrowser() {
+/**
+ * A headless Chromium with a throw-away profile, or with the given profile
+ * folder, which is then kept (a later browser reads its stored data); close
+ * it with `close()`.
+ */
+export async function launchBrowser({ profile: givenProfile } = {}) {
   if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium)`)
-  const profile = mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-profile-'))
+  const profile = givenProfile ?? mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-profile-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
@@ -147,7 +151,7 @@ export async function launchBrowser() {
     context,
     async close() {
       await context.close().catch(() => undefined)
-      rmSync(profile, { recursive: true, force: true })
+      if (!givenProfile) rmSync(profile, { recursive: true, force: true })
     },
   }
 }

@@ -5,33 +5,9 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
 import { startFakeCloud } from './fake-cloud.mjs'
+import { expectNotice, field, notice, psi, startPosWindow as startPosWindowFor } from './pos-window.mjs'
 
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-
-/** A data folder holding one new book, made through the interface, and a POS window's serve for it. */
-async function startPosWindow(page, dataDir) {
-  const first = await startServe({ dataDir })
-  let book
-  try {
-    await page.goto(first.url)
-    await page.waitForFunction(() => typeof window.__psiCall === 'function')
-    const made = await psi(page, 'PsiCreateTenant', { company_name: '东街门店', industry_type: 'general' })
-    book = made.data
-    assert.ok(book?.id, JSON.stringify(made))
-  } finally {
-    await first.stop()
-  }
-  return startServe({ dataDir, args: [`--psi-pos=${book.id}`] })
-}
-
-/** The text field of an Element Plus input, whichever element carries the test id. */
-const field = (page, id) => page.locator(`input[data-testid="${id}"], [data-testid="${id}"] input`)
-
-const notice = (page) => page.getByTestId('pos-notice')
-
-async function expectNotice(page, text) {
-  await notice(page).filter({ hasText: text }).waitFor({ state: 'visible' })
-}
+const startPosWindow = (page, dataDir) => startPosWindowFor(page, dataDir, '东街门店')
 
 test(
   'the POS screen opens a shift, scans products into the cart and answers its keys',

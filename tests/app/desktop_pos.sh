@@ -4,7 +4,10 @@
 #   tests/app/desktop_pos.sh <path-to-orlu-psi> <path-to-orlu-psi-serve>
 #
 # With throw-away home and data folders: makes a book through the browser
-# transport, starts "orlu-psi --psi-pos=<id>" and checks that
+# transport, starts "orlu-psi --psi-pos=<id>" once to park a cart in the
+# page's local storage (desktop_pos_park.js), then again and checks that
+#   - the parked cart is still listed (one website-data folder that outlives
+#     the process);
 #   - the window is titled "Orlu进销存 - POS 收银" and shows the sale screen
 #     alone (driven by desktop_pos_flow.js);
 #   - clicking the screen's exit button with the pointer ends the process
@@ -24,6 +27,7 @@ fi
 BIN=$(realpath "$1")
 SERVE=$(realpath "$2")
 FLOW_SCRIPT=$(dirname "$(realpath "$0")")/desktop_pos_flow.js
+PARK_SCRIPT=$(dirname "$(realpath "$0")")/desktop_pos_park.js
 ARTIFACTS=${ARTIFACT_DIR:-/tmp}
 POS_TITLE='Orlu进销存 - POS 收银'
 WAIT_SECONDS=60
@@ -89,6 +93,23 @@ BOOK_ID=$(printf '%s' "$ANSWER" | grep -oE '"id":[0-9]+' | head -n 1 | cut -d: -
 kill -TERM "$SERVE_PID"
 wait "$SERVE_PID" || true
 PIDS=()
+
+# ------------------------------------------- a first POS window parks a cart
+ORLU_SMOKE_TAG="$WORK/pos" ORLU_PSI_TRACE_CALLS=1 ORLU_PSI_TEST_OPS=1 ORLU_PSI_SMOKE_SCRIPT="$PARK_SCRIPT" \
+  "$BIN" "--psi-pos=$BOOK_ID" >"$WORK/park.out" 2>"$WORK/park.err" &
+PARK_PID=$!
+PIDS+=("$PARK_PID")
+deadline=$((SECONDS + WAIT_SECONDS))
+while kill -0 "$PARK_PID" 2>/dev/null; do
+  grep -qsa '^\[note\] park FAIL' "$WORK/park.err" && fail "parking: $(grep -a '^\[note\] park' "$WORK/park.err" | tail -n 1)"
+  ((SECONDS < deadline)) || fail "the first POS window did not park a cart and end within ${WAIT_SECONDS}s"
+  sleep 0.5
+done
+status=0
+wait "$PARK_PID" || status=$?
+PIDS=()
+((status == 0)) || fail "the first POS window ended with status $status"
+grep -qa '^\[note\] park stored$' "$WORK/park.err" || fail "the first POS window parked nothing"
 
 # ------------------------------------------------------------------ POS window
 ORLU_SMOKE_TAG="$WORK/pos" ORLU_PSI_TRACE_CALLS=1 ORLU_PSI_TEST_OPS=1 ORLU_PSI_SMOKE_SCRIPT="$FLOW_SCRIPT" \

@@ -473,3 +473,138 @@ export const getVisitDueReminders = (): Promise<PsiResult<VisitDueReminder[]>> =
   IndustryCallHelper<VisitDueReminder[]>('GetVisitDueReminders', '{}')
 export const getBirthdayReminders = (): Promise<PsiResult<BirthdayReminder[]>> =>
   IndustryCallHelper<BirthdayReminder[]>('GetBirthdayReminders', '{}')
+
+// ---------------------------------------------------------------- lens SKUs, matrix and stock alerts
+
+/** One lens SKU of a product: SPH in the first attribute, CYL in the second. */
+export interface ProductSku {
+  id?: number
+  product_id?: number
+  attr1_name: string
+  attr1_value: string
+  attr2_name: string
+  attr2_value: string
+  attr3_name?: string
+  attr3_value?: string
+  purchase_price?: number
+  sale_price: number
+  barcode?: string
+  batch_no?: string
+  expiry_date?: string
+  status?: number
+}
+
+/** One cell of a lens product's power matrix. */
+export interface LensCell {
+  sku_id: number
+  sph: string
+  cyl: string
+  add: string
+  sale_price: number
+  quantity: number
+  /** 0 and empty when the SKU has no box. */
+  location_id: number
+  location: string
+}
+
+/** The restock hints of a lens product. */
+export interface LensRestockInfo {
+  sku_min_qty: number
+  alert_active: number
+  alert_mode: string
+  supplier_id: number
+  supplier_name: string
+  /** SKU id (as text) → last purchase price. */
+  last_prices: Record<string, number>
+}
+
+export interface ContactLensStockRow {
+  sku_id: number
+  product_id: number
+  sph: string
+  batch_no: string
+  expiry_date: string
+  sale_price: number
+  quantity: number
+  warehouse_id: number
+}
+
+export interface ExpiringContactLens {
+  sku_id: number
+  product_id: number
+  sph: string
+  batch_no: string
+  expiry_date: string
+  quantity: number
+  days_left: number
+}
+
+export interface StockAlertConfig {
+  id?: number
+  product_id: number
+  product_name?: string
+  alert_mode: string
+  series_min_total: number
+  series_min_variety: number
+  sku_min_qty: number
+  expiry_warn_days: number
+  is_active: number
+  created_at?: string
+}
+
+export interface StockAlert {
+  type: string
+  product_id: number
+  product_name: string
+  sku_id?: number
+  sku_attrs?: string
+  batch_no?: string
+  expiry_date?: string
+  days_left?: number
+  current: number
+  threshold?: number
+}
+
+/** A node of a warehouse's location tree. */
+export interface LocationNode {
+  id: number
+  warehouse_id: number
+  parent_id: number
+  node_type: string
+  code: string
+  name: string
+  path: string
+  bound_product_id: number
+  bound_sku_id: number
+  children?: LocationNode[] | null
+}
+
+export const listProductSkus = (productId: number): Promise<PsiResult<ProductSku[]>> =>
+  IndustryCallHelper<ProductSku[]>('ListProductSkus', { product_id: productId })
+export const saveProductSkus = (productId: number, skus: ProductSku[]): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveProductSkus', { product_id: productId, skus })
+export const getLensMatrix = (productId: number, warehouseId: number): Promise<PsiResult<LensCell[]>> =>
+  IndustryCallHelper<LensCell[]>('GetLensMatrix', { product_id: productId, warehouse_id: warehouseId })
+export const getLensRestockInfo = (productId: number): Promise<PsiResult<LensRestockInfo>> =>
+  IndustryCallHelper<LensRestockInfo>('GetLensRestockInfo', { product_id: productId })
+
+export const listContactLensStock = (productId: number): Promise<PsiResult<ContactLensStockRow[]>> =>
+  IndustryCallHelper<ContactLensStockRow[]>('ListContactLensStock', { product_id: productId })
+export const listExpiringContactLens = (days: number): Promise<PsiResult<ExpiringContactLens[]>> =>
+  IndustryCallHelper<ExpiringContactLens[]>('ListExpiringContactLens', { days })
+
+export const listStockAlertConfigs = (): Promise<PsiResult<StockAlertConfig[]>> =>
+  IndustryCallHelper<StockAlertConfig[]>('ListStockAlertConfigs')
+export const saveStockAlertConfig = (config: StockAlertConfig): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveStockAlertConfig', config)
+export const deleteStockAlertConfig = (id: number): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('DeleteStockAlertConfig', { id })
+export const getStockAlerts = (): Promise<PsiResult<StockAlert[]>> => IndustryCallHelper<StockAlert[]>('GetStockAlerts')
+
+/** The warehousing module's location tree of a warehouse (all warehouses below 1). */
+export const listLocationTree = (warehouseId: number): Promise<PsiResult<LocationNode[]>> =>
+  IndustryCallHelper<LocationNode[]>('ListLocationTree', { warehouse_id: warehouseId })
+export const bindLocationSku = (locationId: number, productId: number, skuId: number): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('BindLocationSku', { location_id: locationId, product_id: productId, sku_id: skuId })
+export const unbindLocationSku = (locationId: number): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('UnbindLocationSku', { location_id: locationId })

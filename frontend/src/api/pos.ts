@@ -104,6 +104,18 @@ export const posGetCurrentShift = (): Promise<PsiResult<PosShift | null>> =>
   call<PsiResult<PosShift | null>>('PsiPosGetCurrentShift')
 export const posListCashLogs = (shiftId: number): Promise<PsiResult<PosCashLog[]>> =>
   call<PsiResult<PosCashLog[]>>('PsiPosListCashLogs', shiftId)
+export const posCashIn = (shiftId: number, amount: number, remark: string): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosCashIn', shiftId, amount, remark)
+export const posCashOut = (shiftId: number, amount: number, remark: string): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosCashOut', shiftId, amount, remark)
+export const posOpenCashDrawer = (shiftId: number, remark: string): Promise<PsiResult<PosShift | null>> =>
+  call<PsiResult<PosShift | null>>('PsiPosOpenCashDrawer', shiftId, remark)
+/** Closes the shift with the counted cash; answers the closed shift as stored. */
+export const posCloseShift = (shiftId: number, countedCash: number, remark: string): Promise<PsiResult<PosShift>> =>
+  call<PsiResult<PosShift>>('PsiPosCloseShift', shiftId, countedCash, remark)
+/** The newest shifts, highest id first; open ones with live totals. */
+export const posListShifts = (limit: number): Promise<PsiResult<PosShift[]>> =>
+  call<PsiResult<PosShift[]>>('PsiPosListShifts', limit)
 export const vipPointRuleGet = (): Promise<PsiResult<VipPointRule>> =>
   call<PsiResult<VipPointRule>>('PsiVipPointRuleGet')
 export const posRecordSale = (shiftId: number, orderId: number, amount: number): Promise<PsiResult<PosShift | null>> =>

@@ -53,6 +53,10 @@ export const modulePages: Record<string, PageLoader> = {
   udi_query: () => import('../views/eyewear/UDIQueryPage.vue'),
   eyewear_report: () => import('../views/eyewear/EyewearReportPage.vue'),
   wh_tree: () => import('../views/warehousing/WarehouseTreePage.vue'),
+  lens_matrix: () => import('../views/eyewear/LensMatrixPage.vue'),
+  batch_purchase: () => import('../views/eyewear/BatchPurchasePage.vue'),
+  contact_lens_stock: () => import('../views/eyewear/ContactLensPage.vue'),
+  stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
 }

@@ -94,6 +94,22 @@ describe('partnerMenu', () => {
   })
 })
 
+describe('partnerMenu statement entry', () => {
+  it("shares the partner's statement after copying the phone, only when the page offers it", () => {
+    const shareStatement = vi.fn()
+    const { actions } = setup(partner([1]))
+    const menu = partnerMenu(partner([1]), types, { ...actions, shareStatement })
+    const labels = items(menu).map((e) => e.label)
+    expect(labels.slice(labels.indexOf('复制电话'), labels.indexOf('复制电话') + 2)).toEqual([
+      '复制电话',
+      '分享对账单...',
+    ])
+    entry(menu, '分享对账单...').action!()
+    expect(shareStatement).toHaveBeenCalledWith(expect.objectContaining({ name: '远山商贸' }))
+    expect(entry(setup(partner([1])).menu, '分享对账单...')).toBeUndefined()
+  })
+})
+
 describe('partnerListMenu', () => {
   it('offers refresh, new partner, the type dialogs, import and export', () => {
     const noop = () => {}

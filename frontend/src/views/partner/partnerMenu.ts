@@ -18,6 +18,8 @@ export interface PartnerMenuActions {
   manageTypes: () => void
   fund: (p: PartnerWithTypes, direction: 'in' | 'out') => void
   copyPhone: (p: PartnerWithTypes) => void
+  /** Shares the partner's open receivables and payables; no entry without it. */
+  shareStatement?: (p: PartnerWithTypes) => void
   toggleStatus: (p: PartnerWithTypes) => void
   remove: (p: PartnerWithTypes) => void
   /** Sends the partner to the Pellan contacts application. */
@@ -60,6 +62,9 @@ export function partnerMenu(p: PartnerWithTypes, types: PartnerType[], actions: 
     { label: '收款（其他收支）...', action: () => actions.fund(p, 'in'), testid: 'partner-menu-fund-in' },
     { label: '付款（其他收支）...', action: () => actions.fund(p, 'out'), testid: 'partner-menu-fund-out' },
     { label: '复制电话', disabled: !p.phone, action: () => actions.copyPhone(p) },
+    ...(actions.shareStatement
+      ? [{ label: '分享对账单...', action: () => actions.shareStatement?.(p), testid: 'partner-menu-statement' }]
+      : []),
     ...(actions.syncCrm
       ? [{ label: '同步到 CRM', action: () => actions.syncCrm?.(p), testid: 'partner-menu-crm' }]
       : []),
