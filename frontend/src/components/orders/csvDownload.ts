@@ -10,11 +10,7 @@ function cellText(value: unknown): string {
  * spreadsheet programs; each row ends with `lineEnd`.
  */
 export function csvText(header: string[], rows: unknown[][], lineEnd = '\r\n'): string {
-<<<<<<< HEAD
-  return '\uFEFF' + [header, ...rows].map((row) => row.map(cellText).join(',') + lineEnd).join('')
-=======
   return '\uFEFF' + [header, ...rows].map((row) => row.map(cellText).join(',')).join(lineEnd) + lineEnd
->>>>>>> main
 }
 
 /** Saves a blob under a file name through a download link. */
