@@ -2,6 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { openPage, psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = { serve: null }
@@ -12,8 +13,6 @@ test.after(async () => {
   await running.serve?.stop()
 })
 
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-
 async function ok(page, name, ...args) {
   const answer = await psi(page, name, ...args)
   assert.ok(answer.success, `${name}: ${answer.message}`)
@@ -21,11 +20,6 @@ async function ok(page, name, ...args) {
 }
 
 const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.stringify(params))
-
-async function openPage(page, key, testId) {
-  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-  await page.getByTestId(testId).waitFor({ state: 'visible' })
-}
 
 /** Waits for a message toast with `text`. */
 async function toast(page, text) {
