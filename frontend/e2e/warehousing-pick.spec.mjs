@@ -170,7 +170,7 @@ test(
     await dialog.getByTestId('task-source-error').getByText('请输入来源单号').waitFor({ state: 'visible' })
     await dialog.getByText('批发销售单').waitFor({ state: 'visible' })
     await dialog.getByText('配镜加工单').waitFor({ state: 'visible' })
-    await dialog.getByTestId('task-source-no').locator('input').fill(` ${sale.order_no} `)
+    await dialog.getByTestId('task-source-no').fill(` ${sale.order_no} `)
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('warehousing-pick-create') })
     await page.getByTestId('task-source-create').click()
@@ -185,7 +185,7 @@ test(
     assert.equal(await first.getByTestId('pick-line-path').innerText(), boxPath('A-01-1-001'))
     assert.equal(await second.getByTestId('pick-line-product').innerText(), water.name)
     assert.equal(await second.getByTestId('pick-line-path').innerText(), boxPath('A-01-1-002'))
-    assert.equal(await second.getByTestId('pick-line-qty').locator('input').inputValue(), '3')
+    assert.equal(await second.getByTestId('pick-line-qty').inputValue(), '3')
     const [listed] = await action(page, 'ListPicks', { status: '', keyword: '' })
     assert.equal(listed.source_no, sale.order_no)
     assert.equal(listed.warehouse_id, warehouse.id)
@@ -194,7 +194,7 @@ test(
     await entry.getByTestId('task-entry-progress').getByText('0/2 行').waitFor({ state: 'visible' })
 
     // An unknown code confirms nothing.
-    const scan = page.getByTestId('pick-scan').locator('input')
+    const scan = page.getByTestId('pick-scan')
     await scan.fill('X-404')
     await scan.press('Enter')
     await toast(page, '未找到匹配的待拣行(格子编码/SKU条码): X-404')
@@ -234,7 +234,7 @@ test(
     assert.equal(rows.length, 3)
 
     // The last line is taken short: a number and a reason are needed.
-    const qty = second.getByTestId('pick-line-qty').locator('input')
+    const qty = second.getByTestId('pick-line-qty')
     await qty.fill('abc')
     await second.getByTestId('pick-line-confirm').click()
     await toast(page, '实拣数量无效')
@@ -242,7 +242,7 @@ test(
     await second.getByTestId('pick-line-confirm').click()
     await toast(page, '实拣少于应拣,请填写缺货/少拣原因')
     assert.ok(await page.getByTestId('pick-complete').isDisabled())
-    await second.getByTestId('pick-line-reason').locator('input').fill('外箱破损')
+    await second.getByTestId('pick-line-reason').fill('外箱破损')
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('warehousing-pick-scanning') })
     await second.getByTestId('pick-line-confirm').click()
@@ -250,7 +250,7 @@ test(
     await second.getByText('外箱破损').waitFor({ state: 'visible' })
     await page.getByTestId('pick-hint').waitFor({ state: 'detached' })
 
-    await page.getByTestId('pick-picker').locator('input').fill('小李')
+    await page.getByTestId('pick-picker').fill('小李')
     await page.getByTestId('pick-complete').click()
     await toast(page, '拣货完成,已写入移库流水')
     await page.getByTestId('pick-status').getByText('已完成').waitFor({ state: 'visible' })
@@ -287,7 +287,7 @@ test(
     await dialog.waitFor({ state: 'visible' })
     await page.getByTestId('task-source-create').click()
     await dialog.getByTestId('task-source-error').getByText('请输入采购单号').waitFor({ state: 'visible' })
-    await dialog.getByTestId('task-source-no').locator('input').fill(purchase.order_no)
+    await dialog.getByTestId('task-source-no').fill(purchase.order_no)
     await page.getByTestId('task-source-create').click()
     await toast(page, '上架任务已生成: PA')
     await dialog.waitFor({ state: 'hidden' })
@@ -313,7 +313,7 @@ test(
     await page.keyboard.press('Escape')
 
     // The page checks the quantity and the cell itself.
-    const teaQty = teaLine.getByTestId('putaway-line-qty').locator('input')
+    const teaQty = teaLine.getByTestId('putaway-line-qty')
     await teaQty.fill('0')
     await teaLine.getByTestId('putaway-line-bind').click()
     await toast(page, '实上数量须大于 0')
@@ -328,7 +328,7 @@ test(
     await page.screenshot({ path: artifactPath('warehousing-putaway-task') })
 
     // Binding the proposed box while confirming.
-    await page.getByTestId('putaway-operator').locator('input').fill('老王')
+    await page.getByTestId('putaway-operator').fill('老王')
     await teaLine.getByTestId('putaway-line-bind').click()
     await toast(page, '已上架确认')
     await teaLine.getByTestId('putaway-line-path').getByText(boxPath('A-01-1-001')).waitFor({ state: 'visible' })
