@@ -128,3 +128,190 @@ export const getLocationSku = (locationId: number): Promise<PsiResult<LocationSk
 /** The SKUs of a product; only books with the eyewear module answer it. */
 export const listProductSkus = (productId: number): Promise<PsiResult<ProductSku[]>> =>
   IndustryCallHelper<ProductSku[]>('ListProductSkus', { product_id: productId })
+
+// ---- pick lists and putaway tasks
+
+/** One line of a pick list, in route order. */
+export interface PickItem {
+  id: number
+  pick_id: number
+  product_id: number
+  sku_id: number
+  product_name: string
+  sku_label: string
+  sku_barcode: string
+  location_id: number
+  location_code: string
+  location_path: string
+  quantity: number
+  picked_qty: number
+  /** "pending", "picked" or "short". */
+  status: string
+  short_reason: string
+  picker: string
+  picked_at: string
+  sort_order: number
+}
+
+/** A pick list; `items` only when read one by one. */
+export interface Pick {
+  id: number
+  pick_no: string
+  warehouse_id: number
+  /** "sale", "processing" or "manual". */
+  source_type: string
+  source_id: number
+  source_no: string
+  /** "pending", "done" or "cancelled". */
+  status: string
+  picker: string
+  remark: string
+  created_at: string
+  completed_at: string
+  item_count: number
+  done_count: number
+  items?: PickItem[]
+}
+
+/** What a new pick list or putaway task is made from. */
+export interface TaskSource {
+  warehouse_id: number
+  source_type: string
+  source_id?: number
+  source_no: string
+  remark?: string
+}
+
+/** The number of a new pick list or putaway task. */
+export interface CreatedPick {
+  id: number
+  pick_no: string
+}
+
+export const createPick = (source: TaskSource): Promise<PsiResult<CreatedPick>> =>
+  IndustryCallHelper<CreatedPick>('CreatePick', source)
+
+/** Newest first; `status` "" lists every status. */
+export const listPicks = (status: string, keyword: string): Promise<PsiResult<Pick[]>> =>
+  IndustryCallHelper<Pick[]>('ListPicks', { status, keyword })
+
+export const getPick = (id: number): Promise<PsiResult<Pick>> => IndustryCallHelper<Pick>('GetPick', { id })
+
+export interface PickConfirmation {
+  item_id: number
+  picked_qty: number
+  picker: string
+  short_reason: string
+}
+
+export const confirmPickItem = (confirmation: PickConfirmation): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('ConfirmPickItem', confirmation)
+
+export const completePick = (id: number, picker: string): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('CompletePick', { id, picker })
+
+export const cancelPick = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('CancelPick', { id })
+
+/** One line of a putaway task, in route order. */
+export interface PutawayItem {
+  id: number
+  putaway_id: number
+  product_id: number
+  sku_id: number
+  product_name: string
+  sku_label: string
+  sku_barcode: string
+  location_id: number
+  location_code: string
+  location_path: string
+  /** 1 when the target is a proposed empty box. */
+  recommended: number
+  quantity: number
+  put_qty: number
+  /** "pending" or "done". */
+  status: string
+  operator: string
+  put_at: string
+  sort_order: number
+}
+
+/** A putaway task; `items` only when read one by one. */
+export interface Putaway {
+  id: number
+  putaway_no: string
+  warehouse_id: number
+  /** "purchase" or "manual". */
+  source_type: string
+  source_id: number
+  source_no: string
+  /** "pending", "done" or "cancelled". */
+  status: string
+  operator: string
+  remark: string
+  created_at: string
+  completed_at: string
+  item_count: number
+  done_count: number
+  items?: PutawayItem[]
+}
+
+export interface CreatedPutaway {
+  id: number
+  putaway_no: string
+}
+
+/** A proposed empty box; `path` is its readable path. */
+export interface BoxRec {
+  id: number
+  code: string
+  path: string
+}
+
+/** What the label of one cell shows. */
+export interface BoxLabel {
+  location_id: number
+  code: string
+  location_path: string
+  product_id: number
+  product_name: string
+  sku_id: number
+  sku_label: string
+  sku_barcode: string
+}
+
+export const createPutaway = (source: TaskSource): Promise<PsiResult<CreatedPutaway>> =>
+  IndustryCallHelper<CreatedPutaway>('CreatePutaway', source)
+
+export const listPutaways = (status: string, keyword: string): Promise<PsiResult<Putaway[]>> =>
+  IndustryCallHelper<Putaway[]>('ListPutaways', { status, keyword })
+
+export const getPutaway = (id: number): Promise<PsiResult<Putaway>> => IndustryCallHelper<Putaway>('GetPutaway', { id })
+
+/** Empty boxes for a product, best first; the answer's data is null when there is none. */
+export const recommendBox = (
+  warehouseId: number,
+  productId: number,
+  limit: number,
+): Promise<PsiResult<BoxRec[] | null>> =>
+  IndustryCallHelper<BoxRec[] | null>('RecommendBox', { warehouse_id: warehouseId, product_id: productId, limit })
+
+export interface PutawayConfirmation {
+  item_id: number
+  location_id: number
+  put_qty: number
+  operator: string
+  /** Also binds the cell to the line's product and SKU. */
+  bind: boolean
+}
+
+export const confirmPutawayItem = (confirmation: PutawayConfirmation): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('ConfirmPutawayItem', confirmation)
+
+export const completePutaway = (id: number, operator: string): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('CompletePutaway', { id, operator })
+
+export const cancelPutaway = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('CancelPutaway', { id })
+
+/** Labels of the cells of a task. */
+export const getBoxLabels = (putawayId: number): Promise<PsiResult<BoxLabel[]>> =>
+  IndustryCallHelper<BoxLabel[]>('GetBoxLabels', { putaway_id: putawayId })

@@ -63,6 +63,8 @@ export const modulePages: Record<string, PageLoader> = {
   batch_purchase: () => import('../views/eyewear/BatchPurchasePage.vue'),
   contact_lens_stock: () => import('../views/eyewear/ContactLensPage.vue'),
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
+  wh_pick: () => import('../views/warehousing/PickPage.vue'),
+  wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
