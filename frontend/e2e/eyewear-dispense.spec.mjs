@@ -39,9 +39,9 @@ async function shot(page, name) {
   await page.screenshot({ path: artifactPath(name), fullPage: true })
 }
 
-/** A product with the given sale price; answers its id. */
+/** A stock-tracked product with the given sale price; answers its id. */
 async function addProduct(page, name, salePrice) {
-  await ok(page, 'PsiSaveProduct', { id: 0, name, unit: '副', sale_price: salePrice, status: 1 })
+  await ok(page, 'PsiSaveProduct', { id: 0, name, unit: '副', sale_price: salePrice, status: 1, track_stock: 1 })
   const found = (await ok(page, 'PsiListProducts', name)).find((p) => p.name === name)
   assert.ok(found, name)
   return found.id
