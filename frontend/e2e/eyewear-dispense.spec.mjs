@@ -324,6 +324,7 @@ test(
       assert.equal(await view.getByTestId('dispense-submit').isDisabled(), true)
       await view.getByTestId('dispense-submit').click({ force: true })
       assert.equal(dispensed.length, before + 1, 'a locked form sends nothing')
+      await failure.scrollIntoViewIfNeeded()
       await shot(page, 'eyewear-dispense-locked')
 
       await view.getByTestId('dispense-locked-continue').click()
