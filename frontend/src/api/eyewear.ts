@@ -1,5 +1,6 @@
 // The eyewear module's actions, one typed call per action, grouped by area.
 // Every call goes through the module-action entry with a bare action name.
+import { call } from './bridge'
 import { IndustryCallHelper } from './industry'
 import type { PsiResult } from './psi'
 
@@ -586,3 +587,79 @@ export const saveStockAlertConfig = (config: StockAlertConfig): Promise<PsiResul
 export const deleteStockAlertConfig = (id: number): Promise<PsiResult<unknown>> =>
   IndustryCallHelper('DeleteStockAlertConfig', { id })
 export const getStockAlerts = (): Promise<PsiResult<StockAlert[]>> => IndustryCallHelper<StockAlert[]>('GetStockAlerts')
+
+// ---------------------------------------------------------------- dispensing
+
+/** An eyewear package as the dispensing page offers it. */
+export interface EyewearPackage {
+  id: number
+  name: string
+  description: string
+  items_config: string
+  original_price: number
+  package_price: number
+  status: number
+}
+
+/** "lens_od", "lens_os", "frame", "contact", "care", "package" or "service". */
+export type DispenseItemType = 'lens_od' | 'lens_os' | 'frame' | 'contact' | 'care' | 'package' | 'service'
+
+/** One line sold at the counter; `product_id` 0 only on package and service lines. */
+export interface DispenseItem {
+  item_type: DispenseItemType
+  product_id: number
+  sku_id: number
+  product_name: string
+  /** Empty: "件". */
+  unit: string
+  quantity: number
+  price: number
+  sph: number
+  cyl: number
+  axis: number
+  add_power: number
+  remark: string
+}
+
+export interface DispensePayLine {
+  pay_method: string
+  amount: number
+}
+
+export interface DispenseRequest {
+  member_id: number
+  prescription_id: number
+  warehouse_id: number
+  package_id: number
+  order_date: string
+  items: DispenseItem[]
+  /** "self" or "outsource". */
+  process_mode: string
+  outsource_factory: string
+  expect_date: string
+  process_fee: number
+  need_processing: boolean
+  remark: string
+  pay_lines: DispensePayLine[]
+  balance_amount: number
+  points_used: number
+  points_value: number
+}
+
+export interface DispenseResult {
+  sales_order_id: number
+  sales_order_no: string
+  /** 0 and empty when no processing order was made. */
+  processing_order_id: number
+  processing_order_no: string
+  total_amount: number
+  /** What did not complete although the sale did. */
+  warnings: string[]
+}
+
+export const listPackages = (): Promise<PsiResult<EyewearPackage[]>> =>
+  IndustryCallHelper<EyewearPackage[]>('ListPackages')
+
+/** Sells, approves, books the wallet and the payments and opens the processing order in one call. */
+export const eyewearDispense = (request: DispenseRequest): Promise<PsiResult<DispenseResult>> =>
+  call<PsiResult<DispenseResult>>('PsiEyewearDispense', request)

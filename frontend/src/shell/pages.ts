@@ -43,6 +43,7 @@ export const modulePages: Record<string, PageLoader> = {
   warranty_reminder: () => import('../views/digital/WarrantyReminderPage.vue'),
   price_trend: () => import('../views/digital/PriceTrendPage.vue'),
   prescription: () => import('../views/eyewear/PrescriptionPage.vue'),
+  dispense: () => import('../views/eyewear/DispensePage.vue'),
   review_reminder: () => import('../views/eyewear/ReviewReminderPage.vue'),
   peer_transfer: () => import('../views/digital/PeerTransferPage.vue'),
   peer_statement: () => import('../views/digital/PeerStatementPage.vue'),

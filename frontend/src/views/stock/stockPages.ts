@@ -9,6 +9,20 @@ export function openOrder(kind: 'purchase' | 'sales', orderId: number, returnPag
   requestOpenPage(kind)
 }
 
+/**
+ * Opens the sales page searching for an order number: through the window's
+ * own storage when the page is not open yet, and the event when it is.
+ */
+export function locateSalesOrder(orderNo: string): void {
+  try {
+    sessionStorage.setItem('psi_locate_sales_order', orderNo)
+  } catch {
+    // no per-window storage: the event below still reaches an open sales page
+  }
+  window.dispatchEvent(new CustomEvent('psi-locate-sales-order', { detail: orderNo }))
+  requestOpenPage('sales')
+}
+
 /** Today's date part of the current time in ISO form (UTC). */
 export const isoToday = (now: Date = new Date()): string => now.toISOString().slice(0, 10)
 
