@@ -106,15 +106,24 @@ test(
     assert.deepEqual(await tabKeys(page), ['dashboard'])
     assert.equal(await activeTab(page), 'dashboard')
 
-    // A module entry without a page.
+    // A module entry without a page (while the module has one) shows the placeholder.
     await page.locator('[data-testid^="rail-"]', { hasText: '仓储管理' }).click()
-    const moduleNav = page.getByTestId('secondary-nav').locator('[data-testid^="nav-"]').first()
-    const moduleKey = (await moduleNav.getAttribute('data-testid')).slice(4)
-    await moduleNav.click()
-    assert.match(
-      await page.getByTestId(`page-${moduleKey}`).innerText(),
-      new RegExp(`功能模块「${moduleKey}」即将上线`),
-    )
+    const moduleNavs = page.getByTestId('secondary-nav').locator('[data-testid^="nav-"]')
+    let moduleKey = ''
+    let placeholderShown = false
+    for (const nav of await moduleNavs.all()) {
+      moduleKey = (await nav.getAttribute('data-testid')).slice(4)
+      await nav.click()
+      const pageOf = page.getByTestId(`page-${moduleKey}`)
+      await pageOf.waitFor({ state: 'visible' })
+      if (/即将上线/.test(await pageOf.innerText())) {
+        assert.match(await pageOf.innerText(), new RegExp(`功能模块「${moduleKey}」即将上线`))
+        placeholderShown = true
+        break
+      }
+    }
+    // Once every warehousing entry has its page, take an entry of another module here.
+    assert.ok(placeholderShown, 'a warehousing entry without a page')
 
     // Collapsing and dragging the secondary panel.
     await page.getByTestId('secondary-collapse').click()
