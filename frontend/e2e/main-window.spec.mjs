@@ -106,24 +106,16 @@ test(
     assert.deepEqual(await tabKeys(page), ['dashboard'])
     assert.equal(await activeTab(page), 'dashboard')
 
-    // A module entry without a page (while the module has one) shows the placeholder.
+    // A module entry opens its module page (the placeholder of an entry
+    // without a page is covered by the main window's unit test: every entry
+    // of a general book has its page now).
     await page.locator('[data-testid^="rail-"]', { hasText: '仓储管理' }).click()
-    const moduleNavs = page.getByTestId('secondary-nav').locator('[data-testid^="nav-"]')
-    let moduleKey = ''
-    let placeholderShown = false
-    for (const nav of await moduleNavs.all()) {
-      moduleKey = (await nav.getAttribute('data-testid')).slice(4)
-      await nav.click()
-      const pageOf = page.getByTestId(`page-${moduleKey}`)
-      await pageOf.waitFor({ state: 'visible' })
-      if (/即将上线/.test(await pageOf.innerText())) {
-        assert.match(await pageOf.innerText(), new RegExp(`功能模块「${moduleKey}」即将上线`))
-        placeholderShown = true
-        break
-      }
-    }
-    // Once every warehousing entry has its page, take an entry of another module here.
-    assert.ok(placeholderShown, 'a warehousing entry without a page')
+    const moduleNav = page.getByTestId('secondary-nav').locator('[data-testid^="nav-"]').first()
+    const moduleKey = (await moduleNav.getAttribute('data-testid')).slice(4)
+    await moduleNav.click()
+    const modulePage = page.getByTestId(`page-${moduleKey}`)
+    await modulePage.getByText('生成拣货单').waitFor()
+    assert.doesNotMatch(await modulePage.innerText(), /即将上线/)
 
     // Collapsing and dragging the secondary panel.
     await page.getByTestId('secondary-collapse').click()
