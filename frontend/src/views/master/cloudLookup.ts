@@ -33,11 +33,11 @@ export function shownLookup(success: boolean, data: CloudProductLookup | null | 
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '')
 
-/** A barcode match as its line: name, spec and code. */
+/** A barcode match as its line: name, 规格 and code. */
 export const barcodeMatchText = (p: CloudProduct): string =>
   [text(p.name), text(p.spec), text(p.code)].filter((t) => t !== '').join(' ')
 
-/** The name matches as one line: names (with "/" and the spec) joined by "、". */
+/** The name matches as one line: each name (with "/" and its 规格 when it has one), joined by "、". */
 export const nameMatchText = (list: CloudProduct[]): string =>
   list.map((p) => (text(p.spec) ? `${text(p.name)}/${text(p.spec)}` : text(p.name))).join('、')
 
