@@ -2,21 +2,14 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { enterNewBook } from './open-book.mjs'
+import { enterNewBook, reenterBook } from './open-book.mjs'
+import { signInThroughDialog } from './account.mjs'
 
 const running = serveWithFakeCloud({
   accounts: [{ phone: '13800005555', email: 'li@shop.example', password: 'owner-pw', nick_name: '李老板' }],
 })
 
-async function signIn(page) {
-  await page.getByTestId('account-button').click()
-  await page.getByTestId('account-login').click()
-  const dialog = page.getByTestId('login-dialog')
-  await dialog.getByTestId('login-account').fill('13800005555')
-  await dialog.getByTestId('login-password').fill('owner-pw')
-  await dialog.getByTestId('login-submit').click()
-  await dialog.waitFor({ state: 'hidden' })
-}
+const signIn = (page) => signInThroughDialog(page, { account: '13800005555', password: 'owner-pw' })
 
 const statusRow = (page, table) => page.locator(`[data-testid="sync-status-row"][data-table="${table}"]`)
 
@@ -151,17 +144,7 @@ test(
     await reloaded
 
     // The reloaded interface: the book entered again shows the data of the backup.
-    const card = page.locator(`[data-testid="book-card"][data-book-id="${book.id}"]`)
-    await Promise.race([
-      page.getByTestId('main-window').waitFor({ state: 'visible' }),
-      card.waitFor({ state: 'visible' }),
-    ])
-    if (!(await page.getByTestId('main-window').isVisible())) {
-      await card.click()
-      await page.getByTestId('book-password').fill(book.password)
-      await page.locator('[data-testid="dialog-confirm"]:visible').click()
-      await page.getByTestId('main-window').waitFor({ state: 'visible' })
-    }
+    await reenterBook(page, book)
     await page.evaluate(() => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'product' })))
     await page.getByTestId('product-page').getByText('备份前商品').first().waitFor()
     assert.equal(await page.getByTestId('product-page').getByText('备份后商品').count(), 0)

@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
+import { signInThroughDialog, signOutThroughMenu } from './account.mjs'
 
 const running = serveWithFakeCloud({
   accounts: [{ phone: '13800005555', email: 'li@shop.example', password: 'owner-pw', nick_name: '李老板' }],
@@ -41,20 +42,10 @@ async function openVip(page) {
 async function signIn(page) {
   // A test that stopped half-way may have left the shared installation signed in.
   if ((await psi(page, 'AuthCurrentMember')).logged_in) await signOut(page)
-  await page.getByTestId('account-button').click()
-  await page.getByTestId('account-login').click()
-  const dialog = page.getByTestId('login-dialog')
-  await dialog.getByTestId('login-account').fill('13800005555')
-  await dialog.getByTestId('login-password').fill('owner-pw')
-  await dialog.getByTestId('login-submit').click()
-  await dialog.waitFor({ state: 'hidden' })
+  await signInThroughDialog(page, { account: '13800005555', password: 'owner-pw' })
 }
 
-async function signOut(page) {
-  await page.getByTestId('account-button').click()
-  await page.getByTestId('account-logout').click()
-  await page.waitForFunction(async () => (await window.__psiCall('AuthCurrentMember')).logged_in === false)
-}
+const signOut = signOutThroughMenu
 
 const memberRow = (page, name) => page.getByTestId('member-table').locator('.el-table__body tr', { hasText: name })
 const messageBox = (page) => page.locator('.el-message-box')

@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
+import { signInThroughDialog, signOutThroughMenu } from './account.mjs'
 
 const running = serveWithFakeCloud({
   accounts: [
@@ -55,23 +56,8 @@ const memberRow = (page, name) => page.getByTestId('member-table').locator('.el-
 const levelCell = (page, name) => memberRow(page, name).getByTestId('member-level-cell')
 const menuItem = (page, text) => page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
 
-async function signIn(page, { member, account, username, password }) {
-  await page.getByTestId('account-button').click()
-  await page.getByTestId('account-login').click()
-  const dialog = page.getByTestId('login-dialog')
-  if (member) await dialog.getByTestId('login-tab-member').click()
-  await dialog.getByTestId('login-account').fill(account)
-  if (member) await dialog.getByTestId('login-username').fill(username)
-  await dialog.getByTestId('login-password').fill(password)
-  await dialog.getByTestId('login-submit').click()
-  await dialog.waitFor({ state: 'hidden' })
-}
-
-async function signOut(page) {
-  await page.getByTestId('account-button').click()
-  await page.getByTestId('account-logout').click()
-  await page.waitForFunction(async () => (await window.__psiCall('AuthCurrentMember')).logged_in === false)
-}
+const signIn = signInThroughDialog
+const signOut = signOutThroughMenu
 
 async function seedLevels(page) {
   // A new book has 普通 (0, no discount), 银卡 (1000, 95) and 金卡 (5000, 90).

@@ -37,3 +37,20 @@ export async function enterNewBook(page, url, options) {
   const book = await createAndOpenBook(page, options)
   return { book, pending }
 }
+
+/**
+ * After the interface reloaded: waits for the main window, or enters the
+ * book again from its launcher card with its password.
+ */
+export async function reenterBook(page, book) {
+  const card = page.locator(`[data-testid="book-card"][data-book-id="${book.id}"]`)
+  await Promise.race([
+    page.getByTestId('main-window').waitFor({ state: 'visible' }),
+    card.waitFor({ state: 'visible' }),
+  ])
+  if (await page.getByTestId('main-window').isVisible()) return
+  await card.click()
+  await page.getByTestId('book-password').fill(book.password)
+  await page.locator('[data-testid="dialog-confirm"]:visible').click()
+  await page.getByTestId('main-window').waitFor({ state: 'visible' })
+}

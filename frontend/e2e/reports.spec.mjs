@@ -2,7 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
-import { enterNewBook } from './open-book.mjs'
+import { enterNewBook, reenterBook } from './open-book.mjs'
 
 const running = { serve: null }
 test.before(async () => {
@@ -204,17 +204,7 @@ test(
 
     // The dashboard reads the summary when the book opens: open it again.
     await page.reload()
-    const card = page.locator(`[data-testid="book-card"][data-book-id="${book.id}"]`)
-    await Promise.race([
-      page.getByTestId('main-window').waitFor({ state: 'visible' }),
-      card.waitFor({ state: 'visible' }),
-    ])
-    if (!(await page.getByTestId('main-window').isVisible())) {
-      await card.click()
-      await page.getByTestId('book-password').fill(book.password)
-      await page.locator('[data-testid="dialog-confirm"]:visible').click()
-      await page.getByTestId('main-window').waitFor({ state: 'visible' })
-    }
+    await reenterBook(page, book)
     const strip = page.getByTestId('dashboard-expiry-strip')
     await strip.waitFor({ state: 'visible' })
     assert.match(await strip.innerText(), /保质期预警：1 个批次临近到期，点击查看详情/)

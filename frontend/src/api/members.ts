@@ -32,6 +32,32 @@ export interface VipMember {
   updated_at: string
 }
 
+/** The member fields a save sends whole (the read-only ones left out). */
+export type MemberDraft = Omit<VipMember, 'level_name' | 'balance' | 'points' | 'created_at' | 'updated_at'>
+
+/** A new member as the member dialog starts it. */
+export function emptyMemberDraft(): MemberDraft {
+  return {
+    id: 0,
+    member_no: '',
+    card_no: '',
+    name: '',
+    phone: '',
+    gender: 0,
+    birthday: '',
+    wechat: '',
+    level_id: 0,
+    level_locked: 0,
+    total_spent: 0,
+    tags: '',
+    id_card_no: '',
+    remark: '',
+    status: 1,
+    source: 'manual',
+    discount: 100,
+  }
+}
+
 export interface MemberFilter {
   keyword?: string
   /** -1 every level, 0 members without a level. */

@@ -3,7 +3,7 @@
 // the sale screen reads.
 import { call } from './bridge'
 import { industryCall } from './industry'
-import type { VipMember } from './members'
+import { emptyMemberDraft, type VipMember } from './members'
 import type { PsiResult } from './psi'
 
 /** A cashier shift with its live totals; `status` 0 open, 1 closed. */
@@ -133,25 +133,7 @@ export const vipFind = (text: string): Promise<PsiResult<VipMember[]>> =>
   call<PsiResult<VipMember[]>>('PsiVipFind', text)
 /** Creates a member at the till; answers the saved record. */
 export const vipQuickCreate = (name: string, phone: string): Promise<PsiResult<VipMember>> =>
-  call<PsiResult<VipMember>>('PsiVipMemberSave', {
-    id: 0,
-    member_no: '',
-    card_no: '',
-    name,
-    phone,
-    gender: 0,
-    birthday: '',
-    wechat: '',
-    level_id: 0,
-    level_locked: 0,
-    total_spent: 0,
-    tags: '',
-    id_card_no: '',
-    remark: '',
-    status: 1,
-    discount: 100,
-    source: 'pos',
-  })
+  call<PsiResult<VipMember>>('PsiVipMemberSave', { ...emptyMemberDraft(), name, phone, source: 'pos' })
 
 export const listCategories = (): Promise<PsiResult<ProductCategory[]>> =>
   call<PsiResult<ProductCategory[]>>('PsiListCategories')

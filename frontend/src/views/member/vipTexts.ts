@@ -1,7 +1,7 @@
 // What the member page shows and checks before it calls the back end: phone
 // masking, discount and level texts, the list's view mode, the filter and
 // summary lines, and the member, level and point-rule drafts.
-import type { VipLevel, VipMember, VipMemberOrder } from '../../api/members'
+import type { MemberDraft, VipLevel, VipMemberOrder } from '../../api/members'
 import { localToday } from '../../components/orders/lineArithmetic'
 
 /** The list's view mode kept in local storage; anything else means automatic. */
@@ -105,30 +105,7 @@ export function summaryLine(rows: SummaryRow[], f: MemberFilter, levels: LevelNa
   return prefix + `共 ${rows.length} 人  累计消费 ${money2(spent)}  余额 ${money2(balance)}  积分 ${points}`
 }
 
-/** The member fields the dialog edits and sends back whole. */
-export type MemberDraft = Omit<VipMember, 'level_name' | 'balance' | 'points' | 'created_at' | 'updated_at'>
-
-export function emptyMemberDraft(): MemberDraft {
-  return {
-    id: 0,
-    member_no: '',
-    card_no: '',
-    name: '',
-    phone: '',
-    gender: 0,
-    birthday: '',
-    wechat: '',
-    level_id: 0,
-    level_locked: 0,
-    total_spent: 0,
-    tags: '',
-    id_card_no: '',
-    remark: '',
-    status: 1,
-    source: 'manual',
-    discount: 100,
-  }
-}
+export { emptyMemberDraft, type MemberDraft } from '../../api/members'
 
 /** The level choice of the dialog: 0 = automatic, else the locked level. */
 export function levelChoiceOf(m: Pick<MemberDraft, 'level_id' | 'level_locked'>): number {
