@@ -180,19 +180,24 @@ describe('3-D plan layout', () => {
   })
 
   it.each([
-    ['wide view', 2],
-    ['tall view', 0.5],
-    ['square view', 1],
-  ])('places the camera to see the whole scene: %s', (_name, aspect) => {
+    // aspect, the side that decides the distance
+    ['wide view', 2, 'height'],
+    ['tall view', 0.5, 'width'],
+    ['square view', 1, 'width'],
+  ])('places the camera to see the whole scene: %s', (_name, aspect, tight) => {
     const bounds = { min: { x: 0, y: 0, z: 0 }, max: { x: 800, y: 100, z: 600 } }
     const { position, target } = cameraFor(bounds, 45, aspect)
-    expect(target).toEqual({ x: 400, y: 25, z: 300 })
+    expect(target).toEqual({ x: 400, y: 0, z: 300 })
     const distance = Math.hypot(position.x - target.x, position.y - target.y, position.z - target.z)
-    const radius = Math.hypot(800, 100, 600) / 2
-    const narrower = Math.min(45, (2 * Math.atan(Math.tan((22.5 * Math.PI) / 180) * aspect) * 180) / Math.PI)
-    // The bounding sphere fits inside the narrower angle, with a small margin.
-    expect(Math.asin(radius / distance)).toBeLessThan(((narrower / 2) * Math.PI) / 180)
-    expect(Math.asin(radius / distance)).toBeGreaterThan(((narrower / 2) * Math.PI) / 180 / 1.2)
+    const halfTall = Math.tan((22.5 * Math.PI) / 180)
+    // What the view spans at the target, across and up.
+    const across = 2 * distance * halfTall * aspect
+    const up = 2 * distance * halfTall
+    const seenTall = 600 * 0.6 + 100 * 0.8
+    expect(across).toBeGreaterThanOrEqual(800)
+    expect(up).toBeGreaterThanOrEqual(seenTall)
+    // The deciding side fills the view but for a small margin.
+    expect(tight === 'width' ? across / 800 : up / seenTall).toBeCloseTo(1.4)
     // From above and in front.
     expect(position.y).toBeGreaterThan(target.y)
     expect(position.z).toBeGreaterThan(target.z)

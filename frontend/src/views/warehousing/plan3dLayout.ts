@@ -58,7 +58,7 @@ export function blockLayout(block: PlanSceneBlock): BlockLayout {
   return {
     block,
     floor: boxAt(block.x, block.y, 0, w, RACK.floor, d),
-    labelAt: { x: block.x + w / 2, y: RACK.floor + 10, z: block.y + 14 },
+    labelAt: { x: block.x + w / 2, y: RACK.floor + 4, z: block.y + d - 6 },
   }
 }
 
@@ -315,10 +315,17 @@ export function cellMark(scene: Pick<PlanScene, 'marked' | 'current'>, id: numbe
   return scene.marked.includes(id) ? 'marked' : 'none'
 }
 
+/** How far down the camera looks at the scene (about 37 degrees). */
+const CAMERA_UP = 0.6
+const CAMERA_BACK = 0.8
+/** Room left around the scene (its nearer edge looks larger than the middle). */
+const CAMERA_MARGIN = 1.4
+
 /**
- * Camera placement that shows the whole scene: looking at the middle of
- * its extent from the front (larger plan y) and above, far enough back that
- * the extent's bounding sphere fits the narrower of the two view angles.
+ * Camera placement that shows the whole scene: looking at the middle of its
+ * floor from the front (larger plan y) and above, just far enough back that
+ * the floor's width fits the view's width and its depth, foreshortened, with
+ * the tallest solid fits the view's height.
  */
 export function cameraFor(
   bounds: Bounds3D,
@@ -327,16 +334,18 @@ export function cameraFor(
 ): { position: Point3D; target: Point3D } {
   const target = {
     x: (bounds.min.x + bounds.max.x) / 2,
-    y: (bounds.min.y + bounds.max.y) / 4,
+    y: bounds.min.y,
     z: (bounds.min.z + bounds.max.z) / 2,
   }
-  const radius =
-    Math.hypot(bounds.max.x - bounds.min.x, bounds.max.y - bounds.min.y, bounds.max.z - bounds.min.z) / 2 || 1
-  const vertical = (fovDegrees * Math.PI) / 180
-  const horizontal = 2 * Math.atan(Math.tan(vertical / 2) * (aspect > 0 ? aspect : 1))
-  const distance = (radius / Math.sin(Math.min(vertical, horizontal) / 2)) * 1.05
-  // Down at about 37 degrees from the front.
-  const up = 0.6
-  const back = 0.8
-  return { position: { x: target.x, y: target.y + distance * up, z: target.z + distance * back }, target }
+  const width = Math.max(bounds.max.x - bounds.min.x, 1)
+  const depth = bounds.max.z - bounds.min.z
+  const height = bounds.max.y - bounds.min.y
+  const halfTall = Math.tan((fovDegrees * Math.PI) / 360)
+  const halfWide = halfTall * (aspect > 0 ? aspect : 1)
+  const seenTall = depth * CAMERA_UP + height * CAMERA_BACK
+  const distance = Math.max(width / 2 / halfWide, seenTall / 2 / halfTall) * CAMERA_MARGIN
+  return {
+    position: { x: target.x, y: target.y + distance * CAMERA_UP, z: target.z + distance * CAMERA_BACK },
+    target,
+  }
 }

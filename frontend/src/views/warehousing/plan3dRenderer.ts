@@ -155,7 +155,9 @@ function caption(hold: Holdings, text: string, at: Point3D, height: number, back
     g.fillText(text, width / 2, px * 0.78)
   })
   if (!canvas) return null
-  const sprite = new Sprite(hold.keep(new SpriteMaterial({ map: texture(hold, canvas) })))
+  // Captions stay readable in front of whatever stands between them and the viewer.
+  const sprite = new Sprite(hold.keep(new SpriteMaterial({ map: texture(hold, canvas), depthTest: false })))
+  sprite.renderOrder = 2
   sprite.center.set(0.5, 0)
   sprite.position.set(at.x, at.y, at.z)
   sprite.scale.set((height * width) / (px * 1.5), height, 1)
@@ -192,7 +194,7 @@ export function buildPlanObjects(scene: PlanScene): PlanObjects {
   for (const b of layout.blocks) {
     const colour = planBlockColours[b.block.kind]
     group.add(...solidBox(hold, b.floor, hold.solid(colour), true))
-    const label = caption(hold, b.block.label, b.labelAt, 16, '#ffffffcc')
+    const label = caption(hold, b.block.label, b.labelAt, 30, '#ffffffcc')
     if (label) group.add(label)
     counts.blocks++
   }
@@ -215,7 +217,7 @@ export function buildPlanObjects(scene: PlanScene): PlanObjects {
         const mark = cellMark(scene, cell.id)
         if (mark !== 'none') {
           const halo = { ...box, w: box.w + 4, h: box.h + 4, d: box.d + 4 }
-          const highlight = new Mesh(hold.cube, hold.solid(planMarkColours[mark], mark === 'current' ? 0.5 : 0.35))
+          const highlight = new Mesh(hold.cube, hold.solid(planMarkColours[mark], mark === 'current' ? 0.5 : 0.45))
           place(highlight, halo)
           highlight.renderOrder = 1
           const outline = new LineSegments(hold.edges, hold.line(planMarkColours[mark]))
@@ -225,7 +227,7 @@ export function buildPlanObjects(scene: PlanScene): PlanObjects {
         }
       }
     }
-    const label = caption(hold, s.shelf.label, s.labelAt, 14, '#ffffffdd')
+    const label = caption(hold, s.shelf.label, s.labelAt, 22, '#ffffffdd')
     if (label) group.add(label)
     counts.shelves++
   }
