@@ -2,12 +2,12 @@
 // cell looks the same in every mode.
 import type { PlanCellState } from './planScene'
 
-/** Fill of a cell by its state. */
+/** Colour of a cell by its state (the flat drawing edges its pale cells in these). */
 export const planCellColours: Record<PlanCellState, string> = {
-  disabled: '#c0c4cc',
-  stocked: '#67c23a',
-  bound: '#409eff',
-  empty: '#f4f4f5',
+  disabled: '#aaaaaa',
+  stocked: '#3aa55a',
+  bound: '#4a8bdf',
+  empty: '#ffffff',
 }
 
 /** Words for the legend of the four states. */
@@ -20,8 +20,8 @@ export const planCellStateLabels: Record<PlanCellState, string> = {
 
 /** Highlight of the cells the search marks, and of the one it stepped to. */
 export const planMarkColours = {
-  marked: '#e6a23c',
-  current: '#f56c6c',
+  marked: '#f0a020',
+  current: '#e6455a',
 } as const
 
 /** Floor of a zone and of an area block. */

@@ -99,14 +99,15 @@ describe('3-D plan layout', () => {
 
   it.each([
     // type, rotation, the first part's box
-    ['托盘', 0, box(24, 2, 20, 48, 4, 40)],
-    ['墙体', 0, box(80, 40, 5, 160, 80, 10)],
-    // Turned a quarter about the footprint's centre (80, 5): long side now along the plan's y.
-    ['墙体', 90, box(80, 40, 5, 160, 80, 10, -Math.PI / 2)],
-    ['墙体', 450, box(80, 40, 5, 160, 80, 10, -Math.PI / 2)],
-    ['墙体', -270, box(80, 40, 5, 160, 80, 10, -Math.PI / 2)],
-    ['门', 180, box(30, 35, 4, 60, 70, 8, -Math.PI)],
-    ['something else', 0, box(20, 10, 20, 40, 20, 40)],
+    ['pallet', 0, box(22, 2, 22, 44, 4, 44)],
+    ['托盘', 0, box(22, 2, 22, 44, 4, 44)],
+    ['wall', 0, box(80, 40, 6, 160, 80, 12)],
+    // Turned a quarter about the footprint's centre (80, 6): long side now along the plan's y.
+    ['wall', 90, box(80, 40, 6, 160, 80, 12, -Math.PI / 2)],
+    ['墙体', 450, box(80, 40, 6, 160, 80, 12, -Math.PI / 2)],
+    ['wall', -270, box(80, 40, 6, 160, 80, 12, -Math.PI / 2)],
+    ['door', 180, box(32, 35, 7, 64, 70, 6, -Math.PI)],
+    ['something else', 0, box(22, 10, 22, 44, 20, 44)],
   ])('shapes decoration %s turned %i', (type, rotation, first) => {
     const laid = decorLayout({ id: 1, type, x: 0, y: 0, rotation })
     expect(round(laid.parts[0].box)).toEqual(round(first))
@@ -126,9 +127,10 @@ describe('3-D plan layout', () => {
   })
 
   it.each([
-    ['托盘', { w: 48, h: 40 }],
+    ['pallet', { w: 44, h: 44 }],
     ['办公区', { w: 120, h: 80 }],
-    ['unknown', { w: 40, h: 40 }],
+    ['charger', { w: 44, h: 36 }],
+    ['unknown', { w: 44, h: 44 }],
   ])('gives the plan footprint of %s', (type, size) => {
     expect(decorFootprint(type)).toEqual(size)
   })
@@ -158,7 +160,7 @@ describe('3-D plan layout', () => {
     const laid = sceneLayout({
       blocks: [{ id: 1, label: 'A区', kind: 'zone', x: 20, y: 20, w: 400, h: 300 }],
       shelves: [shelf([2, 3]), { ...shelf([1]), id: 2, x: 600 }],
-      decors: [{ id: 5, type: '墙体', x: 0, y: 400, rotation: 0 }],
+      decors: [{ id: 5, type: 'wall', x: 0, y: 400, rotation: 0 }],
       marked: [],
       current: 0,
     })
@@ -166,7 +168,7 @@ describe('3-D plan layout', () => {
     expect(laid.bounds.min).toEqual({ x: 0, y: 0, z: 20 })
     expect(laid.bounds.max.x).toBe(600 + 208 - RACK.inset)
     expect(laid.bounds.max.y).toBe(RACK.floor + 2 * RACK.levelHeight)
-    expect(laid.bounds.max.z).toBe(410)
+    expect(laid.bounds.max.z).toBe(412)
   })
 
   it.each([

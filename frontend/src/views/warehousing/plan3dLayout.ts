@@ -155,63 +155,75 @@ interface DecorShape {
   parts: DecorPart[]
 }
 
+// Footprints match the flat drawing's; each type is a few plain solids.
 const decorShapes: Record<string, DecorShape> = {
-  托盘: {
-    w: 48,
-    d: 40,
+  pallet: {
+    w: 44,
+    d: 44,
     parts: [
-      { left: 0, top: 0, bottom: 0, w: 48, h: 4, d: 40, colour: '#b5835a' },
-      { left: 0, top: 0, bottom: 6, w: 48, h: 4, d: 40, colour: '#c89b6d' },
+      { left: 0, top: 0, bottom: 0, w: 44, h: 4, d: 44, colour: '#b5835a' },
+      { left: 0, top: 0, bottom: 6, w: 44, h: 4, d: 44, colour: '#c89b6d' },
     ],
   },
-  叉车: {
+  forklift: {
     w: 64,
     d: 36,
     parts: [
-      { left: 14, top: 0, bottom: 0, w: 50, h: 30, d: 36, colour: '#f2c037' },
+      { left: 14, top: 0, bottom: 0, w: 50, h: 30, d: 36, colour: '#f2a93b' },
       { left: 8, top: 4, bottom: 0, w: 6, h: 72, d: 28, colour: '#606266' },
       { left: 0, top: 6, bottom: 0, w: 14, h: 3, d: 6, colour: '#303133' },
       { left: 0, top: 24, bottom: 0, w: 14, h: 3, d: 6, colour: '#303133' },
     ],
   },
-  墙体: { w: 160, d: 10, parts: [{ left: 0, top: 0, bottom: 0, w: 160, h: 80, d: 10, colour: '#9aa3ad' }] },
-  门: {
-    w: 60,
-    d: 8,
-    parts: [{ left: 0, top: 0, bottom: 0, w: 60, h: 70, d: 8, colour: '#8d6e63' }],
-  },
-  办公区: {
+  wall: { w: 160, d: 12, parts: [{ left: 0, top: 0, bottom: 0, w: 160, h: 80, d: 12, colour: '#7d8794' }] },
+  door: { w: 64, d: 14, parts: [{ left: 0, top: 4, bottom: 0, w: 64, h: 70, d: 6, colour: '#4a8bdf', opacity: 0.6 }] },
+  office: {
     w: 120,
     d: 80,
-    parts: [{ left: 0, top: 0, bottom: 0, w: 120, h: 40, d: 80, colour: '#a0cfff', opacity: 0.55 }],
+    parts: [{ left: 0, top: 0, bottom: 0, w: 120, h: 40, d: 80, colour: '#9a7ad6', opacity: 0.35 }],
   },
-  监控: {
-    w: 16,
-    d: 16,
+  camera: {
+    w: 36,
+    d: 28,
     parts: [
-      { left: 6, top: 6, bottom: 0, w: 4, h: 90, d: 4, colour: '#606266' },
-      { left: 0, top: 3, bottom: 90, w: 16, h: 10, d: 10, colour: '#303133' },
+      { left: 16, top: 12, bottom: 0, w: 4, h: 90, d: 4, colour: '#606266' },
+      { left: 8, top: 8, bottom: 90, w: 20, h: 10, d: 12, colour: '#dd6666' },
     ],
   },
-  充电桩: {
-    w: 24,
-    d: 16,
+  charger: {
+    w: 44,
+    d: 36,
     parts: [
-      { left: 0, top: 0, bottom: 0, w: 24, h: 50, d: 16, colour: '#95d475' },
-      { left: 6, top: 16, bottom: 30, w: 12, h: 12, d: 1, colour: '#303133' },
+      { left: 7, top: 8, bottom: 0, w: 30, h: 50, d: 20, colour: '#67c23a' },
+      { left: 13, top: 28, bottom: 28, w: 18, h: 14, d: 1, colour: '#303133' },
     ],
   },
 }
 
+/** The palette's words for the stored types. */
+const decorWords: Record<string, string> = {
+  托盘: 'pallet',
+  叉车: 'forklift',
+  墙体: 'wall',
+  门: 'door',
+  办公区: 'office',
+  监控: 'camera',
+  充电桩: 'charger',
+}
+
 const unknownDecor: DecorShape = {
-  w: 40,
-  d: 40,
-  parts: [{ left: 0, top: 0, bottom: 0, w: 40, h: 20, d: 40, colour: '#c0c4cc' }],
+  w: 44,
+  d: 44,
+  parts: [{ left: 0, top: 0, bottom: 0, w: 44, h: 20, d: 44, colour: '#c0c4cc' }],
+}
+
+function decorShape(type: string): DecorShape {
+  return decorShapes[type] ?? decorShapes[decorWords[type] ?? ''] ?? unknownDecor
 }
 
 /** Plan footprint of a decoration type, before turning. */
 export function decorFootprint(type: string): { w: number; h: number } {
-  const shape = decorShapes[type] ?? unknownDecor
+  const shape = decorShape(type)
   return { w: shape.w, h: shape.d }
 }
 
@@ -226,7 +238,7 @@ export interface DecorLayout {
  * footprint's centre by its rotation.
  */
 export function decorLayout(decor: PlanSceneDecor): DecorLayout {
-  const shape = decorShapes[decor.type] ?? unknownDecor
+  const shape = decorShape(decor.type)
   const angle = (((decor.rotation % 360) + 360) % 360) * (Math.PI / 180)
   const cos = Math.cos(angle)
   const sin = Math.sin(angle)

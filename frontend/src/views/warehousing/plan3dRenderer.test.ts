@@ -31,8 +31,8 @@ const scene = (marked: number[], current: number): PlanScene => ({
     { id: 6, label: '2号货架', x: 488, y: 28, w: 380, h: 260, levels: [] },
   ],
   decors: [
-    { id: 7, type: '叉车', x: 60, y: 60, rotation: 90 },
-    { id: 8, type: '墙体', x: 0, y: 400, rotation: 0 },
+    { id: 7, type: 'forklift', x: 60, y: 60, rotation: 90 },
+    { id: 8, type: 'wall', x: 0, y: 400, rotation: 0 },
   ],
   marked,
   current,
