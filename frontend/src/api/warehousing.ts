@@ -315,3 +315,61 @@ export const cancelPutaway = (id: number): Promise<PsiResult<null>> => IndustryC
 /** Labels of the cells of a task. */
 export const getBoxLabels = (putawayId: number): Promise<PsiResult<BoxLabel[]>> =>
   IndustryCallHelper<BoxLabel[]>('GetBoxLabels', { putaway_id: putawayId })
+
+// ---- plan view: location stock and decorations
+
+/** One row of location stock. */
+export interface LocationStock {
+  id: number
+  product_id: number
+  sku_id: number
+  product_name: string
+  product_code: string
+  warehouse_id: number
+  location_id: number
+  location_name: string
+  location_code: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+  cost_price: number
+  updated_at: string
+}
+
+/** A decoration of a warehouse's plan view. */
+export interface LayoutDecor {
+  id: number
+  warehouse_id: number
+  /** "pallet", "forklift", "wall", "door", "office", "camera" or "charger". */
+  decor_type: string
+  label: string
+  pos_x: number
+  pos_y: number
+  /** 0, 90, 180 or 270. */
+  rotation: number
+}
+
+export interface LayoutPosition {
+  id: number
+  pos_x: number
+  pos_y: number
+}
+
+/** The location stock of a warehouse, as the plan view draws it. */
+export const listWarehouseLocationStock = (warehouseId: number): Promise<PsiResult<LocationStock[]>> =>
+  IndustryCallHelper<LocationStock[]>('ListLocationStock', { warehouse_id: warehouseId })
+
+/** Positions of zones, areas and shelves; -1/-1 returns a node to automatic layout. */
+export const saveLocationLayout = (items: LayoutPosition[]): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('SaveLocationLayout', { items })
+
+export const listLayoutDecor = (warehouseId: number): Promise<PsiResult<LayoutDecor[]>> =>
+  IndustryCallHelper<LayoutDecor[]>('ListLayoutDecor', { warehouse_id: warehouseId })
+
+/** Saves a whole decoration; `id` 0 adds one. */
+export const saveLayoutDecor = (decor: LayoutDecor): Promise<PsiResult<LayoutDecor>> =>
+  IndustryCallHelper<LayoutDecor>('SaveLayoutDecor', decor)
+
+export const deleteLayoutDecor = (id: number): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('DeleteLayoutDecor', { id })

@@ -66,6 +66,7 @@ export const modulePages: Record<string, PageLoader> = {
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
+  wh_layout: () => import('../views/warehousing/WarehouseLayoutView.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
