@@ -159,7 +159,7 @@ test(
     const [, zoneB] = await action(page, 'ListLocationTree', { warehouse_id: wh })
     assert.ok(zoneB.children.some((c) => c.id === a2.id))
     // B区 is dragged down, out of the way of A区.
-    await dragPlan(page, { x: 700, y: 320 }, { x: 700, y: 700 })
+    await dragPlan(page, { x: 1100, y: 200 }, { x: 1100, y: 580 })
     await waitForPositions(page, { B区: [480, 400], A2架: [508, 580] })
     const moved = await positions(page)
     await shot(page, 'plan-edited')
@@ -272,7 +272,7 @@ test(
     assert.deepEqual(await action(page, 'ListLayoutDecor', { warehouse_id: wh }), [])
 
     // A box code marks that box; a common part marks all and Enter steps through them.
-    const search = page.getByTestId('plan-search').locator('input')
+    const search = page.getByTestId('plan-search')
     await search.fill('R1-003')
     await page.locator('[data-testid="plan-cell"][data-marked="1"]').first().waitFor({ state: 'attached' })
     const markedLabels = () =>
@@ -353,9 +353,9 @@ test(
       )
     assert.equal(new Set(colours).size, 4)
     // A search finds the cell by the product in stock.
-    await page.getByTestId('plan-search').locator('input').fill('矿泉水')
+    await page.getByTestId('plan-search').fill('矿泉水')
     await cell(page, 'P1-001').and(page.locator('[data-marked="1"]')).waitFor({ state: 'attached' })
-    await page.getByTestId('plan-search').locator('input').fill('')
+    await page.getByTestId('plan-search').fill('')
     await shot(page, 'plan-cells')
 
     // Double clicks list the stock of the cell.
@@ -366,7 +366,7 @@ test(
       await stockBox
         .locator('[data-testid="plan-stock-row"]')
         .evaluateAll((els) => els.map((el) => [...el.querySelectorAll('td')].map((td) => td.innerText.trim()))),
-      [['山泉矿泉水 W-1', 'B01', '', '12']],
+      [['山泉矿泉水', 'W-1', 'B01', '', '12']],
     )
     await shot(page, 'plan-cell-stock')
     await page.keyboard.press('Escape')
@@ -429,7 +429,7 @@ test(
     await cell(page, '2层').waitFor({ state: 'visible' })
 
     // The floor offers a new shelf and zone.
-    menu = await menuOn(page, page.getByTestId('plan-viewport'), { x: 1000, y: 400 })
+    menu = await menuOn(page, page.getByTestId('plan-viewport'), { x: 900, y: 380 })
     assert.deepEqual(await menuTexts(menu), ['新建货架', '新建区域'])
     await menu.getByTestId('plan-menu-new-zone').click()
     await prompt.waitFor({ state: 'visible' })
