@@ -41,9 +41,10 @@ const rowTexts = (area) =>
     .evaluateAll((rows) => rows.map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent.trim())))
 
 /** Answers the shown question box with its primary ("确定") or plain ("取消") button. */
-async function answerQuestion(page, text, confirm) {
+async function answerQuestion(page, text, confirm, shotName) {
   const box = page.locator('.el-message-box:visible')
   await box.waitFor({ state: 'visible' })
+  if (shotName) await shot(page, shotName)
   assert.equal((await box.locator('.el-message-box__message').innerText()).trim(), text)
   await box.locator(confirm ? '.el-button--primary' : '.el-button:not(.el-button--primary)').click()
   await box.waitFor({ state: 'hidden' })
@@ -219,7 +220,7 @@ test(
     await answerQuestion(page, '确认删除此套餐？', false)
     assert.equal(await area.getByTestId('record-row').count(), 2)
     await area.getByTestId('package-delete').first().click()
-    await answerQuestion(page, '确认删除此套餐？', true)
+    await answerQuestion(page, '确认删除此套餐？', true, 'eyewear-package-delete')
     await area.getByText('基础单光套餐').waitFor({ state: 'detached' })
     assert.deepEqual(
       (await act(page, 'ListPackages')).data.map((p) => p.name),
