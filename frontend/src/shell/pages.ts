@@ -66,6 +66,8 @@ export const modulePages: Record<string, PageLoader> = {
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
+  processing_order: () => import('../views/eyewear/ProcessingOrderPage.vue'),
+  processing_kanban: () => import('../views/eyewear/ProcessingKanbanPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
