@@ -181,7 +181,7 @@ test(
     await shot(page, 'eyewear-processing-form')
     await page.getByTestId('processing-save').click()
     await form.waitFor({ state: 'hidden' })
-    const [sent] = saves.at(-1)
+    const sent = saves.at(-1)
     assert.deepEqual(
       [sent.id, sent.customer_id, sent.process_mode, sent.outsource_factory, sent.frame_amount, sent.discount_amount],
       [0, zhao, 'outsource', '精工加工厂', 300, 100],
@@ -293,6 +293,7 @@ test(
       await rowOf(view, plain).getByTestId('processing-status').getAttribute('title'),
       `交付时间 ${handed.pickup_date}｜经手人 林店员｜备注 家属代取`,
     )
+    await shot(page, 'eyewear-processing-delivered')
     const visits = await act(page, 'ListMemberVisits', { member_id: wang })
     assert.ok(visits.some((v) => v.content === `取镜交付：加工单 ${plain} 取镜人备注：家属代取`))
     await page.unroute('**/api/call/PsiIndustryCall')
@@ -395,11 +396,13 @@ test(
     assert.equal(await board.locator(`[data-order-no="${dropped}"]`).count(), 0, 'cancelled orders show nowhere')
     assert.match(
       await board.locator(`[data-order-no="${first}"]`).innerText(),
-      new RegExp(`${first}\\s+¥500\\s+\\d{4}-\\d{2}-\\d{2}\\s+自加工\\s+交期 04-09`),
+      new RegExp(`${first}\\s+\\d{4}-\\d{2}-\\d{2}\\s+¥500\\s+自加工\\s+交期 04-09`),
     )
-    assert.match(
-      await board.locator(`[data-order-no="${collected}"]`).getByTestId('board-handover').innerText(),
-      /^交付 \d{2}-\d{2} \d{2}:\d{2} · 周师傅$/,
+    const handed = (await storedOrders(page)).get(collected)
+    assert.ok(handed.delivered_by)
+    assert.equal(
+      (await board.locator(`[data-order-no="${collected}"]`).getByTestId('board-handover').innerText()).trim(),
+      `交付 ${handed.pickup_date.slice(5, 16)} · ${handed.delivered_by}`,
     )
     assert.equal(await columns.nth(1).getByText('暂无').count(), 1)
 
