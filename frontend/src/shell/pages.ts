@@ -68,6 +68,8 @@ export const modulePages: Record<string, PageLoader> = {
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
   outsource: () => import('../views/eyewear/OutsourcePage.vue'),
   eyewear_package: () => import('../views/eyewear/PackagePage.vue'),
+  processing_order: () => import('../views/eyewear/ProcessingOrderPage.vue'),
+  processing_kanban: () => import('../views/eyewear/ProcessingKanbanPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
