@@ -70,6 +70,8 @@ export const modulePages: Record<string, PageLoader> = {
   eyewear_package: () => import('../views/eyewear/PackagePage.vue'),
   processing_order: () => import('../views/eyewear/ProcessingOrderPage.vue'),
   processing_kanban: () => import('../views/eyewear/ProcessingKanbanPage.vue'),
+  wh_location_stock: () => import('../views/warehousing/LocationStockPage.vue'),
+  wh_batch: () => import('../views/warehousing/BatchExpiryPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
