@@ -316,17 +316,19 @@ export const cancelPutaway = (id: number): Promise<PsiResult<null>> => IndustryC
 export const getBoxLabels = (putawayId: number): Promise<PsiResult<BoxLabel[]>> =>
   IndustryCallHelper<BoxLabel[]>('GetBoxLabels', { putaway_id: putawayId })
 
-// ---- plan view: location stock and decorations
+// ---- location stock, batches and expiry
 
-/** One row of location stock. */
+/** One row of location stock: a product (SKU) and batch in one cell. */
 export interface LocationStock {
   id: number
   product_id: number
   sku_id: number
+  /** "" when the product no longer exists. */
   product_name: string
   product_code: string
   warehouse_id: number
   location_id: number
+  /** "" when the cell no longer exists. */
   location_name: string
   location_code: string
   batch_no: string
@@ -336,6 +338,45 @@ export interface LocationStock {
   cost_price: number
   updated_at: string
 }
+
+/** One batch of a product summed over its cells, with its latest dates. */
+export interface StockBatchSummary {
+  product_id: number
+  product_name: string
+  product_code: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+}
+
+/** The rows expiring by `limit`, expired ones included; `today` is the local date. */
+export interface ExpiringStock {
+  today: string
+  limit: string
+  list: LocationStock[]
+}
+
+export interface LocationStockQuery {
+  warehouse_id: number
+  location_id?: number
+  product_id?: number
+  keyword?: string
+}
+
+/** Location stock; 0 (or a missing filter) matches any. */
+export const listLocationStock = (query: LocationStockQuery): Promise<PsiResult<LocationStock[]>> =>
+  IndustryCallHelper<LocationStock[]>('ListLocationStock', query)
+
+/** Batches in stock, those without an expiry date first. */
+export const listBatches = (warehouseId: number, keyword = ''): Promise<PsiResult<StockBatchSummary[]>> =>
+  IndustryCallHelper<StockBatchSummary[]>('ListBatches', { warehouse_id: warehouseId, keyword })
+
+/** Rows that expire within `days` days (0 or less: 30), expired ones included. */
+export const listExpiringSoon = (warehouseId: number, days: number): Promise<PsiResult<ExpiringStock>> =>
+  IndustryCallHelper<ExpiringStock>('ListExpiringSoon', { warehouse_id: warehouseId, days })
+
+// ---- plan view: positions and decorations
 
 /** A decoration of a warehouse's plan view. */
 export interface LayoutDecor {
@@ -355,10 +396,6 @@ export interface LayoutPosition {
   pos_x: number
   pos_y: number
 }
-
-/** The location stock of a warehouse, as the plan view draws it. */
-export const listWarehouseLocationStock = (warehouseId: number): Promise<PsiResult<LocationStock[]>> =>
-  IndustryCallHelper<LocationStock[]>('ListLocationStock', { warehouse_id: warehouseId })
 
 /** Positions of zones, areas and shelves; -1/-1 returns a node to automatic layout. */
 export const saveLocationLayout = (items: LayoutPosition[]): Promise<PsiResult<null>> =>

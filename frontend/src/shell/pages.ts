@@ -66,6 +66,12 @@ export const modulePages: Record<string, PageLoader> = {
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
+  outsource: () => import('../views/eyewear/OutsourcePage.vue'),
+  eyewear_package: () => import('../views/eyewear/PackagePage.vue'),
+  processing_order: () => import('../views/eyewear/ProcessingOrderPage.vue'),
+  processing_kanban: () => import('../views/eyewear/ProcessingKanbanPage.vue'),
+  wh_location_stock: () => import('../views/warehousing/LocationStockPage.vue'),
+  wh_batch: () => import('../views/warehousing/BatchExpiryPage.vue'),
   wh_layout: () => import('../views/warehousing/WarehouseLayoutView.vue'),
 }
 
