@@ -36,9 +36,8 @@ mkdir -p "$ARTIFACTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/orlu-desktop-plan.XXXXXX")
 PIDS=()
 
-tagged_processes() {
-  { grep -lszxF "ORLU_SMOKE_TAG=$1" /proc/[0-9]*/environ || true; } | sed -E 's|^/proc/([0-9]+)/environ$|\1|'
-}
+# shellcheck source=desktop_env.sh
+source "$(dirname "$(realpath "$0")")/desktop_env.sh"
 
 cleanup() {
   local pid
@@ -63,11 +62,7 @@ fail() {
   exit 1
 }
 
-export HOME="$WORK/home" APPDATA="$WORK/appdata"
-export XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
-export GSETTINGS_BACKEND=memory
-mkdir -p "$HOME" "$APPDATA" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+isolate_home "$WORK"
 
 ORLU_SMOKE_TAG="$WORK/main" ORLU_PSI_TRACE_CALLS=1 ORLU_PSI_TEST_OPS=1 ORLU_PSI_SMOKE_SCRIPT="$FLOW_SCRIPT" \
   "$BIN" >"$WORK/main.out" 2>"$WORK/main.err" &
