@@ -157,8 +157,30 @@ test(
     assert.ok(plain.blue > 200, `bound cells are drawn blue: ${JSON.stringify(plain)}`)
     assert.equal(plain.red, 0, 'nothing is marked yet')
 
+    // Dragging turns the view and the wheel zooms it: each draws anew.
+    const box = await page.getByTestId('plan3d-canvas').boundingBox()
+    for (const move of [
+      async () => {
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+        await page.mouse.down()
+        await page.mouse.move(box.x + box.width / 2 + 120, box.y + box.height / 2 + 30, { steps: 4 })
+        await page.mouse.up()
+      },
+      () => page.mouse.wheel(0, -300),
+    ]) {
+      const before = Number((await drawn(page)).frames)
+      await move()
+      await page.waitForFunction(
+        (n) => Number(document.querySelector('[data-testid="plan3d"]').dataset.frames) > n,
+        before,
+      )
+    }
+    await drawn(page)
+    await page.screenshot({ path: artifactPath('warehousing-plan3d-turned') })
+    await page.getByTestId('plan3d-fit').click()
+
     // The search marks a box; the 3-D view shows it.
-    const search = page.getByTestId('plan-search').locator('input')
+    const search = page.getByTestId('plan-search')
     await search.fill('A-01-1-003')
     await search.press('Enter')
     await drawn(page, { marked: 1, current: boxes['A-01-1-003'].id })
