@@ -11,6 +11,7 @@ import {
   blockAt,
   cellState,
   frameHeight,
+  isoView,
   layoutPlan,
   layoutResetItems,
   layoutSaveItems,
@@ -341,5 +342,27 @@ describe('layout editing', () => {
     [360, 90],
   ])('turns %i by a quarter to %i', (from, to) => {
     expect(rotatedQuarter(from)).toBe(to)
+  })
+})
+
+describe('2.5-D drawing', () => {
+  it.each([
+    [1000, 400, 1],
+    [1000, 400, 0.4],
+    [300, 900, 2],
+  ])('keeps every corner of a %i by %i floor at zoom %f inside its stage', (w, h, zoom) => {
+    const view = isoView(w, h, zoom)
+    const [, tx, ty] = /translate\((\S+)px, (\S+)px\)/.exec(view.transform)!.map(Number)
+    // turned by 45°, flattened, scaled and shifted as the transform says
+    const corner = (x: number, y: number) => ({
+      x: tx + (zoom * (x - y)) / Math.SQRT2,
+      y: ty + (zoom * 0.58 * (x + y)) / Math.SQRT2,
+    })
+    for (const p of [corner(0, 0), corner(w, 0), corner(0, h), corner(w, h)]) {
+      expect(p.x).toBeGreaterThanOrEqual(-1)
+      expect(p.x).toBeLessThanOrEqual(view.width + 1)
+      expect(p.y).toBeGreaterThanOrEqual(0)
+      expect(p.y).toBeLessThanOrEqual(view.height)
+    }
   })
 })

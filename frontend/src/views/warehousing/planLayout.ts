@@ -507,3 +507,29 @@ export const NEW_DECOR_AT: Point = { x: 60, y: 60 }
 export function decorLook(type: string): { type: string; label: string; w: number; h: number } {
   return DECOR_TYPES.find((d) => d.type === type) ?? { type, label: type, w: 44, h: 44 }
 }
+
+// ---- the 2.5-D drawing
+
+/** How much the 2.5-D drawing flattens the turned floor. */
+export const ISO_FLATTEN = 0.58
+/** Room above and below the 2.5-D drawing. */
+export const ISO_MARGIN = 20
+
+/**
+ * The 2.5-D drawing of a plan of `width` by `height` at `zoom`: the floor
+ * turned by 45° and flattened, shifted so that its left corner stays in
+ * sight; answers the world's transform and the size of the stage holding it.
+ */
+export function isoView(
+  width: number,
+  height: number,
+  zoom: number,
+): { transform: string; width: number; height: number } {
+  const diagonal = ((width + height) / Math.SQRT2) * zoom
+  const shift = Math.round((height / Math.SQRT2) * zoom)
+  return {
+    transform: `translate(${shift}px, ${ISO_MARGIN}px) scale(${zoom}) scaleY(${ISO_FLATTEN}) rotate(45deg)`,
+    width: Math.ceil(diagonal),
+    height: Math.ceil(diagonal * ISO_FLATTEN) + 2 * ISO_MARGIN,
+  }
+}
