@@ -10,14 +10,6 @@ export const planCellColours: Record<PlanCellState, string> = {
   empty: '#ffffff',
 }
 
-/** Words for the legend of the four states. */
-export const planCellStateLabels: Record<PlanCellState, string> = {
-  disabled: '停用',
-  stocked: '有库存',
-  bound: '已绑定',
-  empty: '空格',
-}
-
 /** Highlight of the cells the search marks, and of the one it stepped to. */
 export const planMarkColours = {
   marked: '#f0a020',

@@ -40,20 +40,31 @@ const scene = (marked: number[], current: number): PlanScene => ({
 
 describe('3-D plan objects', () => {
   it.each([
-    ['no search', [], 0, 0],
-    ['two marked', [11, 13], 0, 2],
-    ['marked and stepped to', [11, 13], 13, 2],
-    ['a mark that is no cell', [99], 0, 0],
-  ])('draws every block, shelf, level, cell and decoration: %s', (_name, marked, current, markedCount) => {
-    const objects = buildPlanObjects(scene(marked, current))
-    expect(objects.counts).toEqual({ blocks: 2, shelves: 2, levels: 2, cells: 5, decors: 2, marked: markedCount })
-    const cellIds: unknown[] = []
-    objects.group.traverse((o) => {
-      if (o.userData.cellId !== undefined) cellIds.push(o.userData.cellId)
-    })
-    expect(cellIds).toEqual([11, 12, 13, 14, 15])
-    expect(() => objects.dispose()).not.toThrow()
-  })
+    ['no search', [], 0, 0, 0],
+    ['two marked', [11, 13], 0, 2, 0],
+    ['marked and stepped to', [11, 13], 13, 2, 13],
+    ['a mark that is no cell', [99], 99, 0, 0],
+  ])(
+    'draws every block, shelf, level, cell and decoration: %s',
+    (_name, marked, current, markedCount, drawnCurrent) => {
+      const objects = buildPlanObjects(scene(marked, current))
+      expect(objects.counts).toEqual({
+        blocks: 2,
+        shelves: 2,
+        levels: 2,
+        cells: 5,
+        decors: 2,
+        marked: markedCount,
+        current: drawnCurrent,
+      })
+      const cellIds: unknown[] = []
+      objects.group.traverse((o) => {
+        if (o.userData.cellId !== undefined) cellIds.push(o.userData.cellId)
+      })
+      expect(cellIds).toEqual([11, 12, 13, 14, 15])
+      expect(() => objects.dispose()).not.toThrow()
+    },
+  )
 
   it('draws an empty scene', () => {
     const objects = buildPlanObjects({ blocks: [], shelves: [], decors: [], marked: [], current: 0 })

@@ -37,6 +37,8 @@ export interface PlanCounts {
   cells: number
   decors: number
   marked: number
+  /** The cell the search stepped to, when drawn (else 0). */
+  current: number
 }
 
 /** Above this many cells their faces carry no code (one texture per cell). */
@@ -188,7 +190,7 @@ export function buildPlanObjects(scene: PlanScene): PlanObjects {
   const layout = sceneLayout(scene)
   const hold = new Holdings()
   const group = new Group()
-  const counts: PlanCounts = { blocks: 0, shelves: 0, levels: 0, cells: 0, decors: 0, marked: 0 }
+  const counts: PlanCounts = { blocks: 0, shelves: 0, levels: 0, cells: 0, decors: 0, marked: 0, current: 0 }
   const labelled = layout.cellCount <= CELL_LABEL_LIMIT
 
   for (const b of layout.blocks) {
@@ -224,6 +226,7 @@ export function buildPlanObjects(scene: PlanScene): PlanObjects {
           place(outline, halo)
           group.add(highlight, outline)
           counts.marked++
+          if (mark === 'current') counts.current = cell.id
         }
       }
     }
