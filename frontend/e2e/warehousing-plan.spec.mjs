@@ -297,6 +297,12 @@ test(
       assert.deepEqual(await currentLabel(), [expected])
     }
     assert.equal((await page.getByTestId('plan-search-count').innerText()).trim(), '1/4')
+    // A bin holding boxes is marked on its level.
+    await search.fill('1层')
+    await page.locator('[data-testid="plan-level"][data-marked="1"]').waitFor({ state: 'attached' })
+    assert.deepEqual(await markedLabels(), [])
+    assert.equal((await page.getByTestId('plan-search-count').innerText()).trim(), '0/1')
+    await search.fill('r1-00')
     await shot(page, 'plan-search')
 
     assert.deepEqual(pending.unexpected(pageErrors), [])

@@ -22,6 +22,7 @@ import {
   rootsOfWarehouse,
   rotatedQuarter,
   searchCells,
+  searchTargets,
   shelfDrop,
   zoomStep,
   type PlanFacts,
@@ -216,16 +217,26 @@ describe('frames and cells', () => {
 describe('search', () => {
   const roots = [
     node(5, 'shelf', [
-      node(6, 'bin', [
-        node(7, 'box', [], { code: 'A-001' }),
-        node(8, 'box', [], { code: 'A-002', bound_product_id: 40 }),
-        node(9, 'box', [], { code: 'B-001' }),
-      ]),
+      node(
+        6,
+        'bin',
+        [
+          node(7, 'box', [], { code: 'A-001' }),
+          node(8, 'box', [], { code: 'A-002', bound_product_id: 40 }),
+          node(9, 'box', [], { code: 'B-001' }),
+        ],
+        { code: 'L-1', name: '一层' },
+      ),
+      node(10, 'bin', [], { code: 'L-2', name: '二层' }),
     ]),
   ]
-  const cells = layoutPlan(roots, facts()).cells
+  const targets = searchTargets(layoutPlan(roots, facts()))
   const stock = [{ location_id: 9, product_name: '山泉矿泉水', product_code: 'P-9' }]
   const products = [{ id: 40, name: '苏打饼干', code: 'SD' }]
+
+  it('searches bins holding boxes before their boxes, and bare bins as cells', () => {
+    expect(targets.map((t) => t.id)).toEqual([6, 7, 8, 9, 10])
+  })
 
   it.each([
     ['a-00', [7, 8]],
@@ -234,10 +245,12 @@ describe('search', () => {
     ['p-9', [9]],
     ['饼干', [8]],
     ['sd', [8]],
+    ['l-', [6, 10]],
+    ['层', [6, 10]],
     ['无此物', []],
     ['   ', []],
-  ])('marks the cells matching %j', (keyword, expected) => {
-    expect(searchCells(cells, keyword, stock, products)).toEqual(expected)
+  ])('marks the bins and boxes matching %j', (keyword, expected) => {
+    expect(searchCells(targets, keyword, stock, products)).toEqual(expected)
   })
 
   it.each([

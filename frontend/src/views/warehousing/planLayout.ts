@@ -363,13 +363,28 @@ export interface StockLike {
 }
 
 /**
- * The cells (bins and boxes) a search for `keyword` marks, in drawing order:
- * those whose code or name, bound product (name or code) or stock (product
- * name or code) holds the keyword, letter case ignored. A blank keyword marks
- * nothing.
+ * The bins and boxes a search can mark, in drawing order: each frame's
+ * levels from the bottom, a bin holding boxes before its boxes.
+ */
+export function searchTargets(plan: Plan): Location[] {
+  const found: Location[] = []
+  for (const frame of plan.frames) {
+    for (const level of frame.levels) {
+      if (level.node && !level.cells.some((c) => c.node.id === level.node?.id)) found.push(level.node)
+      for (const cell of level.cells) found.push(cell.node)
+    }
+  }
+  return found
+}
+
+/**
+ * The ids of the bins and boxes among `targets` that a search for `keyword`
+ * marks, in their order: those whose code or name, bound product (name or
+ * code) or stock (product name or code) holds the keyword, letter case
+ * ignored. A blank keyword marks nothing.
  */
 export function searchCells(
-  cells: readonly LaidCell[],
+  targets: readonly Location[],
   keyword: string,
   stock: readonly StockLike[],
   products: readonly { id: number; name: string; code?: string }[],
@@ -381,14 +396,13 @@ export function searchCells(
   const stocked = new Set(
     stock.filter((row) => holds(row.product_name) || holds(row.product_code)).map((row) => row.location_id),
   )
-  return cells
-    .filter((cell) => {
-      const node = cell.node
+  return targets
+    .filter((node) => {
       if (holds(node.code) || holds(node.name) || stocked.has(node.id)) return true
       const product = node.bound_product_id > 0 ? byId.get(node.bound_product_id) : undefined
       return !!product && (holds(product.name) || holds(product.code))
     })
-    .map((cell) => cell.node.id)
+    .map((node) => node.id)
 }
 
 /** The match after `current` (the first when `current` is none of them); 0 when nothing matches. */
