@@ -315,3 +315,179 @@ export const cancelPutaway = (id: number): Promise<PsiResult<null>> => IndustryC
 /** Labels of the cells of a task. */
 export const getBoxLabels = (putawayId: number): Promise<PsiResult<BoxLabel[]>> =>
   IndustryCallHelper<BoxLabel[]>('GetBoxLabels', { putaway_id: putawayId })
+
+// ---- Temperature and alerts
+
+/** A data source of readings; `provider` is usually "manual", "http_pull" or "http_push". */
+export interface TempDevice {
+  id: number
+  warehouse_id: number
+  /** 0: none. */
+  location_id: number
+  location_name: string
+  name: string
+  provider: string
+  endpoint: string
+  /** The name the source's key is kept under, never the key. */
+  api_key_ref: string
+  pull_interval_sec: number
+  /** 1 enabled, 0 disabled. */
+  status: number
+  remark: string
+  created_at: string
+}
+
+/** One reading to enter; a quantity left out was not measured. */
+export interface TempReadingInput {
+  location_id: number
+  device_id?: number
+  /** "" takes the current time. */
+  recorded_at: string
+  temperature?: number
+  humidity?: number
+  source: string
+  remark?: string
+}
+
+/** A reading as listed, with its location's current zone and ranges. */
+export interface TempLog {
+  id: number
+  warehouse_id: number
+  location_id: number
+  location_name: string
+  temp_zone: string
+  temp_min: number
+  temp_max: number
+  humidity_min: number
+  humidity_max: number
+  device_id: number
+  recorded_at: string
+  /** null when the reading has none. */
+  temperature: number | null
+  humidity: number | null
+  source: string
+  /** Judged when stored: 1 abnormal. */
+  is_abnormal: number
+  /** From the location's current ranges; "" when inside them. */
+  reason: string
+  remark: string
+}
+
+export interface TempIngestResult {
+  count: number
+  abnormal_count: number
+}
+
+/** A location-stock row whose batch expires soon. */
+export interface ExpiringStockRow {
+  id: number
+  product_id: number
+  sku_id: number
+  product_name: string
+  product_code: string
+  warehouse_id: number
+  location_id: number
+  location_name: string
+  location_code: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+  cost_price: number
+  updated_at: string
+}
+
+/** The alert centre: expiring batches and the latest abnormal readings (null when a part failed). */
+export interface AlertCenter {
+  today: string
+  expiring: ExpiringStockRow[] | null
+  expiring_count: number
+  temp_alerts: TempLog[] | null
+  temp_count: number
+}
+
+export const listTempDevices = (warehouseId: number): Promise<PsiResult<TempDevice[]>> =>
+  IndustryCallHelper<TempDevice[]>('ListTempDevices', { warehouse_id: warehouseId })
+
+export const saveTempDevice = (device: TempDevice): Promise<PsiResult<TempDevice>> =>
+  IndustryCallHelper<TempDevice>('SaveTempDevice', device)
+
+export const deleteTempDevice = (id: number): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('DeleteTempDevice', { id })
+
+export const ingestTempBatch = (
+  warehouseId: number,
+  readings: TempReadingInput[],
+): Promise<PsiResult<TempIngestResult>> =>
+  IndustryCallHelper<TempIngestResult>('IngestTempBatch', { warehouse_id: warehouseId, readings })
+
+/** Newest first; `limit` 0 lists up to 200. */
+export const listTempLogs = (filter: {
+  warehouse_id: number
+  location_id?: number
+  only_abnormal?: boolean
+  limit?: number
+}): Promise<PsiResult<TempLog[]>> => IndustryCallHelper<TempLog[]>('ListTempLogs', filter)
+
+export const listAlertCenter = (warehouseId: number, days: number): Promise<PsiResult<AlertCenter>> =>
+  IndustryCallHelper<AlertCenter>('ListAlertCenter', { warehouse_id: warehouseId, days })
+
+// ---- Warehouse reports
+
+/** What every warehouse report is asked: the warehouse (0 all) and an inclusive date window. */
+export interface WarehouseReportRequest {
+  warehouse_id: number
+  start_date: string
+  end_date: string
+  days: number
+}
+
+export interface WarehouseOverview {
+  sku_count: number
+  total_qty: number
+  expiring_count: number
+  temp_alert_count: number
+  active_lease_count: number
+  lease_bill_total: number
+  lease_bill_paid: number
+  lease_bill_unpaid: number
+}
+
+export interface StockTurnoverRow {
+  product_id: number
+  product_name: string
+  product_code: string
+  putaway_qty: number
+  pick_qty: number
+  relocate_qty: number
+}
+
+export interface TempComplianceRow {
+  location_id: number
+  location_name: string
+  temp_zone: string
+  total: number
+  abnormal: number
+  /** Percent. */
+  comply_rate: number
+}
+
+export interface LeaseRevenueRow {
+  /** YYYY-MM of the billing period's start. */
+  month: string
+  amount: number
+  paid: number
+  unpaid: number
+}
+
+export const warehouseOverview = (request: WarehouseReportRequest): Promise<PsiResult<WarehouseOverview>> =>
+  IndustryCallHelper<WarehouseOverview>('WarehouseOverview', request)
+
+export const stockTurnover = (request: WarehouseReportRequest): Promise<PsiResult<StockTurnoverRow[]>> =>
+  IndustryCallHelper<StockTurnoverRow[]>('StockTurnover', request)
+
+export const tempCompliance = (request: WarehouseReportRequest): Promise<PsiResult<TempComplianceRow[]>> =>
+  IndustryCallHelper<TempComplianceRow[]>('TempCompliance', request)
+
+export const leaseRevenue = (request: WarehouseReportRequest): Promise<PsiResult<LeaseRevenueRow[]>> =>
+  IndustryCallHelper<LeaseRevenueRow[]>('LeaseRevenue', request)

@@ -66,6 +66,9 @@ export const modulePages: Record<string, PageLoader> = {
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
+  wh_temp: () => import('../views/warehousing/TempMonitorPage.vue'),
+  wh_alert: () => import('../views/warehousing/AlertCenterPage.vue'),
+  wh_report: () => import('../views/warehousing/ReportPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
