@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
 import { openPage, psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
+import { parseCsv } from './csv.mjs'
 
 const running = { serve: null }
 test.before(async () => {
@@ -59,35 +60,6 @@ async function optionTexts(page, scope, testid) {
 }
 
 const menuItem = (page, text) => page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
-
-/** Reads CSV text (quoted cells with doubled quotes, commas, line feeds) into rows. */
-function parseCsv(text) {
-  const rows = []
-  let row = []
-  let cell = ''
-  let quoted = false
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i]
-    if (quoted) {
-      if (c === '"' && text[i + 1] === '"') {
-        cell += '"'
-        i++
-      } else if (c === '"') quoted = false
-      else cell += c
-    } else if (c === '"') quoted = true
-    else if (c === ',') {
-      row.push(cell)
-      cell = ''
-    } else if (c === '\n') {
-      row.push(cell)
-      rows.push(row)
-      row = []
-      cell = ''
-    } else cell += c
-  }
-  assert.equal(cell + row.join(''), '', 'the file ends with a line feed')
-  return rows
-}
 
 /** The local date `days` days from today, as the back end counts it. */
 const localDate = (page, days) =>
@@ -265,7 +237,7 @@ test(
     const alertRow = alerts.getByTestId('alert-temp-row')
     await alertRow.first().waitFor({ state: 'visible' })
     assert.equal(await alertRow.count(), 1)
-    assert.equal(await alertRow.getByTestId('alert-reason').innerText(), '温度超限')
+    assert.equal(await alertRow.getByTestId('temp-log-state').innerText(), '温度超限')
     assert.equal(await alertRow.locator('td').nth(1).innerText(), COLD)
     assert.equal(await alerts.getByTestId('alert-temp-count').locator('.count-card__value').innerText(), '1')
     const batches = alerts.getByTestId('alert-expiring-row')
