@@ -66,6 +66,8 @@ export const modulePages: Record<string, PageLoader> = {
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
+  wh_lease: () => import('../views/warehousing/LeasePage.vue'),
+  wh_lease_bill: () => import('../views/warehousing/LeaseBillPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
