@@ -40,7 +40,7 @@ async function chooseOption(page, select, label) {
 }
 
 /** The text an element-plus select shows as chosen. */
-const chosenText = (select) => select.locator('.el-select__selected-item:not(.is-transparent)').innerText()
+const chosenText = (select) => select.locator('.el-select__placeholder:not(.is-transparent)').innerText()
 
 // Names with markup, which the pages must show as plain text.
 const LESSEE = '<b>云杉</b>物流'
@@ -186,7 +186,14 @@ test(
     await toast(page, '该租约已生成账单,不能删除(可改为终止)')
     assert.equal((await action(page, 'ListLeases', { warehouse_id: warehouse.id })).length, 1)
 
-    // A lease of the whole warehouse, never billed, is deleted.
+    // A lease of the whole warehouse, never billed, is deleted. Lease numbers
+    // are stamped to the second, so the next one is made in a later second.
+    await page.waitForFunction((no) => {
+      const d = new Date()
+      const pad = (n) => String(n).padStart(2, '0')
+      const stamp = `${d.getFullYear()}${pad(d.getMonth() + 1)}${pad(d.getDate())}`
+      return stamp + pad(d.getHours()) + pad(d.getMinutes()) + pad(d.getSeconds()) > no.slice(2)
+    }, saved.lease_no)
     await page.getByTestId('lease-new').click()
     await editor.waitFor({ state: 'visible' })
     await chooseOption(page, editor.getByTestId('lease-partner'), OTHER_LESSEE)
@@ -239,6 +246,7 @@ test(
     const proposedMethod = active[1]
 
     const lease = await action(page, 'SaveLease', {
+      lease_no: 'LS-A',
       partner_id: lessee.id,
       warehouse_id: warehouse.id,
       start_date: '2025-01-01',
@@ -251,6 +259,7 @@ test(
     // A bill of another warehouse stays off this warehouse's list.
     const store = await ok(page, 'PsiSaveWarehouse', { name: '二号库', status: 1 })
     const elsewhere = await action(page, 'SaveLease', {
+      lease_no: 'LS-B',
       partner_id: other.id,
       warehouse_id: store.id,
       start_date: '2025-01-01',
@@ -283,7 +292,7 @@ test(
     const amount = dialog.getByTestId('lease-receipt-amount')
     assert.equal(await amount.inputValue(), '100.00')
     const method = dialog.getByTestId('lease-receipt-method')
-    await method.locator('.el-select__selected-item:not(.is-transparent)', { hasText: proposedMethod.name }).waitFor()
+    await method.locator('.el-select__placeholder:not(.is-transparent)', { hasText: proposedMethod.name }).waitFor()
     const today = await page.evaluate(() => {
       const d = new Date()
       const pad = (n) => String(n).padStart(2, '0')
