@@ -72,6 +72,8 @@ export const modulePages: Record<string, PageLoader> = {
   processing_kanban: () => import('../views/eyewear/ProcessingKanbanPage.vue'),
   wh_location_stock: () => import('../views/warehousing/LocationStockPage.vue'),
   wh_batch: () => import('../views/warehousing/BatchExpiryPage.vue'),
+  wh_lease: () => import('../views/warehousing/LeasePage.vue'),
+  wh_lease_bill: () => import('../views/warehousing/LeaseBillPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
