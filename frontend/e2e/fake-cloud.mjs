@@ -12,6 +12,7 @@ import { syncRoutes, syncState } from './fake-cloud-sync.mjs'
 import { backupRoutes, backupState } from './fake-cloud-backup.mjs'
 import { claimRoutes, claimState } from './fake-cloud-claim.mjs'
 import { lookupRoutes, lookupState } from './fake-cloud-lookup.mjs'
+import { notifyRoutes, notifyState } from './fake-cloud-notify.mjs'
 
 const BANNER_SVG =
   '<svg xmlns="http://www.w3.org/2000/svg" width="960" height="200" viewBox="0 0 960 200">' +
@@ -51,12 +52,12 @@ function userOf(a) {
  * as the routes do, or undefined for "not found".
  * `shares`: shared documents of other merchants (see fake-share.mjs).
  * Answers { url, requests, vip, feedback, sync, backup, shares, sharesChanged(), claims,
- * lookup, stop() };
+ * lookup, notify, stop() };
  * `requests` lists "METHOD path" of every request; `feedback`, `sync` and `backup` are
  * the states of fake-cloud-feedback.mjs, fake-cloud-sync.mjs and fake-cloud-backup.mjs;
  * `shares` the live share records; `sharesChanged()` resolves after the next request
  * that changed one; `claims` and `lookup` the states of fake-cloud-claim.mjs and
- * fake-cloud-lookup.mjs.
+ * fake-cloud-lookup.mjs; `notify` the text messages of fake-cloud-notify.mjs.
  */
 export async function startFakeCloud({
   accounts = [],
@@ -178,6 +179,11 @@ export async function startFakeCloud({
     routes,
     lookupRoutes(lookup, (token) => tokens.has(token)),
   )
+  const notify = notifyState()
+  Object.assign(
+    routes,
+    notifyRoutes(notify, (token) => tokens.has(token)),
+  )
 
   const server = http.createServer((req, res) => {
     const chunks = []
@@ -230,6 +236,7 @@ export async function startFakeCloud({
     sharesChanged: sharing.changed,
     claims,
     lookup,
+    notify,
     stop: () => new Promise((resolve) => server.close(() => resolve())),
   }
 }

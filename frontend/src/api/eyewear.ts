@@ -663,3 +663,121 @@ export const listPackages = (): Promise<PsiResult<EyewearPackage[]>> =>
 /** Sells, approves, books the wallet and the payments and opens the processing order in one call. */
 export const eyewearDispense = (request: DispenseRequest): Promise<PsiResult<DispenseResult>> =>
   call<PsiResult<DispenseResult>>('PsiEyewearDispense', request)
+
+// ---------------------------------------------------------------- outsourcing and packages
+
+/** One shipment of a processing order to an outside workshop and back. */
+export interface OutsourceRecord {
+  id: number
+  processing_order_id: number
+  factory_name: string
+  send_date: string
+  send_express: string
+  send_tracking_no: string
+  receive_date: string
+  receive_express: string
+  receive_tracking_no: string
+  /** "", "pass", "fail" or "rework". */
+  qc_result: string
+  outsource_cost: number
+  /** "sent", "in_transit", "received", "qc_pass", "qc_fail" or another word. */
+  status: string
+  created_at?: string
+}
+
+/** The package fields a save writes. */
+export type PackageInput = Omit<EyewearPackage, 'status'> & { status?: number }
+
+export const listOutsourceTracking = (
+  filter: { processing_order_id?: number } = {},
+): Promise<PsiResult<OutsourceRecord[]>> => IndustryCallHelper<OutsourceRecord[]>('ListOutsourceTracking', filter)
+export const saveOutsourceTracking = (record: OutsourceRecord): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveOutsourceTracking', record)
+
+export const savePackage = (record: PackageInput): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SavePackage', record)
+export const deletePackage = (id: number): Promise<PsiResult<unknown>> => IndustryCallHelper('DeletePackage', { id })
+// ---------------------------------------------------------------- processing orders
+
+/** A listed processing order with its member and linked sales order. */
+export interface ProcessingOrder {
+  id: number
+  order_no: string
+  /** 0: made without a prescription. */
+  prescription_id: number
+  /** The member's id; 0 without a member. */
+  customer_id: number
+  member_name: string
+  member_phone: string
+  /** "self" or "outsource". */
+  process_mode: string
+  outsource_factory: string
+  order_date: string
+  expect_date: string
+  finish_date: string
+  pickup_date: string
+  frame_amount: number
+  lens_amount: number
+  process_fee: number
+  total_amount: number
+  final_amount: number
+  package_id: number
+  status: string
+  remark: string
+  created_at: string
+  /** 0 without a link; the number is empty when the sales order is gone. */
+  sales_order_id: number
+  sales_order_no: string
+  notified_at: string
+  delivered_by: string
+  pickup_remark: string
+}
+
+/** What a hand-made processing order is saved from; `id` 0 creates one. */
+export interface ProcessingOrderInput {
+  id: number
+  prescription_id: number
+  customer_id: number
+  process_mode: string
+  outsource_factory: string
+  outsource_contact: string
+  order_date: string
+  expect_date: string
+  od_axis: number
+  od_ph: number
+  os_axis: number
+  os_ph: number
+  frame_amount: number
+  lens_amount: number
+  process_fee: number
+  discount_amount: number
+  package_id: number
+  remark: string
+}
+
+/** A notified order not collected for some days. */
+export interface OverduePickup {
+  id: number
+  order_no: string
+  customer_id: number
+  notified_at: string
+  finish_date: string
+  final_amount: number
+  sales_order_no: string
+  member_name: string
+  member_phone: string
+  days_since_notify: number
+}
+
+/** The 200 newest orders, of one status when `status` is not empty. */
+export const listProcessingOrders = (status = ''): Promise<PsiResult<ProcessingOrder[]>> =>
+  IndustryCallHelper<ProcessingOrder[]>('ListProcessingOrders', { status })
+export const saveProcessingOrder = (order: ProcessingOrderInput): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveProcessingOrder', order)
+export const updateProcessingStatus = (id: number, status: string): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('UpdateProcessingStatus', { id, status })
+/** Hands the glasses over; the signed-in member is recorded as the one who did. */
+export const deliverProcessingOrder = (id: number, pickupRemark: string): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('DeliverProcessingOrder', { id, pickup_remark: pickupRemark })
+export const getOverduePickups = (days: number): Promise<PsiResult<OverduePickup[]>> =>
+  IndustryCallHelper<OverduePickup[]>('GetOverduePickups', { days })

@@ -316,6 +316,151 @@ export const cancelPutaway = (id: number): Promise<PsiResult<null>> => IndustryC
 export const getBoxLabels = (putawayId: number): Promise<PsiResult<BoxLabel[]>> =>
   IndustryCallHelper<BoxLabel[]>('GetBoxLabels', { putaway_id: putawayId })
 
+// ---- location stock, batches and expiry
+
+/** One row of location stock: a product (SKU) and batch in one cell. */
+export interface LocationStock {
+  id: number
+  product_id: number
+  sku_id: number
+  /** "" when the product no longer exists. */
+  product_name: string
+  product_code: string
+  warehouse_id: number
+  location_id: number
+  /** "" when the cell no longer exists. */
+  location_name: string
+  location_code: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+  cost_price: number
+  updated_at: string
+}
+
+/** One batch of a product summed over its cells, with its latest dates. */
+export interface StockBatchSummary {
+  product_id: number
+  product_name: string
+  product_code: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+}
+
+/** The rows expiring by `limit`, expired ones included; `today` is the local date. */
+export interface ExpiringStock {
+  today: string
+  limit: string
+  list: LocationStock[]
+}
+
+export interface LocationStockQuery {
+  warehouse_id: number
+  location_id?: number
+  product_id?: number
+  keyword?: string
+}
+
+/** Location stock; 0 (or a missing filter) matches any. */
+export const listLocationStock = (query: LocationStockQuery): Promise<PsiResult<LocationStock[]>> =>
+  IndustryCallHelper<LocationStock[]>('ListLocationStock', query)
+
+/** Batches in stock, those without an expiry date first. */
+export const listBatches = (warehouseId: number, keyword = ''): Promise<PsiResult<StockBatchSummary[]>> =>
+  IndustryCallHelper<StockBatchSummary[]>('ListBatches', { warehouse_id: warehouseId, keyword })
+
+/** Rows that expire within `days` days (0 or less: 30), expired ones included. */
+export const listExpiringSoon = (warehouseId: number, days: number): Promise<PsiResult<ExpiringStock>> =>
+  IndustryCallHelper<ExpiringStock>('ListExpiringSoon', { warehouse_id: warehouseId, days })
+// ---- Leases and lease bills
+
+/** A lease of storage space to a partner. */
+export interface Lease {
+  id: number
+  /** Empty on a new lease: the back end numbers it. */
+  lease_no: string
+  /** 0 for a lease that came from the cloud. */
+  partner_id: number
+  /** The lessee's name (read only). */
+  partner_name: string
+  warehouse_id: number
+  /** "location", "area" or "whole". */
+  scope_type: string
+  /** 0 for none. */
+  location_id: number
+  /** The rented node's name (read only). */
+  location_name: string
+  /** YYYY-MM-DD, may be empty. */
+  start_date: string
+  end_date: string
+  /** "by_area", "by_pallet", "by_volume", "by_day", "by_month" or "flat". */
+  fee_mode: string
+  rate: number
+  bill_qty: number
+  deposit: number
+  /** "monthly", "quarterly" or "once". */
+  billing_cycle: string
+  /** "active", "expired" or "terminated". */
+  status: string
+  remark: string
+  created_at: string
+}
+
+/** One rent bill of a lease. */
+export interface LeaseBill {
+  id: number
+  lease_id: number
+  lease_no: string
+  partner_name: string
+  period_start: string
+  period_end: string
+  fee_mode: string
+  rate: number
+  bill_qty: number
+  amount: number
+  paid_amount: number
+  /** 0 unpaid, 1 partly paid, 2 paid. */
+  pay_status: number
+  due_date: string
+  remark: string
+  created_at: string
+}
+
+export interface LeaseReceipt {
+  id: number
+  amount: number
+  pay_method: string
+  pay_date: string
+}
+
+/** The leases of a warehouse, newest first. */
+export const listLeases = (warehouseId: number): Promise<PsiResult<Lease[]>> =>
+  IndustryCallHelper<Lease[]>('ListLeases', { warehouse_id: warehouseId })
+
+export const saveLease = (lease: Lease): Promise<PsiResult<Lease>> => IndustryCallHelper<Lease>('SaveLease', lease)
+
+export const deleteLease = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('DeleteLease', { id })
+
+export const terminateLease = (id: number): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('TerminateLease', { id })
+
+/** Bills every period of the lease's term not billed yet; `created` counts them. */
+export const generateLeaseBills = (leaseId: number): Promise<PsiResult<{ created: number }>> =>
+  IndustryCallHelper<{ created: number }>('GenerateLeaseBills', { lease_id: leaseId })
+
+/** The bills of a warehouse's leases, latest period first. */
+export const listLeaseBills = (warehouseId: number, onlyUnpaid: boolean): Promise<PsiResult<LeaseBill[]>> =>
+  IndustryCallHelper<LeaseBill[]>('ListLeaseBills', { warehouse_id: warehouseId, only_unpaid: onlyUnpaid })
+
+/** Records a receipt against a bill; answers the bill's new paid amount and status. */
+export const settleLeaseBill = (
+  receipt: LeaseReceipt,
+): Promise<PsiResult<{ paid_amount: number; pay_status: number }>> =>
+  IndustryCallHelper<{ paid_amount: number; pay_status: number }>('SettleLeaseBill', receipt)
+
 // ---- Temperature and alerts
 
 /** A data source of readings; `provider` is usually "manual", "http_pull" or "http_push". */
@@ -378,29 +523,10 @@ export interface TempIngestResult {
   abnormal_count: number
 }
 
-/** A location-stock row whose batch expires soon. */
-export interface ExpiringStockRow {
-  id: number
-  product_id: number
-  sku_id: number
-  product_name: string
-  product_code: string
-  warehouse_id: number
-  location_id: number
-  location_name: string
-  location_code: string
-  batch_no: string
-  prod_date: string
-  expire_date: string
-  quantity: number
-  cost_price: number
-  updated_at: string
-}
-
 /** The alert centre: expiring batches and the latest abnormal readings (null when a part failed). */
 export interface AlertCenter {
   today: string
-  expiring: ExpiringStockRow[] | null
+  expiring: LocationStock[] | null
   expiring_count: number
   temp_alerts: TempLog[] | null
   temp_count: number

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import ElementPlus from 'element-plus'
 import EyewearPrintDialog from './EyewearPrintDialog.vue'
-import type { EyewearVoucher, PickupVoucher } from './voucherTexts'
+import type { EyewearVoucher, PickupVoucher, ProcessingVoucher, VoucherEye } from './voucherTexts'
 
 const pickup = (paid: number): EyewearVoucher => ({
   kind: 'pickup',
@@ -65,6 +65,47 @@ describe('the pickup voucher', () => {
     expect(paper.textContent).toContain('明月眼镜')
     expect(paper.textContent).toContain('TEL: 021-5555')
     expect(document.body.textContent).toContain('打印取件凭证')
+    wrapper.unmount()
+  })
+})
+
+const work = (od: VoucherEye | null, os: VoucherEye | null): EyewearVoucher => ({
+  kind: 'processing',
+  data: {
+    orderNo: 'PO20260301001',
+    orderDate: '2026-03-01',
+    customerName: '王芳',
+    processMode: 'self',
+    outsourceFactory: '',
+    expectDate: '',
+    od,
+    os,
+    frameName: '',
+    lensName: '',
+    frameAmount: 300,
+    lensAmount: 500,
+    processFee: 50,
+    totalAmount: 750,
+    remark: '',
+  } satisfies ProcessingVoucher,
+})
+
+describe('the processing voucher', () => {
+  it.each([
+    [
+      { sph: -2, cyl: -0.75, axis: 180, pd: 32, add: 0 },
+      { sph: 1.25, cyl: 0, axis: 0, pd: 0, add: 1.5 },
+      ['R', '-2.00', '-0.75', '180°', '32', '-'],
+      ['L', '+1.25', '0.00', '0°', '-', '+1.50'],
+    ],
+    [null, null, ['R', '-', '-', '-', '-', '-'], ['L', '-', '-', '-', '-', '-']],
+  ])('prints the eyes %#', async (od, os, right, left) => {
+    const { wrapper, paper } = await shown(work(od, os))
+    const rows = [...paper.querySelectorAll('[data-testid="voucher-work-eye"]')].map((tr) =>
+      [...tr.querySelectorAll('td')].map((td) => td.textContent?.trim()),
+    )
+    expect(rows).toEqual([right, left])
+    expect(paper.textContent).toContain('合计¥750.00')
     wrapper.unmount()
   })
 })

@@ -16,3 +16,22 @@ export const processingStatusLabel = (status: string): string => statusLabels[st
 
 /** "自加工" for the shop's own processing, "外发" for every other mode. */
 export const processModeLabel = (mode: string): string => (mode === 'self' ? '自加工' : '外发')
+
+/** The eight status words in the order of their course. */
+export const PROCESSING_STATUSES = [
+  'pending',
+  'processing',
+  'outsource_sent',
+  'outsource_received',
+  'done',
+  'notified',
+  'picked_up',
+  'cancelled',
+] as const
+
+/**
+ * The label of a status on the processing-order list and board: as above,
+ * but a notified order reads "已通知取件".
+ */
+export const orderStatusLabel = (status: string): string =>
+  status === 'notified' ? '已通知取件' : processingStatusLabel(status)

@@ -40,8 +40,9 @@ export interface ProcessingVoucher {
   processMode: string
   outsourceFactory: string
   expectDate: string
-  od: VoucherEye
-  os: VoucherEye
+  /** The prescription's eyes; null when the order has none, every power then prints "-". */
+  od: VoucherEye | null
+  os: VoucherEye | null
   frameName: string
   lensName: string
   frameAmount: number
@@ -99,6 +100,12 @@ export const powerOrDash = (value: number): string => (num(value) === 0 ? '-' : 
 
 /** A text, or "-" when it is empty. */
 export const textOrDash = (value: string | null | undefined): string => (value && value.trim() !== '' ? value : '-')
+
+/** The cells SPH, CYL, AXIS, PD and ADD of one eye on the processing voucher. */
+export function workEyeCells(eye: VoucherEye | null): string[] {
+  if (!eye) return ['-', '-', '-', '-', '-']
+  return [voucherPower(eye.sph), voucherPower(eye.cyl), `${num(eye.axis)}°`, numberOrDash(eye.pd), powerOrDash(eye.add)]
+}
 
 /** "¥" and two decimals. */
 export const yuan = (value: number): string => '¥' + num(value).toFixed(2)

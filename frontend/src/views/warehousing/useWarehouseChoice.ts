@@ -1,23 +1,39 @@
-// The warehouse selector of the monitoring and report pages: the book's
-// warehouses, the first (the default warehouse) chosen once they are loaded.
-import { computed, onMounted, ref, type ComputedRef, type Ref } from 'vue'
+// The warehouse selector of a warehousing page: the warehouses, and the one
+// chosen — the warehouse the page was opened for, else the first. The page's
+// `load` runs for each warehouse chosen and whenever its tab comes up again.
+import { onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import { attempt } from '../../api/attempt'
 import { listWarehouses, type Warehouse } from '../../api/masterData'
+import { TAB_ACTIVATED_EVENT } from '../../shell/context'
+import { onWarehouseWanted, takeWantedWarehouse } from './warehouseHandoff'
 
-export function useWarehouseChoice(): {
+export interface WarehouseChoice {
   warehouses: Ref<Warehouse[]>
-  /** 0 while none is chosen. */
+  /** 0 until the warehouses are read, and when there is none. */
   warehouseId: Ref<number>
-  warehouseName: ComputedRef<string>
   loaded: Ref<boolean>
+  /** Why the warehouses could not be read ('' when they were). */
   error: Ref<string>
-} {
+}
+
+export function useWarehouseChoice(pageKey: string, load: () => Promise<void>): WarehouseChoice {
   const warehouses = ref<Warehouse[]>([])
   const warehouseId = ref(0)
   const loaded = ref(false)
   const error = ref('')
 
+  onWarehouseWanted(pageKey, (id) => {
+    if (warehouses.value.some((w) => w.id === id)) warehouseId.value = id
+  })
+  watch(warehouseId, (id) => {
+    if (id > 0) void load()
+  })
+
+  function onTab(event: Event): void {
+    if ((event as CustomEvent).detail === pageKey && warehouseId.value > 0) void load()
+  }
   onMounted(async () => {
+    window.addEventListener(TAB_ACTIVATED_EVENT, onTab)
     const result = await attempt(listWarehouses, [], '加载仓库失败')
     loaded.value = true
     if (!result.ok) {
@@ -25,9 +41,10 @@ export function useWarehouseChoice(): {
       return
     }
     warehouses.value = result.answer.data ?? []
-    warehouseId.value = warehouses.value[0]?.id ?? 0
+    const wanted = takeWantedWarehouse(pageKey)
+    warehouseId.value = warehouses.value.some((w) => w.id === wanted) ? wanted : (warehouses.value[0]?.id ?? 0)
   })
+  onBeforeUnmount(() => window.removeEventListener(TAB_ACTIVATED_EVENT, onTab))
 
-  const warehouseName = computed(() => warehouses.value.find((w) => w.id === warehouseId.value)?.name ?? '')
-  return { warehouses, warehouseId, warehouseName, loaded, error }
+  return { warehouses, warehouseId, loaded, error }
 }
