@@ -124,12 +124,14 @@ test(
     const milk = await ok(page, 'PsiSaveProduct', { name: '鲜牛奶', code: 'MILK-1', unit: '盒', status: 1 })
     const expiry = await localDate(page, 3)
     const later = await localDate(page, 20)
+    const expired = await localDate(page, -2)
     const move = await action(page, 'SaveMove', {
       warehouse_id: warehouse.id,
       move_type: 'putaway',
       items: [
         { product_id: milk.id, batch_no: 'B-001', expire_date: expiry, to_location_id: cold.id, quantity: 12 },
         { product_id: milk.id, batch_no: 'B-002', expire_date: later, to_location_id: cold.id, quantity: 5 },
+        { product_id: milk.id, batch_no: 'B-000', expire_date: expired, to_location_id: cold.id, quantity: 2 },
       ],
     })
     await action(page, 'ConfirmMove', { id: move.id })
@@ -241,21 +243,25 @@ test(
     assert.equal(await alertRow.locator('td').nth(1).innerText(), COLD)
     assert.equal(await alerts.getByTestId('alert-temp-count').locator('.count-card__value').innerText(), '1')
     const batches = alerts.getByTestId('alert-expiring-row')
-    await batches.nth(1).waitFor({ state: 'visible' })
+    await batches.nth(2).waitFor({ state: 'visible' })
     const cells = async (row) => (await row.locator('td').allInnerTexts()).map((t) => t.replace(/\s+/g, ' ').trim())
-    assert.deepEqual(await cells(batches.nth(0)), ['鲜牛奶 MILK-1', COLD, 'B-001', expiry, '3 天', '12'])
-    assert.deepEqual(await cells(batches.nth(1)), ['鲜牛奶 MILK-1', COLD, 'B-002', later, '20 天', '5'])
-    const urgent = async (row) =>
-      ((await row.getByTestId('alert-days-left').getAttribute('class')) ?? '').includes('urgent')
-    assert.deepEqual([await urgent(batches.nth(0)), await urgent(batches.nth(1))], [true, false])
+    const place = `${COLD} (C-01)`
+    assert.deepEqual(await cells(batches.nth(0)), ['鲜牛奶 MILK-1', place, 'B-000', expired, '已过期 2 天', '2'])
+    assert.deepEqual(await cells(batches.nth(1)), ['鲜牛奶 MILK-1', place, 'B-001', expiry, '3', '12'])
+    assert.deepEqual(await cells(batches.nth(2)), ['鲜牛奶 MILK-1', place, 'B-002', later, '20', '5'])
+    const tone = async (row) => (await row.getByTestId('alert-days-left').getAttribute('class')) ?? ''
+    assert.deepEqual(
+      [await tone(batches.nth(0)), await tone(batches.nth(1)), await tone(batches.nth(2))],
+      ['urgent tone-bad', 'urgent tone-warn', ''],
+    )
     const expiringCount = alerts.getByTestId('alert-expiring-count').locator('.count-card__value')
-    assert.equal(await expiringCount.innerText(), '2')
+    assert.equal(await expiringCount.innerText(), '3')
     await shot(page, 'warehousing-alert-center')
 
     // Seven days leave the later batch out.
     await choose(page, alerts, 'alert-days', '7 天')
-    await expiringCount.getByText('1', { exact: true }).waitFor({ state: 'visible' })
-    assert.equal(await batches.count(), 1)
+    await expiringCount.getByText('2', { exact: true }).waitFor({ state: 'visible' })
+    assert.equal(await batches.count(), 2)
 
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),

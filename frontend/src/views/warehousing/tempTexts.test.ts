@@ -3,8 +3,6 @@ import type { Location } from '../../api/warehousing'
 import { blankLocation } from './locationTree'
 import {
   blankDevice,
-  daysLeft,
-  daysLeftText,
   deviceProblem,
   deviceToSave,
   manualReading,
@@ -13,7 +11,6 @@ import {
   readingLocationKinds,
   readingState,
   sourceWord,
-  urgent,
   type ReadingForm,
 } from './tempTexts'
 
@@ -133,21 +130,5 @@ describe('locations of a reading', () => {
     ['an empty tree', [], undefined],
   ])('%s', (_name, roots, kinds) => {
     expect(readingLocationKinds(roots)).toEqual(kinds)
-  })
-})
-
-describe('days left of a batch', () => {
-  it.each([
-    ['2025-03-01', '2025-03-01', 0, '0 天', true],
-    ['2025-03-01', '2025-03-08', 7, '7 天', true],
-    ['2025-03-01', '2025-03-09', 8, '8 天', false],
-    ['2025-02-27', '2025-03-01', 2, '2 天', true],
-    ['2025-03-01', '2025-02-28', -1, '已过期', true],
-    ['2025-03-30', '2025-03-31', 1, '1 天', true],
-    ['2025-03-01', '', null, '-', false],
-  ])('today %s, expiry %s', (today, expire, days, text, stands) => {
-    expect(daysLeft(today, expire)).toBe(days)
-    expect(daysLeftText(days)).toBe(text)
-    expect(urgent(days)).toBe(stands)
   })
 })

@@ -98,30 +98,3 @@ export const readingState = (log: Pick<TempLog, 'is_abnormal' | 'reason'>): stri
 
 /** The reason of an abnormal reading, "异常" when its range no longer gives one. */
 export const alertReason = (log: Pick<TempLog, 'reason'>): string => log.reason || '异常'
-
-// ---- the alert centre
-
-export const ALERT_DAY_CHOICES = [7, 15, 30, 60, 90] as const
-export const DEFAULT_ALERT_DAYS = 30
-
-const dayNumber = (date: string): number | null => {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date)
-  if (!match) return null
-  return Date.UTC(Number(match[1]), Number(match[2]) - 1, Number(match[3])) / 86_400_000
-}
-
-/** Whole days from `today` to `expire` (negative once expired); null for an unreadable date. */
-export function daysLeft(today: string, expire: string): number | null {
-  const from = dayNumber(today)
-  const to = dayNumber(expire)
-  return from === null || to === null ? null : Math.round(to - from)
-}
-
-/** "已过期" once expired, else the days left with "天". */
-export function daysLeftText(days: number | null): string {
-  if (days === null) return '-'
-  return days < 0 ? '已过期' : `${days} 天`
-}
-
-/** Batches due within a week, or already expired, stand out. */
-export const urgent = (days: number | null): boolean => days !== null && days <= 7
