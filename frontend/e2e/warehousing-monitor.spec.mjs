@@ -1,8 +1,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
-import { openPage, psi } from './module-pages.mjs'
+import { startServe, withPage } from './harness.mjs'
+import { openPage, psi, shot } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { parseCsv } from './csv.mjs'
 
@@ -33,11 +33,6 @@ async function confirmBox(page, text) {
   assert.equal((await box.locator('.el-message-box__message').innerText()).trim(), text)
   await box.locator('.el-button--primary').click()
   await box.waitFor({ state: 'hidden' })
-}
-
-async function shot(page, name) {
-  await animationsDone(page)
-  await page.screenshot({ path: artifactPath(name), fullPage: true })
 }
 
 /** Chooses the option holding `text` in the element-plus select `testid`. */
