@@ -66,6 +66,8 @@ export const modulePages: Record<string, PageLoader> = {
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
+  wh_move: () => import('../views/warehousing/MovePage.vue'),
+  wh_putaway: () => import('../views/warehousing/PutawayPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
