@@ -81,6 +81,23 @@ async function locationStock(page, warehouse) {
   return rows.map((r) => [r.location_name, r.location_code, r.quantity, r.expire_date]).sort()
 }
 
+/** Opens 货位库存 and waits for `rows` ([product, cell, quantity]) and the summed quantity. */
+async function stockShown(page, rows, total) {
+  const stock = await openPage(page, 'wh_location_stock', 'location-stock-page')
+  const totals = stock.getByTestId('location-stock-totals')
+  await totals.getByTestId('location-stock-count').getByText(String(rows.length), { exact: true }).waitFor()
+  assert.equal(await totals.getByTestId('location-stock-total-qty').innerText(), total)
+  const shown = []
+  for (const row of await stock.getByTestId('location-stock-row').all()) {
+    shown.push([
+      await row.getByTestId('location-stock-product').innerText(),
+      await row.getByTestId('location-stock-cell').innerText(),
+      await row.getByTestId('location-stock-qty').innerText(),
+    ])
+  }
+  assert.deepEqual(shown, rows)
+}
+
 const movesOf = async (page, warehouse) =>
   (await action(page, 'ListMoves', { warehouse_id: warehouse.id })).map((m) => [m.move_type, m.status])
 
@@ -155,8 +172,12 @@ test(
     await editor(page).waitFor({ state: 'hidden' })
 
     assert.deepEqual(await locationStock(page, warehouse), [['A-01-001', 'A-01-001', 10, '2027-06-30']])
+    // 货位库存 shows the row with the cell as name (code), and the totals.
+    await stockShown(page, [[water.name, 'A-01-001 (A-01-001)', '10']], '10')
+    await shot(page, 'warehousing-move-location-stock')
 
     // ---- a pick of 12 from a box holding 10
+    await openPage(page, 'wh_putaway', 'putaway-move-page')
     await putawayPage.getByTestId('move-new').click()
     await editor(page).getByTestId('move-type').getByText('下架').click()
     // A pick line takes only a source cell.
@@ -225,6 +246,15 @@ test(
       ['A-01-002', 'A-01-002', 4, ''],
     ])
     await shot(page, 'warehousing-move-relocate-list')
+    await stockShown(
+      page,
+      // Rows without an expiry date come first.
+      [
+        [water.name, 'A-01-002 (A-01-002)', '4'],
+        [water.name, 'A-01-001 (A-01-001)', '6'],
+      ],
+      '10',
+    )
 
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),

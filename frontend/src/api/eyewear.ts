@@ -663,3 +663,37 @@ export const listPackages = (): Promise<PsiResult<EyewearPackage[]>> =>
 /** Sells, approves, books the wallet and the payments and opens the processing order in one call. */
 export const eyewearDispense = (request: DispenseRequest): Promise<PsiResult<DispenseResult>> =>
   call<PsiResult<DispenseResult>>('PsiEyewearDispense', request)
+
+// ---------------------------------------------------------------- outsourcing and packages
+
+/** One shipment of a processing order to an outside workshop and back. */
+export interface OutsourceRecord {
+  id: number
+  processing_order_id: number
+  factory_name: string
+  send_date: string
+  send_express: string
+  send_tracking_no: string
+  receive_date: string
+  receive_express: string
+  receive_tracking_no: string
+  /** "", "pass", "fail" or "rework". */
+  qc_result: string
+  outsource_cost: number
+  /** "sent", "in_transit", "received", "qc_pass", "qc_fail" or another word. */
+  status: string
+  created_at?: string
+}
+
+/** The package fields a save writes. */
+export type PackageInput = Omit<EyewearPackage, 'status'> & { status?: number }
+
+export const listOutsourceTracking = (
+  filter: { processing_order_id?: number } = {},
+): Promise<PsiResult<OutsourceRecord[]>> => IndustryCallHelper<OutsourceRecord[]>('ListOutsourceTracking', filter)
+export const saveOutsourceTracking = (record: OutsourceRecord): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveOutsourceTracking', record)
+
+export const savePackage = (record: PackageInput): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SavePackage', record)
+export const deletePackage = (id: number): Promise<PsiResult<unknown>> => IndustryCallHelper('DeletePackage', { id })

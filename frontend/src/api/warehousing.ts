@@ -316,6 +316,66 @@ export const cancelPutaway = (id: number): Promise<PsiResult<null>> => IndustryC
 export const getBoxLabels = (putawayId: number): Promise<PsiResult<BoxLabel[]>> =>
   IndustryCallHelper<BoxLabel[]>('GetBoxLabels', { putaway_id: putawayId })
 
+// ---- location stock, batches and expiry
+
+/** One row of location stock: a product (SKU) and batch in one cell. */
+export interface LocationStock {
+  id: number
+  product_id: number
+  sku_id: number
+  /** "" when the product no longer exists. */
+  product_name: string
+  product_code: string
+  warehouse_id: number
+  location_id: number
+  /** "" when the cell no longer exists. */
+  location_name: string
+  location_code: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+  cost_price: number
+  updated_at: string
+}
+
+/** One batch of a product summed over its cells, with its latest dates. */
+export interface StockBatchSummary {
+  product_id: number
+  product_name: string
+  product_code: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  quantity: number
+}
+
+/** The rows expiring by `limit`, expired ones included; `today` is the local date. */
+export interface ExpiringStock {
+  today: string
+  limit: string
+  list: LocationStock[]
+}
+
+export interface LocationStockQuery {
+  warehouse_id: number
+  location_id?: number
+  product_id?: number
+  keyword?: string
+}
+
+/** Location stock; 0 (or a missing filter) matches any. */
+export const listLocationStock = (query: LocationStockQuery): Promise<PsiResult<LocationStock[]>> =>
+  IndustryCallHelper<LocationStock[]>('ListLocationStock', query)
+
+/** Batches in stock, those without an expiry date first. */
+export const listBatches = (warehouseId: number, keyword = ''): Promise<PsiResult<StockBatchSummary[]>> =>
+  IndustryCallHelper<StockBatchSummary[]>('ListBatches', { warehouse_id: warehouseId, keyword })
+
+/** Rows that expire within `days` days (0 or less: 30), expired ones included. */
+export const listExpiringSoon = (warehouseId: number, days: number): Promise<PsiResult<ExpiringStock>> =>
+  IndustryCallHelper<ExpiringStock>('ListExpiringSoon', { warehouse_id: warehouseId, days })
+
 // ---- move documents (putaway, pick and relocation between cells)
 
 /** One line of a move; a cell id of 0 is outside the location tree. */

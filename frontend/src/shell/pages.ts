@@ -66,6 +66,10 @@ export const modulePages: Record<string, PageLoader> = {
   stock_alert: () => import('../views/eyewear/StockAlertPage.vue'),
   wh_pick: () => import('../views/warehousing/PickPage.vue'),
   wh_putaway_task: () => import('../views/warehousing/PutawayTaskPage.vue'),
+  outsource: () => import('../views/eyewear/OutsourcePage.vue'),
+  eyewear_package: () => import('../views/eyewear/PackagePage.vue'),
+  wh_location_stock: () => import('../views/warehousing/LocationStockPage.vue'),
+  wh_batch: () => import('../views/warehousing/BatchExpiryPage.vue'),
   wh_move: () => import('../views/warehousing/MovePage.vue'),
   wh_putaway: () => import('../views/warehousing/PutawayPage.vue'),
 }

@@ -48,7 +48,7 @@ beforeEach(() => {
       product_attrs: null,
       menus: [
         { key: 'batch_stock', label: '批次库存', icon: 'Boxes', group: '批次效期', sort: 75 },
-        { key: 'wh_location_stock', label: '货位库存', icon: 'Boxes', group: '仓储管理', sort: 31 },
+        { key: 'batch_recall', label: '批次召回', icon: 'Boxes', group: '批次效期', sort: 76 },
       ],
     },
   }))
@@ -106,19 +106,19 @@ describe('main window', () => {
     try {
       window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'batch_stock' }))
       await flushPromises()
-      window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'wh_location_stock' }))
+      window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'batch_recall' }))
       await flushPromises()
       window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'no_such_page' }))
       await flushPromises()
     } finally {
       window.removeEventListener('psi-tab-activated', listen)
     }
-    expect(tabKeys(w)).toEqual(['tab-dashboard', 'tab-batch_stock', 'tab-wh_location_stock'])
-    expect(w.get('[data-testid="tab-wh_location_stock"]').text()).toContain('货位库存')
-    expect(seen).toEqual(['batch_stock', 'wh_location_stock', 'dashboard'])
-    const placeholder = w.get('[data-testid="page-wh_location_stock"]')
+    expect(tabKeys(w)).toEqual(['tab-dashboard', 'tab-batch_stock', 'tab-batch_recall'])
+    expect(w.get('[data-testid="tab-batch_recall"]').text()).toContain('批次召回')
+    expect(seen).toEqual(['batch_stock', 'batch_recall', 'dashboard'])
+    const placeholder = w.get('[data-testid="page-batch_recall"]')
     expect(placeholder.text()).toContain('页面开发中')
-    expect(placeholder.text()).toContain('功能模块「wh_location_stock」即将上线')
+    expect(placeholder.text()).toContain('功能模块「batch_recall」即将上线')
   })
 
   it('starts the POS window for the book without a tab and alerts the fallback text on failure', async () => {

@@ -1,0 +1,50 @@
+// The warehouse selector of a warehousing page: the warehouses, and the one
+// chosen — the warehouse the page was opened for, else the first. The page's
+// `load` runs for each warehouse chosen and whenever its tab comes up again.
+import { onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
+import { attempt } from '../../api/attempt'
+import { listWarehouses, type Warehouse } from '../../api/masterData'
+import { TAB_ACTIVATED_EVENT } from '../../shell/context'
+import { onWarehouseWanted, takeWantedWarehouse } from './warehouseHandoff'
+
+export interface WarehouseChoice {
+  warehouses: Ref<Warehouse[]>
+  /** 0 until the warehouses are read, and when there is none. */
+  warehouseId: Ref<number>
+  loaded: Ref<boolean>
+  /** Why the warehouses could not be read ('' when they were). */
+  error: Ref<string>
+}
+
+export function useWarehouseChoice(pageKey: string, load: () => Promise<void>): WarehouseChoice {
+  const warehouses = ref<Warehouse[]>([])
+  const warehouseId = ref(0)
+  const loaded = ref(false)
+  const error = ref('')
+
+  onWarehouseWanted(pageKey, (id) => {
+    if (warehouses.value.some((w) => w.id === id)) warehouseId.value = id
+  })
+  watch(warehouseId, (id) => {
+    if (id > 0) void load()
+  })
+
+  function onTab(event: Event): void {
+    if ((event as CustomEvent).detail === pageKey && warehouseId.value > 0) void load()
+  }
+  onMounted(async () => {
+    window.addEventListener(TAB_ACTIVATED_EVENT, onTab)
+    const result = await attempt(listWarehouses, [], '加载仓库失败')
+    loaded.value = true
+    if (!result.ok) {
+      error.value = result.error
+      return
+    }
+    warehouses.value = result.answer.data ?? []
+    const wanted = takeWantedWarehouse(pageKey)
+    warehouseId.value = warehouses.value.some((w) => w.id === wanted) ? wanted : (warehouses.value[0]?.id ?? 0)
+  })
+  onBeforeUnmount(() => window.removeEventListener(TAB_ACTIVATED_EVENT, onTab))
+
+  return { warehouses, warehouseId, loaded, error }
+}
