@@ -617,3 +617,53 @@ export const tempCompliance = (request: WarehouseReportRequest): Promise<PsiResu
 
 export const leaseRevenue = (request: WarehouseReportRequest): Promise<PsiResult<LeaseRevenueRow[]>> =>
   IndustryCallHelper<LeaseRevenueRow[]>('LeaseRevenue', request)
+
+// ---- move documents (putaway, pick and relocation between cells)
+
+/** One line of a move; a cell id of 0 is outside the location tree. */
+export interface MoveItem {
+  id: number
+  move_id: number
+  product_id: number
+  sku_id: number
+  /** Read from the product when lines are listed; never stored. */
+  product_name: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  from_location_id: number
+  to_location_id: number
+  quantity: number
+  cost_price: number
+  remark: string
+}
+
+/** A move document; `items` only when read one by one (left out when empty). */
+export interface Move {
+  id: number
+  order_no: string
+  warehouse_id: number
+  /** "putaway", "pick", "relocate" or any other text. */
+  move_type: string
+  move_date: string
+  operator: string
+  /** 0 draft, 1 confirmed. */
+  status: number
+  remark: string
+  created_at: string
+  items?: MoveItem[]
+}
+
+/** Newest first, without lines; `moveType` "" lists every type. */
+export const listMoves = (warehouseId: number, moveType = ''): Promise<PsiResult<Move[]>> =>
+  IndustryCallHelper<Move[]>('ListMoves', { warehouse_id: warehouseId, move_type: moveType })
+
+export const getMove = (id: number): Promise<PsiResult<Move>> => IndustryCallHelper<Move>('GetMove', { id })
+
+/** Saves a draft with its lines; `id` 0 makes a new one. */
+export const saveMove = (move: Move): Promise<PsiResult<Move>> => IndustryCallHelper<Move>('SaveMove', move)
+
+/** Applies a draft's lines to the location stock. */
+export const confirmMove = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('ConfirmMove', { id })
+
+export const deleteMove = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('DeleteMove', { id })

@@ -77,6 +77,8 @@ export const modulePages: Record<string, PageLoader> = {
   wh_temp: () => import('../views/warehousing/TempMonitorPage.vue'),
   wh_alert: () => import('../views/warehousing/AlertCenterPage.vue'),
   wh_report: () => import('../views/warehousing/ReportPage.vue'),
+  wh_move: () => import('../views/warehousing/MovePage.vue'),
+  wh_putaway: () => import('../views/warehousing/PutawayPage.vue'),
 }
 
 /** Labels of the pages that have no menu entry. */
