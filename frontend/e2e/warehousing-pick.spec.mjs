@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
 import { openPage, psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
+import { parseCsv } from './csv.mjs'
 
 const running = { serve: null }
 test.before(async () => {
@@ -27,35 +28,6 @@ async function toast(page, text) {
 }
 
 const menuItem = (page, text) => page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
-
-/** Reads CSV text (quoted cells with doubled quotes, commas, line feeds) into rows. */
-function parseCsv(text) {
-  const rows = []
-  let row = []
-  let cell = ''
-  let quoted = false
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i]
-    if (quoted) {
-      if (c === '"' && text[i + 1] === '"') {
-        cell += '"'
-        i++
-      } else if (c === '"') quoted = false
-      else cell += c
-    } else if (c === '"') quoted = true
-    else if (c === ',') {
-      row.push(cell)
-      cell = ''
-    } else if (c === '\n') {
-      row.push(cell)
-      rows.push(row)
-      row = []
-      cell = ''
-    } else cell += c
-  }
-  assert.equal(cell + row.join(''), '', 'the file ends with a line feed')
-  return rows
-}
 
 const ZONE = 'A区'
 const SHELF = '一号货架'

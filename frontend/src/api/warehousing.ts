@@ -375,6 +375,298 @@ export const listBatches = (warehouseId: number, keyword = ''): Promise<PsiResul
 /** Rows that expire within `days` days (0 or less: 30), expired ones included. */
 export const listExpiringSoon = (warehouseId: number, days: number): Promise<PsiResult<ExpiringStock>> =>
   IndustryCallHelper<ExpiringStock>('ListExpiringSoon', { warehouse_id: warehouseId, days })
+// ---- Leases and lease bills
+
+/** A lease of storage space to a partner. */
+export interface Lease {
+  id: number
+  /** Empty on a new lease: the back end numbers it. */
+  lease_no: string
+  /** 0 for a lease that came from the cloud. */
+  partner_id: number
+  /** The lessee's name (read only). */
+  partner_name: string
+  warehouse_id: number
+  /** "location", "area" or "whole". */
+  scope_type: string
+  /** 0 for none. */
+  location_id: number
+  /** The rented node's name (read only). */
+  location_name: string
+  /** YYYY-MM-DD, may be empty. */
+  start_date: string
+  end_date: string
+  /** "by_area", "by_pallet", "by_volume", "by_day", "by_month" or "flat". */
+  fee_mode: string
+  rate: number
+  bill_qty: number
+  deposit: number
+  /** "monthly", "quarterly" or "once". */
+  billing_cycle: string
+  /** "active", "expired" or "terminated". */
+  status: string
+  remark: string
+  created_at: string
+}
+
+/** One rent bill of a lease. */
+export interface LeaseBill {
+  id: number
+  lease_id: number
+  lease_no: string
+  partner_name: string
+  period_start: string
+  period_end: string
+  fee_mode: string
+  rate: number
+  bill_qty: number
+  amount: number
+  paid_amount: number
+  /** 0 unpaid, 1 partly paid, 2 paid. */
+  pay_status: number
+  due_date: string
+  remark: string
+  created_at: string
+}
+
+export interface LeaseReceipt {
+  id: number
+  amount: number
+  pay_method: string
+  pay_date: string
+}
+
+/** The leases of a warehouse, newest first. */
+export const listLeases = (warehouseId: number): Promise<PsiResult<Lease[]>> =>
+  IndustryCallHelper<Lease[]>('ListLeases', { warehouse_id: warehouseId })
+
+export const saveLease = (lease: Lease): Promise<PsiResult<Lease>> => IndustryCallHelper<Lease>('SaveLease', lease)
+
+export const deleteLease = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('DeleteLease', { id })
+
+export const terminateLease = (id: number): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('TerminateLease', { id })
+
+/** Bills every period of the lease's term not billed yet; `created` counts them. */
+export const generateLeaseBills = (leaseId: number): Promise<PsiResult<{ created: number }>> =>
+  IndustryCallHelper<{ created: number }>('GenerateLeaseBills', { lease_id: leaseId })
+
+/** The bills of a warehouse's leases, latest period first. */
+export const listLeaseBills = (warehouseId: number, onlyUnpaid: boolean): Promise<PsiResult<LeaseBill[]>> =>
+  IndustryCallHelper<LeaseBill[]>('ListLeaseBills', { warehouse_id: warehouseId, only_unpaid: onlyUnpaid })
+
+/** Records a receipt against a bill; answers the bill's new paid amount and status. */
+export const settleLeaseBill = (
+  receipt: LeaseReceipt,
+): Promise<PsiResult<{ paid_amount: number; pay_status: number }>> =>
+  IndustryCallHelper<{ paid_amount: number; pay_status: number }>('SettleLeaseBill', receipt)
+
+// ---- Temperature and alerts
+
+/** A data source of readings; `provider` is usually "manual", "http_pull" or "http_push". */
+export interface TempDevice {
+  id: number
+  warehouse_id: number
+  /** 0: none. */
+  location_id: number
+  location_name: string
+  name: string
+  provider: string
+  endpoint: string
+  /** The name the source's key is kept under, never the key. */
+  api_key_ref: string
+  pull_interval_sec: number
+  /** 1 enabled, 0 disabled. */
+  status: number
+  remark: string
+  created_at: string
+}
+
+/** One reading to enter; a quantity left out was not measured. */
+export interface TempReadingInput {
+  location_id: number
+  device_id?: number
+  /** "" takes the current time. */
+  recorded_at: string
+  temperature?: number
+  humidity?: number
+  source: string
+  remark?: string
+}
+
+/** A reading as listed, with its location's current zone and ranges. */
+export interface TempLog {
+  id: number
+  warehouse_id: number
+  location_id: number
+  location_name: string
+  temp_zone: string
+  temp_min: number
+  temp_max: number
+  humidity_min: number
+  humidity_max: number
+  device_id: number
+  recorded_at: string
+  /** null when the reading has none. */
+  temperature: number | null
+  humidity: number | null
+  source: string
+  /** Judged when stored: 1 abnormal. */
+  is_abnormal: number
+  /** From the location's current ranges; "" when inside them. */
+  reason: string
+  remark: string
+}
+
+export interface TempIngestResult {
+  count: number
+  abnormal_count: number
+}
+
+/** The alert centre: expiring batches and the latest abnormal readings (null when a part failed). */
+export interface AlertCenter {
+  today: string
+  expiring: LocationStock[] | null
+  expiring_count: number
+  temp_alerts: TempLog[] | null
+  temp_count: number
+}
+
+export const listTempDevices = (warehouseId: number): Promise<PsiResult<TempDevice[]>> =>
+  IndustryCallHelper<TempDevice[]>('ListTempDevices', { warehouse_id: warehouseId })
+
+export const saveTempDevice = (device: TempDevice): Promise<PsiResult<TempDevice>> =>
+  IndustryCallHelper<TempDevice>('SaveTempDevice', device)
+
+export const deleteTempDevice = (id: number): Promise<PsiResult<null>> =>
+  IndustryCallHelper<null>('DeleteTempDevice', { id })
+
+export const ingestTempBatch = (
+  warehouseId: number,
+  readings: TempReadingInput[],
+): Promise<PsiResult<TempIngestResult>> =>
+  IndustryCallHelper<TempIngestResult>('IngestTempBatch', { warehouse_id: warehouseId, readings })
+
+/** Newest first; `limit` 0 lists up to 200. */
+export const listTempLogs = (filter: {
+  warehouse_id: number
+  location_id?: number
+  only_abnormal?: boolean
+  limit?: number
+}): Promise<PsiResult<TempLog[]>> => IndustryCallHelper<TempLog[]>('ListTempLogs', filter)
+
+export const listAlertCenter = (warehouseId: number, days: number): Promise<PsiResult<AlertCenter>> =>
+  IndustryCallHelper<AlertCenter>('ListAlertCenter', { warehouse_id: warehouseId, days })
+
+// ---- Warehouse reports
+
+/** What every warehouse report is asked: the warehouse (0 all) and an inclusive date window. */
+export interface WarehouseReportRequest {
+  warehouse_id: number
+  start_date: string
+  end_date: string
+  days: number
+}
+
+export interface WarehouseOverview {
+  sku_count: number
+  total_qty: number
+  expiring_count: number
+  temp_alert_count: number
+  active_lease_count: number
+  lease_bill_total: number
+  lease_bill_paid: number
+  lease_bill_unpaid: number
+}
+
+export interface StockTurnoverRow {
+  product_id: number
+  product_name: string
+  product_code: string
+  putaway_qty: number
+  pick_qty: number
+  relocate_qty: number
+}
+
+export interface TempComplianceRow {
+  location_id: number
+  location_name: string
+  temp_zone: string
+  total: number
+  abnormal: number
+  /** Percent. */
+  comply_rate: number
+}
+
+export interface LeaseRevenueRow {
+  /** YYYY-MM of the billing period's start. */
+  month: string
+  amount: number
+  paid: number
+  unpaid: number
+}
+
+export const warehouseOverview = (request: WarehouseReportRequest): Promise<PsiResult<WarehouseOverview>> =>
+  IndustryCallHelper<WarehouseOverview>('WarehouseOverview', request)
+
+export const stockTurnover = (request: WarehouseReportRequest): Promise<PsiResult<StockTurnoverRow[]>> =>
+  IndustryCallHelper<StockTurnoverRow[]>('StockTurnover', request)
+
+export const tempCompliance = (request: WarehouseReportRequest): Promise<PsiResult<TempComplianceRow[]>> =>
+  IndustryCallHelper<TempComplianceRow[]>('TempCompliance', request)
+
+export const leaseRevenue = (request: WarehouseReportRequest): Promise<PsiResult<LeaseRevenueRow[]>> =>
+  IndustryCallHelper<LeaseRevenueRow[]>('LeaseRevenue', request)
+
+// ---- move documents (putaway, pick and relocation between cells)
+
+/** One line of a move; a cell id of 0 is outside the location tree. */
+export interface MoveItem {
+  id: number
+  move_id: number
+  product_id: number
+  sku_id: number
+  /** Read from the product when lines are listed; never stored. */
+  product_name: string
+  batch_no: string
+  prod_date: string
+  expire_date: string
+  from_location_id: number
+  to_location_id: number
+  quantity: number
+  cost_price: number
+  remark: string
+}
+
+/** A move document; `items` only when read one by one (left out when empty). */
+export interface Move {
+  id: number
+  order_no: string
+  warehouse_id: number
+  /** "putaway", "pick", "relocate" or any other text. */
+  move_type: string
+  move_date: string
+  operator: string
+  /** 0 draft, 1 confirmed. */
+  status: number
+  remark: string
+  created_at: string
+  items?: MoveItem[]
+}
+
+/** Newest first, without lines; `moveType` "" lists every type. */
+export const listMoves = (warehouseId: number, moveType = ''): Promise<PsiResult<Move[]>> =>
+  IndustryCallHelper<Move[]>('ListMoves', { warehouse_id: warehouseId, move_type: moveType })
+
+export const getMove = (id: number): Promise<PsiResult<Move>> => IndustryCallHelper<Move>('GetMove', { id })
+
+/** Saves a draft with its lines; `id` 0 makes a new one. */
+export const saveMove = (move: Move): Promise<PsiResult<Move>> => IndustryCallHelper<Move>('SaveMove', move)
+
+/** Applies a draft's lines to the location stock. */
+export const confirmMove = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('ConfirmMove', { id })
+
+export const deleteMove = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('DeleteMove', { id })
 
 // ---- plan view: positions and decorations
 

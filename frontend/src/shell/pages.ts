@@ -72,6 +72,13 @@ export const modulePages: Record<string, PageLoader> = {
   processing_kanban: () => import('../views/eyewear/ProcessingKanbanPage.vue'),
   wh_location_stock: () => import('../views/warehousing/LocationStockPage.vue'),
   wh_batch: () => import('../views/warehousing/BatchExpiryPage.vue'),
+  wh_lease: () => import('../views/warehousing/LeasePage.vue'),
+  wh_lease_bill: () => import('../views/warehousing/LeaseBillPage.vue'),
+  wh_temp: () => import('../views/warehousing/TempMonitorPage.vue'),
+  wh_alert: () => import('../views/warehousing/AlertCenterPage.vue'),
+  wh_report: () => import('../views/warehousing/ReportPage.vue'),
+  wh_move: () => import('../views/warehousing/MovePage.vue'),
+  wh_putaway: () => import('../views/warehousing/PutawayPage.vue'),
   wh_layout: () => import('../views/warehousing/WarehouseLayoutView.vue'),
 }
 
