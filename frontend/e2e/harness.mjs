@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
+import { after, before } from 'node:test'
 import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
 
@@ -120,6 +121,21 @@ export async function startServe({ exe, env = {}, args = [], dataDir: givenDir }
     output: () => output,
     stop,
   }
+}
+
+/**
+ * One orlu-psi-serve for the tests of a file: started before them, stopped
+ * after them. Answers `{ serve }`, filled once the serve listens.
+ */
+export function serveForTests(options) {
+  const running = { serve: null }
+  before(async () => {
+    running.serve = await startServe(options)
+  })
+  after(async () => {
+    await running.serve?.stop()
+  })
+  return running
 }
 
 /**

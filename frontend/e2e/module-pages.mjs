@@ -1,9 +1,33 @@
 // Steps the browser tests of module pages share: bound calls, opening a page
-// by its menu key, the alert box, entity pickers and screenshots.
+// by its menu key, message toasts, the alert and question boxes, context
+// menus, entity pickers and screenshots.
+import assert from 'node:assert/strict'
 import { animationsDone, artifactPath } from './harness.mjs'
 
 export const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
 export const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
+
+/** A bound call that must succeed; answers its data. */
+export async function ok(page, name, ...args) {
+  const answer = await psi(page, name, ...args)
+  assert.equal(answer.success, true, `${name}: ${answer.message}`)
+  return answer.data
+}
+
+/** A module action that must succeed; answers its data. */
+export async function action(page, name, params = {}) {
+  const answer = await industry(page, name, params)
+  assert.equal(answer.success, true, `${name}: ${answer.message}`)
+  return answer.data
+}
+
+/** The local date `offset` days from today, as YYYY-MM-DD. */
+export function localDate(offset = 0) {
+  const now = new Date()
+  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset)
+  const pad = (n) => String(n).padStart(2, '0')
+  return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`
+}
 
 /** Opens the page of a menu key and answers its root once shown. */
 export async function openPage(page, key, testId) {
@@ -13,15 +37,36 @@ export async function openPage(page, key, testId) {
   return shown
 }
 
-/** The alert box's text, closed afterwards. */
-export async function alertShown(page) {
+/** The alert box's text, closed afterwards with `button`. */
+export async function alertShown(page, button = '确定') {
   const box = page.locator('.el-message-box:visible')
   await box.waitFor({ state: 'visible' })
   const text = (await box.locator('.el-message-box__message').innerText()).trim()
-  await box.getByRole('button', { name: '确定' }).click()
+  await box.getByRole('button', { name: button }).click()
   await box.waitFor({ state: 'hidden' })
   return text
 }
+
+/** Waits for a message toast with `text`. */
+export async function toast(page, text) {
+  await page.locator('.el-message', { hasText: text }).first().waitFor({ state: 'visible' })
+}
+
+/**
+ * Answers the shown question box with its primary button, after checking
+ * that its message is `text` (when given).
+ */
+export async function confirmBox(page, text) {
+  const box = page.locator('.el-message-box:visible')
+  await box.waitFor({ state: 'visible' })
+  if (text !== undefined) assert.equal((await box.locator('.el-message-box__message').innerText()).trim(), text)
+  await box.locator('.el-button--primary').click()
+  await box.waitFor({ state: 'hidden' })
+}
+
+/** The entry of the open context menu that holds `text`. */
+export const menuItem = (page, text) =>
+  page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
 
 /** Picks the first offer of a shown entity picker whose name holds `name`. */
 export async function pick(page, testid, name) {

@@ -1,38 +1,10 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { startServe, withPage } from './harness.mjs'
-import { openPage, psi, shot } from './module-pages.mjs'
-import { enterNewBook } from './open-book.mjs'
+import { serveForTests, withPage } from './harness.mjs'
+import { action, confirmBox, ok, openPage, shot, toast } from './module-pages.mjs'
+import { defaultWarehouse, enterWarehousingBook, saveNode } from './warehousing-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.stringify(params))
-
-/** Waits for a message toast with `text`. */
-async function toast(page, text) {
-  await page.locator('.el-message', { hasText: text }).first().waitFor({ state: 'visible' })
-}
-
-/** Answers the question box after checking its text. */
-async function confirmBox(page, text) {
-  const box = page.locator('.el-message-box:visible')
-  await box.waitFor({ state: 'visible' })
-  assert.equal((await box.locator('.el-message-box__message').innerText()).trim(), text)
-  await box.locator('.el-button--primary').click()
-  await box.waitFor({ state: 'hidden' })
-}
+const running = serveForTests()
 
 async function chooseOption(page, select, label) {
   await select.click()
@@ -50,25 +22,11 @@ const AREA = '<i>冷藏</i>区'
 
 /** Two customers and a zone with an area under it in the default warehouse. */
 async function fixture(page) {
-  const warehouse = (await ok(page, 'PsiListWarehouses'))[0]
+  const warehouse = await defaultWarehouse(page)
   const lessee = await ok(page, 'PsiSavePartner', { name: LESSEE, status: 1 })
   const other = await ok(page, 'PsiSavePartner', { name: OTHER_LESSEE, status: 1 })
-  const zone = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: 0,
-    node_type: 'zone',
-    name: ZONE,
-    code: 'A',
-    status: 1,
-  })
-  const area = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: zone.id,
-    node_type: 'area',
-    name: AREA,
-    code: 'A-C',
-    status: 1,
-  })
+  const zone = await saveNode(page, warehouse.id, 0, 'zone', ZONE, 'A')
+  const area = await saveNode(page, warehouse.id, zone.id, 'area', AREA, 'A-C')
   return { warehouse, lessee, other, zone, area }
 }
 
@@ -77,7 +35,7 @@ const leaseRow = (page, no) => page.locator(`[data-testid="lease-row"][data-no="
 test(
   'a lease is made in the editor, billed by the month, terminated and kept from deletion',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '云岭仓储', industry: 'warehousing' })
+    const { pending } = await enterWarehousingBook(page, running.serve, '云岭仓储')
     const { warehouse, lessee, area } = await fixture(page)
 
     await openPage(page, 'wh_lease', 'lease-page')
@@ -236,7 +194,7 @@ async function totals(page) {
 test(
   'receipts against lease bills propose what is owed, mark the bills and move the totals',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '石桥仓储', industry: 'warehousing' })
+    const { pending } = await enterWarehousingBook(page, running.serve, '石桥仓储')
     const { warehouse, lessee, other } = await fixture(page)
     // The receipt proposes the first active pay method.
     const methods = await ok(page, 'PsiListPayMethods')

@@ -1,39 +1,12 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
-import { startServe, withPage } from './harness.mjs'
-import { openPage, psi, shot } from './module-pages.mjs'
-import { enterNewBook } from './open-book.mjs'
+import { serveForTests, withPage } from './harness.mjs'
+import { action, confirmBox, menuItem, ok, openPage, shot, toast } from './module-pages.mjs'
+import { defaultWarehouse, enterWarehousingBook, saveNode } from './warehousing-book.mjs'
 import { parseCsv } from './csv.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.stringify(params))
-
-/** Waits for a message toast with `text`. */
-async function toast(page, text) {
-  await page.locator('.el-message', { hasText: text }).first().waitFor({ state: 'visible' })
-}
-
-async function confirmBox(page, text) {
-  const box = page.locator('.el-message-box:visible')
-  await box.waitFor({ state: 'visible' })
-  assert.equal((await box.locator('.el-message-box__message').innerText()).trim(), text)
-  await box.locator('.el-button--primary').click()
-  await box.waitFor({ state: 'hidden' })
-}
+const running = serveForTests()
 
 /** Chooses the option holding `text` in the element-plus select `testid`. */
 async function choose(page, scope, testid, text) {
@@ -54,8 +27,6 @@ async function optionTexts(page, scope, testid) {
   return texts
 }
 
-const menuItem = (page, text) => page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
-
 /** The local date `days` days from today, as the back end counts it. */
 const localDate = (page, days) =>
   page.evaluate((d) => {
@@ -74,45 +45,23 @@ const DRY = '干货架'
  * and a dry shelf without ranges.
  */
 async function coldStore(page) {
-  const warehouse = (await ok(page, 'PsiListWarehouses'))[0]
-  const zone = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: 0,
-    node_type: 'zone',
-    name: '冷藏区',
-    code: 'C',
-    temp_zone: 'chilled',
-    status: 1,
-  })
-  const cold = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: zone.id,
-    node_type: 'bin',
-    name: COLD,
-    code: 'C-01',
+  const warehouse = await defaultWarehouse(page)
+  const zone = await saveNode(page, warehouse.id, 0, 'zone', '冷藏区', 'C', { temp_zone: 'chilled' })
+  const cold = await saveNode(page, warehouse.id, zone.id, 'bin', COLD, 'C-01', {
     temp_zone: 'chilled',
     temp_min: 2,
     temp_max: 8,
     humidity_min: 40,
     humidity_max: 70,
-    status: 1,
   })
-  const dry = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: zone.id,
-    node_type: 'shelf',
-    name: DRY,
-    code: 'D-01',
-    temp_zone: 'normal',
-    status: 1,
-  })
+  const dry = await saveNode(page, warehouse.id, zone.id, 'shelf', DRY, 'D-01', { temp_zone: 'normal' })
   return { warehouse, zone, cold, dry }
 }
 
 test(
   'readings are entered by hand and judged, sources are kept, and the alert centre shows what is out of range',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '北岸冷链', industry: 'warehousing' })
+    const { pending } = await enterWarehousingBook(page, running.serve, '北岸冷链')
     const { warehouse, cold } = await coldStore(page)
 
     // A batch in the cold bin that expires in three days.
@@ -302,7 +251,7 @@ const cellTexts = async (row) => (await row.locator('td').allInnerTexts()).map((
 test(
   'the warehouse report shows its cards, the paid and unpaid rent per month, compliance and moves, and exports them',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '南港仓储', industry: 'warehousing' })
+    const { pending } = await enterWarehousingBook(page, running.serve, '南港仓储')
     const { warehouse, cold, dry } = await coldStore(page)
     await ok(page, 'PsiSaveWarehouse', { name: '二号仓', address: '', manager: '', remark: '', status: 1 })
     const partner = await ok(page, 'PsiSavePartner', { name: '华北食品', status: 1 })

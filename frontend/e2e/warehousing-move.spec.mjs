@@ -1,46 +1,15 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { startServe, withPage } from './harness.mjs'
-import { openPage, pick, psi, shot } from './module-pages.mjs'
-import { enterNewBook } from './open-book.mjs'
+import { serveForTests, withPage } from './harness.mjs'
+import { action, localDate, openPage, pick, shot, toast } from './module-pages.mjs'
+import { defaultWarehouse, enterWarehousingBook, saveNode, stockProduct } from './warehousing-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.stringify(params))
-
-async function toast(page, text) {
-  await page.locator('.el-message', { hasText: text }).first().waitFor({ state: 'visible' })
-}
-
-const localToday = () => {
-  const now = new Date()
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
-}
+const running = serveForTests()
 
 /** A bin "一层" [A-01] with the boxes A-01-001 and A-01-002 in the default warehouse. */
 async function twoBoxes(page) {
-  const [warehouse] = await ok(page, 'PsiListWarehouses')
-  const bin = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: 0,
-    node_type: 'bin',
-    name: '一层',
-    code: 'A-01',
-    status: 1,
-  })
+  const warehouse = await defaultWarehouse(page)
+  const bin = await saveNode(page, warehouse.id, 0, 'bin', '一层', 'A-01')
   await action(page, 'GenerateBoxes', { parent_id: bin.id, prefix: 'A-01-', start: 1, end: 2, digits: 3 })
   const [root] = await action(page, 'ListLocationTree', { warehouse_id: warehouse.id })
   const boxes = Object.fromEntries(root.children.map((b) => [b.code, b]))
@@ -104,9 +73,9 @@ const movesOf = async (page, warehouse) =>
 test(
   'a putaway is saved, confirmed and viewed; a pick beyond the stock stays a draft and is deleted; a relocation moves the stock',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '江畔仓储', industry: 'warehousing' })
+    const { pending } = await enterWarehousingBook(page, running.serve, '江畔仓储')
     const { warehouse, boxes } = await twoBoxes(page)
-    const water = await ok(page, 'PsiSaveProduct', { name: '山泉矿泉水', unit: '瓶', status: 1, track_stock: 1 })
+    const water = await stockProduct(page, '山泉矿泉水', { unit: '瓶' })
 
     // ---- putaway on 上架/下架
     const putawayPage = await openPage(page, 'wh_putaway', 'putaway-move-page')
@@ -116,7 +85,7 @@ test(
     await putawayPage.getByTestId('move-new').click()
     await editor(page).waitFor({ state: 'visible' })
     await page.locator('.el-dialog__title:visible', { hasText: '新建单据' }).waitFor()
-    assert.equal(await editor(page).getByTestId('move-date').locator('input').inputValue(), localToday())
+    assert.equal(await editor(page).getByTestId('move-date').locator('input').inputValue(), localDate())
     await editor(page).locator('.el-radio-button.is-active', { hasText: '上架' }).waitFor()
     assert.equal(await editor(page).getByTestId('move-line').count(), 1)
     // A putaway line takes only a target cell.

@@ -1,33 +1,19 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
-import { openPage, psi } from './module-pages.mjs'
-import { enterNewBook } from './open-book.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
+import { action, menuItem, ok, openPage, toast } from './module-pages.mjs'
+import {
+  approvedPurchase,
+  defaultWarehouse,
+  enterWarehousingBook,
+  putAwayPurchase,
+  saveNode,
+  stockProduct,
+} from './warehousing-book.mjs'
 import { parseCsv } from './csv.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.stringify(params))
-
-/** Waits for a message toast with `text`. */
-async function toast(page, text) {
-  await page.locator('.el-message', { hasText: text }).first().waitFor({ state: 'visible' })
-}
-
-const menuItem = (page, text) => page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
+const running = serveForTests()
 
 const ZONE = 'A区'
 const SHELF = '一号货架'
@@ -39,59 +25,14 @@ const boxPath = (code) => `${ZONE}/${SHELF}/${BIN}/${code}`
  * A-01-1-001 … 004 under the bin; answers the warehouse and the boxes by code.
  */
 async function locationTree(page) {
-  const warehouse = (await ok(page, 'PsiListWarehouses'))[0]
-  const zone = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: 0,
-    node_type: 'zone',
-    name: ZONE,
-    code: 'A',
-    status: 1,
-  })
-  const shelf = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: zone.id,
-    node_type: 'shelf',
-    name: SHELF,
-    code: 'A-01',
-    status: 1,
-  })
-  const bin = await action(page, 'SaveLocation', {
-    warehouse_id: warehouse.id,
-    parent_id: shelf.id,
-    node_type: 'bin',
-    name: BIN,
-    code: 'A-01-1',
-    status: 1,
-  })
+  const warehouse = await defaultWarehouse(page)
+  const zone = await saveNode(page, warehouse.id, 0, 'zone', ZONE, 'A')
+  const shelf = await saveNode(page, warehouse.id, zone.id, 'shelf', SHELF, 'A-01')
+  const bin = await saveNode(page, warehouse.id, shelf.id, 'bin', BIN, 'A-01-1')
   await action(page, 'GenerateBoxes', { parent_id: bin.id, prefix: 'A-01-1-', start: 1, end: 4, digits: 3 })
   const [root] = await action(page, 'ListLocationTree', { warehouse_id: warehouse.id })
   const boxes = Object.fromEntries(root.children[0].children[0].children.map((b) => [b.code, b]))
   return { warehouse, boxes }
-}
-
-const product = (page, name) => ok(page, 'PsiSaveProduct', { name, unit: '个', status: 1, track_stock: 1 })
-
-/** An approved purchase order of `lines` ([product, quantity]). */
-async function approvedPurchase(page, lines) {
-  const order = await ok(page, 'PsiSavePurchaseOrder', {
-    id: 0,
-    supplier_id: 0,
-    supplier_name: '进货商',
-    warehouse_id: 0,
-    remark: '',
-    items: lines.map(([p, quantity]) => ({
-      id: 0,
-      product_id: p.id,
-      product_name: p.name,
-      unit: '个',
-      unit_factor: 1,
-      quantity,
-      price: 2,
-    })),
-  })
-  await ok(page, 'PsiApprovePurchaseOrder', order.id)
-  return order
 }
 
 const lineOf = (page, prefix, sort) => page.locator(`[data-testid="${prefix}-line"][data-sort="${sort}"]`)
@@ -99,11 +40,11 @@ const lineOf = (page, prefix, sort) => page.locator(`[data-testid="${prefix}-lin
 test(
   'a pick list from a sales order is scanned in route order, confirmed short, exported and completed',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '江畔仓储', industry: 'warehousing' })
+    const { pending } = await enterWarehousingBook(page, running.serve, '江畔仓储')
     const { warehouse, boxes } = await locationTree(page)
-    const water = await product(page, '山泉矿泉水')
+    const water = await stockProduct(page, '山泉矿泉水')
     // A name with a quote and a comma, which the CSV file must keep.
-    const screws = await product(page, '螺丝 "M3", 不锈钢')
+    const screws = await stockProduct(page, '螺丝 "M3", 不锈钢')
     await action(page, 'BindLocationSku', { location_id: boxes['A-01-1-002'].id, product_id: water.id, sku_id: 0 })
     await action(page, 'BindLocationSku', { location_id: boxes['A-01-1-001'].id, product_id: screws.id, sku_id: 0 })
 
@@ -112,15 +53,7 @@ test(
       [water, 10],
       [screws, 10],
     ])
-    const putaway = await action(page, 'CreatePutaway', {
-      warehouse_id: 0,
-      source_type: 'purchase',
-      source_no: purchase.order_no,
-    })
-    for (const item of (await action(page, 'GetPutaway', { id: putaway.id })).items) {
-      await action(page, 'ConfirmPutawayItem', { item_id: item.id, put_qty: item.quantity, operator: '', bind: false })
-    }
-    await action(page, 'CompletePutaway', { id: putaway.id, operator: '' })
+    await putAwayPurchase(page, purchase)
 
     const sale = await ok(page, 'PsiSaveSalesOrder', {
       customer_name: '',
@@ -242,10 +175,10 @@ test(
 test(
   'a putaway task from a purchase order recommends a box, binds it, completes and prints box labels',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '河湾物流', industry: 'warehousing' })
+    const { pending } = await enterWarehousingBook(page, running.serve, '河湾物流')
     const { warehouse, boxes } = await locationTree(page)
-    const water = await product(page, '山泉矿泉水')
-    const tea = await product(page, '乌龙茶')
+    const water = await stockProduct(page, '山泉矿泉水')
+    const tea = await stockProduct(page, '乌龙茶')
     await action(page, 'BindLocationSku', { location_id: boxes['A-01-1-003'].id, product_id: water.id, sku_id: 0 })
     const purchase = await approvedPurchase(page, [
       [water, 5],

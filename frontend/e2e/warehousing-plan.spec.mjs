@@ -1,42 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { startServe, withPage } from './harness.mjs'
-import { enterNewBook, reenterBook } from './open-book.mjs'
-import { industry, openPage, psi, shot } from './module-pages.mjs'
+import { serveForTests, withPage } from './harness.mjs'
+import { reenterBook } from './open-book.mjs'
+import { action, openPage, shot, toast } from './module-pages.mjs'
+import { defaultWarehouse, enterWarehousingBook, saveNode, stockProduct } from './warehousing-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-async function action(page, name, params) {
-  const answer = await industry(page, name, params)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-async function defaultWarehouse(page) {
-  const answer = await psi(page, 'PsiListWarehouses')
-  assert.ok(answer.success, answer.message)
-  return answer.data[0].id
-}
-
-const node = (page, warehouseId, parentId, type, name, code = '') =>
-  action(page, 'SaveLocation', {
-    warehouse_id: warehouseId,
-    parent_id: parentId,
-    node_type: type,
-    name,
-    code,
-    status: 1,
-  })
-
-async function toast(page, text) {
-  await page.locator('.el-message', { hasText: text }).first().waitFor({ state: 'visible' })
-}
+const running = serveForTests()
 
 const block = (page, name) => page.locator(`[data-testid="plan-block"][data-name="${name}"]`)
 const frame = (page, name) => page.locator(`[data-testid="plan-frame"][data-name="${name}"]`)
@@ -114,15 +83,15 @@ async function zoomTo(page, testId) {
 test(
   'two zones lay out automatically; a shelf dropped on the other zone moves there; the layout is saved and reset; zoom stops at 0.4 and 2',
   withPage(async ({ page, pageErrors }) => {
-    const { book, pending } = await enterNewBook(page, running.serve.url, { name: '东港仓储', industry: 'warehousing' })
-    const wh = await defaultWarehouse(page)
-    const a = await node(page, wh, 0, 'zone', 'A区', 'A')
-    const b = await node(page, wh, 0, 'zone', 'B区', 'B')
-    const a1 = await node(page, wh, a.id, 'shelf', 'A1架')
-    const a2 = await node(page, wh, a.id, 'shelf', 'A2架')
-    await node(page, wh, b.id, 'shelf', 'B1架')
-    await node(page, wh, b.id, 'shelf', 'B2架')
-    const level = await node(page, wh, a1.id, 'bin', '1层')
+    const { book, pending } = await enterWarehousingBook(page, running.serve, '东港仓储')
+    const wh = (await defaultWarehouse(page)).id
+    const a = await saveNode(page, wh, 0, 'zone', 'A区', 'A')
+    const b = await saveNode(page, wh, 0, 'zone', 'B区', 'B')
+    const a1 = await saveNode(page, wh, a.id, 'shelf', 'A1架')
+    const a2 = await saveNode(page, wh, a.id, 'shelf', 'A2架')
+    await saveNode(page, wh, b.id, 'shelf', 'B1架')
+    await saveNode(page, wh, b.id, 'shelf', 'B2架')
+    const level = await saveNode(page, wh, a1.id, 'bin', '1层')
     await action(page, 'GenerateBoxes', { parent_id: level.id, prefix: 'A1-', start: 1, end: 3, digits: 3 })
 
     // Opened from the warehouse page for its warehouse.
@@ -225,11 +194,11 @@ test(
 test(
   'a forklift is added at (60, 60), turned, moved and deleted; a search marks boxes and Enter steps through them',
   withPage(async ({ page, pageErrors }) => {
-    const { book, pending } = await enterNewBook(page, running.serve.url, { name: '北岭仓储', industry: 'warehousing' })
-    const wh = await defaultWarehouse(page)
-    const zone = await node(page, wh, 0, 'zone', '收货区', 'R')
-    const shelf = await node(page, wh, zone.id, 'shelf', 'R1架')
-    const level = await node(page, wh, shelf.id, 'bin', '1层')
+    const { book, pending } = await enterWarehousingBook(page, running.serve, '北岭仓储')
+    const wh = (await defaultWarehouse(page)).id
+    const zone = await saveNode(page, wh, 0, 'zone', '收货区', 'R')
+    const shelf = await saveNode(page, wh, zone.id, 'shelf', 'R1架')
+    const level = await saveNode(page, wh, shelf.id, 'bin', '1层')
     await action(page, 'GenerateBoxes', { parent_id: level.id, prefix: 'R1-', start: 1, end: 4, digits: 3 })
     await openPlan(page)
     await cell(page, 'R1-004').waitFor({ state: 'visible' })
@@ -312,17 +281,13 @@ test(
 test(
   'cells show four states, their stock on a double click and their menus; the 3-D mode takes the same cells',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '西郊仓储', industry: 'warehousing' })
-    const wh = await defaultWarehouse(page)
-    const water = (
-      await psi(page, 'PsiSaveProduct', { name: '山泉矿泉水', code: 'W-1', unit: '瓶', status: 1, track_stock: 1 })
-    ).data
-    const biscuit = (
-      await psi(page, 'PsiSaveProduct', { name: '苏打饼干', code: 'B-1', unit: '包', status: 1, track_stock: 1 })
-    ).data
-    const zone = await node(page, wh, 0, 'zone', '拣货区', 'P')
-    const shelf = await node(page, wh, zone.id, 'shelf', 'P1架')
-    const level = await node(page, wh, shelf.id, 'bin', '1层')
+    const { pending } = await enterWarehousingBook(page, running.serve, '西郊仓储')
+    const wh = (await defaultWarehouse(page)).id
+    const water = await stockProduct(page, '山泉矿泉水', { code: 'W-1', unit: '瓶' })
+    const biscuit = await stockProduct(page, '苏打饼干', { code: 'B-1', unit: '包' })
+    const zone = await saveNode(page, wh, 0, 'zone', '拣货区', 'P')
+    const shelf = await saveNode(page, wh, zone.id, 'shelf', 'P1架')
+    const level = await saveNode(page, wh, shelf.id, 'bin', '1层')
     await action(page, 'GenerateBoxes', { parent_id: level.id, prefix: 'P1-', start: 1, end: 4, digits: 3 })
     const [zoneNode] = await action(page, 'ListLocationTree', { warehouse_id: wh })
     const boxes = zoneNode.children[0].children[0].children

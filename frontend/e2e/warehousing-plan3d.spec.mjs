@@ -1,24 +1,17 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
-import { openPage, psi } from './module-pages.mjs'
-import { enterNewBook } from './open-book.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
+import { action, openPage } from './module-pages.mjs'
+import {
+  approvedPurchase,
+  defaultWarehouse,
+  enterWarehousingBook,
+  putAwayPurchase,
+  saveNode,
+  stockProduct,
+} from './warehousing-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.stringify(params))
+const running = serveForTests()
 
 /**
  * A zone with one shelf of two levels: 一层 with boxes A-01-1-001 (stock),
@@ -26,9 +19,8 @@ const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.st
  * itself one cell. Answers the boxes by code.
  */
 async function warehouseWithCells(page) {
-  const warehouse = (await ok(page, 'PsiListWarehouses'))[0]
-  const save = (parent_id, node_type, name, code) =>
-    action(page, 'SaveLocation', { warehouse_id: warehouse.id, parent_id, node_type, name, code, status: 1 })
+  const warehouse = await defaultWarehouse(page)
+  const save = (parentId, type, name, code) => saveNode(page, warehouse.id, parentId, type, name, code)
   const zone = await save(0, 'zone', 'A区', 'A')
   const shelf = await save(zone.id, 'shelf', '一号货架', 'A-01')
   const bin = await save(shelf.id, 'bin', '一层', 'A-01-1')
@@ -39,34 +31,14 @@ async function warehouseWithCells(page) {
     root.children[0].children.find((b) => b.name === '一层').children.map((b) => [b.code, b]),
   )
 
-  const product = (name) => ok(page, 'PsiSaveProduct', { name, unit: '个', status: 1, track_stock: 1 })
-  const water = await product('山泉矿泉水')
-  const screws = await product('不锈钢螺丝')
+  const water = await stockProduct(page, '山泉矿泉水')
+  const screws = await stockProduct(page, '不锈钢螺丝')
   await action(page, 'BindLocationSku', { location_id: boxes['A-01-1-001'].id, product_id: water.id, sku_id: 0 })
   await action(page, 'BindLocationSku', { location_id: boxes['A-01-1-002'].id, product_id: screws.id, sku_id: 0 })
   await action(page, 'SetLocationStatus', { id: boxes['A-01-1-004'].id, status: 0 })
 
   // Stock into the water's box through a purchase and its putaway.
-  const order = await ok(page, 'PsiSavePurchaseOrder', {
-    id: 0,
-    supplier_id: 0,
-    supplier_name: '进货商',
-    warehouse_id: 0,
-    remark: '',
-    items: [
-      { id: 0, product_id: water.id, product_name: water.name, unit: '个', unit_factor: 1, quantity: 12, price: 2 },
-    ],
-  })
-  await ok(page, 'PsiApprovePurchaseOrder', order.id)
-  const putaway = await action(page, 'CreatePutaway', {
-    warehouse_id: 0,
-    source_type: 'purchase',
-    source_no: order.order_no,
-  })
-  for (const item of (await action(page, 'GetPutaway', { id: putaway.id })).items) {
-    await action(page, 'ConfirmPutawayItem', { item_id: item.id, put_qty: item.quantity, operator: '', bind: false })
-  }
-  await action(page, 'CompletePutaway', { id: putaway.id, operator: '' })
+  await putAwayPurchase(page, await approvedPurchase(page, [[water, 12]]))
   return boxes
 }
 
@@ -121,7 +93,7 @@ async function openPlan(page) {
 test(
   'the 3-D mode draws the cells of the flat plan in their states and shows the search marks',
   withPage(async ({ page, pageErrors }) => {
-    await enterNewBook(page, running.serve.url, { name: '江畔仓储', industry: 'warehousing' })
+    await enterWarehousingBook(page, running.serve, '江畔仓储')
     const boxes = await warehouseWithCells(page)
     await openPlan(page)
     const flatStates = await page
@@ -208,7 +180,7 @@ test(
         return /webgl/i.test(String(kind)) ? null : make.call(this, kind, ...rest)
       }
     })
-    await enterNewBook(page, running.serve.url, { name: '无图仓储', industry: 'warehousing' })
+    await enterWarehousingBook(page, running.serve, '无图仓储')
     await warehouseWithCells(page)
     await openPlan(page)
     await page.getByTestId('plan-mode-3d').click()

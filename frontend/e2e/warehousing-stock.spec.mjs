@@ -1,36 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { startServe, withPage } from './harness.mjs'
-import { industry, openPage, psi, shot } from './module-pages.mjs'
+import { serveForTests, withPage } from './harness.mjs'
+import { action, localDate, ok, openPage, shot } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
+import { defaultWarehouse, enterWarehousingBook, saveNode, stockProduct } from './warehousing-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-async function action(page, name, params) {
-  const answer = await industry(page, name, params)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-/** The local date `offset` days from today, as YYYY-MM-DD. */
-function localDate(offset = 0) {
-  const now = new Date()
-  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset)
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`
-}
+const running = serveForTests()
 
 const RED = 'rgb(245, 108, 108)'
 const AMBER = 'rgb(230, 162, 60)'
@@ -38,37 +13,14 @@ const colourOf = (locator) => locator.evaluate((el) => getComputedStyle(el).colo
 
 /** A zone with one shelf and the boxes `cells` ([name, code]) under it; answers the boxes by code. */
 async function cellsIn(page, warehouseId, cells) {
-  const zone = await action(page, 'SaveLocation', {
-    warehouse_id: warehouseId,
-    parent_id: 0,
-    node_type: 'zone',
-    name: '常温区',
-    code: 'A',
-    status: 1,
-  })
-  const shelf = await action(page, 'SaveLocation', {
-    warehouse_id: warehouseId,
-    parent_id: zone.id,
-    node_type: 'shelf',
-    name: '一号货架',
-    code: 'A-01',
-    status: 1,
-  })
+  const zone = await saveNode(page, warehouseId, 0, 'zone', '常温区', 'A')
+  const shelf = await saveNode(page, warehouseId, zone.id, 'shelf', '一号货架', 'A-01')
   const boxes = {}
   for (const [name, code] of cells) {
-    boxes[code] = await action(page, 'SaveLocation', {
-      warehouse_id: warehouseId,
-      parent_id: shelf.id,
-      node_type: 'box',
-      name,
-      code,
-      status: 1,
-    })
+    boxes[code] = await saveNode(page, warehouseId, shelf.id, 'box', name, code)
   }
   return boxes
 }
-
-const product = (page, name, code) => ok(page, 'PsiSaveProduct', { name, code, unit: '个', status: 1, track_stock: 1 })
 
 /**
  * Brings `lines` into cells through one confirmed putaway move; `prefix` is
@@ -102,14 +54,14 @@ async function totalsShown(page, quantity, count) {
 test(
   'location stock and batch expiry of a warehousing book: cells, totals, expired rows and days left',
   withPage(async ({ page, pageErrors }) => {
-    const { pending } = await enterNewBook(page, running.serve.url, { name: '江畔冷链仓', industry: 'warehousing' })
-    const warehouse = (await ok(page, 'PsiListWarehouses'))[0]
+    const { pending } = await enterWarehousingBook(page, running.serve, '江畔冷链仓')
+    const warehouse = await defaultWarehouse(page)
     const boxes = await cellsIn(page, warehouse.id, [
       ['一号盒', 'A-01-001'],
       ['二号盒', 'A-01-002'],
     ])
-    const milk = await product(page, '鲜牛奶', 'MILK-01')
-    const yogurt = await product(page, '原味酸奶', 'YOG-01')
+    const milk = await stockProduct(page, '鲜牛奶', { code: 'MILK-01' })
+    const yogurt = await stockProduct(page, '原味酸奶', { code: 'YOG-01' })
     const box1 = boxes['A-01-001'].id
     const box2 = boxes['A-01-002'].id
     await putAway(page, warehouse.id, [
@@ -239,7 +191,7 @@ test(
     const second = warehouses.find((w) => w.name === '二号仓')
     assert.notEqual(first.id, second.id)
     const boxes = await cellsIn(page, second.id, [['冷柜一格', 'C-01']])
-    const water = await product(page, '山泉矿泉水', 'WATER-1')
+    const water = await stockProduct(page, '山泉矿泉水', { code: 'WATER-1' })
     // Move actions reach the module only with its prefix in a general book.
     await putAway(
       page,

@@ -1,43 +1,10 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
+import { action, confirmBox, ok, openPage, toast } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
-
-const action = (page, name, params) => ok(page, 'PsiIndustryCall', name, JSON.stringify(params))
-
-async function openPage(page, key, testId) {
-  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-  await page.getByTestId(testId).waitFor({ state: 'visible' })
-}
-
-async function confirmBox(page, text) {
-  const box = page.locator('.el-message-box')
-  await box.waitFor({ state: 'visible' })
-  if (text) assert.equal((await box.locator('.el-message-box__message').innerText()).trim(), text)
-  await box.locator('.el-button--primary').click()
-  await box.waitFor({ state: 'hidden' })
-}
-
-/** Waits for a message toast with exactly `text`. */
-async function toast(page, text) {
-  await page.locator('.el-message', { hasText: text }).first().waitFor({ state: 'visible' })
-}
+const running = serveForTests()
 
 const row = (page, name) => page.locator(`[data-testid="location-row"][data-name="${name}"]`)
 
