@@ -1,17 +1,10 @@
 // Helpers of the digital-products browser tests: bound calls, a digital book
 // with sample data, pickers, confirmations and the stock the stock page shows.
 import assert from 'node:assert/strict'
+import { industry, localDate, psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-export const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-export const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
-
-export function localDate(offset = 0) {
-  const now = new Date()
-  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset)
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`
-}
+export { industry, localDate, psi }
 
 export async function openPage(page, key, testId) {
   await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
 import {
   confirmBox,
   digitalBook as newDigitalBook,
@@ -13,14 +13,9 @@ import {
   stockOf,
   stockShown,
 } from './digital-book.mjs'
+import { menuItem } from './module-pages.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
+const running = serveForTests()
 
 const digitalBook = (page, name) => newDigitalBook(page, running.serve, name)
 
@@ -41,8 +36,6 @@ async function fillNumber(field, value) {
   await input.fill(String(value))
   await input.blur()
 }
-
-const menuItem = (page, text) => page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
 
 test(
   'a borrowing lent out completes, goes back and restores stock; statements are generated and disputed',

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { readdirSync } from 'node:fs'
 import { basename, join } from 'node:path'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
 import {
   confirmBox,
   digitalBook as newDigitalBook,
@@ -16,13 +16,7 @@ import {
   stockShown,
 } from './digital-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
+const running = serveForTests()
 
 const digitalBook = (page, name) => newDigitalBook(page, running.serve, name)
 

@@ -1,42 +1,17 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, withPage } from './harness.mjs'
+import { withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
+import { action, ok, openPage, psi, shot } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const OWNER = { phone: '13800007777', email: 'dispense@shop.example', password: 'owner-pw', nick_name: '周店长' }
 const running = serveWithFakeCloud({ accounts: [OWNER] })
 
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.equal(answer.success, true, `${name}: ${answer.message}`)
-  return answer.data
-}
-async function act(page, action, params) {
-  const answer = await industry(page, action, params)
-  assert.equal(answer.success, true, `${action}: ${answer.message}`)
-  return answer.data
-}
-
-async function openPage(page, key, testId) {
-  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-  const shown = page.locator(`[data-testid="${testId}"]:visible`)
-  await shown.waitFor({ state: 'visible' })
-  return shown
-}
-
 /** Picks the first offer of an entity picker whose name holds `name`. */
 async function pick(page, testid, name) {
   await page.getByTestId(testid).fill(name)
   await page.locator(`[data-testid="${testid}-list"] .suggest__row`, { hasText: name }).first().click()
-}
-
-async function shot(page, name) {
-  await animationsDone(page)
-  await page.screenshot({ path: artifactPath(name), fullPage: true })
 }
 
 /** A stock-tracked product with the given sale price; answers its id. */
@@ -79,11 +54,11 @@ test(
     // A lens with one power in stock and a frame, bought and approved.
     const lens = await addProduct(page, '非球面镜片', 180)
     const frame = await addProduct(page, '钛合金镜架', 250)
-    await act(page, 'SaveProductSkus', {
+    await action(page, 'SaveProductSkus', {
       product_id: lens,
       skus: [{ attr1_name: 'SPH', attr1_value: '-2.00', attr2_name: 'CYL', attr2_value: '-0.50', sale_price: 250 }],
     })
-    const [sku] = await act(page, 'ListProductSkus', { product_id: lens })
+    const [sku] = await action(page, 'ListProductSkus', { product_id: lens })
     const po = await ok(page, 'PsiSavePurchaseOrder', {
       id: 0,
       supplier_id: 0,
@@ -109,8 +84,8 @@ test(
     const wang = await addMember(page, '王芳', '13900002222', { balance: 200, points: 3000 })
     await addMember(page, '李雷', '13900003333', { balance: 100, points: 0 })
     const rx = { id: 0, customer_id: wang, optometrist: '李医生', rx_type: 'frame' }
-    await act(page, 'SavePrescription', { ...rx, rx_date: '2025-06-01', od_sph: -1, os_sph: -1 })
-    await act(page, 'SavePrescription', {
+    await action(page, 'SavePrescription', { ...rx, rx_date: '2025-06-01', od_sph: -1, os_sph: -1 })
+    await action(page, 'SavePrescription', {
       ...rx,
       rx_date: '',
       od_sph: -2,
@@ -121,13 +96,13 @@ test(
       os_cyl: -0.5,
       os_axis: 85,
     })
-    const [newest] = await act(page, 'ListPrescriptions', { customer_id: wang })
+    const [newest] = await action(page, 'ListPrescriptions', { customer_id: wang })
 
     // A lens that has run out since the match would be offered disabled: the
     // matching lists only stock above 0, so one such row is added to its answer.
     await page.route('**/api/call/PsiIndustryCall', async (route) => {
-      const [action] = JSON.parse(route.request().postData() ?? '[]')
-      if (action !== 'MatchLensByRx') return route.continue()
+      const [called] = JSON.parse(route.request().postData() ?? '[]')
+      if (called !== 'MatchLensByRx') return route.continue()
       const response = await route.fetch()
       const answer = await response.json()
       answer.data?.od_matches?.push({

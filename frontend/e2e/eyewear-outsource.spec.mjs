@@ -1,16 +1,10 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { startServe, withPage } from './harness.mjs'
+import { serveForTests, withPage } from './harness.mjs'
 import { alertShown, industry, openPage, shot } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
+const running = serveForTests()
 
 function localDate(base = new Date()) {
   const pad = (n) => String(n).padStart(2, '0')

@@ -4,7 +4,7 @@ import { withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { signInThroughDialog } from './account.mjs'
-import { alertShown, industry, openPage, pick, psi, shot } from './module-pages.mjs'
+import { action, alertShown, ok, openPage, pick, psi, shot } from './module-pages.mjs'
 
 const OWNER = {
   phone: '13800008888',
@@ -14,17 +14,6 @@ const OWNER = {
   members: [{ username: 'lin', password: 'lin-pw', nick_name: '林店员', perms: ['*'], data_scope: 'all' }],
 }
 const running = serveWithFakeCloud({ accounts: [OWNER] })
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.equal(answer.success, true, `${name}: ${answer.message}`)
-  return answer.data
-}
-async function act(page, action, params = {}) {
-  const answer = await industry(page, action, params)
-  assert.equal(answer.success, true, `${action}: ${answer.message}`)
-  return answer.data
-}
 
 /** A book of the eyewear trade with the sample records, in the main window. */
 async function newBook(page, name) {
@@ -39,14 +28,14 @@ const addMember = async (page, name, phone) =>
 
 /** The stored orders by number. */
 async function storedOrders(page) {
-  const list = await act(page, 'ListProcessingOrders', {})
+  const list = await action(page, 'ListProcessingOrders', {})
   return new Map(list.map((o) => [o.order_no, o]))
 }
 
 /** A hand-made order of `member`; answers its number. */
 async function handMade(page, member, amounts = {}) {
   const before = new Set((await storedOrders(page)).keys())
-  await act(page, 'SaveProcessingOrder', {
+  await action(page, 'SaveProcessingOrder', {
     id: 0,
     customer_id: member,
     frame_amount: 200,
@@ -99,7 +88,7 @@ test(
 
     const wang = await addMember(page, '王芳', '13900002222')
     const zhao = await addMember(page, '赵强', '')
-    await act(page, 'SavePrescription', {
+    await action(page, 'SavePrescription', {
       id: 0,
       customer_id: wang,
       optometrist: '李医生',
@@ -111,7 +100,7 @@ test(
       os_pd: 31.5,
       os_add: 1.25,
     })
-    const [rx] = await act(page, 'ListPrescriptions', { customer_id: wang })
+    const [rx] = await action(page, 'ListPrescriptions', { customer_id: wang })
 
     // A dispensed pair of glasses, paid in full, made from the prescription.
     await ok(page, 'PsiSaveProduct', {
@@ -235,8 +224,8 @@ test(
     // A week later: the back end's clock cannot move, so the panel's answer
     // carries the same order notified eight days ago.
     await page.route('**/api/call/PsiIndustryCall', async (route) => {
-      const [action, params] = JSON.parse(route.request().postData() ?? '[]')
-      if (action !== 'GetOverduePickups' || JSON.parse(params).days !== 3) return route.continue()
+      const [called, params] = JSON.parse(route.request().postData() ?? '[]')
+      if (called !== 'GetOverduePickups' || JSON.parse(params).days !== 3) return route.continue()
       const response = await route.fetch()
       const answer = await response.json()
       answer.data = [
@@ -294,7 +283,7 @@ test(
       `交付时间 ${handed.pickup_date}｜经手人 林店员｜备注 家属代取`,
     )
     await shot(page, 'eyewear-processing-delivered')
-    const visits = await act(page, 'ListMemberVisits', { member_id: wang })
+    const visits = await action(page, 'ListMemberVisits', { member_id: wang })
     assert.ok(visits.some((v) => v.content === `取镜交付：加工单 ${plain} 取镜人备注：家属代取`))
     await page.unroute('**/api/call/PsiIndustryCall')
     await view.getByTestId('processing-overdue-toggle').click()
@@ -382,8 +371,8 @@ test(
     const dropped = await handMade(page, member)
     const collected = await handMade(page, member)
     const orders = await storedOrders(page)
-    await act(page, 'UpdateProcessingStatus', { id: orders.get(dropped).id, status: 'cancelled' })
-    await act(page, 'DeliverProcessingOrder', { id: orders.get(collected).id, operator: '周师傅' })
+    await action(page, 'UpdateProcessingStatus', { id: orders.get(dropped).id, status: 'cancelled' })
+    await action(page, 'DeliverProcessingOrder', { id: orders.get(collected).id, operator: '周师傅' })
 
     const board = await openPage(page, 'processing_kanban', 'processing-board')
     await board.locator(`[data-testid="board-card"][data-order-no="${first}"]`).waitFor()
@@ -427,8 +416,8 @@ test(
       ['', '状态更新失败'],
     ]) {
       await page.route('**/api/call/PsiIndustryCall', async (route) => {
-        const [action] = JSON.parse(route.request().postData() ?? '[]')
-        if (action !== 'UpdateProcessingStatus') return route.continue()
+        const [called] = JSON.parse(route.request().postData() ?? '[]')
+        if (called !== 'UpdateProcessingStatus') return route.continue()
         return route.fulfill({ json: { success: false, message } })
       })
       await dragCard(page, board, first, 'done')
@@ -444,7 +433,7 @@ test(
     assert.equal((await storedOrders(page)).get(first).status, 'processing')
 
     // "刷新" shows what changed elsewhere.
-    await act(page, 'UpdateProcessingStatus', { id: orders.get(second).id, status: 'outsource_sent' })
+    await action(page, 'UpdateProcessingStatus', { id: orders.get(second).id, status: 'outsource_sent' })
     await board.getByTestId('board-refresh').click()
     await board
       .locator(`[data-testid="board-column"][data-status="outsource_sent"] [data-order-no="${second}"]`)

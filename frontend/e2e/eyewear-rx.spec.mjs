@@ -1,21 +1,14 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, withPage } from './harness.mjs'
+import { withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
+import { alertShown, industry, ok, openPage, psi, shot } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveWithFakeCloud({
   accounts: [{ phone: '13800006666', email: 'rx@shop.example', password: 'owner-pw', nick_name: '陈店长' }],
 })
 
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.equal(answer.success, true, `${name}: ${answer.message}`)
-  return answer.data
-}
 async function act(page, action, params) {
   const answer = await industry(page, action, params)
   assert.equal(answer.success, true, `${action}: ${answer.message}`)
@@ -44,23 +37,6 @@ async function addMember(page, name, phone, extra = {}) {
   return ok(page, 'PsiVipMemberSave', { id: 0, name, phone, status: 1, source: 'manual', ...extra })
 }
 
-async function openPage(page, key, testId) {
-  await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-  const shown = page.locator(`[data-testid="${testId}"]:visible`)
-  await shown.waitFor({ state: 'visible' })
-  return shown
-}
-
-/** The alert box's text, closed afterwards. */
-async function alertShown(page, button = '确定') {
-  const box = page.locator('.el-message-box:visible')
-  await box.waitFor({ state: 'visible' })
-  const text = (await box.locator('.el-message-box__message').innerText()).trim()
-  await box.getByRole('button', { name: button }).click()
-  await box.waitFor({ state: 'hidden' })
-  return text
-}
-
 /** Picks the first offer of an entity picker whose name holds `name`. */
 async function pick(page, testid, name) {
   await page.getByTestId(testid).fill(name)
@@ -69,11 +45,6 @@ async function pick(page, testid, name) {
 
 const cellTexts = (rows) =>
   rows.evaluateAll((trs) => trs.map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent.trim())))
-
-async function shot(page, name) {
-  await animationsDone(page)
-  await page.screenshot({ path: artifactPath(name), fullPage: true })
-}
 
 /** Resolves once `condition` holds; the page's requests reach the test a little after they are sent. */
 async function until(condition) {

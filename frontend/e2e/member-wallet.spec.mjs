@@ -3,20 +3,13 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
+import { ok, psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { signInThroughDialog, signOutThroughMenu } from './account.mjs'
 
 const running = serveWithFakeCloud({
   accounts: [{ phone: '13800005555', email: 'li@shop.example', password: 'owner-pw', nick_name: '李老板' }],
 })
-
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
 
 function localDate() {
   const now = new Date()

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
+import { menuItem, ok } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { signInThroughDialog, signOutThroughMenu } from './account.mjs'
 
@@ -19,14 +20,6 @@ const running = serveWithFakeCloud({
     },
   ],
 })
-
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
-}
 
 function localDate() {
   const now = new Date()
@@ -54,7 +47,6 @@ async function chooseOption(page, select, text) {
 
 const memberRow = (page, name) => page.getByTestId('member-table').locator('.el-table__body tr', { hasText: name })
 const levelCell = (page, name) => memberRow(page, name).getByTestId('member-level-cell')
-const menuItem = (page, text) => page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
 
 const signIn = signInThroughDialog
 const signOut = signOutThroughMenu

@@ -1,17 +1,10 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
+import { psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
+const running = serveForTests()
 
 async function openPage(page, key) {
   await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)

@@ -1,26 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
+import { industry, localDate, psi } from './module-pages.mjs'
 import { enterNewBook, reenterBook } from './open-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
-const industry = (page, action, params = {}) => psi(page, 'PsiIndustryCall', action, JSON.stringify(params))
-
-function localDate(offset = 0) {
-  const now = new Date()
-  const day = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset)
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`
-}
+const running = serveForTests()
 
 async function openPage(page, key, testId) {
   await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)

@@ -1,17 +1,10 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
+import { ok } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
-const running = { serve: null }
-test.before(async () => {
-  running.serve = await startServe()
-})
-test.after(async () => {
-  await running.serve?.stop()
-})
-
-const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
+const running = serveForTests()
 
 async function openPage(page, key, testId) {
   await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
@@ -30,12 +23,6 @@ async function chooseOption(page, select, text) {
   await page.waitForFunction(() =>
     [...document.querySelectorAll('.el-select__popper')].every((p) => getComputedStyle(p).display === 'none'),
   )
-}
-
-async function ok(page, name, ...args) {
-  const answer = await psi(page, name, ...args)
-  assert.ok(answer.success, `${name}: ${answer.message}`)
-  return answer.data
 }
 
 async function productId(page, name) {
