@@ -13,7 +13,7 @@ import {
   stockOf,
   stockShown,
 } from './digital-book.mjs'
-import { menuItem } from './module-pages.mjs'
+import { chooseOption, menuItem } from './module-pages.mjs'
 
 const running = serveForTests()
 
@@ -24,11 +24,6 @@ async function pricedProducts(page) {
   const products = ((await psi(page, 'PsiListProducts', '')).data ?? []).filter((p) => p.sale_price > 0)
   assert.ok(products.length >= 2, 'two products with prices')
   return products
-}
-
-async function chooseOption(page, select, label) {
-  await select.click()
-  await page.locator('.el-select-dropdown__item:visible', { hasText: label }).first().click()
 }
 
 async function fillNumber(field, value) {

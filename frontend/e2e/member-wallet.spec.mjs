@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { ok, psi } from './module-pages.mjs'
+import { chooseOption, ok, psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { signInThroughDialog, signOutThroughMenu } from './account.mjs'
 
@@ -48,11 +48,6 @@ async function confirmBox(page, text) {
   await box.waitFor()
   await box.locator('.el-button--primary').click()
   await box.waitFor({ state: 'hidden' })
-}
-
-async function chooseOption(page, select, text) {
-  await select.click()
-  await page.locator('.el-select-dropdown__item:visible', { hasText: text }).first().click()
 }
 
 async function closeWallet(page) {

@@ -68,6 +68,12 @@ export async function confirmBox(page, text) {
 export const menuItem = (page, text) =>
   page.getByTestId('context-menu').locator('.context-menu__item', { hasText: text })
 
+/** Chooses the first option holding `label` in the element-plus select `select`. */
+export async function chooseOption(page, select, label) {
+  await select.click()
+  await page.locator('.el-select-dropdown__item:visible', { hasText: label }).first().click()
+}
+
 /** Picks the first offer of a shown entity picker whose name holds `name`. */
 export async function pick(page, testid, name) {
   await page.locator(`[data-testid="${testid}"]:visible`).fill(name)

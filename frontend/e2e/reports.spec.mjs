@@ -2,7 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
-import { industry, localDate, psi } from './module-pages.mjs'
+import { chooseOption, industry, localDate, psi } from './module-pages.mjs'
 import { enterNewBook, reenterBook } from './open-book.mjs'
 
 const running = serveForTests()
@@ -15,12 +15,6 @@ async function openPage(page, key, testId) {
 async function withSampleData(page) {
   const made = await psi(page, 'PsiGenerateTestData', false)
   assert.equal(made.success, true, made.message)
-}
-
-/** Picks an option of an Element Plus select. */
-async function choose(page, select, label) {
-  await select.click()
-  await page.locator('.el-select-dropdown__item:visible', { hasText: label }).first().click()
 }
 
 /** Exports the shown report and answers the file's name and lines. */
@@ -139,7 +133,7 @@ test(
       await page.getByTestId(`report-menu-${key}`).click()
       if (option) {
         const select = key === 'payVip' ? page.getByTestId('report-pay-mode') : page.getByTestId('report-stock-kind')
-        await choose(page, select, option)
+        await chooseOption(page, select, option)
       }
       await page.waitForFunction(
         (k) => document.querySelector('[data-testid="report-area"]')?.dataset.loaded === k,
@@ -284,7 +278,7 @@ test(
     await create.waitFor({ state: 'visible' })
     await page.getByTestId('comm-settle-create').click()
     assert.equal(await page.getByTestId('comm-settle-error').innerText(), '请选择员工')
-    await choose(page, create.getByTestId('comm-settle-member').first(), '小王')
+    await chooseOption(page, create.getByTestId('comm-settle-member').first(), '小王')
     for (const [id, value] of [
       ['comm-settle-from', localDate(-30)],
       ['comm-settle-to', localDate(1)],

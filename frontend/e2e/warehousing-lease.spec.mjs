@@ -1,15 +1,10 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { serveForTests, withPage } from './harness.mjs'
-import { action, confirmBox, ok, openPage, shot, toast } from './module-pages.mjs'
+import { action, chooseOption, confirmBox, ok, openPage, shot, toast } from './module-pages.mjs'
 import { defaultWarehouse, enterWarehousingBook, saveNode } from './warehousing-book.mjs'
 
 const running = serveForTests()
-
-async function chooseOption(page, select, label) {
-  await select.click()
-  await page.locator('.el-select-dropdown__item:visible', { hasText: label }).first().click()
-}
 
 /** The text an element-plus select shows as chosen. */
 const chosenText = (select) => select.locator('.el-select__placeholder:not(.is-transparent)').innerText()
