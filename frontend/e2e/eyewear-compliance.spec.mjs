@@ -2,7 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { withPage } from './harness.mjs'
-import { alertShown, industry, openPage, pick, psi, shot } from './module-pages.mjs'
+import { alertShown, industry, localDate, openPage, pick, psi, shot } from './module-pages.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
@@ -30,11 +30,6 @@ const running = serveWithFakeCloud({
   accounts: [{ phone: '13800005555', email: 'eye@shop.example', password: 'owner-pw', nick_name: '陈店长' }],
   udi,
 })
-
-function localDate(base = new Date()) {
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${base.getFullYear()}-${pad(base.getMonth() + 1)}-${pad(base.getDate())}`
-}
 
 /** An eyewear book with the sample records, in the main window. */
 async function eyewearBook(page) {

@@ -1,18 +1,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { withPage } from './harness.mjs'
-import { alertShown, industry, openPage, pick, psi, shot } from './module-pages.mjs'
+import { alertShown, industry, localDate, openPage, pick, psi, shot } from './module-pages.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveWithFakeCloud()
-
-function localDate(offsetDays = 0) {
-  const d = new Date()
-  d.setDate(d.getDate() + offsetDays)
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
-}
 
 /** A book of the industry with the sample records, in the main window. */
 async function sampleBook(page, industryType = 'eyewear') {

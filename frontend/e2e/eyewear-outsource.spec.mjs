@@ -1,15 +1,10 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { serveForTests, withPage } from './harness.mjs'
-import { alertShown, industry, openPage, shot } from './module-pages.mjs'
+import { alertShown, industry, localDate, openPage, shot } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveForTests()
-
-function localDate(base = new Date()) {
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${base.getFullYear()}-${pad(base.getMonth() + 1)}-${pad(base.getDate())}`
-}
 
 async function act(page, action, params = {}) {
   const answer = await industry(page, action, params)

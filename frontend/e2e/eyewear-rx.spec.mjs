@@ -2,7 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { alertShown, industry, ok, openPage, psi, shot } from './module-pages.mjs'
+import { alertShown, industry, localDate, ok, openPage, psi, shot } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveWithFakeCloud({
@@ -13,16 +13,6 @@ async function act(page, action, params) {
   const answer = await industry(page, action, params)
   assert.equal(answer.success, true, `${action}: ${answer.message}`)
   return answer
-}
-
-function localDate(base = new Date()) {
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${base.getFullYear()}-${pad(base.getMonth() + 1)}-${pad(base.getDate())}`
-}
-function daysFromNow(days) {
-  const d = new Date()
-  d.setDate(d.getDate() + days)
-  return localDate(d)
 }
 
 /** A book of `industry` with the sample records, in the main window. */
@@ -381,13 +371,13 @@ test(
       birthday: `1990-${pad(today.getMonth() + 1)}-${pad(today.getDate())}`,
     })
     // Next reviews fall 12 months after the prescription: one in about two weeks, one overdue.
-    await act(page, 'SavePrescription', { ...EMPTY_RX, customer_id: due.id, rx_date: daysFromNow(-350), od_sph: -1 })
-    await act(page, 'SavePrescription', { ...EMPTY_RX, customer_id: late.id, rx_date: daysFromNow(-400), od_sph: -3 })
+    await act(page, 'SavePrescription', { ...EMPTY_RX, customer_id: due.id, rx_date: localDate(-350), od_sph: -1 })
+    await act(page, 'SavePrescription', { ...EMPTY_RX, customer_id: late.id, rx_date: localDate(-400), od_sph: -3 })
     await act(page, 'SaveMemberVisit', {
       member_id: birthday.id,
       visit_type: 'visit',
       content: '新镜回访',
-      next_visit_date: daysFromNow(3),
+      next_visit_date: localDate(3),
     })
     const login = await psi(page, 'AuthLogin', '13800006666', 'owner-pw')
     assert.equal(login.success, true, login.message)
@@ -437,7 +427,7 @@ test(
     // The visits due list.
     await centre.getByTestId('reminder-tab-visit').click()
     assert.deepEqual(await cellTexts(centre.getByTestId('visit-due-row')), [
-      ['周杰 13900006666', daysFromNow(3), localDate(), '回访', '新镜回访', '-', '登记回访'],
+      ['周杰 13900006666', localDate(3), localDate(), '回访', '新镜回访', '-', '登记回访'],
     ])
 
     // A coupon note from the birthday list: content starts "生日发券："; blanks are refused.

@@ -3,19 +3,13 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { chooseOption, ok, psi } from './module-pages.mjs'
+import { chooseOption, localDate, ok, psi } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { signInThroughDialog, signOutThroughMenu } from './account.mjs'
 
 const running = serveWithFakeCloud({
   accounts: [{ phone: '13800005555', email: 'li@shop.example', password: 'owner-pw', nick_name: '李老板' }],
 })
-
-function localDate() {
-  const now = new Date()
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
-}
 
 /** Counts the page's calls of each bound operation. */
 function countCalls(page) {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { menuItem, ok } from './module-pages.mjs'
+import { localDate, menuItem, ok } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { signInThroughDialog, signOutThroughMenu } from './account.mjs'
 
@@ -20,12 +20,6 @@ const running = serveWithFakeCloud({
     },
   ],
 })
-
-function localDate() {
-  const now = new Date()
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
-}
 
 async function openVip(page) {
   await page.evaluate(() => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: 'vip' })))
