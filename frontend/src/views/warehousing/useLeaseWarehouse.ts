@@ -1,10 +1,11 @@
 // The state of a lease page: the book's warehouses with the first one chosen
 // when the page opens, and the rows of the chosen warehouse, read again
 // whenever the warehouse or one of the page's filters changes.
-import { onMounted, ref, watch, type Ref, type WatchSource } from 'vue'
+import { ref, watch, type Ref, type WatchSource } from 'vue'
 import { attempt } from '../../api/attempt'
-import { listWarehouses, type Warehouse } from '../../api/masterData'
+import type { Warehouse } from '../../api/masterData'
 import type { PsiResult } from '../../api/psi'
+import { useWarehouseChoice } from './useWarehouseChoice'
 
 export interface LeaseWarehousePage<T> {
   warehouses: Ref<Warehouse[]>
@@ -20,13 +21,12 @@ export interface LeaseWarehousePage<T> {
 }
 
 export function useLeaseWarehouse<T>(
+  pageKey: string,
   list: (warehouseId: number) => Promise<PsiResult<T[]>>,
   filters: WatchSource[] = [],
 ): LeaseWarehousePage<T> {
-  const warehouses = ref<Warehouse[]>([])
-  const warehouseId = ref(0)
-  const warehouseError = ref('')
-  const warehousesLoaded = ref(false)
+  // The rows follow the choice and the filters below, not the choice's own reload.
+  const { warehouses, warehouseId, loaded: warehousesLoaded, error: warehouseError } = useWarehouseChoice(pageKey)
   const rows = ref<T[]>([]) as Ref<T[]>
   const loading = ref(false)
   const error = ref('')
@@ -47,15 +47,5 @@ export function useLeaseWarehouse<T>(
   }
   watch([warehouseId, ...filters], () => void load())
 
-  onMounted(async () => {
-    const result = await attempt(listWarehouses, [], '加载仓库失败')
-    warehousesLoaded.value = true
-    if (!result.ok) {
-      warehouseError.value = result.error
-      return
-    }
-    warehouses.value = result.answer.data ?? []
-    warehouseId.value = warehouses.value[0]?.id ?? 0
-  })
   return { warehouses, warehouseId, warehouseError, warehousesLoaded, rows, loading, error, load }
 }

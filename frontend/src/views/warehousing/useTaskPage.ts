@@ -2,12 +2,13 @@
 // open task, and running one of its actions with the answer as a message and
 // the page read again afterwards.
 import { computed, onMounted, ref, watch, type ComputedRef, type Ref } from 'vue'
-import { ElMessage, ElMessageBox } from 'element-plus'
+import { ElMessage } from 'element-plus'
 import { attempt } from '../../api/attempt'
 import type { PsiResult } from '../../api/psi'
 import type { TaskSource } from '../../api/warehousing'
 import { usePageMenu, type MenuEntry } from '../../components/common/contextMenu'
 import { downloadCsv } from '../../components/orders/csvDownload'
+import { callAndShow, confirmThenCall } from './pageCall'
 import { CSV_LINE_END, pendingCount, pendingHint, type CsvFile } from './pickPutaway'
 
 interface Task<L> {
@@ -95,33 +96,21 @@ export function useTaskPage<T extends Task<L>, L extends { status: string }>(cal
     if (current.value) await open(current.value.id)
   }
 
-  async function run<A extends unknown[]>(
+  function run<A extends unknown[]>(
     operation: (...args: A) => Promise<PsiResult<unknown>>,
     args: A,
     done: string,
   ): Promise<boolean> {
-    const got = await attempt(operation, args, '操作失败')
-    if (!got.ok) {
-      ElMessage.error(got.error)
-      return false
-    }
-    ElMessage.success(got.answer.message || done)
-    await refresh()
-    return true
+    return callAndShow(operation, args, { failed: '操作失败', done }, refresh)
   }
 
-  async function runAfterAsking<A extends unknown[]>(
+  function runAfterAsking<A extends unknown[]>(
     question: string,
     operation: (...args: A) => Promise<PsiResult<unknown>>,
     args: A,
     done: string,
   ): Promise<boolean> {
-    try {
-      await ElMessageBox.confirm(question, '提示', { type: 'warning' })
-    } catch {
-      return false
-    }
-    return run(operation, args, done)
+    return confirmThenCall(question, operation, args, { failed: '操作失败', done }, refresh)
   }
 
   const lines = computed(() => current.value?.items ?? [])

@@ -2,12 +2,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import * as masterData from '../../api/masterData'
+import * as warehousing from '../../api/warehousing'
 import { refuseUnexpected, stub } from '../../testing/mockApi'
 import { TAB_ACTIVATED_EVENT } from '../../shell/context'
 import { openPageForWarehouse } from './warehouseHandoff'
+import { useLocationTree } from './useLocationTree'
 import { useWarehouseChoice, type WarehouseChoice } from './useWarehouseChoice'
 
 vi.mock('../../api/masterData')
+vi.mock('../../api/warehousing')
 
 const KEY = 'wh_location_stock'
 const warehouse = (id: number, name: string) => ({ id, name }) as masterData.Warehouse
@@ -19,6 +22,7 @@ const loads: number[] = []
 beforeEach(() => {
   vi.resetAllMocks()
   refuseUnexpected(masterData)
+  refuseUnexpected(warehousing)
   loads.length = 0
 })
 afterEach(() => {
@@ -26,11 +30,18 @@ afterEach(() => {
   wrapper = undefined
 })
 
+// With `tree`, a page that only shows the location tree of the warehouse.
 const Page = defineComponent({
-  setup() {
-    choice = useWarehouseChoice(KEY, async () => {
-      loads.push(choice.warehouseId.value)
-    })
+  props: { tree: Boolean },
+  setup(props) {
+    if (props.tree) {
+      choice = useWarehouseChoice(KEY)
+      useLocationTree(choice.warehouseId)
+    } else {
+      choice = useWarehouseChoice(KEY, async () => {
+        loads.push(choice.warehouseId.value)
+      })
+    }
     return () => h('div')
   },
 })
@@ -81,5 +92,24 @@ describe('the warehouse choice of a warehousing page', () => {
     await mountChoice('数据库已锁定')
     expect(choice.error.value).toBe('数据库已锁定')
     expect(choice.warehouseId.value).toBe(0)
+  })
+
+  it('leaves a location tree to follow the choice by itself: one read per warehouse chosen', async () => {
+    const trees: number[] = []
+    stub(warehousing.listLocationTree, (id: number) => {
+      trees.push(id)
+      return { success: true, message: '', data: [] }
+    })
+    stub(masterData.listWarehouses, () => ({
+      success: true,
+      message: '',
+      data: [warehouse(1, '默认仓库'), warehouse(2, '二号仓')],
+    }))
+    wrapper = mount(Page, { props: { tree: true } })
+    await flushPromises()
+    openPageForWarehouse(KEY, 2)
+    window.dispatchEvent(new CustomEvent(TAB_ACTIVATED_EVENT, { detail: KEY }))
+    await flushPromises()
+    expect(trees).toEqual([1, 2])
   })
 })

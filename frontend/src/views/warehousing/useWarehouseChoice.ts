@@ -1,6 +1,7 @@
 // The warehouse selector of a warehousing page: the warehouses, and the one
 // chosen — the warehouse the page was opened for, else the first. The page's
-// `load` runs for each warehouse chosen and whenever its tab comes up again.
+// `load` runs for each warehouse chosen and whenever its tab comes up again;
+// a page whose data follows the choice by itself (a location tree) gives none.
 import { onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
 import { attempt } from '../../api/attempt'
 import { listWarehouses, type Warehouse } from '../../api/masterData'
@@ -16,7 +17,7 @@ export interface WarehouseChoice {
   error: Ref<string>
 }
 
-export function useWarehouseChoice(pageKey: string, load: () => Promise<void>): WarehouseChoice {
+export function useWarehouseChoice(pageKey: string, load?: () => Promise<void>): WarehouseChoice {
   const warehouses = ref<Warehouse[]>([])
   const warehouseId = ref(0)
   const loaded = ref(false)
@@ -25,12 +26,14 @@ export function useWarehouseChoice(pageKey: string, load: () => Promise<void>): 
   onWarehouseWanted(pageKey, (id) => {
     if (warehouses.value.some((w) => w.id === id)) warehouseId.value = id
   })
-  watch(warehouseId, (id) => {
-    if (id > 0) void load()
-  })
+  if (load) {
+    watch(warehouseId, (id) => {
+      if (id > 0) void load()
+    })
+  }
 
   function onTab(event: Event): void {
-    if ((event as CustomEvent).detail === pageKey && warehouseId.value > 0) void load()
+    if ((event as CustomEvent).detail === pageKey && warehouseId.value > 0) void load?.()
   }
   onMounted(async () => {
     window.addEventListener(TAB_ACTIVATED_EVENT, onTab)
