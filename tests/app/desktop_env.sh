@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared steps of the desktop tests, sourced by desktop_*.sh.
 
 # tagged_processes TAG: pids of the processes started with ORLU_SMOKE_TAG=TAG,
@@ -14,4 +15,20 @@ isolate_home() {
   export GSETTINGS_BACKEND=memory
   mkdir -p "$HOME" "$APPDATA" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# kill_and_clear TAG...: kills the processes of each tag and those in PIDS,
+# then removes WORK. Meant for the EXIT trap.
+kill_and_clear() {
+  local tag pid
+  for tag in "$@"; do
+    for pid in $(tagged_processes "$tag"); do
+      kill -KILL "$pid" 2>/dev/null || true
+    done
+  done
+  for pid in "${PIDS[@]}"; do
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
 }

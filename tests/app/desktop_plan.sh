@@ -39,18 +39,7 @@ PIDS=()
 # shellcheck source=desktop_env.sh
 source "$(dirname "$(realpath "$0")")/desktop_env.sh"
 
-cleanup() {
-  local pid
-  for pid in $(tagged_processes "$WORK/main"); do
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-  for pid in "${PIDS[@]}"; do
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap 'kill_and_clear "$WORK/main"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2

@@ -2,6 +2,7 @@
 // plan's x runs along the 3-D x axis, the plan's y (downwards on screen)
 // along the 3-D z axis, and heights go up the y axis. Every box is given by
 // its centre and its full sizes, so a unit cube scaled and moved draws it.
+import { DECOR_TYPES, decorLook } from './planLayout'
 import type { PlanScene, PlanSceneBlock, PlanSceneCell, PlanSceneDecor, PlanSceneShelf } from './planScene'
 
 export interface Box3D {
@@ -155,70 +156,38 @@ interface DecorShape {
   parts: DecorPart[]
 }
 
-// Footprints match the flat drawing's; each type is a few plain solids.
-const decorShapes: Record<string, DecorShape> = {
-  pallet: {
-    w: 44,
-    d: 44,
-    parts: [
-      { left: 0, top: 0, bottom: 0, w: 44, h: 4, d: 44, colour: '#b5835a' },
-      { left: 0, top: 0, bottom: 6, w: 44, h: 4, d: 44, colour: '#c89b6d' },
-    ],
-  },
-  forklift: {
-    w: 64,
-    d: 36,
-    parts: [
-      { left: 14, top: 0, bottom: 0, w: 50, h: 30, d: 36, colour: '#f2a93b' },
-      { left: 8, top: 4, bottom: 0, w: 6, h: 72, d: 28, colour: '#606266' },
-      { left: 0, top: 6, bottom: 0, w: 14, h: 3, d: 6, colour: '#303133' },
-      { left: 0, top: 24, bottom: 0, w: 14, h: 3, d: 6, colour: '#303133' },
-    ],
-  },
-  wall: { w: 160, d: 12, parts: [{ left: 0, top: 0, bottom: 0, w: 160, h: 80, d: 12, colour: '#7d8794' }] },
-  door: { w: 64, d: 14, parts: [{ left: 0, top: 4, bottom: 0, w: 64, h: 70, d: 6, colour: '#4a8bdf', opacity: 0.6 }] },
-  office: {
-    w: 120,
-    d: 80,
-    parts: [{ left: 0, top: 0, bottom: 0, w: 120, h: 40, d: 80, colour: '#9a7ad6', opacity: 0.35 }],
-  },
-  camera: {
-    w: 36,
-    d: 28,
-    parts: [
-      { left: 16, top: 12, bottom: 0, w: 4, h: 90, d: 4, colour: '#606266' },
-      { left: 8, top: 8, bottom: 90, w: 20, h: 10, d: 12, colour: '#dd6666' },
-    ],
-  },
-  charger: {
-    w: 44,
-    d: 36,
-    parts: [
-      { left: 7, top: 8, bottom: 0, w: 30, h: 50, d: 20, colour: '#67c23a' },
-      { left: 13, top: 28, bottom: 28, w: 18, h: 14, d: 1, colour: '#303133' },
-    ],
-  },
+// Each type is a few plain solids standing in the flat drawing's footprint.
+const decorParts: Record<string, DecorPart[]> = {
+  pallet: [
+    { left: 0, top: 0, bottom: 0, w: 44, h: 4, d: 44, colour: '#b5835a' },
+    { left: 0, top: 0, bottom: 6, w: 44, h: 4, d: 44, colour: '#c89b6d' },
+  ],
+  forklift: [
+    { left: 14, top: 0, bottom: 0, w: 50, h: 30, d: 36, colour: '#f2a93b' },
+    { left: 8, top: 4, bottom: 0, w: 6, h: 72, d: 28, colour: '#606266' },
+    { left: 0, top: 6, bottom: 0, w: 14, h: 3, d: 6, colour: '#303133' },
+    { left: 0, top: 24, bottom: 0, w: 14, h: 3, d: 6, colour: '#303133' },
+  ],
+  wall: [{ left: 0, top: 0, bottom: 0, w: 160, h: 80, d: 12, colour: '#7d8794' }],
+  door: [{ left: 0, top: 4, bottom: 0, w: 64, h: 70, d: 6, colour: '#4a8bdf', opacity: 0.6 }],
+  office: [{ left: 0, top: 0, bottom: 0, w: 120, h: 40, d: 80, colour: '#9a7ad6', opacity: 0.35 }],
+  camera: [
+    { left: 16, top: 12, bottom: 0, w: 4, h: 90, d: 4, colour: '#606266' },
+    { left: 8, top: 8, bottom: 90, w: 20, h: 10, d: 12, colour: '#dd6666' },
+  ],
+  charger: [
+    { left: 7, top: 8, bottom: 0, w: 30, h: 50, d: 20, colour: '#67c23a' },
+    { left: 13, top: 28, bottom: 28, w: 18, h: 14, d: 1, colour: '#303133' },
+  ],
 }
 
-/** The palette's words for the stored types. */
-const decorWords: Record<string, string> = {
-  托盘: 'pallet',
-  叉车: 'forklift',
-  墙体: 'wall',
-  门: 'door',
-  办公区: 'office',
-  监控: 'camera',
-  充电桩: 'charger',
-}
+const unknownParts: DecorPart[] = [{ left: 0, top: 0, bottom: 0, w: 44, h: 20, d: 44, colour: '#c0c4cc' }]
 
-const unknownDecor: DecorShape = {
-  w: 44,
-  d: 44,
-  parts: [{ left: 0, top: 0, bottom: 0, w: 44, h: 20, d: 44, colour: '#c0c4cc' }],
-}
-
-function decorShape(type: string): DecorShape {
-  return decorShapes[type] ?? decorShapes[decorWords[type] ?? ''] ?? unknownDecor
+/** A stored type, or its palette word, drawn on the flat plan's footprint. */
+function decorShape(stored: string): DecorShape {
+  const type = DECOR_TYPES.find((d) => d.label === stored)?.type ?? stored
+  const look = decorLook(type)
+  return { w: look.w, d: look.h, parts: decorParts[type] ?? unknownParts }
 }
 
 /** Plan footprint of a decoration type, before turning. */
