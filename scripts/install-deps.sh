@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config git clang-format
+  g++ cmake ninja-build ccache lld pkg-config git clang-format
   libsqlite3-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev zlib1g-dev libcrypt-dev
   libre2-dev libcpp-httplib-dev libcsv-dev libfmt-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev

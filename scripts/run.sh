@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLU_BUILD_TESTS=OFF >/dev/null
+bash scripts/configure-release.sh
+echo "Building the program in build-release/ (a first build takes about 10 minutes on two cores; later ones only rebuild what changed)."
 cmake --build build-release --target orlu-psi orlu-psi-serve
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build-release/orlu-psi "$@"

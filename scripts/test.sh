@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: C++ unit tests, the interface's unit
-# tests, browser tests in headless Chromium and the desktop window under Xvfb.
+# Builds everything and runs every test: the program as users build it
+# (scripts/run.sh's Release tree) with the benchmark program, then the tests
+# in a Debug tree: C++ unit tests, the interface's unit tests, browser tests
+# in headless Chromium and the desktop window under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/configure-release.sh
+cmake --build build-release --target orlu-psi orlu-psi-serve orlu-bench
 # Without precompiled headers, so a source that misses an include fails here.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF >/dev/null
 cmake --build build

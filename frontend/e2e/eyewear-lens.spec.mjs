@@ -307,7 +307,7 @@ test(
     await page.getByTestId('orders-new').click()
     const editor = page.getByTestId('order-editor-sales')
     // The warehouse is chosen once the editor knows the book's industry.
-    await editor.getByTestId('editor-warehouse').locator('.el-select__selected-item:not(.is-transparent)').waitFor()
+    await editor.getByTestId('editor-warehouse').locator('.el-select__placeholder:not(.is-transparent)').waitFor()
     assert.equal(await editor.getByTestId('editor-lens-matrix').count(), 0)
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),

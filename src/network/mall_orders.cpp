@@ -1,7 +1,10 @@
 #include "network/mall_orders.h"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "books/current_book.h"
 #include "cloud/http_client.h"
@@ -185,10 +188,11 @@ PsiResult PsiMallPlaceOrder(const std::string& shop_no, const std::vector<MallPl
 }
 
 PsiResult PsiMallOrders(const std::string& role, const std::string& status) {
-  std::string query;
-  if (!role.empty()) query += "role=" + cloud::query_escape(role);
-  if (!status.empty()) query += (query.empty() ? "" : "&") + ("status=" + cloud::query_escape(status));
-  return mall_call("GET", query.empty() ? "/api/mall/orders" : "/api/mall/orders?" + query);
+  std::vector<std::string> query;
+  if (!role.empty()) query.push_back(fmt::format("role={}", cloud::query_escape(role)));
+  if (!status.empty()) query.push_back(fmt::format("status={}", cloud::query_escape(status)));
+  if (query.empty()) return mall_call("GET", "/api/mall/orders");
+  return mall_call("GET", fmt::format("/api/mall/orders?{}", fmt::join(query, "&")));
 }
 
 PsiResult PsiMallSyncOrders() { return mall_call("GET", "/api/mall/orders"); }

@@ -1,5 +1,7 @@
 #include "network/mall_request.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "cloud/http_client.h"
@@ -22,10 +24,10 @@ Result<cloud::apiResp> mallReq(std::string_view method, std::string_view path, c
   } else if (method == "POST" || method == "PUT" || method == "PATCH") {
     // No body, said outright ("Content-Length: 0"): without it some servers
     // wait for a body that never comes.
-    request.body = std::string();
+    request.body.emplace();
   }
-  request.headers.push_back("Content-Type: application/json");
-  request.headers.push_back("Authorization: Bearer " + token);
+  request.headers.emplace_back("Content-Type: application/json");
+  request.headers.emplace_back(fmt::format("Authorization: Bearer {}", token));
   auto reply = cloud::cloudHTTPClient().send(request);
   if (!reply) return std::unexpected(reply.error());
   return cloud::decode_envelope(reply->body);

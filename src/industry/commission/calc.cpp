@@ -1,5 +1,7 @@
 #include "industry/commission/calc.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <map>
 #include <optional>
@@ -97,11 +99,11 @@ std::vector<Item> loadItems(db::Queryer& q, std::int64_t order_id, std::int64_t 
 
 std::vector<ActiveRule> loadActiveRules(db::Queryer& q, const std::string& date) {
   std::vector<ActiveRule> list;
-  auto rows = q.Query(std::string("SELECT ") + std::string(kRuleColumns) +
-                          " FROM commission_rule WHERE status = 1 "
-                          "AND (COALESCE(effective_from, '') = '' OR effective_from <= ?1) "
-                          "AND (COALESCE(effective_to, '') = '' OR effective_to >= ?1) "
-                          "ORDER BY priority DESC, id DESC",
+  auto rows = q.Query(fmt::format("SELECT {} FROM commission_rule WHERE status = 1 "
+                                  "AND (COALESCE(effective_from, '') = '' OR effective_from <= ?1) "
+                                  "AND (COALESCE(effective_to, '') = '' OR effective_to >= ?1) "
+                                  "ORDER BY priority DESC, id DESC",
+                                  kRuleColumns),
                       {date});
   if (!rows) return list;
   for (const auto& r : *rows) {

@@ -1,5 +1,7 @@
 #include "industry/commission/rules.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -33,9 +35,8 @@ Rule rule_of(const db::Row& r) {
 }
 
 ActionResult list_rules(db::Database& db, const std::string&) {
-  return db::list_rows(
-      db, std::string("SELECT ") + std::string(kRuleColumns) + " FROM commission_rule ORDER BY priority DESC, id DESC",
-      [](const db::Row& row) { return rule_of(row); });
+  return db::list_rows(db, fmt::format("SELECT {} FROM commission_rule ORDER BY priority DESC, id DESC", kRuleColumns),
+                       [](const db::Row& row) { return rule_of(row); });
 }
 
 namespace {

@@ -96,7 +96,7 @@ ActionResult list_settles(db::Database& db, const std::string& params) {
     sql += " WHERE member_id = ?";
     args.emplace_back(p.member_id);
   }
-  sql += " ORDER BY id DESC LIMIT " + std::to_string(kSettleListLimit);
+  sql += fmt::format(" ORDER BY id DESC LIMIT {}", kSettleListLimit);
   auto rows = db.Query(sql, args);
   if (!rows) return ActionResult::failure(rows.error());
   Json list = Json::array();

@@ -1,5 +1,7 @@
 #include "industry/digital/bom_templates.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,7 +71,7 @@ BomTemplate template_of(const db::Row& r) {
 }  // namespace
 
 ActionResult list_bom_templates(const ActionCall& call) {
-  auto rows = call.db.Query(std::string(kTemplateColumns) + " ORDER BY id DESC");
+  auto rows = call.db.Query(fmt::format("{} ORDER BY id DESC", kTemplateColumns));
   if (!rows) return ActionResult::failure(rows.error());
   Json list = Json::array();
   for (const auto& r : *rows) list.push_back(template_of(r));
@@ -77,7 +79,7 @@ ActionResult list_bom_templates(const ActionCall& call) {
 }
 
 ActionResult get_bom_template_detail(const ActionCall& call) {
-  auto row = call.db.QueryRow(std::string(kTemplateColumns) + " WHERE id = ?", {call.id});
+  auto row = call.db.QueryRow(fmt::format("{} WHERE id = ?", kTemplateColumns), {call.id});
   if (!row) return ActionResult::failure(row.error());
   if (!*row) return ActionResult::failure(kTemplateMissing);
   BomTemplate tpl = template_of(**row);

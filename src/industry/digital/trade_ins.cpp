@@ -1,5 +1,7 @@
 #include "industry/digital/trade_ins.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -101,9 +103,10 @@ TradeInOrder order_of(const db::Row& r) {
 ActionResult list_trade_in_orders(const ActionCall& call) {
   auto p = call.read<ListParams>();
   if (!p) return ActionResult::failure(p.error());
-  auto rows = call.db.Query(std::string(kColumns) +
-                                "WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' OR customer_name LIKE ?2 ESCAPE '\\' "
-                                "OR old_sn LIKE ?2 ESCAPE '\\' OR old_imei LIKE ?2 ESCAPE '\\' ORDER BY id DESC",
+  auto rows = call.db.Query(fmt::format("{}WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' OR customer_name LIKE ?2 "
+                                        "ESCAPE '\\' OR old_sn LIKE ?2 ESCAPE '\\' OR old_imei LIKE ?2 ESCAPE '\\' "
+                                        "ORDER BY id DESC",
+                                        kColumns),
                             {p->search, like_pattern(p->search)});
   if (!rows) return ActionResult::failure(rows.error());
   Json list = Json::array();
@@ -148,7 +151,7 @@ ActionResult save_trade_in_order(const ActionCall& call) {
   }
 
   // The order as it now stands, with what the save keeps.
-  auto stored = call.db.QueryRow(std::string(kColumns) + "WHERE id = ?", {order.id});
+  auto stored = call.db.QueryRow(fmt::format("{}WHERE id = ?", kColumns), {order.id});
   if (stored && *stored) return ActionResult::ok(kSaved, Json(order_of(**stored)));
   return ActionResult::ok(kSaved, Json(order));
 }
