@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/configure-release.sh
 cmake --build build-release --target orlu-psi orlu-psi-serve orlu-bench
-# Without precompiled headers, so a source that misses an include fails here.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF >/dev/null
+# Without precompiled headers, so a source that misses an include fails here;
+# debug information as line tables only (failures and sanitizer traces keep
+# their files and lines), which saves a quarter of the compile time.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -57,10 +57,13 @@ test('a parked cart survives a restart of the POS window and comes back whole', 
   try {
     serve = await startPosWindow(page, dataDir)
     await page.goto(serve.url)
+    // The sale screen shows once the start-up mode has opened the POS book.
+    await page.getByTestId('pos-page').waitFor()
     await page.waitForFunction(() => typeof window.__psiCall === 'function')
 
     // a shift, two products (one in batches), a customer, a member, two salesmen, manual batches
-    assert.ok((await psi(page, 'PsiPosOpenShift', 0, '收银员', 0, '')).success)
+    const opened = await psi(page, 'PsiPosOpenShift', 0, '收银员', 0, '')
+    assert.ok(opened.success, JSON.stringify(opened))
     const ids = await saveProducts(page, [
       { code: 'M01', name: '鲜牛奶', unit: '盒', sale_price: 6.5 },
       { code: 'B02', name: '面包', unit: '个', sale_price: 8 },
@@ -377,10 +380,11 @@ test(
       await page.keyboard.press('End')
       await panel.waitFor({ state: 'visible' })
       await page.getByTestId('pos-shift-expected').filter({ hasText: '¥172.50' }).waitFor()
+      // the cash log is read after the shift's sums: all five rows once it is in
+      await panel.getByText('最近 5 条').waitFor()
       const amounts = await page.getByTestId('pos-cash-log-amount').allInnerTexts()
       assert.ok(amounts.includes('−20.00'), amounts.join(' '))
       assert.ok(amounts.includes('+50.00'), amounts.join(' '))
-      assert.match(await panel.innerText(), /最近 5 条/)
       await animationsDone(page)
       await page.screenshot({ path: artifactPath('pos-shift-panel') })
 
