@@ -6,6 +6,7 @@
 
 #include "books/current_book.h"
 #include "db/database.h"
+#include "db/tx_helpers.h"
 #include "network/share.h"
 #include "sync/merchant_name.h"
 
@@ -31,11 +32,22 @@ Json quote_payload(std::string order_no, std::string order_date, double total_am
               {"total_qty", total_qty},          {"remark", std::move(remark)},         {"items", std::move(items)}};
 }
 
+// Templates and assembly orders live in the tables of the digital-products
+// module; a book without the module has none to share.
+constexpr const char* kNoDigitalModule = "当前账套未启用3C数码行业插件，无法分享装机单据";
+
+bool digital_table(db::Queryer& db, const char* table) {
+  auto found = db::has_row(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+  // An unreadable schema is left to the reads that follow.
+  return !found || *found;
+}
+
 }  // namespace
 
 ShareResult PsiShareBomQuote(std::int64_t template_id, const std::string& passcode) {
   auto db = books::psiGetDB();
   if (!db) return ShareResult::failure(db.error().message);
+  if (!digital_table(**db, "bom_template")) return ShareResult::failure(kNoDigitalModule);
   auto head = (*db)->QueryRow(
       "SELECT name, description, total_cost, suggest_price, created_at FROM bom_template WHERE id = ?", {template_id});
   if (!head) return ShareResult::failure(head.error().message);
@@ -71,6 +83,7 @@ ShareResult PsiShareBomQuote(std::int64_t template_id, const std::string& passco
 ShareResult PsiShareAssemblyConfirm(std::int64_t assembly_id, const std::string& passcode) {
   auto db = books::psiGetDB();
   if (!db) return ShareResult::failure(db.error().message);
+  if (!digital_table(**db, "assembly_order")) return ShareResult::failure(kNoDigitalModule);
   auto head = (*db)->QueryRow(
       "SELECT a.order_no, a.assembly_date, a.sale_price, a.remark, COALESCE(p.name, '') AS customer_name "
       "FROM assembly_order a LEFT JOIN partner p ON p.id = a.customer_id WHERE a.id = ?",

@@ -9,6 +9,7 @@
 
 #include "base/app_log.h"
 #include "base/device_id.h"
+#include "base/numbers.h"
 #include "base/text.h"
 #include "cloud/cloud_json.h"
 #include "cloud/http_client.h"
@@ -107,6 +108,7 @@ bool lines_complete(const std::vector<PsiVipCardPayLine>& lines) {
 }
 
 constexpr std::string_view kLinesIncomplete = "储值卡支付需填写卡号且金额大于 0";
+constexpr std::string_view kAmountOutOfRange = "金额超出允许范围";
 
 // A card's charge and its reversal are keyed by order and card number, so a
 // card on two lines of one payment would be charged once and reported paid
@@ -122,6 +124,46 @@ std::optional<std::string> repeated_card(const std::vector<PsiVipCardPayLine>& l
 
 std::string repeated_card_message(const std::string& card) {
   return fmt::format("卡 {} 在多行中重复，请合并为一行", card);
+}
+
+// Why the lines of a till payment cannot be sent, or none.
+std::optional<std::string> lines_refusal(const std::vector<PsiVipCardPayLine>& lines) {
+  if (!lines_complete(lines)) return std::string(kLinesIncomplete);
+  for (const auto& line : lines) {
+    if (!within_line_limit(line.amount)) return std::string(kAmountOutOfRange);
+  }
+  if (auto card = repeated_card(lines)) return repeated_card_message(*card);
+  return std::nullopt;
+}
+
+// What the card's ledger on the service shows charged for the order (the
+// consumptions carrying its number), or none when the ledger cannot be read.
+std::optional<double> charged_for_order(const std::string& card_no, const std::string& order_no) {
+  auto reply = card_get("summary?card_no=" + cloud::query_escape(card_no));
+  if (!reply || !reply->data.is_object()) return std::nullopt;
+  auto logs = reply->data.find("logs");
+  if (logs == reply->data.end() || !logs->is_array()) return std::nullopt;
+  double charged = 0;
+  for (const auto& row : *logs) {
+    if (!row.is_object() || row.value("biz_type", Json()) != "consume" || row.value("order_no", Json()) != order_no) {
+      continue;
+    }
+    double amount = 0;
+    if (cloud::read_value(row.value("amount", Json()), amount)) charged -= amount;
+  }
+  return charged;
+}
+
+// The answer for a charge the service took for a repeat of an earlier
+// request of the order: it booked nothing now, so the line is not paid.
+std::string repeated_charge_message(const std::string& card_no, const std::string& order_no, double amount) {
+  auto earlier = charged_for_order(card_no, order_no);
+  if (!earlier) {
+    return fmt::format("卡 {} 已为单号 {} 提交过扣款，云端按重复请求处理，本次 ¥{:.2f} 未扣款", card_no, order_no,
+                       amount);
+  }
+  return fmt::format("卡 {} 已为单号 {} 扣款 ¥{:.2f}，云端按重复请求处理，本次 ¥{:.2f} 未扣款", card_no, order_no,
+                     *earlier, amount);
 }
 
 struct Charged {
@@ -180,6 +222,8 @@ PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int car
                                std::string remark) {
   if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
   if (count <= 0) return PsiResult::failure("发卡数量必须大于 0");
+  if (amount < 0) return PsiResult::failure("面额不能为负");
+  if (!within_line_limit(amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
   auto reply = vipCardCloud("batch-issue", {{"count", count},
                                             {"amount", amount},
                                             {"valid_days", valid_days},
@@ -199,6 +243,8 @@ PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int car
 PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
                          std::string remark) {
   if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+  // A negative amount stands for the card's face value.
+  if (!within_line_limit(amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
   const std::string card = trim_space(card_no);
   return plain_operation("sell",
                          {{"card_no", card},
@@ -219,6 +265,7 @@ PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, 
     if (!card.empty()) cards.push_back(std::move(card));
   }
   if (cards.empty()) return PsiResult::failure("请选择要售出的卡");
+  if (!within_line_limit(amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
   auto reply = vipCardCloud("batch-sell", {{"card_nos", std::move(cards)},
                                            {"amount", amount},
                                            {"password", trim_space(password)},
@@ -260,6 +307,7 @@ PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, st
   if (!(amount > 0)) return PsiResult::failure("充值金额必须大于 0");
   // A negative gift would take money off the card under the name of a recharge.
   if (gift < 0) return PsiResult::failure("赠送金额不能为负");
+  if (!within_line_limit(amount) || !within_line_limit(gift)) return PsiResult::failure(std::string(kAmountOutOfRange));
   const std::string card = trim_space(card_no);
   return plain_operation("recharge",
                          {{"card_no", card},
@@ -274,8 +322,7 @@ PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, st
 PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
   auto order_no = order_number(sales_order_id);
   if (!order_no) return PsiResult::failure(order_no.error());
-  if (!lines_complete(lines)) return PsiResult::failure(std::string(kLinesIncomplete));
-  if (auto card = repeated_card(lines)) return PsiResult::failure(repeated_card_message(*card));
+  if (auto refusal = lines_refusal(lines)) return PsiResult::failure(*refusal);
 
   std::vector<Charged> charged;
   Json paid = Json::array();
@@ -287,8 +334,12 @@ PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPa
                                           {"order_no", *order_no},
                                           {"request_id", "so-" + *order_no + "-" + card},
                                           {"remark", "POS 储值卡支付 " + *order_no}});
-    if (!reply) {
-      std::string message = fmt::format("卡 {} 扣款失败：{}", card, reply.error().message);
+    // A request key booked before is answered with the earlier reply and
+    // flagged; nothing was charged by this call.
+    const bool repeated = reply && reply->data.is_object() && reply->data.value("duplicate", Json()) == true;
+    if (!reply || repeated) {
+      std::string message = repeated ? repeated_charge_message(card, *order_no, line.amount)
+                                     : fmt::format("卡 {} 扣款失败：{}", card, reply.error().message);
       for (const auto& done : charged) {
         if (auto unrestored = compensate(*order_no, done)) message += "；" + *unrestored;
       }
@@ -305,8 +356,7 @@ PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPa
 PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
   auto order_no = order_number(sales_order_id);
   if (!order_no) return PsiResult::failure(order_no.error());
-  if (!lines_complete(lines)) return PsiResult::failure(std::string(kLinesIncomplete));
-  if (auto card = repeated_card(lines)) return PsiResult::failure(repeated_card_message(*card));
+  if (auto refusal = lines_refusal(lines)) return PsiResult::failure(*refusal);
   std::string unrestored;
   for (const auto& line : lines) {
     if (auto failed = compensate(*order_no, {trim_space(line.card_no), line.amount})) {

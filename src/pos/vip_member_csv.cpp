@@ -223,7 +223,7 @@ void import_row(db::Database& db, const Table& table, const CsvRecord& record, i
     ++tally.updated;
   } else {
     std::string number = member_no;
-    if (number.empty()) number = signed_in ? vipTempMemberNo() : vipNextLocalMemberNo(db);
+    if (number.empty()) number = signed_in ? vipTempMemberNo(db) : vipNextLocalMemberNo(db);
     const std::int64_t level = level_id > 0 ? level_id : vipAutoLevel(db, 0);
     const int locked = level_id > 0 ? 1 : 0;
     auto inserted = db.Exec(

@@ -149,6 +149,19 @@ std::string vipTempMemberNo() {
   return "T" + std::to_string(nanoseconds);
 }
 
+std::string vipTempMemberNo(db::Queryer& db) {
+  std::int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count();
+  // A coarse or stepped-back clock repeats a time; the next free nanosecond
+  // after it is taken instead. A failing probe counts as free: the insert's
+  // unique number then has the last word.
+  for (;;) {
+    std::string number = "T" + std::to_string(nanoseconds);
+    auto taken = db::has_row(db, "SELECT 1 FROM vip_member WHERE member_no = ?", {number});
+    if (!taken || !*taken) return number;
+    ++nanoseconds;
+  }
+}
+
 std::string vipNextLocalMemberNo(db::Queryer& db) {
   std::int64_t largest = 0;
   auto rows = db.Query("SELECT member_no FROM vip_member WHERE member_no LIKE 'M%'");
@@ -201,7 +214,7 @@ PsiResult PsiVipMemberSave(PsiVipMember member) {
                      {member.card_no, member.name, member.phone, member.gender, member.birthday, member.wechat,
                       member.level_id, member.level_locked, member.tags, member.id_card_no, member.remark, member.id});
     }
-    if (member.member_no.empty()) member.member_no = temporary_number ? vipTempMemberNo() : vipNextLocalMemberNo(tx);
+    if (member.member_no.empty()) member.member_no = temporary_number ? vipTempMemberNo(tx) : vipNextLocalMemberNo(tx);
     if (member.source.empty()) member.source = "manual";
     if (member.status == 0) member.status = 1;
     auto inserted = tx.Exec(

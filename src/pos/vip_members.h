@@ -70,6 +70,11 @@ PsiResult PsiVipMemberGet(std::int64_t id);
 // "T" and the clock's Unix time in nanoseconds: the temporary number of a
 // member created while signed in, replaced by the cloud service's number.
 std::string vipTempMemberNo();
+// The temporary number for a new member of the book: vipTempMemberNo, or,
+// when a member of the book already holds it (a coarse or stepped-back
+// clock), the first later nanosecond no member holds. Inside the saving
+// write transaction it is unique.
+std::string vipTempMemberNo(db::Queryer& db);
 // "M%04d" of one more than the largest number read directly behind an
 // upper-case "M" of the members' numbers (0 when none).
 std::string vipNextLocalMemberNo(db::Queryer& db);

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "base/clock.h"
 #include "base/device_id.h"
 #include "base/installed.h"
+#include "base/numbers.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_rows.h"
 #include "cloud/permissions.h"
@@ -98,6 +101,19 @@ Json column_value(const db::Value& v) {
   return nullptr;
 }
 
+// One lock per member: a movement's request and the cache write of its
+// reply run under it, so the replies of this program reach the cache in the
+// order the service booked them and the cache ends at the service's last
+// balance. Movements of different members run side by side.
+std::mutex& member_wallet_lock(std::int64_t member_id) {
+  static std::mutex guard;
+  static std::map<std::int64_t, std::unique_ptr<std::mutex>> locks;
+  std::lock_guard lock(guard);
+  auto& slot = locks[member_id];
+  if (!slot) slot = std::make_unique<std::mutex>();
+  return *slot;
+}
+
 }  // namespace
 
 void install_vip_master_push(VipMasterPush push) { installed_push().set(std::move(push)); }
@@ -125,12 +141,16 @@ Result<vipCloudState> vipCloudOp(db::Queryer& db, std::int64_t member_id, std::s
   if (!body.contains("device_id")) body["device_id"] = getDeviceID();
   if (!body.contains("operator_name")) body["operator_name"] = cloud::psiCurrentOperator().name;
 
+  std::unique_lock<std::mutex> in_order;
+  if (member_id > 0) in_order = std::unique_lock(member_wallet_lock(member_id));
   auto reply = cloud::authPost(cloud::cloud_url("/api/vip/" + std::string(operation)), body, token);
   if (!reply) return std::unexpected(reply.error());
   if (!reply->success) return fail(reply->message);
   auto state = cloud::read_strict<vipCloudState>(reply->data);
   if (!state) return fail("云端返回解析失败");
-  if (member_id > 0) {
+  // A repeated request is answered with the state of its first booking,
+  // which later movements may have passed: it leaves the cache alone.
+  if (member_id > 0 && !state->duplicate) {
     (void)db.Exec(
         "UPDATE vip_member SET balance = ?, points = ?, updated_at = datetime('now','localtime') WHERE id = ?",
         {state->balance, state->points, member_id});
@@ -186,7 +206,12 @@ int vipCalcEarnPoints(db::Queryer& db, std::int64_t member_id, double amount) {
       {member_id});
   if (row && *row) rate = (*row)->get_double(0);
   if (!(rate > 0)) return 0;
-  const double points = std::floor(rate * amount);
+  // The amount is money, to the cent; the product is rounded well below a
+  // point before flooring, so that 1.15 × 100 earns 115 and not the 114 its
+  // binary 114.99999999999999 would floor to.
+  constexpr double kProductScale = 1e6;
+  const double product = std::round(rate * round2(amount) * kProductScale) / kProductScale;
+  const double points = std::floor(product);
   if (points >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
   return static_cast<int>(points);
 }

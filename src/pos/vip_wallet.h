@@ -42,8 +42,10 @@ void install_vip_master_push(VipMasterPush push);
 // Posts `body` to "/api/vip/" + `operation` with the login token, adding
 // `member_cloud_id` (for a member id above 0), `device_id` and
 // `operator_name` (the last two only when `body` lacks them). On success the
-// member's cached balance and points take the reply's, also for a reply
-// marked duplicate. Errors: nobody signed in
+// member's cached balance and points take the reply's, except for a reply
+// marked duplicate (the state of an earlier booking). The request and the
+// cache write of one member run one at a time, so the cache ends at the
+// service's last state however many movements run at once. Errors: nobody signed in
 // "储值/积分为联网功能，请先登录云端账号" (nothing sent), the member's cloud id,
 // the network, the service's own message unchanged, "云端返回解析失败".
 [[nodiscard]] Result<vipCloudState> vipCloudOp(db::Queryer& db, std::int64_t member_id, std::string_view operation,
@@ -72,8 +74,9 @@ Json vipLoadLogCache(db::Queryer& db, std::string_view table, std::int64_t membe
 
 // The points a payment of `amount` earns the member: the rate of the member's
 // level (1 without a level, for a level that no longer exists and for an
-// unknown member) times the amount, rounded down; 0 for an amount or a rate
-// of 0 or less.
+// unknown member) times the amount rounded to cents, the product rounded to
+// six decimals and then down to whole points (1.15 × 100 earns 115); 0 for
+// an amount or a rate of 0 or less.
 int vipCalcEarnPoints(db::Queryer& db, std::int64_t member_id, double amount);
 
 // Asks the service to reverse every stored-value and point movement booked

@@ -18,6 +18,8 @@ namespace orlu::pos {
 
 namespace {
 
+constexpr const char* kAmountOutOfRange = "金额超出允许范围";
+
 // The summary's `data`: the state and the two lists of movements.
 struct SummaryReply {
   vipCloudState state;
@@ -111,6 +113,7 @@ PsiResult PsiVipRecharge(std::int64_t member_id, double amount, double gift, std
   return movement(member_id, "recharge", std::move(body), "充值成功", [&]() -> std::optional<std::string> {
     if (!(amount > 0)) return "充值金额必须大于 0";
     if (gift < 0) return "赠送金额不能为负";
+    if (!within_line_limit(amount) || !within_line_limit(gift)) return kAmountOutOfRange;
     return std::nullopt;
   });
 }
@@ -122,6 +125,7 @@ PsiResult PsiVipDeduct(std::int64_t member_id, double amount, std::string remark
                {"request_id", vipRequestID("dd-" + std::to_string(member_id))}};
   return movement(member_id, "deduct", std::move(body), "扣款成功", [&]() -> std::optional<std::string> {
     if (!(amount > 0)) return "扣款金额必须大于 0";
+    if (!within_line_limit(amount)) return kAmountOutOfRange;
     return std::nullopt;
   });
 }
@@ -131,7 +135,11 @@ PsiResult PsiVipAdjust(std::int64_t member_id, double balance_delta, std::int64_
                {"points_delta", points_delta},
                {"remark", std::move(remark)},
                {"request_id", vipRequestID("aj-" + std::to_string(member_id))}};
-  return movement(member_id, "adjust", std::move(body), "调整成功");
+  return movement(member_id, "adjust", std::move(body), "调整成功", [&]() -> std::optional<std::string> {
+    if (!within_line_limit(balance_delta)) return kAmountOutOfRange;
+    if (!within_line_limit(static_cast<double>(points_delta))) return "积分超出允许范围";
+    return std::nullopt;
+  });
 }
 
 PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int64_t log_id) {
@@ -146,7 +154,7 @@ PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, doub
   // wallet; an infinite one cannot be sent at all.
   if (balance_used < 0 || points_used < 0) return PsiResult::failure("储值或积分抵扣不能为负数");
   if (!within_line_limit(balance_used) || !within_line_limit(earn_amount)) {
-    return PsiResult::failure("金额超出允许范围");
+    return PsiResult::failure(kAmountOutOfRange);
   }
   auto order = (*db)->QueryRow("SELECT order_no FROM sales_order WHERE id = ?", {sales_order_id});
   if (!order) return PsiResult::failure(order.error());

@@ -111,11 +111,13 @@ TEST_F(VipCards, TheTillChargesCardsInOrderAndAnswersTheirBalances) {
   EXPECT_DOUBLE_EQ(balance_of("6001"), 70);
   EXPECT_DOUBLE_EQ(balance_of("6002"), 0);
 
-  // The same payment sent again carries the same keys; the service replays it.
+  // The same payment sent again carries the same keys; the service books
+  // nothing again, and the till is told so instead of a charge.
   PsiResult again = PsiVipCardPosPay(order, {line("6001", "111111", 30), line("6002", "222222", 50)});
-  EXPECT_EQ(again.message, "储值卡扣款成功");
+  EXPECT_FALSE(again.success);
+  EXPECT_EQ(again.message, "卡 6001 已为单号 " + number_ + " 扣款 ¥30.00，云端按重复请求处理，本次 ¥30.00 未扣款");
   consumes = cloud_.received("/api/vip/card/consume");
-  ASSERT_EQ(consumes.size(), 4u);
+  ASSERT_EQ(consumes.size(), 3u);
   EXPECT_EQ(consumes[2].json()["request_id"], "so-" + number_ + "-6001");
   EXPECT_DOUBLE_EQ(balance_of("6001"), 70);
 

@@ -69,6 +69,10 @@ Status psiReverseStock(db::Queryer& tx, std::string_view biz_type, std::int64_t 
   return {};
 }
 
+bool keeps_cost_on_replay(std::string_view biz_type) {
+  return biz_type == "exchange_return" || biz_type == "trade_in_old";
+}
+
 void psiRecalcCost(db::Queryer& tx, std::int64_t product_id, std::int64_t warehouse_id) {
   double quantity = 0;
   double cost = 0;
@@ -76,7 +80,8 @@ void psiRecalcCost(db::Queryer& tx, std::int64_t product_id, std::int64_t wareho
     const double row_quantity = r.get_double(1);
     if (r.get_int(0) == 1) {
       const double next = quantity + row_quantity;
-      if (next > 0) cost = (quantity * cost + r.get_double(2) * row_quantity) / next;
+      if (next > 0 && !keeps_cost_on_replay(r.get_text(3)))
+        cost = (quantity * cost + r.get_double(2) * row_quantity) / next;
       quantity = next;
     } else {
       quantity -= row_quantity;

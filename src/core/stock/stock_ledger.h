@@ -48,6 +48,11 @@ inline double base_price(double price, double factor) { return factor > 0 ? pric
 // statement's error; the caller rolls back.
 [[nodiscard]] Status psiReverseStock(db::Queryer& tx, std::string_view biz_type, std::int64_t biz_id);
 
+// Journal types of inflows that come back at the cost already on hand (goods
+// a customer returns or trades in): they are journaled at price 0, and the
+// replay adds their quantity without averaging that 0 into the cost.
+bool keeps_cost_on_replay(std::string_view biz_type);
+
 // Replays the pair's journal from 0 and writes the replayed cost when the
 // replayed quantity matches the stored one within 1e-6; otherwise, and on any
 // failure, the cost keeps its value.
@@ -62,7 +67,7 @@ namespace ledger_sql {
 inline constexpr std::string_view kDocumentJournal =
     "SELECT product_id, warehouse_id, direction, quantity FROM stock_log WHERE biz_type = ? AND biz_id = ? ORDER BY id";
 inline constexpr std::string_view kPairJournal =
-    "SELECT direction, quantity, price FROM stock_log WHERE product_id = ? AND warehouse_id = ? ORDER BY id";
+    "SELECT direction, quantity, price, biz_type FROM stock_log WHERE product_id = ? AND warehouse_id = ? ORDER BY id";
 }  // namespace ledger_sql
 
 }  // namespace orlu::core

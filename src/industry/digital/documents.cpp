@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/numbers.h"
 #include "core/documents/numbering.h"
 #include "core/stock/stock_ledger.h"
 
@@ -73,7 +74,15 @@ Status move_in_keeping_cost(db::Queryer& tx, const StockMove& move) {
   if (!row) return std::unexpected(row.error());
   const double cost = *row ? (*row)->get_double(0) : 0;
   ORLU_RETURN_IF_ERROR(core::psiUpdateStockE(tx, move.product_id, move.warehouse_id, move.quantity, cost));
-  return journal(tx, move, 1, cost);
+  // The journal carries no price for goods that come back: the ledger's
+  // replay keeps the running cost over these rows.
+  return journal(tx, move, 1, 0);
+}
+
+std::optional<std::string> value_refusal(double value, std::string_view what) {
+  if (value < 0) return fmt::format("{}不能为负", what);
+  if (!within_line_limit(value)) return fmt::format("{}超出允许范围", what);
+  return std::nullopt;
 }
 
 Result<std::int64_t> shop_warehouse(db::Queryer& tx) {

@@ -11,6 +11,7 @@
 //     ...
 //   });
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,15 @@ struct StockMove {
 // Books the quantity in at `price` (moving average) and journals +1 at it.
 [[nodiscard]] Status move_in_at_cost(db::Queryer& tx, const StockMove& move);
 // Books the quantity in at the pair's current cost (0 without a row), so the
-// cost stays, and journals +1 at that cost, so that replaying the journal
-// gives the same cost; `price` is not used.
+// cost stays, and journals +1 at price 0; replaying the journal keeps the
+// cost over such rows (core::keeps_cost_on_replay names their types).
+// `price` is not used.
 [[nodiscard]] Status move_in_keeping_cost(db::Queryer& tx, const StockMove& move);
+
+// Why a quantity or price of a document cannot be saved, or none: below 0
+// ("<what>不能为负") or beyond the bound of every line value, infinities and
+// NaN included ("<what>超出允许范围").
+std::optional<std::string> value_refusal(double value, std::string_view what);
 
 // The warehouse whose stock peer transfers, exchanges and trade-ins move:
 // warehouse 1, or the book's default warehouse once warehouse 1 is gone.

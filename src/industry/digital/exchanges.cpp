@@ -93,6 +93,12 @@ ActionResult list_exchange_orders(const ActionCall& call) {
 ActionResult save_exchange_order(const ActionCall& call) {
   auto p = call.read<SaveParams>();
   if (!p) return ActionResult::failure(p.error());
+  for (const auto& [value, what] :
+       {std::pair{p->return_qty, "退回数量"}, std::pair{p->return_price, "退回单价"}, std::pair{p->new_qty, "换出数量"},
+        std::pair{p->new_price, "换出单价"}, std::pair{p->return_qty * p->return_price, "退回金额"},
+        std::pair{p->new_qty * p->new_price, "换出金额"}}) {
+    if (auto refusal = value_refusal(value, what)) return ActionResult::failure(*refusal);
+  }
   const std::string order_no = nextOrderNo(call.db, "HH", kTable);
   const std::string date = p->exchange_date.empty() ? local_date(now()) : p->exchange_date;
   const double price_diff = p->new_qty * p->new_price - p->return_qty * p->return_price;

@@ -13,6 +13,7 @@
 #include "base/json.h"
 #include "base/text.h"
 #include "db/queryer.h"
+#include "db/tx_helpers.h"
 #include "industry/action_params.h"
 
 namespace orlu::industry::digital {
@@ -106,12 +107,37 @@ std::optional<std::chrono::sys_days> day_of(std::string_view ymd) {
   return std::chrono::sys_days(std::chrono::year(number(0, 4)) / number(5, 2) / number(8, 2));
 }
 
+// The longest serial number or IMEI the register takes.
+constexpr std::size_t kLongestSerial = 64;
+
+// Why a serial number or second IMEI of a batch cannot be entered, or none.
+std::optional<std::string> serial_refusal(std::string_view number) {
+  if (number.size() > kLongestSerial) {
+    return fmt::format("序列号/IMEI 过长（最多 {} 个字符）", kLongestSerial);
+  }
+  for (unsigned char c : number) {
+    if (c < 0x20 || c == 0x7f) return std::string("序列号/IMEI 不能含有控制字符");
+  }
+  return std::nullopt;
+}
+
 Status executed(const Result<db::ExecResult>& done) {
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
 }  // namespace
+
+std::string serial_state_label(std::string_view state) {
+  static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
+      {kSerialInStock, "在库"}, {kSerialAssembled, "已组装"}, {kSerialSold, "已售"},
+      {"returned", "已退"},     {"repairing", "维修中"},      {"scrapped", "报废"},
+  };
+  for (const auto& [word, label] : kLabels) {
+    if (word == state) return std::string(label);
+  }
+  return state.empty() ? std::string("未知") : std::string(state);
+}
 
 Status set_serial_state(db::Queryer& tx, std::string_view sn, std::string_view state, const SerialColumns& also) {
   if (sn.empty()) return {};
@@ -129,16 +155,26 @@ Status set_serial_state(db::Queryer& tx, std::string_view sn, std::string_view s
 
 Status sell_serial(db::Queryer& tx, std::string_view sn, std::int64_t customer_id, std::string_view sale_date) {
   if (sn.empty()) return {};
-  // Every expression reads the row as it was, so the end is only filled
-  // where there was none.
-  return executed(
-      tx.Exec("UPDATE sn_tracking SET status = ?1, customer_id = ?2, sale_date = ?3, "
-              "warranty_start = substr(?3, 1, 10), "
-              "warranty_end = CASE WHEN warranty_months > 0 AND COALESCE(warranty_end, '') = '' "
-              "THEN COALESCE(date(substr(?3, 1, 10), '+' || warranty_months || ' months'), '') "
-              "ELSE warranty_end END, "
-              "updated_at = ?4 WHERE sn = ?5",
-              {kSerialSold, customer_id, sale_date, local_datetime(now()), sn}));
+  // Only a number in stock is handed out. The change and its condition are
+  // one statement of the caller's write transaction, so of two documents
+  // selling one number only the first finds it in stock. Every expression
+  // reads the row as it was, so the end is only filled where there was none.
+  auto sold = tx.Exec(
+      "UPDATE sn_tracking SET status = ?1, customer_id = ?2, sale_date = ?3, "
+      "warranty_start = substr(?3, 1, 10), "
+      "warranty_end = CASE WHEN warranty_months > 0 AND COALESCE(warranty_end, '') = '' "
+      "THEN COALESCE(date(substr(?3, 1, 10), '+' || warranty_months || ' months'), '') "
+      "ELSE warranty_end END, "
+      "updated_at = ?4 WHERE sn = ?5 AND status = ?6",
+      {kSerialSold, customer_id, sale_date, local_datetime(now()), sn, kSerialInStock});
+  if (!sold) return std::unexpected(sold.error());
+  if (sold->rows_affected > 0) return {};
+  auto held = tx.QueryRow("SELECT COALESCE(status, '') FROM sn_tracking WHERE sn = ?", {sn});
+  if (!held) return std::unexpected(held.error());
+  // A number the register does not know changes nothing there.
+  if (!*held) return {};
+  return fail(
+      fmt::format("序列号 {} 当前状态为「{}」，不在库，不能售出", sn, serial_state_label((*held)->get_text(0))));
 }
 
 Status take_in_serial(db::Queryer& tx, std::string_view sn, std::int64_t product_id, std::string_view imei2,
@@ -201,25 +237,46 @@ ActionResult batch_create_sn(const ActionCall& call) {
   auto p = call.read<BatchParams>();
   if (!p) return ActionResult::failure(p.error());
   if (p->product_id == 0 || p->sn_list.empty()) return ActionResult::failure(kBatchEmpty);
+  if (p->warranty_months < 0) return ActionResult::failure("质保月数不能为负");
 
-  // Each number is a statement of its own: those entered before a failure stay.
+  // Every entry is checked before anything is written.
+  struct Entry {
+    std::string sn;
+    std::string imei2;
+  };
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < p->sn_list.size(); ++i) {
+    std::string sn = trim_space(p->sn_list[i]);
+    if (sn.empty()) continue;
+    std::string imei2 = i < p->imei2_list.size() ? trim_space(p->imei2_list[i]) : std::string();
+    for (const std::string* number : {&sn, &imei2}) {
+      if (auto refusal = serial_refusal(*number)) return ActionResult::failure(*refusal);
+    }
+    entries.push_back({std::move(sn), std::move(imei2)});
+  }
+  auto product = db::has_row(call.db, "SELECT 1 FROM product WHERE id = ?", {p->product_id});
+  if (!product) return ActionResult::failure(product.error());
+  if (!*product) return ActionResult::failure(fmt::format("商品不存在（ID {}）", p->product_id));
+
+  // One transaction for the whole batch: a failure other than a number
+  // already registered enters nothing.
   const std::string today = local_date(now());
   int entered = 0;
   int skipped = 0;
-  for (std::size_t i = 0; i < p->sn_list.size(); ++i) {
-    const std::string sn = trim_space(p->sn_list[i]);
-    if (sn.empty()) continue;
-    const std::string imei2 = i < p->imei2_list.size() ? trim_space(p->imei2_list[i]) : std::string();
-    // Only a number already registered is skipped; any other failure ends
-    // the batch rather than passing for a duplicate.
-    auto done = call.db.Exec(
-        "INSERT INTO sn_tracking (product_id, sn, imei2, status, purchase_order_id, purchase_date, warehouse_id, "
-        "warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(sn) DO NOTHING",
-        {p->product_id, sn, imei2, kSerialInStock, p->purchase_order_id, today, p->warehouse_id, p->warranty_months});
-    if (!done) return ActionResult::failure(fmt::format("录入 {} 个后失败：{}", entered, done.error().message));
-    if (done->rows_affected == 1) ++entered;
-    else ++skipped;
-  }
+  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+    for (const auto& entry : entries) {
+      auto inserted = tx.Exec(
+          "INSERT INTO sn_tracking (product_id, sn, imei2, status, purchase_order_id, purchase_date, warehouse_id, "
+          "warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(sn) DO NOTHING",
+          {p->product_id, entry.sn, entry.imei2, kSerialInStock, p->purchase_order_id, today, p->warehouse_id,
+           p->warranty_months});
+      if (!inserted) return std::unexpected(inserted.error());
+      if (inserted->rows_affected == 1) ++entered;
+      else ++skipped;
+    }
+    return {};
+  });
+  if (!done) return ActionResult::failure(fmt::format("录入失败，未录入任何序列号：{}", done.error().message));
   return ActionResult::ok(fmt::format("录入 {} 个，重复跳过 {} 个", entered, skipped));
 }
 

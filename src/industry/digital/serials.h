@@ -9,8 +9,9 @@
 //   ORLU_RETURN_IF_ERROR(sell_serial(tx, order.new_sn, order.customer_id, local_date(now())));
 //   ORLU_RETURN_IF_ERROR(take_in_serial(tx, order.old_sn, order.old_product_id, order.old_imei, warehouse));
 //
-// A number that is empty or not in the register changes nothing; only a
-// failing statement is an error, and it fails the caller's transaction.
+// A number that is empty or not in the register changes nothing; a failing
+// statement, and a sale of a registered number that is not in stock, fail
+// the caller's transaction.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ struct SerialColumns {
 [[nodiscard]] Status set_serial_state(db::Queryer& tx, std::string_view sn, std::string_view state,
                                       const SerialColumns& also = {});
 
+// The page's word for a state ("in_stock" 在库, "sold" 已售, ...); a state
+// without a word as stored.
+std::string serial_state_label(std::string_view state);
+
 // Hands a registered number out to a customer: state "sold", the customer,
 // the sale date as given (a date, or a date and time), and the warranty from
 // the sale: `warranty_start` = the sale's date, and, when the number has
@@ -52,6 +57,9 @@ struct SerialColumns {
 // those months (the database's month arithmetic: 2026-01-31 plus one month is
 // 2026-03-03). For the items an exchange or a trade-in sells; a repaired
 // device collected by its owner keeps its warranty (set_serial_state "sold").
+// A registered number that is not in stock is refused ("序列号 %s 当前状态为
+// 「%s」，不在库，不能售出") and the caller's transaction rolls back; a number
+// the register does not know changes nothing and passes.
 [[nodiscard]] Status sell_serial(db::Queryer& tx, std::string_view sn, std::int64_t customer_id,
                                  std::string_view sale_date);
 

@@ -118,6 +118,10 @@ ActionResult save_trade_in_order(const ActionCall& call) {
   auto p = call.read<TradeInOrder>();
   if (!p) return ActionResult::failure(p.error());
   TradeInOrder order = std::move(*p);
+  for (const auto& [value, what] :
+       {std::pair{order.appraisal_price, "旧机估价"}, std::pair{order.new_price, "新机价格"}}) {
+    if (auto refusal = value_refusal(value, what)) return ActionResult::failure(*refusal);
+  }
   order.price_diff = order.new_price - order.appraisal_price;
   if (order.order_date.empty()) order.order_date = local_date(now());
   if (order.pay_method.empty()) order.pay_method = DefaultPayMethod(call.db, kFallbackPayMethod);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/dates.h"
+#include "base/numbers.h"
 #include "base/text.h"
 #include "core/finance/payments.h"
 #include "db/tx_helpers.h"
@@ -170,6 +171,12 @@ ActionResult saveLease(db::Database& db, const std::string& params) {
   if (!leaseFeeModes().contains(lease.fee_mode)) return ActionResult::failure("无效的计费方式");
   if (lease.rate < 0 || lease.bill_qty < 0 || lease.deposit < 0) return ActionResult::failure("金额/计费量不能为负");
   if (lease.fee_mode == "flat") lease.bill_qty = 1;
+  // Bills carry rate × quantity: each and their product stay within the
+  // bound every amount of the program keeps.
+  if (!within_line_limit(lease.rate) || !within_line_limit(lease.bill_qty) || !within_line_limit(lease.deposit) ||
+      !within_line_limit(lease.rate * lease.bill_qty)) {
+    return ActionResult::failure("金额/计费量超出允许范围");
+  }
   if (lease.scope_type.empty()) lease.scope_type = "location";
   if (lease.billing_cycle.empty()) lease.billing_cycle = "monthly";
   if (lease.status.empty()) lease.status = "active";
@@ -186,16 +193,41 @@ ActionResult saveLease(db::Database& db, const std::string& params) {
     if (!updated) return failed(updated.error());
     return written("保存成功", lease);
   }
-  if (trim_space(lease.lease_no).empty()) lease.lease_no = genLeaseNo();
-  auto inserted = db.Exec(
-      "INSERT INTO wh_lease (lease_no, partner_id, warehouse_id, scope_type, location_id, start_date, end_date, "
-      "fee_mode, rate, bill_qty, deposit, billing_cycle, status, remark) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {lease.lease_no, lease.partner_id, lease.warehouse_id, lease.scope_type, lease.location_id, lease.start_date,
-       lease.end_date, lease.fee_mode, lease.rate, lease.bill_qty, lease.deposit, lease.billing_cycle, lease.status,
-       lease.remark});
+  // The number is chosen and the row inserted in one write transaction, so
+  // that two leases saved in the same second get numbers of their own.
+  const bool numbered = !trim_space(lease.lease_no).empty();
+  std::int64_t new_id = 0;
+  auto inserted = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto taken = [&](const std::string& number) {
+      return db::has_row(tx, "SELECT 1 FROM wh_lease WHERE lease_no = ?", {number});
+    };
+    if (numbered) {
+      auto used = taken(lease.lease_no);
+      if (!used) return std::unexpected(used.error());
+      if (*used) return fail(fmt::format("租约编号已存在：{}", lease.lease_no));
+    } else {
+      const std::string base = genLeaseNo();
+      lease.lease_no = base;
+      for (int n = 2;; ++n) {
+        auto used = taken(lease.lease_no);
+        if (!used) return std::unexpected(used.error());
+        if (!*used) break;
+        lease.lease_no = fmt::format("{}-{}", base, n);
+      }
+    }
+    auto row = tx.Exec(
+        "INSERT INTO wh_lease (lease_no, partner_id, warehouse_id, scope_type, location_id, start_date, end_date, "
+        "fee_mode, rate, bill_qty, deposit, billing_cycle, status, remark) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {lease.lease_no, lease.partner_id, lease.warehouse_id, lease.scope_type, lease.location_id, lease.start_date,
+         lease.end_date, lease.fee_mode, lease.rate, lease.bill_qty, lease.deposit, lease.billing_cycle, lease.status,
+         lease.remark});
+    if (!row) return std::unexpected(row.error());
+    new_id = row->last_insert_id;
+    return {};
+  });
   if (!inserted) return failed(inserted.error());
-  lease.id = inserted->last_insert_id;
+  lease.id = new_id;
   return written("保存成功", lease);
 }
 
@@ -263,6 +295,9 @@ ActionResult generateLeaseBills(db::Database& db, const std::string& params) {
   }
   if (!is_ymd(lease.start_date) || !is_ymd(lease.end_date)) return ActionResult::failure("日期格式应为 YYYY-MM-DD");
   if (lease.end_date < lease.start_date) return ActionResult::failure("结束日期早于开始日期");
+  // A lease stored before its amounts were bounded bills nothing no one can pay.
+  if (!within_line_limit(lease.rate * lease.bill_qty))
+    return ActionResult::failure("租约金额超出允许范围，请先修改租约");
 
   // Whole periods from the start; the last is cut at the end date and billed
   // in full. A period start billed before is skipped and not counted.

@@ -7,6 +7,7 @@
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "core/stock/stock_ledger.h"
 #include "db/tx_helpers.h"
 #include "industry/warehousing/common.h"
 
@@ -129,15 +130,16 @@ Status take_from_source(db::Queryer& tx, const MoveItem& line) {
       "SELECT quantity FROM wh_location_stock WHERE product_id = ? AND sku_id = ? AND location_id = ? "
       "AND batch_no = ?",
       key);
-  if (row && *row) held = (*row)->get_double(0);
-  if (held < line.quantity) {
+  if (row && *row) held = location_quantity((*row)->get_double(0));
+  const double needed = location_quantity(line.quantity);
+  if (held < needed) {
     return fail(fmt::format("货位库存不足:商品#{} 批次[{}] 来源货位#{} 现存 {},需出 {}", line.product_id, line.batch_no,
-                            line.from_location_id, g_text(held), g_text(line.quantity)));
+                            line.from_location_id, g_text(held), g_text(needed)));
   }
-  db::Params args{line.quantity};
+  db::Params args{location_quantity(held - needed)};
   args.insert(args.end(), key.begin(), key.end());
   return db::run(tx,
-                 "UPDATE wh_location_stock SET quantity = quantity - ?, updated_at = datetime('now','localtime') "
+                 "UPDATE wh_location_stock SET quantity = ?, updated_at = datetime('now','localtime') "
                  "WHERE product_id = ? AND sku_id = ? AND location_id = ? AND batch_no = ?",
                  args);
 }
@@ -174,9 +176,20 @@ void read_action_params(const Json& j, Move& m, ParamReader& reader) {
 
 // ---- shared operations ----
 
+double location_quantity(double quantity) {
+  // + 0.0 turns a rounded -0 into 0.
+  return core::ledger_quantity(quantity) + 0.0;
+}
+
+Status delete_empty_location_stock(db::Queryer& tx) {
+  // Below half the last kept decimal a quantity rounds to 0.
+  return db::run(tx, "DELETE FROM wh_location_stock WHERE quantity < 5e-10");
+}
+
 Status upsertLocationStock(db::Queryer& tx, std::int64_t warehouse_id, const MoveItem& line) {
   auto row = tx.QueryRow(
-      "SELECT id FROM wh_location_stock WHERE product_id = ? AND sku_id = ? AND location_id = ? AND batch_no = ?",
+      "SELECT id, quantity FROM wh_location_stock WHERE product_id = ? AND sku_id = ? AND location_id = ? "
+      "AND batch_no = ?",
       {line.product_id, line.sku_id, line.to_location_id, line.batch_no});
   if (!row) return std::unexpected(row.error());
   if (!*row) {
@@ -185,16 +198,17 @@ Status upsertLocationStock(db::Queryer& tx, std::int64_t warehouse_id, const Mov
                    "expire_date, quantity, cost_price, updated_at) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now','localtime'))",
                    {line.product_id, line.sku_id, warehouse_id, line.to_location_id, line.batch_no, line.prod_date,
-                    line.expire_date, line.quantity, line.cost_price});
+                    line.expire_date, location_quantity(line.quantity), line.cost_price});
   }
   // Warehouse and cost price stay those of the first addition; a date is
   // replaced only by one that is given.
   return db::run(tx,
-                 "UPDATE wh_location_stock SET quantity = quantity + ?1, "
+                 "UPDATE wh_location_stock SET quantity = ?1, "
                  "prod_date = CASE WHEN ?2 <> '' THEN ?2 ELSE prod_date END, "
                  "expire_date = CASE WHEN ?3 <> '' THEN ?3 ELSE expire_date END, "
                  "updated_at = datetime('now','localtime') WHERE id = ?4",
-                 {line.quantity, line.prod_date, line.expire_date, (*row)->get_int(0)});
+                 {location_quantity(location_quantity((*row)->get_double(1)) + location_quantity(line.quantity)),
+                  line.prod_date, line.expire_date, (*row)->get_int(0)});
 }
 
 std::string genMoveNo(const std::string& move_type) {
@@ -399,7 +413,7 @@ ActionResult confirmMove(db::Database& db, const std::string& params) {
       if (line.from_location_id > 0) ORLU_RETURN_IF_ERROR(take_from_source(tx, line));
       if (line.to_location_id > 0) ORLU_RETURN_IF_ERROR(upsertLocationStock(tx, (*stored)->warehouse_id, line));
     }
-    ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM wh_location_stock WHERE quantity <= 0"));
+    ORLU_RETURN_IF_ERROR(delete_empty_location_stock(tx));
     auto marked = tx.Exec("UPDATE wh_move SET status = 1 WHERE id = ? AND COALESCE(status, 0) <> 1", {p.id});
     if (!marked) return std::unexpected(marked.error());
     if (marked->rows_affected != 1) return fail(kAlreadyConfirmed);

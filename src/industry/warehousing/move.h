@@ -5,8 +5,9 @@
 // A location-stock row is keyed by (product, SKU, location, batch number).
 // Its warehouse and cost price are those of the addition that created it and
 // never change; a later addition overwrites its production and expiry dates
-// only with non-empty ones. Rows at 0 or below are deleted, book-wide, at the
-// end of every move confirmation.
+// only with non-empty ones. Quantities are rounded like the stock ledger's;
+// rows at 0 or below are deleted, book-wide, at the end of every move
+// confirmation.
 //
 // A move is saved as a draft (status 0) and changes location stock only when
 // it is confirmed (status 1, for good). Each line takes its quantity from its
@@ -94,6 +95,16 @@ struct Move {
 void to_json(Json& j, const Move& m);
 // Reads "operator" into `operator_name`.
 void read_action_params(const Json& j, Move& m, ParamReader& reader);
+
+// A location-stock quantity as the stock ledger keeps its own
+// (core::ledger_quantity): every addition, deduction and comparison works on
+// quantities rounded this way, so decimal quantities add up exactly
+// (0.1 + 0.2 takes out 0.3 and leaves 0).
+double location_quantity(double quantity);
+
+// Deletes every location-stock row of the book whose quantity rounds to 0 or
+// below, rows left behind with a binary crumb by older versions included.
+[[nodiscard]] Status delete_empty_location_stock(db::Queryer& tx);
 
 // Adds the line's quantity to the row of (product, SKU, `to_location_id`,
 // batch number), creating the row with `warehouse_id`, the line's dates and

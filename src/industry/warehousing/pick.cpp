@@ -10,6 +10,7 @@
 #include "db/tx_helpers.h"
 #include "industry/warehousing/box.h"
 #include "industry/warehousing/common.h"
+#include "industry/warehousing/move.h"
 
 namespace orlu::industry::warehousing {
 
@@ -133,7 +134,8 @@ Status deductLocationStock(db::Queryer& tx, std::int64_t product_id, std::int64_
       {product_id, sku_id, location_id});
   if (!rows) return std::unexpected(rows.error());
   double held = 0;
-  for (const auto& r : *rows) held += r.get_double(1);
+  for (const auto& r : *rows) held = location_quantity(held + location_quantity(r.get_double(1)));
+  quantity = location_quantity(quantity);
   if (quantity > held) {
     return fail(fmt::format("货位库存不足:商品#{} SKU#{} 货位#{} 现存 {},需拣 {}(可按实拣少拣登记)", product_id, sku_id,
                             location_id, g_text(held), g_text(quantity)));
@@ -141,12 +143,12 @@ Status deductLocationStock(db::Queryer& tx, std::int64_t product_id, std::int64_
   double needed = quantity;
   for (const auto& r : *rows) {
     if (!(needed > 0)) break;
-    const double taken = std::min(r.get_double(1), needed);
-    ORLU_RETURN_IF_ERROR(db::run(
-        tx,
-        "UPDATE wh_location_stock SET quantity = quantity - ?, updated_at = datetime('now','localtime') WHERE id = ?",
-        {taken, r.get_int(0)}));
-    needed -= taken;
+    const double in_row = location_quantity(r.get_double(1));
+    const double taken = std::min(in_row, needed);
+    ORLU_RETURN_IF_ERROR(
+        db::run(tx, "UPDATE wh_location_stock SET quantity = ?, updated_at = datetime('now','localtime') WHERE id = ?",
+                {location_quantity(in_row - taken), r.get_int(0)}));
+    needed = location_quantity(needed - taken);
   }
   return {};
 }
@@ -263,7 +265,7 @@ ActionResult completePick(db::Database& db, const std::string& params) {
       ORLU_RETURN_IF_ERROR(move.add_line(tx, line.product_id, line.sku_id, line.location_id, 0, line.picked_qty));
       ORLU_RETURN_IF_ERROR(deductLocationStock(tx, line.product_id, line.sku_id, line.location_id, line.picked_qty));
     }
-    ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM wh_location_stock WHERE quantity <= 0"));
+    ORLU_RETURN_IF_ERROR(delete_empty_location_stock(tx));
     auto marked =
         tx.Exec("UPDATE wh_pick SET status = 'done', picker = ?, completed_at = ? WHERE id = ? AND status = 'pending'",
                 {p.picker, completed_at, pick.id});

@@ -123,7 +123,7 @@ TEST_F(DigitalDocuments, MovesBookThroughTheLedgerAndJournal) {
       {"out at a cost", std::pair{4.0, 80.0}, Kind::kOut, 1, 120, "3@80.00", "t 9 -1/1/120"},
       {"in at cost averages", std::pair{4.0, 80.0}, Kind::kInAtCost, 2, 100, "6@86.67", "t 9 1/2/100"},
       {"in at cost without a row", std::nullopt, Kind::kInAtCost, 2, 100, "2@100.00", "t 9 1/2/100"},
-      {"in keeping cost", std::pair{4.0, 80.0}, Kind::kInKeepingCost, 2, 999, "6@80.00", "t 9 1/2/80"},
+      {"in keeping cost", std::pair{4.0, 80.0}, Kind::kInKeepingCost, 2, 999, "6@80.00", "t 9 1/2/0"},
       {"in keeping cost without a row", std::nullopt, Kind::kInKeepingCost, 2, 999, "2@0.00", "t 9 1/2/0"},
   };
   for (const auto& c : cases) {

@@ -125,7 +125,7 @@ TEST_F(DigitalExchanges, CompletionMovesTheGoodsAndSerialNumbersOnce) {
   // The returned phone comes back at the cost already on hand.
   EXPECT_EQ(stock_of(1, 1), "5@80.00");
   EXPECT_EQ(stock_of(2, 1), "4@200.00");
-  EXPECT_EQ(journal(), (std::vector<std::string>{fmt::format("exchange_return {} 1/1 1/1/80", id),
+  EXPECT_EQ(journal(), (std::vector<std::string>{fmt::format("exchange_return {} 1/1 1/1/0", id),
                                                  fmt::format("exchange_out {} 2/1 -1/1/0", id)}));
   EXPECT_EQ(serial_of("R-1"), "in_stock|3|0|0");
   // Sold to the customer with the time of day, the warranty running from the sale.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,11 @@ class DigitalSerials : public orlu::testing::DigitalBookTest {
         {sn, status, customer_id, warranty_end});
   }
   Status in_tx(const std::function<Status(db::Tx&)>& body) { return db::in_transaction(db(), body); }
+  // The product the batches name.
+  void SetUp() override {
+    DigitalBookTest::SetUp();
+    exec("INSERT INTO product (id, code, name) VALUES (5, 'P5', '手机5')");
+  }
 
   orlu::testing::ScopedTimeZone tz_{"CST-8"};
   ScopedClock clock_{[] { return march_15_local(hours{10}); }};
@@ -88,25 +94,25 @@ TEST_F(DigitalSerials, BatchEntryRefusesWhatItCannotRead) {
   EXPECT_EQ(count_numbers(), 0);
 }
 
-TEST_F(DigitalSerials, BatchEntryReportsAFailureOtherThanADuplicateAndKeepsWhatWasEntered) {
+TEST_F(DigitalSerials, BatchEntryReportsAFailureOtherThanADuplicateAndEntersNothing) {
+  constexpr std::string_view kFailed = "录入失败，未录入任何序列号：";
   // A book that cannot be written is a failure, never a batch of duplicates.
   auto read_only = db::Database::open_read_only(db().path());
   ASSERT_TRUE(read_only) << read_only.error().message;
   auto refused = handle_action(**read_only, "BatchCreateSN", R"({"product_id":5,"sn_list":["A","B"]})");
   EXPECT_FALSE(refused.success);
-  EXPECT_TRUE(refused.message.starts_with("录入 0 个后失败：")) << refused.message;
-  EXPECT_GT(refused.message.size(), std::string("录入 0 个后失败：").size());
+  EXPECT_TRUE(refused.message.starts_with(kFailed)) << refused.message;
+  EXPECT_GT(refused.message.size(), kFailed.size());
   EXPECT_EQ(refused.message.find("重复跳过"), std::string::npos) << refused.message;
   (*read_only)->close();
 
-  // A failure in the middle: the numbers before it stay, the rest is not tried.
+  // A failure in the middle: the batch is one transaction, nothing stays.
   exec(
       "CREATE TRIGGER refuse_bad BEFORE INSERT ON sn_tracking WHEN NEW.sn = 'BAD' "
       "BEGIN SELECT RAISE(ABORT, 'bad number'); END");
   auto stopped = call("BatchCreateSN", R"({"product_id":5,"sn_list":["A","BAD","C"]})");
-  EXPECT_EQ(Json(stopped), (Json{{"success", false}, {"message", "录入 1 个后失败：bad number"}}));
-  EXPECT_EQ(row_of("A"), "A||in_stock|5|0|2026-03-15|0|0");
-  EXPECT_EQ(count_numbers(), 1);
+  EXPECT_EQ(Json(stopped), (Json{{"success", false}, {"message", std::string(kFailed) + "bad number"}}));
+  EXPECT_EQ(count_numbers(), 0);
 }
 
 TEST_F(DigitalSerials, SearchFindsPartsOfEitherImeiNewestFirstWithNames) {

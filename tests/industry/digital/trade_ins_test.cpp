@@ -211,7 +211,7 @@ TEST_F(DigitalTradeIns, CompletionTakesTheOldDeviceInAndSellsTheNewOneOnce) {
   EXPECT_EQ(Json(done), (Json{{"success", true}, {"message", "以旧换新完成，库存已更新"}}));
   EXPECT_EQ(stock_of(5, 1), "3@500.00");
   EXPECT_EQ(stock_of(6, 1), "2@800.00");
-  EXPECT_EQ(journal(), (std::vector<std::string>{fmt::format("trade_in_old {} 5/1 1/1/500", id),
+  EXPECT_EQ(journal(), (std::vector<std::string>{fmt::format("trade_in_old {} 5/1 1/1/0", id),
                                                  fmt::format("trade_in_new {} 6/1 -1/1/0", id)}));
   // Back in stock in warehouse 1, keeping its product and second IMEI.
   EXPECT_EQ(register_of("OLD-1"), "4|FIRST-IMEI2|in_stock|1|2||");

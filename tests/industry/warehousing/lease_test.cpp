@@ -346,16 +346,26 @@ TEST_F(LeaseTest, SavingListingAndLookup) {
   EXPECT_EQ(names(Json{{"keyword", "_"}}), Names{});     // a wildcard matches itself only
 }
 
-TEST_F(LeaseTest, NumbersDrawnInOneSecondCollide) {
+TEST_F(LeaseTest, NumbersDrawnInOneSecondStayUnique) {
   ScopedTimeZone tz{"CST-8"};
   ScopedClock clock{[] { return std::chrono::sys_days{std::chrono::year{2025} / 3 / 1} + std::chrono::hours{2}; }};
-  auto first = action("SaveLease", Json{{"partner_id", tenant_}, {"fee_mode", "by_month"}, {"lease_no", "  "}});
-  ASSERT_TRUE(first.success) << first.message;
-  EXPECT_EQ(first.data["lease_no"], "LS20250301100000");
-  auto second = action("SaveLease", Json{{"partner_id", tenant_}, {"fee_mode", "by_month"}});
-  EXPECT_FALSE(second.success);
-  EXPECT_NE(second.message.find("UNIQUE constraint failed: wh_lease.lease_no"), std::string::npos) << second.message;
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_lease").as_int(), 1);
+  const Json blank = {{"partner_id", tenant_}, {"fee_mode", "by_month"}, {"lease_no", "  "}};
+  const Json bare = {{"partner_id", tenant_}, {"fee_mode", "by_month"}};
+  // Three leases in one second: the second and third number follow the first.
+  for (const auto& [sent, number] : {std::pair{blank, "LS20250301100000"}, std::pair{bare, "LS20250301100000-2"},
+                                     std::pair{bare, "LS20250301100000-3"}}) {
+    auto saved = action("SaveLease", sent);
+    ASSERT_TRUE(saved.success) << saved.message;
+    EXPECT_EQ(saved.data["lease_no"], number);
+    EXPECT_EQ(scalar("SELECT lease_no FROM wh_lease WHERE id = ?", {saved.data["id"].get<std::int64_t>()}).as_text(),
+              number);
+  }
+  // A number given by the caller that a lease already has is refused in words.
+  Json taken = bare;
+  taken["lease_no"] = "LS20250301100000-2";
+  auto refused = action("SaveLease", taken);
+  EXPECT_EQ(Json(refused), (Json{{"success", false}, {"message", "租约编号已存在：LS20250301100000-2"}}));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_lease").as_int(), 3);
 }
 
 TEST_F(LeaseTest, DeletionAndTermination) {
