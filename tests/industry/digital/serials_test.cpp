@@ -2,6 +2,7 @@
 // writers the document completions use.
 #include "industry/digital/serials.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "db/tx_helpers.h"
 #include "industry/digital/actions.h"
 #include "industry/digital/digital_fixture.h"
@@ -87,11 +89,42 @@ TEST_F(DigitalSerials, BatchEntryRefusesWhatItCannotRead) {
       {"not json", "参数解析失败"},
       {R"({"product_id":"5","sn_list":["A"]})", "参数解析失败"},
       {R"({"product_id":5,"sn_list":["A",7]})", "参数解析失败"},
+      // Checked for the whole batch before the first number is entered.
+      {R"({"product_id":5,"sn_list":["A"],"warranty_months":-1})", "质保月数不能为负"},
+      {R"({"product_id":6,"sn_list":["A"]})", "商品不存在（ID 6）"},
+      {R"({"product_id":-5,"sn_list":["A"]})", "商品不存在（ID -5）"},
+      {Json{{"product_id", 5}, {"sn_list", {"A", std::string(1 << 20, '7')}}}.dump(),
+       "序列号/IMEI 过长（最多 64 个字符）"},
+      {Json{{"product_id", 5}, {"sn_list", {"A"}}, {"imei2_list", {std::string(65, '8')}}}.dump(),
+       "序列号/IMEI 过长（最多 64 个字符）"},
+      {Json{{"product_id", 5}, {"sn_list", {"A", std::string("B\0C", 3)}}}.dump(), "序列号/IMEI 不能含有控制字符"},
+      {Json{{"product_id", 5}, {"sn_list", {"A", "B\tC"}}}.dump(), "序列号/IMEI 不能含有控制字符"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Json(call("BatchCreateSN", c.params)), (Json{{"success", false}, {"message", c.message}})) << c.params;
   }
   EXPECT_EQ(count_numbers(), 0);
+  // The longest number taken.
+  EXPECT_EQ(call("BatchCreateSN", Json{{"product_id", 5}, {"sn_list", {std::string(64, '9')}}}.dump()).message,
+            "录入 1 个，重复跳过 0 个");
+}
+
+TEST_F(DigitalSerials, TenThousandNumbersAreEnteredInOneTransaction) {
+  Json numbers = Json::array();
+  for (int i = 0; i < 10000; ++i) numbers.push_back(fmt::format("BULK-{:05d}", i));
+  numbers.push_back("BULK-00042");
+  // A number that fails in the last place takes the whole batch back.
+  exec(
+      "CREATE TRIGGER refuse_last BEFORE INSERT ON sn_tracking WHEN NEW.sn = 'BULK-09999' "
+      "BEGIN SELECT RAISE(ABORT, 'last refused'); END");
+  auto refused = call("BatchCreateSN", Json{{"product_id", 5}, {"sn_list", numbers}}.dump());
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(count_numbers(), 0);
+
+  exec("DROP TRIGGER refuse_last");
+  auto entered = call("BatchCreateSN", Json{{"product_id", 5}, {"sn_list", numbers}}.dump());
+  EXPECT_EQ(Json(entered), (Json{{"success", true}, {"message", "录入 10000 个，重复跳过 1 个"}}));
+  EXPECT_EQ(count_numbers(), 10000);
 }
 
 TEST_F(DigitalSerials, BatchEntryReportsAFailureOtherThanADuplicateAndEntersNothing) {
