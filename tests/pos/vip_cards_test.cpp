@@ -4,6 +4,7 @@
 // and the shape of what is sent, and PINs kept out of the log.
 #include "pos/vip_cards.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,6 +159,88 @@ TEST_F(VipCards, ARefusedCardStopsThePaymentAndTheCardsChargedBeforeAreRestored)
   EXPECT_DOUBLE_EQ(balance_of("7001"), 70);
 }
 
+TEST_F(VipCards, AReplayedChargeIsToldAsWhatTheServiceBooked) {
+  struct Case {
+    const char* what;
+    std::vector<PsiVipCardPayLine> again;  // sent for the order paid 10 by card 9001
+    bool summary_readable;
+    std::string answer;
+    double card_9001, card_9002;  // balances afterwards
+  };
+  const Case cases[] = {
+      {"the same card, another amount",
+       {line("9001", "p1", 55)},
+       true,
+       "卡 9001 已为单号 {} 扣款 ¥10.00，云端按重复请求处理，本次 ¥55.00 未扣款",
+       0,
+       100},
+      {"the same payment again",
+       {line("9001", "p1", 10)},
+       true,
+       "卡 9001 已为单号 {} 扣款 ¥10.00，云端按重复请求处理，本次 ¥10.00 未扣款",
+       0,
+       100},
+      {"a new card charged first is given back",
+       {line("9002", "p2", 20), line("9001", "p1", 10)},
+       true,
+       "卡 9001 已为单号 {} 扣款 ¥10.00，云端按重复请求处理，本次 ¥10.00 未扣款",
+       0,
+       100},
+      {"the card's ledger cannot be read",
+       {line("9001", "p1", 55)},
+       false,
+       "卡 9001 已为单号 {} 提交过扣款，云端按重复请求处理，本次 ¥55.00 未扣款",
+       0,
+       100},
+  };
+  sign_in_owner();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    active_card("9001", "p1", 10);
+    active_card("9002", "p2", 100);
+    const std::int64_t order = new_order();
+    PsiResult paid = PsiVipCardPosPay(order, {line("9001", "p1", 10)});
+    ASSERT_TRUE(paid.success) << paid.message;
+    EXPECT_DOUBLE_EQ(balance_of("9001"), 0);
+    if (!c.summary_readable) cloud_.script("/api/vip/card/summary", FakeReply::refuse("暂不可用"));
+
+    PsiResult again = PsiVipCardPosPay(order, c.again);
+    EXPECT_FALSE(again.success);
+    EXPECT_EQ(again.message, fmt::format(fmt::runtime(c.answer), number_));
+    EXPECT_DOUBLE_EQ(balance_of("9001"), c.card_9001);
+    EXPECT_DOUBLE_EQ(balance_of("9002"), c.card_9002);
+    cloud_.clear_scripts();
+  }
+}
+
+TEST_F(VipCards, CardAmountsBeyondTheBoundAreRefusedBeforeAnythingIsSent) {
+  sign_in_owner();
+  active_card("5001", "p", 100);
+  const double huge = 1e308;
+  struct Case {
+    const char* what;
+    PsiResult result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"issue at 1e308", PsiVipCardBatchIssue(1, huge, 0, 0, "", ""), "金额超出允许范围"},
+      {"issue at -1e308", PsiVipCardBatchIssue(1, -huge, 0, 0, "", ""), "面额不能为负"},
+      {"issue at -1", PsiVipCardBatchIssue(1, -1, 0, 0, "", ""), "面额不能为负"},
+      {"sale at 1e308", PsiVipCardSell("5001", huge, "", "cash", ""), "金额超出允许范围"},
+      {"sale at -1e308", PsiVipCardSell("5001", -huge, "", "cash", ""), "金额超出允许范围"},
+      {"batch sale at 1e308", PsiVipCardBatchSell({"5001"}, huge, "", "cash", ""), "金额超出允许范围"},
+      {"recharge of 1e308", PsiVipCardRecharge("5001", huge, 0, "cash", ""), "金额超出允许范围"},
+      {"gift of 1e308", PsiVipCardRecharge("5001", 10, huge, "cash", ""), "金额超出允许范围"},
+      {"till payment of 1e308", PsiVipCardPosPay(new_order(), {line("5001", "p", huge)}), "金额超出允许范围"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.result.success) << c.what;
+    EXPECT_EQ(c.result.message, c.message) << c.what;
+  }
+  EXPECT_TRUE(card_requests().empty());
+  EXPECT_DOUBLE_EQ(balance_of("5001"), 100);
+}
+
 TEST_F(VipCards, TheTillsChecksComeBeforeAnyCharge) {
   sign_in_owner();
   active_card("8001", "p", 100);
@@ -173,6 +256,8 @@ TEST_F(VipCards, TheTillsChecksComeBeforeAnyCharge) {
       {"an empty card number after others", order, {line("8001", "p", 10), line("  ", "p", 10)}, incomplete},
       {"amount 0", order, {line("8001", "p", 10), line("8001", "p", 0)}, incomplete},
       {"a negative amount", order, {line("8001", "p", -5)}, incomplete},
+      {"an amount of 1e308", order, {line("8001", "p", 10), line("8002", "q", 1e308)}, "金额超出允许范围"},
+      {"an amount above the bound", order, {line("8001", "p", 1e12 + 1)}, "金额超出允许范围"},
       {"an unknown order", 99999, {line("8001", "p", 10)}, "订单不存在"},
       {"an unknown order with a bad line", 99999, {line("", "p", 0)}, "订单不存在"},
       {"one card on two lines",

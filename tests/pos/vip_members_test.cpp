@@ -1,5 +1,6 @@
 #include "pos/vip_members.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "base/clock.h"
 #include "core/orders/sales_orders.h"
 #include "pos/vip_levels.h"
+#include "pos/vip_member_csv.h"
 #include "support/order_fixture.h"
 
 namespace orlu::pos {
@@ -174,6 +176,48 @@ TEST_F(VipMemberOps, SignedInMembersGetATemporaryNumber) {
   ScopedClock clock([] { return SystemTime(std::chrono::nanoseconds(1765432109876543210)); });
   EXPECT_EQ(vipTempMemberNo(), "T1765432109876543210");
   EXPECT_EQ(saved(person("丙")).member_no, "T1765432109876543210");
+}
+
+TEST_F(VipMemberOps, TemporaryNumbersStayUniqueUnderAStoppedOrSteppedBackClock) {
+  sign_in_owner();
+  std::int64_t clock_ns = 1765432109876543210;
+  ScopedClock clock([&] { return SystemTime(std::chrono::nanoseconds(clock_ns)); });
+  struct Case {
+    const char* what;
+    std::int64_t clock_ns;
+    bool by_import;
+    std::vector<std::string> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"first save", 1765432109876543210, false, {"T1765432109876543210"}},
+      {"same nanosecond", 1765432109876543210, false, {"T1765432109876543211"}},
+      {"an import of two rows in that nanosecond",
+       1765432109876543210,
+       true,
+       {"T1765432109876543212", "T1765432109876543213"}},
+      {"clock stepped back", 1765432109876543209, false, {"T1765432109876543209"}},
+      {"stepped back onto taken numbers", 1765432109876543211, false, {"T1765432109876543214"}},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock_ns = c.clock_ns;
+    std::vector<std::string> numbers;
+    if (c.by_import) {
+      const std::string csv = fmt::format("姓名\n导入{}\n导入{}\n", row, row + 1);
+      row += 2;
+      PsiResult imported = PsiVipMemberImportCSV(csv);
+      ASSERT_TRUE(imported.success) << imported.message;
+      EXPECT_EQ(imported.data["created"], 2) << imported.message;
+      auto rows = db().Query("SELECT member_no FROM vip_member WHERE source = 'import' ORDER BY id DESC LIMIT 2");
+      ASSERT_TRUE(rows);
+      for (auto it = rows->rbegin(); it != rows->rend(); ++it) numbers.push_back(it->get_text(0));
+    } else {
+      numbers.push_back(saved(person(fmt::format("临时{}", row++))).member_no);
+    }
+    EXPECT_EQ(numbers, c.numbers);
+  }
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT member_no) FROM vip_member"), 6);
 }
 
 TEST_F(VipMemberOps, SavingANewMember) {

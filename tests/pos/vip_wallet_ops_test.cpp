@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -233,6 +235,8 @@ TEST_F(VipWalletOps, PointsEarnedFollowTheLevelsRateRoundedDown) {
   const std::int64_t half = exec("INSERT INTO vip_level (name, point_rate) VALUES ('半', 1.5)");
   const std::int64_t gone = exec("INSERT INTO vip_level (name, point_rate) VALUES ('已删', 3)");
   exec("DELETE FROM vip_level WHERE id = ?", {gone});
+  const std::int64_t rate_115 = exec("INSERT INTO vip_level (name, point_rate) VALUES ('1.15', 1.15)");
+  const std::int64_t rate_057 = exec("INSERT INTO vip_level (name, point_rate) VALUES ('0.57', 0.57)");
   struct Case {
     const char* what;
     std::int64_t level_id;  // -1: an unknown member
@@ -248,6 +252,12 @@ TEST_F(VipWalletOps, PointsEarnedFollowTheLevelsRateRoundedDown) {
       {"an unknown member", -1, 3, 3},
       {"amount 0", 0, 0, 0},
       {"a negative amount", half, -10, 0},
+      // Exact products earn all their points, whatever their binary form.
+      {"rate 1.15 on 100 yuan", rate_115, 100, 115},
+      {"rate 0.57 on 100 yuan", rate_057, 100, 57},
+      {"dispensing's earn base 128.20 - 0.20", 0, 128.20 - 0.20, 128},
+      {"rate 1.15 on 0.2 yuan", rate_115, 0.2, 0},
+      {"rate 1.5 on 12.666 yuan, counted as 12.67", half, 12.666, 19},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -386,6 +396,13 @@ TEST_F(VipWalletOps, ValuesAreCheckedBeforeAnythingIsSent) {
       {"negative points at the till", PsiVipPosPay(member_, order, 0, -10, 30), "储值或积分抵扣不能为负数"},
       {"infinite stored value at the till", PsiVipPosPay(member_, order, inf, 0, 30), "金额超出允许范围"},
       {"earning base not a number", PsiVipPosPay(member_, order, 5, 0, std::nan("")), "金额超出允许范围"},
+      {"recharge of 1e308", PsiVipRecharge(member_, 1e308, 0, "cash", ""), "金额超出允许范围"},
+      {"gift of 1e308", PsiVipRecharge(member_, 10, 1e308, "cash", ""), "金额超出允许范围"},
+      {"deduction of 1e308", PsiVipDeduct(member_, 1e308, ""), "金额超出允许范围"},
+      {"adjustment of 1e308", PsiVipAdjust(member_, 1e308, 0, ""), "金额超出允许范围"},
+      {"adjustment of -1e308", PsiVipAdjust(member_, -1e308, 0, ""), "金额超出允许范围"},
+      {"adjustment not a number", PsiVipAdjust(member_, std::nan(""), 0, ""), "金额超出允许范围"},
+      {"points adjustment of 2^62", PsiVipAdjust(member_, 0, std::int64_t{1} << 62, ""), "积分超出允许范围"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.result.success) << c.what;
@@ -414,6 +431,42 @@ TEST_F(VipWalletOps, ValuesAreCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(body["log_id"], logs[0]["id"]);
   EXPECT_FALSE(body.contains("request_id"));
   EXPECT_EQ(cached_balance(member_), 100);
+}
+
+TEST_F(VipWalletOps, TheCacheEndsAtTheServicesLastBalanceUnderSixteenConcurrentCharges) {
+  constexpr int kTills = 16;
+  sign_in_owner();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    cloud_.set_vip_wallet(kCloudMember, {100, 50});
+    std::vector<std::int64_t> orders;
+    for (int i = 0; i < kTills; ++i) orders.push_back(order_of(member_));
+    std::atomic<int> booked{0};
+    std::vector<std::thread> tills;
+    for (int i = 0; i < kTills; ++i) {
+      tills.emplace_back([&, i] {
+        if (PsiVipPosPay(member_, orders[i], 10, 0, 0).success) ++booked;
+      });
+    }
+    for (auto& t : tills) t.join();
+    // Ten charges of 10 empty the wallet; the other six are refused.
+    EXPECT_EQ(booked.load(), 10);
+    EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 0);
+    EXPECT_EQ(cached_balance(member_), 0);
+    EXPECT_EQ(cached_points(member_), 50);
+  }
+
+  // A repeated request is answered with the state of its first booking; the
+  // cache keeps the later state.
+  cloud_.set_vip_wallet(kCloudMember, {100, 50});
+  const std::int64_t first = order_of(member_);
+  ASSERT_TRUE(PsiVipPosPay(member_, first, 10, 0, 0).success);
+  ASSERT_TRUE(PsiVipDeduct(member_, 30, "").success);
+  EXPECT_EQ(cached_balance(member_), 60);
+  PsiResult again = PsiVipPosPay(member_, first, 10, 0, 0);
+  EXPECT_EQ(again.data["state"]["duplicate"], true);
+  EXPECT_EQ(again.data["state"]["balance"], 90.0);
+  EXPECT_EQ(cached_balance(member_), 60);
 }
 
 TEST_F(VipWalletOps, RequestKeysAndCommonKeys) {
