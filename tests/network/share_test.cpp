@@ -153,6 +153,23 @@ TEST_F(ShareTest, StatementMerchantName) {
   EXPECT_EQ(statementMerchantName(), "商家");
 }
 
+TEST_F(ShareTest, DigitalDocumentsInABookWithoutTheModuleAreRefusedInWords) {
+  sign_in_owner();
+  struct Case {
+    const char* what;
+    ShareResult result;
+  };
+  const Case cases[] = {
+      {"quote of a template", PsiShareBomQuote(1, "")},
+      {"assembly confirmation", PsiShareAssemblyConfirm(1, "8888")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Json(c.result), (Json{{"success", false}, {"message", "当前账套未启用3C数码行业插件，无法分享装机单据"}}))
+        << c.what;
+  }
+  EXPECT_TRUE(cloud_.received("/api/share/create").empty());
+}
+
 class DigitalShareTest : public ShareTest {
  protected:
   void SetUp() override {

@@ -289,6 +289,14 @@ TEST_F(LeaseTest, SavingListingAndLookup) {
       {Json{{"partner_id", tenant_}, {"fee_mode", "by_day"}, {"deposit", -1}}, "金额/计费量不能为负"},
       {Json{{"partner_id", tenant_}, {"fee_mode", "by_day"}, {"rate", -0.5}}, "金额/计费量不能为负"},
       {Json{{"partner_id", tenant_}, {"fee_mode", "by_day"}, {"bill_qty", -2}}, "金额/计费量不能为负"},
+      // Beyond the bound of every amount, alone or as rate × quantity.
+      {Json{{"partner_id", tenant_}, {"fee_mode", "by_day"}, {"rate", 1e308}}, "金额/计费量超出允许范围"},
+      {Json{{"partner_id", tenant_}, {"fee_mode", "by_day"}, {"bill_qty", 1e308}}, "金额/计费量超出允许范围"},
+      {Json{{"partner_id", tenant_}, {"fee_mode", "by_day"}, {"deposit", 1e308}}, "金额/计费量超出允许范围"},
+      {Json{{"partner_id", tenant_}, {"fee_mode", "by_area"}, {"rate", 1e7}, {"bill_qty", 1e6}},
+       "金额/计费量超出允许范围"},
+      {Json{{"partner_id", tenant_}, {"fee_mode", "flat"}, {"rate", 1e12 + 1}, {"bill_qty", 1}},
+       "金额/计费量超出允许范围"},
   };
   for (const auto& c : refusals) {
     auto r = action("SaveLease", c.lease);
@@ -344,6 +352,14 @@ TEST_F(LeaseTest, SavingListingAndLookup) {
   EXPECT_EQ(names(Json{{"keyword", "CLOUD"}}), Names{"CLOUD-1/云端客户"});
   EXPECT_EQ(names(Json{{"keyword", "云端"}}), Names{});  // the cloud's name is not searched
   EXPECT_EQ(names(Json{{"keyword", "_"}}), Names{});     // a wildcard matches itself only
+}
+
+TEST_F(LeaseTest, AtTheBoundALeaseIsKeptAndAStoredOneBeyondItBillsNothing) {
+  EXPECT_TRUE(action("SaveLease", Json{{"partner_id", tenant_}, {"fee_mode", "flat"}, {"rate", 1e12}}).success);
+  const auto stored = lease({{"start_date", "2025-01-01"}, {"end_date", "2025-01-31"}});
+  exec("UPDATE wh_lease SET rate = 1e308 WHERE id = ?", {stored});
+  EXPECT_EQ(action("GenerateLeaseBills", Json{{"lease_id", stored}}).message, "租约金额超出允许范围，请先修改租约");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_lease_bill WHERE lease_id = ?", {stored}).as_int(), 0);
 }
 
 TEST_F(LeaseTest, NumbersDrawnInOneSecondStayUnique) {

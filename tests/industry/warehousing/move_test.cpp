@@ -186,6 +186,55 @@ TEST_F(MoveTest, ConfirmationCases) {
   }
 }
 
+TEST_F(MoveTest, DecimalQuantitiesAddAndTakeLikeTheLedgerCountsThem) {
+  struct Step {
+    std::string type;
+    std::int64_t from, to;
+    double quantity;
+  };
+  struct Case {
+    std::string what;
+    std::vector<Step> steps;
+    std::vector<std::string> rows;  // afterwards
+  };
+  std::vector<Step> tenths(10, Step{"putaway", 0, a_, 0.1});
+  tenths.push_back({"pick", a_, 0, 1});
+  const std::vector<Case> cases = {
+      {"putaways of 0.7 and 0.1, then 0.8 out",
+       {{"putaway", 0, a_, 0.7}, {"putaway", 0, a_, 0.1}, {"pick", a_, 0, 0.8}},
+       {}},
+      {"putaways of 0.1 and 0.2, then 0.3 moved on",
+       {{"putaway", 0, a_, 0.1}, {"putaway", 0, a_, 0.2}, {"relocate", a_, b_, 0.3}},
+       {row(apple_, b_, "", 0.3)}},
+      {"ten putaways of 0.1, then 1 out", tenths, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("DELETE FROM wh_location_stock");
+    for (const auto& s : c.steps) {
+      auto done =
+          action("ConfirmMove", Json{{"id", draft(s.type, Json::array({line(apple_, s.from, s.to, s.quantity)}))}});
+      ASSERT_TRUE(done.success) << done.message;
+    }
+    EXPECT_EQ(rows(), c.rows);
+  }
+
+  // A shortage still names the quantities as the ledger counts them.
+  exec("DELETE FROM wh_location_stock");
+  for (double q : {0.7, 0.1}) {
+    ASSERT_TRUE(action("ConfirmMove", Json{{"id", draft("putaway", Json::array({line(apple_, 0, a_, q)}))}}).success);
+  }
+  auto short_by_a_crumb =
+      action("ConfirmMove", Json{{"id", draft("pick", Json::array({line(apple_, a_, 0, 0.8000001)}))}});
+  EXPECT_EQ(short_by_a_crumb.message,
+            fmt::format("货位库存不足:商品#{} 批次[] 来源货位#{} 现存 0.8,需出 0.8000001", apple_, a_));
+
+  // A crumb an older version left behind goes at the next confirmation.
+  add_row({.product_id = pear_, .location_id = c_, .quantity = 5.551115123125783e-17});
+  ASSERT_TRUE(action("ConfirmMove", Json{{"id", draft("pick", Json::array({line(apple_, a_, 0, 0.8)}))}}).success);
+  EXPECT_EQ(rows(), std::vector<std::string>{});
+}
+
 TEST_F(MoveTest, ConfirmationRefusals) {
   add_row({apple_, a_, "", 5});
   const auto move = draft("pick", Json::array({line(apple_, a_, 0, 1)}));

@@ -172,6 +172,31 @@ TEST_F(PickTest, CompletionTakesTheEarliestExpiryFirstAndPurgesEmptiedRows) {
   EXPECT_EQ(refusal("CompletePick", Json{{"id", id}}), "拣货单已完成/已取消");
 }
 
+TEST_F(PickTest, DecimalRowsAddUpAndEmptyExactly) {
+  const auto cell = boxes_[0];
+  bind(cell, apple_);
+  struct Case {
+    std::vector<double> rows;  // of one cell, by batch
+    double picked;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {{0.1, 0.2}, 0.3, {}},
+      {{0.7, 0.1}, 0.8, {}},
+      {{0.1, 0.2, 0.4}, 0.3, {stock_row(apple_, cell, 0.4, "B2")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picked);
+    exec("DELETE FROM wh_location_stock");
+    for (std::size_t i = 0; i < c.rows.size(); ++i) stock(apple_, cell, c.rows[i], "B" + std::to_string(i));
+    const auto id = pick(Json::array({item(apple_, c.picked)}));
+    confirm_all(id);
+    auto done = complete(id);
+    ASSERT_TRUE(done.success) << done.message;
+    EXPECT_EQ(stock_rows(), c.left);
+  }
+}
+
 TEST_F(PickTest, AShortCellRefusesTheWholeCompletion) {
   const auto cell = boxes_[1];
   bind(boxes_[0], pear_);
