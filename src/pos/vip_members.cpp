@@ -144,13 +144,18 @@ PsiResult PsiVipFind(std::string text) {
   return PsiResult::ok("", found);
 }
 
-std::string vipTempMemberNo() {
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count();
-  return "T" + std::to_string(nanoseconds);
+namespace {
+
+std::int64_t clock_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count();
 }
 
+}  // namespace
+
+std::string vipTempMemberNo() { return "T" + std::to_string(clock_nanoseconds()); }
+
 std::string vipTempMemberNo(db::Queryer& db) {
-  std::int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count();
+  std::int64_t nanoseconds = clock_nanoseconds();
   // A coarse or stepped-back clock repeats a time; the next free nanosecond
   // after it is taken instead. A failing probe counts as free: the insert's
   // unique number then has the last word.

@@ -80,8 +80,9 @@ void psiRecalcCost(db::Queryer& tx, std::int64_t product_id, std::int64_t wareho
     const double row_quantity = r.get_double(1);
     if (r.get_int(0) == 1) {
       const double next = quantity + row_quantity;
-      if (next > 0 && !keeps_cost_on_replay(r.get_text(3)))
+      if (next > 0 && !keeps_cost_on_replay(r.get_text(3))) {
         cost = (quantity * cost + r.get_double(2) * row_quantity) / next;
+      }
       quantity = next;
     } else {
       quantity -= row_quantity;

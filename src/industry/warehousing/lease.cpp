@@ -296,8 +296,9 @@ ActionResult generateLeaseBills(db::Database& db, const std::string& params) {
   if (!is_ymd(lease.start_date) || !is_ymd(lease.end_date)) return ActionResult::failure("日期格式应为 YYYY-MM-DD");
   if (lease.end_date < lease.start_date) return ActionResult::failure("结束日期早于开始日期");
   // A lease stored before its amounts were bounded bills nothing no one can pay.
-  if (!within_line_limit(lease.rate * lease.bill_qty))
+  if (!within_line_limit(lease.rate * lease.bill_qty)) {
     return ActionResult::failure("租约金额超出允许范围，请先修改租约");
+  }
 
   // Whole periods from the start; the last is cut at the end date and billed
   // in full. A period start billed before is skipped and not counted.
