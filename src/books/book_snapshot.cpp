@@ -97,7 +97,7 @@ Result<std::string> inspect_book_file(const fs::path& path) {
 }
 
 Status inspect_sealed_book_file(const fs::path& path, std::span<const std::uint8_t> key) {
-  auto temp = platform::make_private_temp_file("psi_restore_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_restore_"), ".db");
   if (!temp) return std::unexpected(temp.error());
   ScopedFile plain(*temp);
   if (!decryptDBFile(path, plain.path(), key)) return fail("所选文件无法用本账套的密码解密");

@@ -220,9 +220,7 @@ std::optional<Bytes> current_sealed_key() {
   return s.sealed->key;
 }
 
-Status change_current_sealed_key(
-    std::span<const std::uint8_t> new_key,
-    const std::function<Status(const fs::path& stored, std::span<const std::uint8_t> old_key)>& change) {
+Status change_current_sealed_key(std::span<const std::uint8_t> new_key, const KeyChange& change) {
   auto& s = state();
   std::lock_guard closing(s.closing);
   Bytes old_key;
@@ -243,12 +241,20 @@ Status change_current_sealed_key(
   if (record_of) {
     ORLU_RETURN_IF_ERROR(write_working_record(record_of->first, record_of->second, {working, {old_key, next}, true}));
   }
-  Status done = change(stored, old_key);
-  if (record_of) {
-    (void)write_working_record(record_of->first, record_of->second, {working, {done ? next : old_key}, true});
+  std::optional<fs::path> left_side;
+  Status done = change(stored, old_key, left_side);
+  if (done) {
+    left_side.reset();
+  } else if (left_side) {
+    // The next opening puts the side file in place: the working copy goes
+    // there from now on, and either key may open the stored file meanwhile.
+    if (record_of) (void)write_working_record(record_of->first, record_of->second, {working, {old_key, next}, true});
+  } else if (record_of) {
+    (void)write_working_record(record_of->first, record_of->second, {working, {old_key}, true});
   }
+  if (done && record_of) (void)write_working_record(record_of->first, record_of->second, {working, {next}, true});
   forget_key(old_key);
-  if (!done) {
+  if (!done && !left_side) {
     forget_key(next);
     return done;
   }
@@ -256,8 +262,15 @@ Status change_current_sealed_key(
   if (s.sealed) {
     forget_key(s.sealed->key);
     s.sealed->key = std::move(next);
+    if (left_side) s.sealed->stored_path = *left_side;
   }
-  return {};
+  return done;
+}
+
+bool open_book_seals_into(const fs::path& file) {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  return s.sealed && s.sealed->stored_path == file;
 }
 
 Status psiCloseCurrentDB() {

@@ -107,7 +107,7 @@ Status sync_file(const fs::path& path) {
 }
 
 Status replace_file(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(errno_error("rename", from, errno));
+  if (rename_file(from, to) != 0) return std::unexpected(errno_error("rename", from, errno));
   sync_parent_dir(to);
   return {};
 }

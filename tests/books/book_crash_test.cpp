@@ -431,7 +431,7 @@ TEST_F(BookCrashTest, StaleTemporaryFilesOfDeadWritersGoAtStartUp) {
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(psi)) names.push_back(item.path().filename().string());
   std::ranges::sort(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"tenants", "tenants.json"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"tenants", "tenants.json", "tenants.json.lock"}));
 }
 
 }  // namespace
