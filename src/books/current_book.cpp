@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/app_log.h"
 #include "books/auto_backup.h"
 #include "books/book_snapshot.h"
 
@@ -45,6 +46,26 @@ OpenBook& state() {
   return s;
 }
 
+std::mutex& failure_mu() {
+  static std::mutex mu;
+  return mu;
+}
+std::string& failure_text() {
+  static std::string text;
+  return text;
+}
+
+// Keeps the outcome of a sealing back for seal_back_failure and logs a failure.
+void note_seal_back(const Status& done) {
+  std::lock_guard lock(failure_mu());
+  if (done) {
+    failure_text().clear();
+    return;
+  }
+  failure_text() = done.error().message;
+  psiLog("[psi-enc] 加密账套文件未能更新: {}", done.error().message);
+}
+
 void forget_key(Bytes& key) {
   if (!key.empty()) OPENSSL_cleanse(key.data(), key.size());
   key.clear();
@@ -75,6 +96,7 @@ Status seal_back(SealedBook& sealed) {
     remove_journal_files(sealed.working_path);
     done = encryptDBFile(sealed.working_path, sealed.stored_path, sealed.key);
   }
+  note_seal_back(done);
   if (done) {
     std::error_code ignored;
     fs::remove(sealed.working_path, ignored);
@@ -153,6 +175,11 @@ std::string file_state(const fs::path& working) {
 }
 
 }  // namespace
+
+std::string seal_back_failure() {
+  std::lock_guard lock(failure_mu());
+  return failure_text();
+}
 
 Result<std::shared_ptr<db::Database>> psiGetDB() {
   auto& s = state();
@@ -306,6 +333,7 @@ Status seal_back_open_book(bool even_unchanged) {
   Status done = {};
   if (even_unchanged || now_state != last) done = sealed_snapshot(*db, key, stored);
   forget_key(key);
+  note_seal_back(done);
   ORLU_RETURN_IF_ERROR(done);
   std::lock_guard lock(s.mu);
   if (s.sealed && s.sealed->working_path == working) s.sealed->sealed_state = now_state;
@@ -324,7 +352,8 @@ PeriodicTask& seal_back_task() {
 void start_background_seal_back(std::chrono::milliseconds period) {
   (void)seal_back_task().start(
       [] {
-        if (auto done = seal_back_open_book(); !done) {
+        Status done = seal_back_open_book();
+        if (!done) {
           std::fputs(fmt::format("[psi-enc] 后台重新加密失败: {}\n", done.error().message).c_str(), stdout);
           std::fflush(stdout);
         }

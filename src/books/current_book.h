@@ -112,6 +112,10 @@ bool open_book_seals_into(const std::filesystem::path& file);
 // 2 minutes apart), when it changed; one task per process.
 void start_background_seal_back(std::chrono::milliseconds period = std::chrono::minutes(2));
 void stop_background_seal_back();
+// Why the last sealing back of the open sealed book failed, kept until a
+// later one of the same book succeeds; empty when the last one succeeded.
+// Every failure is written to the log as well.
+std::string seal_back_failure();
 
 // The "-wal" and "-shm" files that SQLite keeps beside a database file.
 std::filesystem::path wal_path(const std::filesystem::path& db_file);
