@@ -1,9 +1,9 @@
 #include "base/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +32,8 @@ std::error_code last_error() {
 }  // namespace
 
 std::string fs_error_text(std::string_view what, const fs::path& path, const std::error_code& ec) {
-  const bool full = ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT);
+  const bool full =
+      ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT);
   return fmt::format("{} {}: {}", what, path.string(), full ? std::string("磁盘空间不足") : ec.message());
 }
 

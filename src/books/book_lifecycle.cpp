@@ -114,11 +114,13 @@ Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, con
   if (!*lock) return fail(kSealedBookInUse);
   auto working = platform::make_private_temp_file(prefix_with_process(kWorkingCopyPrefix), ".db");
   if (!working) return fail("创建临时文件失败: " + working.error().message);
+  kill_point("working-made");
   const fs::path books_dir = stored.parent_path();
   if (auto recorded = write_working_record(books_dir, id, {*working, {key}, false}); !recorded) {
     remove_working_copy(*working);
     return fail("创建临时文件失败: " + recorded.error().message);
   }
+  kill_point("working-recorded");
   auto drop = [&] {
     remove_working_copy(*working);
     remove_working_record(books_dir, id);
@@ -127,10 +129,12 @@ Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, con
     drop();
     return fail(unseal_failure(plain.error()));
   }
+  kill_point("working-decrypted");
   if (auto recorded = write_working_record(books_dir, id, {*working, {key}, true}); !recorded) {
     drop();
     return fail("创建临时文件失败: " + recorded.error().message);
   }
+  kill_point("working-ready");
   auto db = open_database(*working);
   if (!db) {
     drop();

@@ -82,7 +82,8 @@ PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Byte
   if (auto replaced = replace_book_file(data_dir, next.id, next); !replaced) {
     // A change that stays recorded is finished at the next opening, which
     // then opens the plain book: the sealed one is not opened again meanwhile.
-    if (book_file_change_pending(data_dir, next.id)) return PsiResult::failure(replaced.error().message + kFinishedLater);
+    if (book_file_change_pending(data_dir, next.id))
+      return PsiResult::failure(replaced.error().message + kFinishedLater);
     (void)reopen_book_file(next.id, stored, key);
     return PsiResult::failure(replaced.error());
   }
@@ -96,8 +97,8 @@ PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Byte
 // entry's new hash (book_file_change.h).
 Status rekey_open_book(const fs::path& data_dir, const PsiTenantMeta& next, std::span<const std::uint8_t> new_key) {
   return change_current_sealed_key(
-      new_key, [&](const fs::path& stored, std::span<const std::uint8_t> old_key,
-                   std::optional<fs::path>& left_side) -> Status {
+      new_key,
+      [&](const fs::path& stored, std::span<const std::uint8_t> old_key, std::optional<fs::path>& left_side) -> Status {
         auto temp = platform::make_private_temp_file(prefix_with_process("psi_rekey_"), ".db");
         if (!temp) return fail("创建临时文件失败: " + temp.error().message);
         ScopedFile plain(*temp);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/files.h"
+#include "books/book_lock.h"
 #include "books/current_book.h"
 #include "db/database.h"
 #include "platform/private_files.h"
@@ -101,6 +102,7 @@ Status inspect_sealed_book_file(const fs::path& path, std::span<const std::uint8
   if (!temp) return std::unexpected(temp.error());
   ScopedFile plain(*temp);
   if (!decryptDBFile(path, plain.path(), key)) return fail("所选文件无法用本账套的密码解密");
+  kill_point("restore-unsealed");
   auto inspected = inspect_book_file(plain.path());
   if (!inspected) return std::unexpected(inspected.error());
   return {};

@@ -96,7 +96,6 @@ Status seal_back(SealedBook& sealed) {
     remove_journal_files(sealed.working_path);
     done = encryptDBFile(sealed.working_path, sealed.stored_path, sealed.key);
   }
-  note_seal_back(done);
   if (done) {
     std::error_code ignored;
     fs::remove(sealed.working_path, ignored);
@@ -107,6 +106,7 @@ Status seal_back(SealedBook& sealed) {
     std::fputs(fmt::format("[psi-enc] 重新加密失败: {}\n", done.error().message).c_str(), stdout);
     std::fflush(stdout);
   }
+  note_seal_back(done);
   return done;
 }
 

@@ -82,6 +82,7 @@ Result<fs::path> stage_restore(const fs::path& chosen, const fs::path& stored, c
   // Under a name of this process's own, swept at start when it died.
   ScopedFile staged(temp_name_beside(stored));
   ORLU_RETURN_IF_ERROR(platform::copy_file_synced(chosen, staged.path()));
+  kill_point("restore-copied");
   if (key) {
     ORLU_RETURN_IF_ERROR(inspect_sealed_book_file(staged.path(), *key));
   } else {
@@ -142,6 +143,7 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
   if (auto closed = psiCloseCurrentDB(); !closed) {
     return PsiResult::failure("恢复失败: 重新加密失败: " + closed.error().message);
   }
+  kill_point("restore-closed");
   remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
     // The book is opened again as it was, a sealed one with its key.
@@ -149,6 +151,7 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
     return PsiResult::failure("恢复失败: " + replaced.error().message);
   }
   staged_file.release();
+  kill_point("restore-replaced");
   PsiResult reopened = PsiOpenTenant(data_dir, id, "");
   if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
   (void)seal_back_open_book();

@@ -62,6 +62,7 @@ Result<std::string> snapshot_bytes(db::Queryer& db) {
   if (!temp) return std::unexpected(temp.error());
   books::ScopedFile file(*temp);
   ORLU_RETURN_IF_ERROR(books::sqliteSnapshot(db, file.path()));
+  books::kill_point("cloud-snapshot");
   return read_file(file.path());
 }
 

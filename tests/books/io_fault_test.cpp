@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,7 @@
 #include "db/database.h"
 #include "platform/stand_ins.h"
 #include "support/book_registry_fixture.h"
+#include "support/child_process.h"
 #include "support/faulty_disk.h"
 #include "support/order_fixture.h"
 
@@ -203,6 +205,27 @@ TEST_F(IoFaultTest, FailedSealingBackKeepsTheStoredFileAndTheOpenBook) {
   EXPECT_EQ(query_text("SELECT x FROM probe"), "before");
 }
 
+// The background sealing back of an open sealed book on a disk that cannot
+// take the sealed file: the failure and its reason stay reported (the main
+// window shows them) until a later sealing succeeds.
+TEST_F(IoFaultTest, AFailingSealingBackStaysReportedUntilALaterOneSucceeds) {
+  open_book("pw123456");
+  exec("INSERT INTO probe VALUES ('unsealed')");
+  ASSERT_EQ(seal_back_failure(), "");
+  ::testing::internal::CaptureStdout();
+  disk_.fail_renames_from(1);
+  start_background_seal_back(std::chrono::milliseconds(5));
+  EXPECT_TRUE(orlu::testing::wait_until([] { return !seal_back_failure().empty(); }));
+  // Later rounds fail as well: still reported.
+  const std::int64_t failed = disk_.failed_renames();
+  EXPECT_TRUE(orlu::testing::wait_until([&] { return disk_.failed_renames() > failed + 2; }));
+  EXPECT_NE(seal_back_failure().find("Input/output error"), std::string::npos) << seal_back_failure();
+  disk_.renames_work();
+  EXPECT_TRUE(orlu::testing::wait_until([] { return seal_back_failure().empty(); }));
+  stop_background_seal_back();
+  (void)::testing::internal::GetCapturedStdout();
+}
+
 class IoFaultBackupTest : public IoFaultTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(IoFaultBackupTest, FailedBackupLeavesNoFileAndTheBookAsItWas) {
@@ -334,14 +357,13 @@ TEST_P(PasswordRenameFaultTest, NeverLocksTheUserOut) {
   EXPECT_GT(failures, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SetChangeRemove, PasswordRenameFaultTest,
-    ::testing::Values(PasswordFaultCase{"plain_set", false, "", "新口令abcd"},
-                      PasswordFaultCase{"plain_change", false, "口令1234", "新口令abcd"},
-                      PasswordFaultCase{"plain_remove", false, "口令1234", ""},
-                      PasswordFaultCase{"sealed_change", true, "口令1234", "新口令abcd"},
-                      PasswordFaultCase{"sealed_remove", true, "口令1234", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SetChangeRemove, PasswordRenameFaultTest,
+                         ::testing::Values(PasswordFaultCase{"plain_set", false, "", "新口令abcd"},
+                                           PasswordFaultCase{"plain_change", false, "口令1234", "新口令abcd"},
+                                           PasswordFaultCase{"plain_remove", false, "口令1234", ""},
+                                           PasswordFaultCase{"sealed_change", true, "口令1234", "新口令abcd"},
+                                           PasswordFaultCase{"sealed_remove", true, "口令1234", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orlu::books
