@@ -45,10 +45,7 @@ using orlu::testing::Child;
 using orlu::testing::KillCase;
 using orlu::testing::wait_until;
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? "" : v;
-}
+std::string env(const char* name) { return orlu::testing::env_text(name); }
 
 fs::path root_of_child_scratch(const fs::path& data) { return data.parent_path() / "child-scratch.db"; }
 

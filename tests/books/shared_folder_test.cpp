@@ -31,10 +31,7 @@ using orlu::testing::write_text;
 constexpr int kRounds = 24;
 constexpr const char* kPassword = "口令1234";
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? "" : v;
-}
+std::string env(const char* name) { return orlu::testing::env_text(name); }
 
 // The child side. Modes:
 //  opener: opens and closes the book again and again until the stop file
