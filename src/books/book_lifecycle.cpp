@@ -392,6 +392,10 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
     return psiUpdateEntry(data_dir, id, [&](PsiTenantMeta& now) -> Status {
       now.db_file = db_file;
       now.name = name;
+      // A change of the file still to be finished brings the new name along.
+      if (now.pending.is_object() && now.pending.contains("entry") && now.pending["entry"].is_object()) {
+        now.pending["entry"]["name"] = name;
+      }
       return {};
     });
   };
