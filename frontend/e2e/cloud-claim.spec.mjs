@@ -1,7 +1,10 @@
-// Claiming and releasing books in the launcher, and the product form's
-// lookup of cloud products, against orlu-psi-serve and the fake cloud.
+// Claiming and releasing books in the launcher, the main window's notice
+// when a claimed book's encrypted file cannot be updated, and the product
+// form's lookup of cloud products, against orlu-psi-serve and the fake cloud.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
+import { mkdirSync, renameSync, rmSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
 import { startServeWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
@@ -172,6 +175,58 @@ test(
       assert.deepEqual(pending.unexpected(pageErrors), [])
     } finally {
       await second?.stop()
+      await running.stop()
+    }
+  }),
+)
+
+test(
+  'the main window tells while the encrypted file of the open claimed book cannot be updated, and why',
+  withPage(async ({ page, pageErrors }) => {
+    const running = await startServeWithFakeCloud({ accounts: [OWNER] })
+    try {
+      const pending = trackPendingCalls(page)
+      // The notice asks every half minute: the page's clock is moved on instead of waited for.
+      await page.clock.install()
+      await showLauncher(page, running.serve.url)
+      const book = await setUpBook(page, '封存商行')
+      await page.reload()
+      await card(page, book.id).waitFor()
+      await signInAtLauncher(page, OWNER)
+      const claim = await openClaimDialog(page, book.id, 'book-claim')
+      await claim.getByTestId('book-password').fill(BOOK_PASSWORD)
+      await claim.getByTestId('dialog-confirm').click()
+      await claim.waitFor({ state: 'hidden' })
+      await card(page, book.id).click()
+      const sealed = page.getByTestId('sealed-dialog')
+      await sealed.getByTestId('book-password').fill(BOOK_PASSWORD)
+      await sealed.getByTestId('dialog-confirm').click()
+      await page.getByTestId('main-window').waitFor()
+      const notice = page.getByTestId('seal-back-notice')
+      assert.equal(await notice.count(), 0)
+
+      // A folder stands where the encrypted file is written: sealing back fails.
+      const dataDir = (await bound(page, 'PsiGetDataDir')).data
+      const stored = join(dataDir, 'psi', 'tenants', book.db_file)
+      renameSync(stored, `${stored}.aside`)
+      mkdirSync(stored)
+      writeFileSync(join(stored, 'keeps-the-folder'), 'x')
+      const failure = await bound(page, 'DiagSealBackNow')
+      assert.match(failure, /Is a directory/)
+      await page.clock.fastForward(30_000)
+      await notice.waitFor()
+      assert.match(await notice.innerText(), /^加密账套文件未能更新：.*Is a directory。/)
+      await animationsDone(page)
+      await page.screenshot({ path: artifactPath('seal-back-notice') })
+
+      // Once a later sealing back succeeds the notice goes.
+      rmSync(stored, { recursive: true })
+      renameSync(`${stored}.aside`, stored)
+      assert.equal(await bound(page, 'DiagSealBackNow'), '')
+      await page.clock.fastForward(30_000)
+      await notice.waitFor({ state: 'detached' })
+      assert.deepEqual(pending.unexpected(pageErrors), [])
+    } finally {
       await running.stop()
     }
   }),

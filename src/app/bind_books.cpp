@@ -4,6 +4,7 @@
 #include "books/book_lifecycle.h"
 #include "books/book_password.h"
 #include "books/company_profile.h"
+#include "books/current_book.h"
 #include "books/tenant_claim.h"
 
 namespace orlu {
@@ -18,6 +19,12 @@ void register_books_bindings(App& app, BindingTable& t) {
   t.bind("PsiRenameTenant",
          [&app](std::int64_t id, std::string name) { return PsiRenameTenant(app.dataDirPath(), id, name); });
   t.bind("PsiDeleteTenant", [&app](std::int64_t id) { return PsiDeleteTenant(app.dataDirPath(), id); });
+  // Whether the open sealed book's encrypted file could not be brought up
+  // to date lately, and why; the main window shows it until it can.
+  t.bind("PsiSealBackStatus", [] {
+    std::string failure = seal_back_failure();
+    return PsiResult::ok("", Json{{"failing", !failure.empty()}, {"message", failure}});
+  });
   t.bind("PsiGetCompanyInfo", [] { return PsiGetCompanyInfo(); });
   t.bind("PsiSaveCompanyInfo", [](PsiCompanyInfo info) { return PsiSaveCompanyInfo(info); });
 

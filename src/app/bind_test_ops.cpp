@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/bindings.h"
+#include "books/current_book.h"
 #include "platform/stand_ins.h"
 
 namespace orlu {
@@ -88,6 +89,12 @@ void register_test_bindings(App& app, BindingTable& t) {
                      {"filters", std::move(filters)}});
     }
     return out;
+  });
+  // Seals the open sealed book back now, as its background task does every
+  // two minutes; answers the failure's text, empty when it succeeded.
+  t.bind("DiagSealBackNow", [] {
+    Status done = books::seal_back_open_book(true);
+    return done ? std::string() : done.error().message;
   });
   t.bind("DiagWindowCalls", [&app] {
     auto* window = dynamic_cast<platform::RecordingWindow*>(app.ctx().window);

@@ -42,6 +42,8 @@ void savePsiConfig(const std::filesystem::path& data_dir) {
   std::filesystem::path dir = psiConfigDir();
   (void)make_dirs(dir);
   std::filesystem::path file = dir / "psi_config.json";
+  // Read and written back whole under the lock other processes take too.
+  auto held = FileUpdateLock::take(file);
   psiAppConfig cfg;
   if (auto existing = read_psi_config(file)) cfg.deviceId = existing->deviceId;
   cfg.dataDir = data_dir.string();

@@ -50,6 +50,7 @@ std::string regenerateDeviceID(const RandomSource& random) {
   std::filesystem::path dir = psiConfigDir();
   (void)make_dirs(dir);
   std::filesystem::path file = dir / "psi_config.json";
+  auto held = FileUpdateLock::take(file);  // another process may rewrite it meanwhile
   psiAppConfig cfg = read_psi_config(file).value_or(psiAppConfig{});
   cfg.deviceId = id;
   (void)write_psi_config(file, cfg);

@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <random>
+#include <thread>
 #include <utility>
 
 namespace orlu {
@@ -27,7 +32,25 @@ std::error_code last_error() {
 }  // namespace
 
 std::string fs_error_text(std::string_view what, const fs::path& path, const std::error_code& ec) {
-  return fmt::format("{} {}: {}", what, path.string(), ec.message());
+  const bool full =
+      ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT);
+  return fmt::format("{} {}: {}", what, path.string(), full ? std::string("磁盘空间不足") : ec.message());
+}
+
+namespace {
+
+std::atomic<RenameFaultHook> rename_fault_hook{nullptr};
+
+}  // namespace
+
+void set_rename_fault_hook(RenameFaultHook hook) { rename_fault_hook.store(hook); }
+
+int rename_file(const fs::path& from, const fs::path& to) {
+  if (RenameFaultHook hook = rename_fault_hook.load(); hook != nullptr && hook()) {
+    errno = EIO;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
 }
 
 Result<std::string> read_file(const fs::path& path) {
@@ -96,6 +119,13 @@ bool process_gone(std::string_view digits) {
 
 std::string prefix_with_process(std::string_view prefix) { return fmt::format("{}{}_", prefix, ::getpid()); }
 
+bool is_dead_process_file(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return false;
+  std::string_view rest = name.substr(prefix.size());
+  auto end = rest.find('_');
+  return end != std::string_view::npos && process_gone(rest.substr(0, end));
+}
+
 void remove_dead_process_files(const fs::path& dir, std::initializer_list<std::string_view> prefixes) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
@@ -103,12 +133,10 @@ void remove_dead_process_files(const fs::path& dir, std::initializer_list<std::s
   for (const auto& item : it) {
     const std::string name = item.path().filename().string();
     for (std::string_view prefix : prefixes) {
-      if (!name.starts_with(prefix)) continue;
-      std::string_view rest = std::string_view(name).substr(prefix.size());
-      auto end = rest.find('_');
-      if (end != std::string_view::npos && process_gone(rest.substr(0, end))) {
+      if (is_dead_process_file(name, prefix)) {
         std::error_code ignored;
         fs::remove(item.path(), ignored);
+        break;
       }
     }
   }
@@ -158,10 +186,63 @@ Status write_file(const fs::path& path, std::string_view bytes) {
   if (::fsync(fd) != 0) return failed("sync");
   int closing = std::exchange(fd, -1);
   if (::close(closing) != 0) return failed("close");
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed("rename");
+  if (rename_file(tmp, path) != 0) return failed("rename");
   // The rename lasts only once the folder is on the disk.
   sync_parent_dir(path);
   return {};
+}
+
+namespace {
+
+// The update locks this thread holds, by lock file, with their depth.
+std::map<std::string, int>& held_update_locks() {
+  thread_local std::map<std::string, int> held;
+  return held;
+}
+
+}  // namespace
+
+FileUpdateLock::FileUpdateLock(FileUpdateLock&& other) noexcept
+    : key_(std::move(other.key_)), fd_(std::exchange(other.fd_, -1)) {
+  other.key_.clear();
+}
+
+FileUpdateLock::~FileUpdateLock() {
+  if (key_.empty()) return;
+  auto& held = held_update_locks();
+  if (auto it = held.find(key_); it != held.end() && --it->second == 0) held.erase(it);
+  if (fd_ >= 0) ::close(fd_);  // closing the last open of the file releases the flock
+}
+
+Result<FileUpdateLock> FileUpdateLock::take(const fs::path& file) {
+  fs::path lock_path = file;
+  lock_path += ".lock";
+  std::string key = lock_path.lexically_normal().string();
+  auto& held = held_update_locks();
+  if (auto it = held.find(key); it != held.end()) {
+    ++it->second;
+    return FileUpdateLock(std::move(key), -1);
+  }
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(fs_error_text("open", lock_path, last_error()));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      std::error_code err = last_error();
+      ::close(fd);
+      return fail(fs_error_text("lock", lock_path, err));
+    }
+    if (std::chrono::steady_clock::now() > give_up) {
+      ::close(fd);
+      return fail("文件正被其他程序占用，请稍后再试: " + file.string());
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(5000));
+  }
+  held.emplace(key, 1);
+  return FileUpdateLock(std::move(key), fd);
 }
 
 bool write_all(int fd, std::string_view bytes) {

@@ -32,6 +32,8 @@ bool is_stale_temp_name(std::string_view name);
 // "<prefix><process id>_": a prefix for temporary files of this process
 // that remove_dead_process_files can tell apart.
 std::string prefix_with_process(std::string_view prefix);
+// Whether `name` is "<prefix><process id>_…" of a process that no longer runs.
+bool is_dead_process_file(std::string_view name, std::string_view prefix);
 // Removes the files in `dir` named "<prefix><process id>_…" (for any of
 // `prefixes`) whose process no longer runs; failures are ignored.
 void remove_dead_process_files(const std::filesystem::path& dir, std::initializer_list<std::string_view> prefixes);
@@ -39,6 +41,36 @@ void remove_dead_process_files(const std::filesystem::path& dir, std::initialize
 // Removes the stale temporary files (is_stale_temp_name) in `dir`; failures
 // are ignored.
 void remove_stale_temp_files(const std::filesystem::path& dir);
+
+// The lock between processes over a read-modify-write of a small file that
+// several processes share: an flock on "<file>.lock" beside it (made when
+// missing, never removed). Every open of the lock file counts apart, so
+// threads of one process exclude each other too. A thread that already
+// holds the lock of a file gets a hold that adds nothing, so that an update
+// nested in another of the same file does not wait for itself. Taking it
+// waits up to 30 seconds; then it fails with "文件正被其他程序占用，请稍后再试: <file>".
+class FileUpdateLock {
+ public:
+  FileUpdateLock(FileUpdateLock&& other) noexcept;
+  FileUpdateLock& operator=(FileUpdateLock&& other) = delete;
+  FileUpdateLock(const FileUpdateLock&) = delete;
+  FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+  ~FileUpdateLock();
+
+  [[nodiscard]] static Result<FileUpdateLock> take(const std::filesystem::path& file);
+
+ private:
+  FileUpdateLock(std::string key, int fd) : key_(std::move(key)), fd_(fd) {}
+  std::string key_;
+  int fd_ = -1;  // -1 for a nested hold
+};
+
+// Renames `from` to `to` like rename(2): 0, or -1 with errno set. Every
+// rename of this program's own files goes through here, so that tests of a
+// failing disk can make renames fail (EIO) with set_rename_fault_hook.
+int rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
+using RenameFaultHook = bool (*)();
+void set_rename_fault_hook(RenameFaultHook hook);
 
 // Writes all of `bytes` to the open file `fd`, going on after interrupted
 // writes; false, with errno set, when a write fails.
@@ -48,7 +80,8 @@ void remove_stale_temp_files(const std::filesystem::path& dir);
 // lasts; failures are ignored.
 void sync_parent_dir(const std::filesystem::path& path);
 
-// "<what> <path>: <reason>", the text of a file-system failure.
+// "<what> <path>: <reason>", the text of a file-system failure; a full disk
+// reads "磁盘空间不足".
 std::string fs_error_text(std::string_view what, const std::filesystem::path& path, const std::error_code& ec);
 
 }  // namespace orlu

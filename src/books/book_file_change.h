@@ -26,13 +26,24 @@ std::filesystem::path side_file_path(const std::filesystem::path& stored);
 // Puts the side file of book `id` (complete and flushed) in place of its
 // stored file and `next` in place of its registry entry, as above. The
 // caller holds the book exclusively. On failure the old file and entry stay
-// and the side file is removed. Failures: the registry's, "保存配置失败: %v",
-// "替换文件失败: %v".
+// and the side file is removed; only when the rename failed and the intent
+// could not be taken back out of the registry either, the side file and the
+// intent stay, so that the next opening finishes the change in the
+// direction the registry gives (book_file_change_pending then answers true).
+// Failures: the registry's, "保存配置失败: %v", "替换文件失败: %v".
 [[nodiscard]] Status replace_book_file(const std::filesystem::path& data_dir, std::int64_t id,
                                        const PsiTenantMeta& next);
 
+// Whether the registry records an unfinished change of book `id`.
+bool book_file_change_pending(const std::filesystem::path& data_dir, std::int64_t id);
+
+// The entry as it stands once a recorded change is finished: the recorded
+// target entry, or `entry` itself when none is recorded.
+PsiTenantMeta entry_after_change(const PsiTenantMeta& entry);
+
 // Finishes an interrupted change of book `id`, or removes a side file that no
-// recorded intent names. The caller holds the book exclusively.
+// recorded intent names. The caller holds the book exclusively. A side file
+// this process's open book is sealed back into is left for after its close.
 [[nodiscard]] Status finish_book_file_change(const std::filesystem::path& data_dir, std::int64_t id);
 
 }  // namespace orlu::books

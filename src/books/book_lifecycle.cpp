@@ -57,6 +57,7 @@ struct OpenedFile {
 
 constexpr const char* kNotABook = "打开数据库失败: 不是有效的账套数据库";
 constexpr const char* kDamagedBook = "打开数据库失败: 账套数据库已损坏";
+constexpr const char* kRenameMissingFile = "重命名失败: 账套数据库文件不存在，请先恢复或删除该账套";
 
 // Whether the file begins as an SQLite database does; an empty file, which
 // SQLite would take for a new database, is none.
@@ -98,7 +99,7 @@ void remove_working_copy(const fs::path& working) {
 // The answer for a failed unsealing: a wrong password (or a damaged file)
 // only when the content did not authenticate; else the real cause.
 std::string unseal_failure(const Error& e) {
-  if (e.message == "解密失败（密码错误或文件已损坏）" || e.message == "加密文件格式无效（文件过短）") {
+  if (is_wrong_key_failure(e)) {
     return "解密失败（密码错误或文件损坏）";
   }
   return "打开数据库失败: " + e.message;
@@ -111,13 +112,15 @@ Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, con
   auto lock = BookHold::take(stored.parent_path(), id, true);
   if (!lock) return fail("打开数据库失败: " + lock.error().message);
   if (!*lock) return fail(kSealedBookInUse);
-  auto working = platform::make_private_temp_file("psi_dec_", ".db");
+  auto working = platform::make_private_temp_file(prefix_with_process(kWorkingCopyPrefix), ".db");
   if (!working) return fail("创建临时文件失败: " + working.error().message);
+  kill_point("working-made");
   const fs::path books_dir = stored.parent_path();
   if (auto recorded = write_working_record(books_dir, id, {*working, {key}, false}); !recorded) {
     remove_working_copy(*working);
     return fail("创建临时文件失败: " + recorded.error().message);
   }
+  kill_point("working-recorded");
   auto drop = [&] {
     remove_working_copy(*working);
     remove_working_record(books_dir, id);
@@ -126,10 +129,12 @@ Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, con
     drop();
     return fail(unseal_failure(plain.error()));
   }
+  kill_point("working-decrypted");
   if (auto recorded = write_working_record(books_dir, id, {*working, {key}, true}); !recorded) {
     drop();
     return fail("创建临时文件失败: " + recorded.error().message);
   }
+  kill_point("working-ready");
   auto db = open_database(*working);
   if (!db) {
     drop();
@@ -265,13 +270,11 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   publish(id, std::move(*opened));
 
   entry.last_opened = registry_timestamp();
-  if (auto now_cfg = psiLoadConfig(data_dir)) {
-    if (PsiTenantMeta* stored = now_cfg->find(id)) {
-      stored->last_opened = entry.last_opened;
-      entry = *stored;
-      (void)psiSaveConfig(data_dir, *now_cfg);
-    }
-  }
+  auto stamped = psiUpdateEntry(data_dir, id, [&](PsiTenantMeta& stored) -> Status {
+    stored.last_opened = entry.last_opened;
+    return {};
+  });
+  if (stamped) entry = *stamped;
   if (auto task = after_open_task.load()) process_tasks().spawn(task);
   return answer("账套已打开", entry);
 }
@@ -289,7 +292,12 @@ PsiResult PsiListTenants(const fs::path& data_dir) {
       cleared = true;
     }
   }
-  if (cleared) (void)psiSaveConfig(data_dir, *cfg);
+  if (cleared) {
+    (void)psiUpdateConfig(data_dir, [](PsiTenantsConfig& now) -> Status {
+      for (auto& t : now.tenants) t.remembered_pwd.clear();
+      return {};
+    });
+  }
   Json tenants = Json::array();
   for (auto t : cfg->tenants) {
     std::error_code ec;
@@ -304,6 +312,10 @@ PsiResult PsiListTenants(const fs::path& data_dir) {
 }
 
 Result<PsiTenantMeta> create_book(const fs::path& data_dir, const NewBook& book) {
+  // Held from choosing the number to registering the book, so that no other
+  // process gives out the same number meanwhile.
+  auto held = psiLockConfig(data_dir);
+  if (!held) return fail("创建数据库失败: " + held.error().message);
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
   fs::path dir = psiTenantsDir(data_dir);
@@ -374,54 +386,68 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
   if (entry == nullptr) return PsiResult::failure("账套不存在");
   if (name == entry->name) return answer("名称未变更", *entry);
 
+  // The new name is written into the entry as it stands in the registry
+  // then, so that a change another process made meanwhile stays.
+  auto rename_entry = [&](const std::string& db_file) {
+    return psiUpdateEntry(data_dir, id, [&](PsiTenantMeta& now) -> Status {
+      now.db_file = db_file;
+      now.name = name;
+      // A change of the file still to be finished brings the new name along.
+      if (now.pending.is_object() && now.pending.contains("entry") && now.pending["entry"].is_object()) {
+        now.pending["entry"]["name"] = name;
+      }
+      return {};
+    });
+  };
+  std::error_code ec;
+  fs::path from = book_file_path(data_dir, *entry);
+  if (!fs::exists(from, ec) && entry->pending.is_null()) return PsiResult::failure(kRenameMissingFile);
   std::string new_file = book_file_name(entry->code, name);
-  if (new_file != entry->db_file) {
-    fs::path from = book_file_path(data_dir, *entry);
-    fs::path to = psiTenantsDir(data_dir) / new_file;
-    std::error_code ec;
-    bool file_exists = fs::exists(from, ec);
-    // Another file under the new name is never overwritten.
-    if (file_exists && fs::exists(to, ec))
-      return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
-    // No other process may hold the book while its file moves.
-    auto guard = take_book_exclusively(psiTenantsDir(data_dir), id);
-    if (!guard) return PsiResult::failure(guard.error());
-    bool was_open = psiCurrentTenantID() == id;
-    std::optional<Bytes> key = was_open ? current_sealed_key() : std::nullopt;
-    if (was_open) {
-      if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
-    } else if (auto recovered = recover_book(data_dir, id); !recovered) {
-      return PsiResult::failure("重命名数据库文件失败: " + recovered.error().message);
-    }
-    if (file_exists) {
-      fs::rename(from, to, ec);
-      if (ec) {
-        if (was_open) (void)reopen_book_file(id, from, key);
-        return PsiResult::failure("重命名数据库文件失败: " + fs_error_text("rename", from, ec));
-      }
-      fs::rename(wal_path(from), wal_path(to), ec);
-      fs::rename(shm_path(from), shm_path(to), ec);
-    }
-    entry->db_file = new_file;
-    entry->name = name;
-    if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
-      // The file goes back under the name the registry still gives.
-      if (file_exists) {
-        fs::rename(to, from, ec);
-        fs::rename(wal_path(to), wal_path(from), ec);
-        fs::rename(shm_path(to), shm_path(from), ec);
-      }
-      if (was_open) (void)reopen_book_file(id, from, key);
-      return PsiResult::failure("保存配置失败: " + saved.error().message);
-    }
-    if (was_open) (void)reopen_book_file(id, to, key);
-    return answer("重命名成功", *entry);
+  if (new_file == entry->db_file) {
+    auto renamed = rename_entry(entry->db_file);
+    if (!renamed) return PsiResult::failure(renamed.error());
+    return answer("重命名成功", *renamed);
   }
-  entry->name = name;
-  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
-    return PsiResult::failure("保存配置失败: " + saved.error().message);
+  fs::path to = psiTenantsDir(data_dir) / new_file;
+  // Another file under the new name is never overwritten.
+  if (fs::exists(to, ec)) return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
+  // No other process may hold the book while its file moves.
+  auto guard = take_book_exclusively(psiTenantsDir(data_dir), id);
+  if (!guard) return PsiResult::failure(guard.error());
+  bool was_open = psiCurrentTenantID() == id;
+  std::optional<Bytes> key = was_open ? current_sealed_key() : std::nullopt;
+  if (was_open) {
+    if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
+  } else if (auto recovered = recover_book(data_dir, id); !recovered) {
+    return PsiResult::failure("重命名数据库文件失败: " + recovered.error().message);
   }
-  return answer("重命名成功", *entry);
+  // A finished change may have given the book another file name.
+  if (auto again = psiLoadConfig(data_dir); again && again->find(id) != nullptr) {
+    from = book_file_path(data_dir, *again->find(id));
+  }
+  if (!fs::exists(from, ec)) {
+    if (was_open) (void)reopen_book_file(id, from, key);
+    return PsiResult::failure(kRenameMissingFile);
+  }
+  if (rename_file(from, to) != 0) {
+    std::error_code why(errno, std::generic_category());
+    if (was_open) (void)reopen_book_file(id, from, key);
+    return PsiResult::failure("重命名数据库文件失败: " + fs_error_text("rename", from, why));
+  }
+  sync_parent_dir(to);
+  fs::rename(wal_path(from), wal_path(to), ec);
+  fs::rename(shm_path(from), shm_path(to), ec);
+  auto renamed = rename_entry(new_file);
+  if (!renamed) {
+    // The file goes back under the name the registry still gives.
+    fs::rename(to, from, ec);
+    fs::rename(wal_path(to), wal_path(from), ec);
+    fs::rename(shm_path(to), shm_path(from), ec);
+    if (was_open) (void)reopen_book_file(id, from, key);
+    return PsiResult::failure(renamed.error());
+  }
+  if (was_open) (void)reopen_book_file(id, to, key);
+  return answer("重命名成功", *renamed);
 }
 
 PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
@@ -443,10 +469,11 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
   // A working copy a crash left goes with the book.
   if (auto record = read_working_record(psiTenantsDir(data_dir), id)) remove_working_copy(record->working);
   remove_working_record(psiTenantsDir(data_dir), id);
-  std::erase_if(cfg->tenants, [id](const PsiTenantMeta& t) { return t.id == id; });
-  if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
-    return PsiResult::failure("保存配置失败: " + saved.error().message);
-  }
+  auto removed = psiUpdateConfig(data_dir, [id](PsiTenantsConfig& now) -> Status {
+    std::erase_if(now.tenants, [id](const PsiTenantMeta& t) { return t.id == id; });
+    return {};
+  });
+  if (!removed) return PsiResult::failure(removed.error());
   return PsiResult::ok("账套已删除");
 }
 

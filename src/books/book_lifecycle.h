@@ -67,7 +67,8 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 // Creates the empty file of a new book in the books folder `dir` at the
 // first number from `first_id` on that the registry does not list and whose
 // file ("%03d_<cleaned name>.db") does not exist yet; answers the number and
-// the path. A file that is already there is left alone.
+// the path. A file that is already there is left alone. The caller holds
+// psiLockConfig from the reading of `cfg` to register_new_book.
 [[nodiscard]] Result<std::pair<std::int64_t, std::filesystem::path>> claim_new_book_file(
     const PsiTenantsConfig& cfg, const std::filesystem::path& dir, std::int64_t first_id, const std::string& name);
 // Appends the entry of a new book, whose file `path` was claimed with the

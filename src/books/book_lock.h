@@ -66,6 +66,10 @@ class BookHold {
 [[nodiscard]] Result<BookHold> take_book_exclusively(const std::filesystem::path& books_dir, std::int64_t id,
                                                      std::string_view in_use = kBookInUse);
 
+// The name prefix of working copies in the temporary folder, followed by the
+// process id (prefix_with_process).
+inline constexpr const char* kWorkingCopyPrefix = "psi_dec_";
+
 // The record of an open sealed book's working copy: the copy's path, the
 // keys its stored file may be sealed under (more than one only while the
 // key changes), kept sealed for the current user, and whether the copy is

@@ -48,7 +48,10 @@ Result<std::optional<Bytes>> sealed_key_of(const PsiTenantMeta& entry) {
   return key;
 }
 
-PsiResult save_failed(const Error& e) { return PsiResult::failure("保存配置失败: " + e.message); }
+// Added to the failure of a change that stays recorded and is finished at
+// the next opening of the book.
+constexpr const char* kFinishedLater = "（更改已记录，将在下次打开账套时完成）";
+constexpr const char* kChangeUnfinished = "上次的密码更改尚未完成，请关闭账套并重新打开后再试";
 
 // Removes the password of the open sealed book: the book is closed (sealed
 // back), its stored file unsealed into the side file, which replaces the
@@ -77,6 +80,10 @@ PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Byte
   next.encrypted = false;
   next.enc_salt.clear();
   if (auto replaced = replace_book_file(data_dir, next.id, next); !replaced) {
+    // A change that stays recorded is finished at the next opening, which
+    // then opens the plain book: the sealed one is not opened again meanwhile.
+    if (book_file_change_pending(data_dir, next.id))
+      return PsiResult::failure(replaced.error().message + kFinishedLater);
     (void)reopen_book_file(next.id, stored, key);
     return PsiResult::failure(replaced.error());
   }
@@ -90,7 +97,8 @@ PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Byte
 // entry's new hash (book_file_change.h).
 Status rekey_open_book(const fs::path& data_dir, const PsiTenantMeta& next, std::span<const std::uint8_t> new_key) {
   return change_current_sealed_key(
-      new_key, [&](const fs::path& stored, std::span<const std::uint8_t> old_key) -> Status {
+      new_key,
+      [&](const fs::path& stored, std::span<const std::uint8_t> old_key, std::optional<fs::path>& left_side) -> Status {
         auto temp = platform::make_private_temp_file(prefix_with_process("psi_rekey_"), ".db");
         if (!temp) return fail("创建临时文件失败: " + temp.error().message);
         ScopedFile plain(*temp);
@@ -101,7 +109,9 @@ Status rekey_open_book(const fs::path& data_dir, const PsiTenantMeta& next, std:
           fs::remove(side, ignored);
           return sealed;
         }
-        return replace_book_file(data_dir, next.id, next);
+        Status replaced = replace_book_file(data_dir, next.id, next);
+        if (!replaced && book_file_change_pending(data_dir, next.id)) left_side = side;
+        return replaced;
       });
 }
 
@@ -133,6 +143,7 @@ PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& curr
   auto open = open_book_entry(data_dir);
   if (!open) return PsiResult::failure(open.error());
   PsiTenantMeta& entry = *open->entry;
+  if (!entry.pending.is_null()) return PsiResult::failure(kChangeUnfinished);
   if (!entry.password_hash.empty()) {
     if (current.empty()) return PsiResult::failure("请输入当前密码");
     if (!book_password_matches(current, entry.password_hash)) return PsiResult::failure("当前密码错误");
@@ -144,17 +155,27 @@ PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& curr
   // No other process may hold the book while its password changes.
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), entry.id);
   if (!guard) return PsiResult::failure(guard.error());
+  const std::string checked_hash = entry.password_hash;
   entry.password_hash = *hash;
   entry.remembered_pwd.clear();
   if (*old_key) {
     auto salt = hex_decode(entry.enc_salt);
     if (!salt) return PsiResult::failure("加密元数据损坏");
     if (auto resealed = rekey_open_book(data_dir, entry, derive_book_key(new_password, *salt)); !resealed) {
-      return PsiResult::failure("重新加密账套失败: " + resealed.error().message);
+      std::string why = "重新加密账套失败: " + resealed.error().message;
+      if (book_file_change_pending(data_dir, entry.id)) why += kFinishedLater;
+      return PsiResult::failure(why);
     }
     return PsiResult::ok("账套密码已设置");
   }
-  if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) return save_failed(saved.error());
+  // Written into the entry as it now stands, checked against it again.
+  auto saved = psiUpdateEntry(data_dir, entry.id, [&](PsiTenantMeta& now) -> Status {
+    if (now.password_hash != checked_hash) return fail("当前密码错误");
+    now.password_hash = *hash;
+    now.remembered_pwd.clear();
+    return {};
+  });
+  if (!saved) return PsiResult::failure(saved.error());
   return PsiResult::ok("账套密码已设置");
 }
 
@@ -162,6 +183,7 @@ PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& c
   auto open = open_book_entry(data_dir);
   if (!open) return PsiResult::failure(open.error());
   PsiTenantMeta& entry = *open->entry;
+  if (!entry.pending.is_null()) return PsiResult::failure(kChangeUnfinished);
   if (entry.password_hash.empty()) return PsiResult::failure("该账套未设置密码");
   if (!book_password_matches(current, entry.password_hash)) return PsiResult::failure("密码错误");
   auto key = sealed_key_of(entry);
@@ -169,8 +191,14 @@ PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& c
   if (*key) return unseal_open_book(data_dir, *open, **key);
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), entry.id);
   if (!guard) return PsiResult::failure(guard.error());
-  entry.password_hash.clear();
-  if (auto saved = psiSaveConfig(data_dir, open->cfg); !saved) return save_failed(saved.error());
+  const std::string checked_hash = entry.password_hash;
+  auto saved = psiUpdateEntry(data_dir, entry.id, [&](PsiTenantMeta& now) -> Status {
+    if (now.password_hash != checked_hash) return fail("密码错误");
+    now.password_hash.clear();
+    now.remembered_pwd.clear();
+    return {};
+  });
+  if (!saved) return PsiResult::failure(saved.error());
   return PsiResult::ok("账套密码已移除");
 }
 
@@ -179,9 +207,12 @@ PsiResult PsiVerifyTenantPassword(const fs::path& data_dir, std::int64_t id, con
   if (!cfg) return PsiResult::failure(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
   if (entry == nullptr) return PsiResult::failure("账套不存在");
-  if (entry->password_hash.empty()) return PsiResult::ok("无需密码");
+  // A change of the book's file that is still recorded is finished by the
+  // next opening: the password it leaves is the one that opens the book.
+  const std::string hash = entry_after_change(*entry).password_hash;
+  if (hash.empty()) return PsiResult::ok("无需密码");
   if (password.empty()) return PsiResult::failure("请输入密码");
-  if (!book_password_matches(password, entry->password_hash)) return PsiResult::failure("密码错误");
+  if (!book_password_matches(password, hash)) return PsiResult::failure("密码错误");
   return PsiResult::ok("验证通过");
 }
 
@@ -190,13 +221,16 @@ PsiResult PsiCheckTenantHasPassword(const fs::path& data_dir, std::int64_t id) {
   if (!cfg) return PsiResult::failure(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
   if (entry == nullptr) return PsiResult::failure("账套不存在");
-  return PsiResult::ok("", !entry->password_hash.empty());
+  return PsiResult::ok("", !entry_after_change(*entry).password_hash.empty());
 }
 
 PsiResult PsiSaveRememberedPassword(const fs::path& data_dir, std::int64_t id) {
+  auto held = psiLockConfig(data_dir);
+  if (!held) return PsiResult::failure(held.error());
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return PsiResult::failure(cfg.error());
   if (PsiTenantMeta* entry = cfg->find(id); entry != nullptr && !entry->remembered_pwd.empty()) {
+    entry->remembered_pwd.clear();
     if (auto saved = psiSaveConfig(data_dir, *cfg); !saved)
       return PsiResult::failure("保存失败: " + saved.error().message);
   }

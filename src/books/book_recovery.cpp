@@ -32,12 +32,32 @@ Status fold_left_journal(const fs::path& working) {
   return {};
 }
 
-// Whether `key` opens the stored file.
-bool key_fits(const fs::path& stored, const Bytes& key) {
+// Whether `key` opens the stored file. Only a file that does not
+// authenticate under the key counts as "no"; a scratch copy that cannot be
+// made or written (a full temporary folder) is the disk's failure.
+Result<bool> key_fits(const fs::path& stored, const Bytes& key) {
   auto temp = platform::make_private_temp_file(prefix_with_process("psi_check_"), ".db");
-  if (!temp) return false;
+  if (!temp) return fail("创建临时文件失败: " + temp.error().message);
   ScopedFile scratch(*temp);
-  return decryptDBFile(stored, scratch.path(), key).has_value();
+  auto plain = decryptDBFile(stored, scratch.path(), key);
+  if (plain) return true;
+  if (is_wrong_key_failure(plain.error())) return false;
+  return std::unexpected(plain.error());
+}
+
+// Removes the empty working copies of dead processes: made by an opening
+// that was killed before it recorded them. A copy with content is only ever
+// removed through its record, which may lie in another data folder.
+void remove_empty_dead_copies(const fs::path& tmp) {
+  std::error_code ec;
+  for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!is_dead_process_file(it->path().filename().string(), kWorkingCopyPrefix)) continue;
+    std::error_code size_ec;
+    if (it->is_regular_file(size_ec) && fs::file_size(it->path(), size_ec) == 0 && !size_ec) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 Status seal_back_left_copy(const fs::path& data_dir, std::int64_t id, const std::optional<Bytes>& known_key) {
@@ -64,7 +84,9 @@ Status seal_back_left_copy(const fs::path& data_dir, std::int64_t id, const std:
   if (known_key) keys.push_back(*known_key);
   const Bytes* fitting = nullptr;
   for (const auto& key : keys) {
-    if (key_fits(stored, key)) {
+    auto fits = key_fits(stored, key);
+    if (!fits) return fail("恢复遗留的工作副本失败: " + fits.error().message);
+    if (*fits) {
       fitting = &key;
       break;
     }
@@ -97,11 +119,14 @@ void recover_books(const fs::path& data_dir) {
   const fs::path books_dir = psiTenantsDir(data_dir);
   // Plain copies of sealed books that a killed process left in the temporary folder.
   std::error_code tmp_ec;
-  if (fs::path tmp = fs::temp_directory_path(tmp_ec); !tmp_ec) {
-    remove_dead_process_files(tmp, {"psi_snap_", "psi_rekey_", "psi_check_"});
+  const fs::path tmp = fs::temp_directory_path(tmp_ec);
+  if (!tmp_ec) {
+    remove_dead_process_files(
+        tmp, {"psi_snap_", "psi_rekey_", "psi_check_", "psi_restore_", "psi_cloud_", "psi_cloud_restore_"});
   }
   remove_stale_temp_files(data_dir / "psi");
   remove_stale_temp_files(books_dir);
+  remove_stale_temp_files(book_locks_dir(books_dir));
   std::error_code ec;
   for (fs::directory_iterator it(data_dir / "psi" / "auto_backups", ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind_ec;
@@ -111,6 +136,7 @@ void recover_books(const fs::path& data_dir) {
     for (const auto& entry : cfg->tenants) (void)recover_book(data_dir, entry.id);
   }
   for (std::int64_t id : recorded_working_copies(books_dir)) (void)recover_book(data_dir, id);
+  if (!tmp_ec) remove_empty_dead_copies(tmp);
 }
 
 }  // namespace orlu::books

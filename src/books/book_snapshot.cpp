@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/files.h"
+#include "books/book_lock.h"
 #include "books/current_book.h"
 #include "db/database.h"
 #include "platform/private_files.h"
@@ -97,10 +98,11 @@ Result<std::string> inspect_book_file(const fs::path& path) {
 }
 
 Status inspect_sealed_book_file(const fs::path& path, std::span<const std::uint8_t> key) {
-  auto temp = platform::make_private_temp_file("psi_restore_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_restore_"), ".db");
   if (!temp) return std::unexpected(temp.error());
   ScopedFile plain(*temp);
   if (!decryptDBFile(path, plain.path(), key)) return fail("所选文件无法用本账套的密码解密");
+  kill_point("restore-unsealed");
   auto inspected = inspect_book_file(plain.path());
   if (!inspected) return std::unexpected(inspected.error());
   return {};

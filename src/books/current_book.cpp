@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/app_log.h"
 #include "books/auto_backup.h"
 #include "books/book_snapshot.h"
 
@@ -43,6 +44,26 @@ struct Taken {
 OpenBook& state() {
   static OpenBook s;
   return s;
+}
+
+std::mutex& failure_mu() {
+  static std::mutex mu;
+  return mu;
+}
+std::string& failure_text() {
+  static std::string text;
+  return text;
+}
+
+// Keeps the outcome of a sealing back for seal_back_failure and logs a failure.
+void note_seal_back(const Status& done) {
+  std::lock_guard lock(failure_mu());
+  if (done) {
+    failure_text().clear();
+    return;
+  }
+  failure_text() = done.error().message;
+  psiLog("[psi-enc] 加密账套文件未能更新: {}", done.error().message);
 }
 
 void forget_key(Bytes& key) {
@@ -85,6 +106,7 @@ Status seal_back(SealedBook& sealed) {
     std::fputs(fmt::format("[psi-enc] 重新加密失败: {}\n", done.error().message).c_str(), stdout);
     std::fflush(stdout);
   }
+  note_seal_back(done);
   return done;
 }
 
@@ -154,6 +176,11 @@ std::string file_state(const fs::path& working) {
 
 }  // namespace
 
+std::string seal_back_failure() {
+  std::lock_guard lock(failure_mu());
+  return failure_text();
+}
+
 Result<std::shared_ptr<db::Database>> psiGetDB() {
   auto& s = state();
   std::lock_guard lock(s.mu);
@@ -220,9 +247,7 @@ std::optional<Bytes> current_sealed_key() {
   return s.sealed->key;
 }
 
-Status change_current_sealed_key(
-    std::span<const std::uint8_t> new_key,
-    const std::function<Status(const fs::path& stored, std::span<const std::uint8_t> old_key)>& change) {
+Status change_current_sealed_key(std::span<const std::uint8_t> new_key, const KeyChange& change) {
   auto& s = state();
   std::lock_guard closing(s.closing);
   Bytes old_key;
@@ -243,12 +268,20 @@ Status change_current_sealed_key(
   if (record_of) {
     ORLU_RETURN_IF_ERROR(write_working_record(record_of->first, record_of->second, {working, {old_key, next}, true}));
   }
-  Status done = change(stored, old_key);
-  if (record_of) {
-    (void)write_working_record(record_of->first, record_of->second, {working, {done ? next : old_key}, true});
+  std::optional<fs::path> left_side;
+  Status done = change(stored, old_key, left_side);
+  if (done) {
+    left_side.reset();
+  } else if (left_side) {
+    // The next opening puts the side file in place: the working copy goes
+    // there from now on, and either key may open the stored file meanwhile.
+    if (record_of) (void)write_working_record(record_of->first, record_of->second, {working, {old_key, next}, true});
+  } else if (record_of) {
+    (void)write_working_record(record_of->first, record_of->second, {working, {old_key}, true});
   }
+  if (done && record_of) (void)write_working_record(record_of->first, record_of->second, {working, {next}, true});
   forget_key(old_key);
-  if (!done) {
+  if (!done && !left_side) {
     forget_key(next);
     return done;
   }
@@ -256,8 +289,15 @@ Status change_current_sealed_key(
   if (s.sealed) {
     forget_key(s.sealed->key);
     s.sealed->key = std::move(next);
+    if (left_side) s.sealed->stored_path = *left_side;
   }
-  return {};
+  return done;
+}
+
+bool open_book_seals_into(const fs::path& file) {
+  auto& s = state();
+  std::lock_guard lock(s.mu);
+  return s.sealed && s.sealed->stored_path == file;
 }
 
 Status psiCloseCurrentDB() {
@@ -293,6 +333,7 @@ Status seal_back_open_book(bool even_unchanged) {
   Status done = {};
   if (even_unchanged || now_state != last) done = sealed_snapshot(*db, key, stored);
   forget_key(key);
+  note_seal_back(done);
   ORLU_RETURN_IF_ERROR(done);
   std::lock_guard lock(s.mu);
   if (s.sealed && s.sealed->working_path == working) s.sealed->sealed_state = now_state;
@@ -311,7 +352,8 @@ PeriodicTask& seal_back_task() {
 void start_background_seal_back(std::chrono::milliseconds period) {
   (void)seal_back_task().start(
       [] {
-        if (auto done = seal_back_open_book(); !done) {
+        Status done = seal_back_open_book();
+        if (!done) {
           std::fputs(fmt::format("[psi-enc] 后台重新加密失败: {}\n", done.error().message).c_str(), stdout);
           std::fflush(stdout);
         }

@@ -84,9 +84,16 @@ std::optional<Bytes> current_sealed_key();
 // replace_book_file), with closing and sealing back held off meanwhile; when
 // it succeeds the working copy is sealed back under the new key from then
 // on. The working copy's record names both keys while the change runs.
-[[nodiscard]] Status change_current_sealed_key(
-    std::span<const std::uint8_t> new_key,
-    const std::function<Status(const std::filesystem::path& stored, std::span<const std::uint8_t> old_key)>& change);
+// When `change` fails but sets `left_side` (the change stays recorded, to be
+// finished at the next opening by putting that side file in place), the
+// working copy is sealed back under the new key into the side file from then
+// on, and its record keeps both keys.
+using KeyChange = std::function<Status(const std::filesystem::path& stored, std::span<const std::uint8_t> old_key,
+                                       std::optional<std::filesystem::path>& left_side)>;
+[[nodiscard]] Status change_current_sealed_key(std::span<const std::uint8_t> new_key, const KeyChange& change);
+
+// Whether the open sealed book is sealed back into `file`.
+bool open_book_seals_into(const std::filesystem::path& file);
 
 // Closes the open book: the handle is closed; a sealed book's working copy is
 // sealed back into its stored file and removed with its record. When that
@@ -105,6 +112,10 @@ std::optional<Bytes> current_sealed_key();
 // 2 minutes apart), when it changed; one task per process.
 void start_background_seal_back(std::chrono::milliseconds period = std::chrono::minutes(2));
 void stop_background_seal_back();
+// Why the last sealing back of the open sealed book failed, kept until a
+// later one of the same book succeeds; empty when the last one succeeded.
+// Every failure is written to the log as well.
+std::string seal_back_failure();
 
 // The "-wal" and "-shm" files that SQLite keeps beside a database file.
 std::filesystem::path wal_path(const std::filesystem::path& db_file);

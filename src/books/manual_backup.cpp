@@ -79,8 +79,10 @@ Status write_backup(const fs::path& data_dir, const OpenBook& book, const fs::pa
 // Copies the chosen backup beside the stored file and checks the copy: the
 // staged file that then replaces the stored one, or the answer's reason.
 Result<fs::path> stage_restore(const fs::path& chosen, const fs::path& stored, const std::optional<Bytes>& key) {
-  ScopedFile staged(fs::path(stored.string() + ".restore"));
+  // Under a name of this process's own, swept at start when it died.
+  ScopedFile staged(temp_name_beside(stored));
   ORLU_RETURN_IF_ERROR(platform::copy_file_synced(chosen, staged.path()));
+  kill_point("restore-copied");
   if (key) {
     ORLU_RETURN_IF_ERROR(inspect_sealed_book_file(staged.path(), *key));
   } else {
@@ -141,6 +143,7 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
   if (auto closed = psiCloseCurrentDB(); !closed) {
     return PsiResult::failure("恢复失败: 重新加密失败: " + closed.error().message);
   }
+  kill_point("restore-closed");
   remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
     // The book is opened again as it was, a sealed one with its key.
@@ -148,6 +151,7 @@ PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs)
     return PsiResult::failure("恢复失败: " + replaced.error().message);
   }
   staged_file.release();
+  kill_point("restore-replaced");
   PsiResult reopened = PsiOpenTenant(data_dir, id, "");
   if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
   (void)seal_back_open_book();
@@ -164,7 +168,7 @@ PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dia
 
   // The file is looked into as a private copy, so that nothing is left
   // beside the user's file.
-  auto temp = platform::make_private_temp_file("psi_restore_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_restore_"), ".db");
   if (!temp) return PsiResult::failure("还原失败: " + temp.error().message);
   ScopedFile copy(*temp);
   if (auto copied = platform::copy_file_synced(*chosen, copy.path()); !copied) {
@@ -177,6 +181,12 @@ PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dia
   const std::string name = company->empty() ? restored_book_name(*chosen) : *company;
   const fs::path dir = psiTenantsDir(data_dir);
   (void)make_dirs(dir);
+  // Held from choosing the number to registering the book, with the
+  // registry as it stands now.
+  auto held = psiLockConfig(data_dir);
+  if (!held) return PsiResult::failure("还原失败: " + held.error().message);
+  cfg = psiLoadConfig(data_dir);
+  if (!cfg) return PsiResult::failure(cfg.error());
   auto claimed = claim_new_book_file(*cfg, dir, cfg->last_tenant_id + 1,
                                      sanitizeFileName(name).empty() ? std::string("还原账套") : name);
   if (!claimed) return PsiResult::failure("还原失败: " + claimed.error().message);

@@ -47,6 +47,7 @@ Result<CipherCtx> make_cipher(std::span<const std::uint8_t> key, bool encrypt, s
 }
 
 constexpr const char* kBroken = "解密失败（密码错误或文件已损坏）";
+constexpr const char* kTooShort = "加密文件格式无效（文件过短）";
 
 // Files are sealed and unsealed in pieces of this size, straight from and to
 // the disk, so that memory stays small whatever the size of the book.
@@ -102,7 +103,7 @@ struct SealedHead {
 
 Result<SealedHead> read_head(PieceReader& in, const fs::path& path) {
   const std::uint64_t total = in.size();
-  if (total < kNonceSize) return fail("加密文件格式无效（文件过短）");
+  if (total < kNonceSize) return fail(kTooShort);
   if (total < kNonceSize + kTagSize) return fail(kBroken);
   SealedHead head;
   head.size = total - kNonceSize - kTagSize;
@@ -278,5 +279,7 @@ Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_ke
   }));
   return put_in_place(tmp, path);
 }
+
+bool is_wrong_key_failure(const Error& e) { return e.message == kBroken || e.message == kTooShort; }
 
 }  // namespace orlu::books

@@ -44,6 +44,11 @@ Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> s
 [[nodiscard]] Status decryptDBFile(const std::filesystem::path& source, const std::filesystem::path& target,
                                    std::span<const std::uint8_t> key);
 
+// Whether a failure of decryptDBFile means that the key does not open the
+// file (or the file is damaged or too short), rather than that it could not
+// be read or the plain copy could not be written.
+bool is_wrong_key_failure(const Error& e);
+
 // Seals a sealed file again in place under `new_key`, piece by piece through
 // "<path>.tmp", which replaces the file only when the old tag matched.
 [[nodiscard]] Status reseal_db_file(const std::filesystem::path& path, std::span<const std::uint8_t> old_key,

@@ -278,13 +278,13 @@ PsiResult PsiReleaseTenantClaim(const fs::path& data_dir, std::int64_t id, const
     if (auto released = report("/api/tenant/release", tenant_body(id), account->token); !released) {
       return PsiResult::failure(released.error());
     }
-    auto cfg = psiLoadConfig(data_dir);
-    if (!cfg) return PsiResult::failure("保存配置失败: " + cfg.error().message);
-    PsiTenantMeta* stored_entry = cfg->find(id);
-    if (stored_entry == nullptr) return PsiResult::failure("账套不存在");
-    clear_claim(*stored_entry);
-    if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
-      return PsiResult::failure("保存配置失败: " + saved.error().message);
+    auto saved = psiUpdateEntry(data_dir, id, [](PsiTenantMeta& now) -> Status {
+      clear_claim(now);
+      return {};
+    });
+    if (!saved) {
+      const std::string& why = saved.error().message;
+      return PsiResult::failure(why.starts_with("保存配置失败") || why == "账套不存在" ? why : "保存配置失败: " + why);
     }
     return PsiResult::ok("账套已释放并解密");
   }

@@ -101,6 +101,36 @@ Status psiSaveConfig(const fs::path& data_dir, PsiTenantsConfig cfg) {
   return write_file(psiTenantsConfigPath(data_dir), to_pretty_text(Json(cfg)));
 }
 
+Result<FileUpdateLock> psiLockConfig(const fs::path& data_dir) {
+  ORLU_RETURN_IF_ERROR(make_dirs(data_dir / "psi"));
+  return FileUpdateLock::take(psiTenantsConfigPath(data_dir));
+}
+
+Status psiUpdateConfig(const fs::path& data_dir, const std::function<Status(PsiTenantsConfig&)>& change) {
+  auto held = psiLockConfig(data_dir);
+  if (!held) return std::unexpected(held.error());
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return std::unexpected(cfg.error());
+  ORLU_RETURN_IF_ERROR(change(*cfg));
+  if (auto saved = psiSaveConfig(data_dir, std::move(*cfg)); !saved) {
+    return fail("保存配置失败: " + saved.error().message);
+  }
+  return {};
+}
+
+Result<PsiTenantMeta> psiUpdateEntry(const fs::path& data_dir, std::int64_t id,
+                                     const std::function<Status(PsiTenantMeta&)>& change) {
+  PsiTenantMeta written;
+  ORLU_RETURN_IF_ERROR(psiUpdateConfig(data_dir, [&](PsiTenantsConfig& cfg) -> Status {
+    PsiTenantMeta* entry = cfg.find(id);
+    if (entry == nullptr) return fail("账套不存在");
+    ORLU_RETURN_IF_ERROR(change(*entry));
+    written = *entry;
+    return {};
+  }));
+  return written;
+}
+
 Result<PsiTenantMeta> psiCurrentTenantMeta(const fs::path& data_dir) {
   std::int64_t id = psiCurrentTenantID();
   auto cfg = psiLoadConfig(data_dir);

@@ -4,11 +4,13 @@
 // each change reads it and writes it back whole.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/files.h"
 #include "base/json.h"
 
 namespace orlu::books {
@@ -65,6 +67,21 @@ std::filesystem::path book_file_path(const std::filesystem::path& data_dir, cons
 // Writes the registry whole (indented by two blanks, 0644), making "psi"
 // when missing. Failure: the reason.
 [[nodiscard]] Status psiSaveConfig(const std::filesystem::path& data_dir, PsiTenantsConfig cfg);
+
+// The lock over a change of the registry, between processes and threads:
+// held from the reading to the writing of one change (see FileUpdateLock).
+// Nothing that waits for a book (closing, sealing back) may run under it.
+[[nodiscard]] Result<FileUpdateLock> psiLockConfig(const std::filesystem::path& data_dir);
+
+// One change of the registry under psiLockConfig: reads it, lets `change`
+// edit it and writes it back. Failures: the lock's and the registry's, those
+// of `change` (nothing is written then), "保存配置失败: %v".
+[[nodiscard]] Status psiUpdateConfig(const std::filesystem::path& data_dir,
+                                     const std::function<Status(PsiTenantsConfig&)>& change);
+// psiUpdateConfig on the entry of book `id` ("账套不存在" when the registry
+// has none); answers the entry as written.
+[[nodiscard]] Result<PsiTenantMeta> psiUpdateEntry(const std::filesystem::path& data_dir, std::int64_t id,
+                                                   const std::function<Status(PsiTenantMeta&)>& change);
 
 // The registry entry of the open book. Failures: the registry's, or
 // "当前账套信息不存在".

@@ -114,6 +114,9 @@ void apply_member(savedSession& s, std::int64_t member_id, std::string name, boo
 
 Status update_session(const std::function<void(savedSession&)>& change) {
   std::lock_guard lock(session_mutex());
+  // Another process of the program (a till window) may update it as well.
+  auto held = FileUpdateLock::take(sessionFilePath());
+  if (!held) return std::unexpected(held.error());
   savedSession s = read_record();
   change(s);
   return write_record(std::move(s));
@@ -121,6 +124,8 @@ Status update_session(const std::function<void(savedSession&)>& change) {
 
 Result<bool> update_session_if_token(const std::string& token, const std::function<void(savedSession&)>& change) {
   std::lock_guard lock(session_mutex());
+  auto held = FileUpdateLock::take(sessionFilePath());
+  if (!held) return std::unexpected(held.error());
   savedSession s = read_record();
   if (s.token != token) return false;
   change(s);

@@ -24,12 +24,13 @@ Error errno_error(std::string_view what, const fs::path& path, int err) {
 }
 
 std::atomic<FileFaultHook> fault_hook{nullptr};
+std::atomic<int> fault_error{EIO};
 
-// Whether a test's hook fails this step; errno is then EIO.
+// Whether a test's hook fails this step; errno is then set as told.
 bool faulted(FileStep step) {
   FileFaultHook hook = fault_hook.load();
   if (hook == nullptr || !hook(step)) return false;
-  errno = EIO;
+  errno = fault_error.load();
   return true;
 }
 
@@ -38,6 +39,8 @@ int checked_fsync(int fd) { return faulted(FileStep::kSync) ? -1 : ::fsync(fd); 
 }  // namespace
 
 void set_file_fault_hook(FileFaultHook hook) { fault_hook.store(hook); }
+
+void set_file_fault_error(int error_number) { fault_error.store(error_number); }
 
 Status write_private_file_synced(const fs::path& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -107,7 +110,7 @@ Status sync_file(const fs::path& path) {
 }
 
 Status replace_file(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(errno_error("rename", from, errno));
+  if (rename_file(from, to) != 0) return std::unexpected(errno_error("rename", from, errno));
   sync_parent_dir(to);
   return {};
 }

@@ -18,6 +18,8 @@ namespace orlu::platform {
 enum class FileStep { kWrite, kSync };
 using FileFaultHook = bool (*)(FileStep step);
 void set_file_fault_hook(FileFaultHook hook);
+// The error a failing step reports (EIO unless set; ENOSPC for a full disk).
+void set_file_fault_error(int error_number);
 
 // Writes `bytes` to `path` (created or truncated) with permission bits 0600
 // and flushes them to the disk before answering.

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/files.h"
+
 namespace orlu::platform {
 
 namespace fs = std::filesystem;
@@ -47,8 +49,15 @@ Status make_private_dirs(const fs::path& dir) {
 // Writes `bytes` to a new file in the folder of `path` (mode 0600) and
 // answers its name.
 Result<fs::path> write_temp_beside(const fs::path& path, std::string_view bytes) {
-  std::string tmpl = path.string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmpl.data());  // mode 0600
+  // Named with this process's id, so that a start after a crash can tell
+  // the leftovers of a dead writer (remove_stale_temp_files).
+  int fd = -1;
+  std::string tmpl;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    tmpl = temp_name_beside(path).string();
+    fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return fail(errno_text("create", tmpl, errno));
   ::fchmod(fd, 0600);
   std::size_t done = 0;
@@ -202,7 +211,7 @@ Result<std::string> unseal_for_user(std::string_view sealed) {
 Status write_private_file(const fs::path& path, std::string_view bytes) {
   auto tmp = write_temp_beside(path, bytes);
   if (!tmp) return std::unexpected(tmp.error());
-  if (::rename(tmp->c_str(), path.c_str()) != 0) {
+  if (rename_file(*tmp, path) != 0) {
     int e = errno;
     ::unlink(tmp->c_str());
     return fail(errno_text("rename", path, e));

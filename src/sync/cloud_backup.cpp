@@ -58,10 +58,11 @@ Status find_entry(const fs::path& data_dir, OpenBook& book) {
 // A consistent snapshot of the open database, read into memory; the private
 // file it passes through is removed on every way out.
 Result<std::string> snapshot_bytes(db::Queryer& db) {
-  auto temp = platform::make_private_temp_file("psi_cloud_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_cloud_"), ".db");
   if (!temp) return std::unexpected(temp.error());
   books::ScopedFile file(*temp);
   ORLU_RETURN_IF_ERROR(books::sqliteSnapshot(db, file.path()));
+  books::kill_point("cloud-snapshot");
   return read_file(file.path());
 }
 
@@ -87,7 +88,7 @@ Result<fs::path> check_restored(const std::string& database) {
   if (database.size() < 16 || std::string_view(database).substr(0, kSqliteHeader.size()) != kSqliteHeader) {
     return fail(kNotADatabase);
   }
-  auto temp = platform::make_private_temp_file("psi_cloud_restore_", ".db");
+  auto temp = platform::make_private_temp_file(prefix_with_process("psi_cloud_restore_"), ".db");
   if (!temp) return fail("写入数据库失败: " + temp.error().message);
   books::ScopedFile file(*temp);
   if (auto written = platform::write_private_file_synced(file.path(), database); !written) {
@@ -104,9 +105,10 @@ Result<fs::path> check_restored(const std::string& database) {
 // The restored database staged beside the stored file in the form the
 // stored file has (sealed under the book's key for a sealed book).
 Result<fs::path> stage_beside(const fs::path& plain, const fs::path& stored, const std::optional<books::Bytes>& key) {
-  books::ScopedFile staged(fs::path(stored.string() + ".cloud"));
+  // A name of this process's own beside the stored file, so that a start
+  // after a crash can tell a leftover of a dead process.
+  books::ScopedFile staged(temp_name_beside(stored));
   std::error_code ignored;
-  fs::remove(staged.path(), ignored);
   if (key) {
     ORLU_RETURN_IF_ERROR(books::encryptDBFile(plain, staged.path(), *key));
   } else {

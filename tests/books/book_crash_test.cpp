@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "platform/stand_ins.h"
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
+#include "support/faulty_disk.h"
 
 namespace orlu::books {
 namespace {
@@ -43,10 +45,7 @@ using orlu::testing::Child;
 using orlu::testing::KillCase;
 using orlu::testing::wait_until;
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? "" : v;
-}
+std::string env(const char* name) { return orlu::testing::env_text(name); }
 
 fs::path root_of_child_scratch(const fs::path& data) { return data.parent_path() / "child-scratch.db"; }
 
@@ -65,7 +64,8 @@ void insert_unit(const std::string& name) {
 //  background: opens the sealed book with a quick background sealing, adds
 //    the unit 早, waits until that is sealed into the stored file, adds 晚
 //    and kills itself;
-//  small-files: opens the sealed book with a file-size limit below the book's.
+//  small-files: opens the sealed book with a file-size limit below the book's;
+//  restore: opens the book and restores it from ORLU_CHILD_FILE.
 TEST(BookCrashChild, Run) {
   std::string mode = env("ORLU_CRASH_CHILD");
   if (mode.empty()) GTEST_SKIP() << "runs only as a child process of the crash tests";
@@ -99,6 +99,12 @@ TEST(BookCrashChild, Run) {
                                          : PsiRemoveTenantPassword(data, password);
     write_text(ready, r.message);
     ::raise(SIGKILL);  // ends like a crash after the last step as well
+  }
+  if (mode == "restore") {
+    platform::ScriptedDialogs dialogs;
+    dialogs.push_answer({env("ORLU_CHILD_FILE")});
+    write_text(ready, PsiRestoreTenant(data, &dialogs).message);
+    ::raise(SIGKILL);
   }
   if (mode == "saves") {
     for (int i = 0; i < 40; ++i) insert_unit("存" + std::to_string(i));
@@ -262,6 +268,70 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"remove-password", "entry-saved"}, KillCase{"remove-password", "never"}),
     [](const auto& info) { return orlu::testing::kill_case_name(info.param); });
 
+class LeftoverKillTest : public BookCrashTest, public ::testing::WithParamInterface<KillCase> {
+ protected:
+  // What a process of the program may leave in the temporary folder, the
+  // "psi" area and the lock folder beyond the books, the registry and its lock.
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> out;
+    for (const auto& item : fs::directory_iterator(tmp_dir())) out.push_back(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(data_dir() / "psi")) {
+      const std::string name = item.path().filename().string();
+      if (name != "tenants" && name != "tenants.json" && name != "tenants.json.lock") out.push_back(name);
+    }
+    for (const auto& item : fs::directory_iterator(psiTenantsDir(data_dir()))) {
+      const std::string name = item.path().filename().string();
+      if (name != ".locks" && !name.ends_with(".db")) out.push_back(name);
+    }
+    for (const auto& item : fs::directory_iterator(book_locks_dir(psiTenantsDir(data_dir())))) {
+      const std::string name = item.path().filename().string();
+      if (!name.ends_with(".lock")) out.push_back(".locks/" + name);
+    }
+    std::ranges::sort(out);
+    return out;
+  }
+};
+
+// A process killed at any step of opening a sealed book or restoring one
+// leaves nothing once the program has started again, and the book opens
+// with its password and all its data.
+TEST_P(LeftoverKillTest, NothingIsLeftAfterTheNextStart) {
+  const KillCase c = GetParam();
+  PsiTenantMeta book = make_book(kPassword);
+  const fs::path backup = root() / "备份.db";
+  if (std::string(c.op) == "restore") {
+    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+    platform::ScriptedDialogs dialogs;
+    dialogs.push_answer({backup.string()});
+    ASSERT_TRUE(PsiBackupTenant(data_dir(), &dialogs).success);
+    ASSERT_TRUE(psiCloseCurrentDB());
+  }
+  auto extra = child_env(c.op, book.id, kPassword);
+  extra.push_back(std::string("ORLU_BOOKS_KILL_AT=") + c.step);
+  extra.push_back("ORLU_CHILD_FILE=" + backup.string());
+  {
+    Child child("BookCrashChild.Run", extra);
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(child.killed());
+  }
+  EXPECT_FALSE(fs::exists(ready())) << read_file(ready()).value_or("");
+
+  recover_books(data_dir());
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  EXPECT_EQ(units(), "封存前");
+  ASSERT_TRUE(psiCloseCurrentDB());
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, LeftoverKillTest,
+    ::testing::Values(KillCase{"try-open", "working-made"}, KillCase{"try-open", "working-recorded"},
+                      KillCase{"try-open", "working-decrypted"}, KillCase{"try-open", "working-ready"},
+                      KillCase{"restore", "restore-copied"}, KillCase{"restore", "restore-unsealed"},
+                      KillCase{"restore", "restore-closed"}, KillCase{"restore", "restore-replaced"}),
+    [](const auto& info) { return orlu::testing::kill_case_name(info.param); });
+
 TEST_F(BookCrashTest, AKilledProcessLosesNothingItsWorkingCopyHeld) {
   PsiTenantMeta book = make_book(kPassword);
   {
@@ -399,6 +469,41 @@ TEST_F(BookCrashTest, ATemporaryFolderThatCannotTakeTheCopyIsNoWrongPassword) {
   EXPECT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
 }
 
+// A working copy left by a killed process is sealed back at the next
+// opening through a scratch copy in the temporary folder: when that folder
+// is full, the answer is the disk's error, never a wrong password.
+TEST_F(BookCrashTest, AFullTemporaryFolderAtRecoveryIsTheDisksErrorNotAWrongPassword) {
+  PsiTenantMeta book = make_book(kPassword);
+  {
+    Child child("BookCrashChild.Run", child_env("saves", book.id, kPassword));
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.killed());
+  }
+  {
+    orlu::testing::FaultyDisk full;
+    full.fail_with(ENOSPC);
+    full.arm(1);
+    PsiResult opened = PsiOpenTenant(data_dir(), book.id, kPassword);
+    EXPECT_TRUE(full.injected());
+    EXPECT_FALSE(opened.success);
+    EXPECT_NE(opened.message.find("磁盘空间不足"), std::string::npos) << opened.message;
+    EXPECT_EQ(opened.message.find("密码错误"), std::string::npos) << opened.message;
+  }
+  EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), book.id, kPassword).message, "验证通过");
+  // A file-size limit below the book's: the system's own text.
+  {
+    Child child("BookCrashChild.Run", child_env("small-files", book.id, kPassword));
+    ASSERT_TRUE(child.started());
+    child.wait();
+  }
+  const std::string limited = read_file(ready()).value_or("");
+  EXPECT_NE(limited.find("File too large"), std::string::npos) << limited;
+  EXPECT_EQ(limited.find("密码错误"), std::string::npos) << limited;
+  // With room again, nothing the killed process wrote is lost.
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name LIKE '存%'"), "40");
+}
+
 TEST_F(BookCrashTest, StaleTemporaryFilesOfDeadWritersGoAtStartUp) {
   PsiTenantMeta book = make_book("");
   const fs::path psi = data_dir() / "psi";
@@ -413,8 +518,28 @@ TEST_F(BookCrashTest, StaleTemporaryFilesOfDeadWritersGoAtStartUp) {
   // Plain copies of a killed process in the temporary folder, and one of this live process.
   const fs::path dead_copy = tmp_dir() / "psi_snap_999999999_Ab12Cd.db";
   const fs::path live_copy = tmp_dir() / fmt::format("psi_rekey_{}_Ab12Cd.db", ::getpid());
+  // Plain copies of restores and cloud backups, an unrecorded empty working
+  // copy, a record being written and a staged restore beside the book, all
+  // of a killed process; a working copy with content is only removed
+  // through its record.
+  std::vector<fs::path> dead_ones;
+  for (const char* prefix : {"psi_restore_", "psi_cloud_", "psi_cloud_restore_"}) {
+    dead_ones.push_back(tmp_dir() / fmt::format("{}999999999_Ab12Cd.db", prefix));
+  }
+  dead_ones.push_back(book_locks_dir(psiTenantsDir(data_dir())) / "1.working.tmp-999999999-ab12");
+  dead_ones.push_back(file_of(book.id).string() + ".tmp-999999999-ab12");
+  const fs::path empty_working = tmp_dir() / "psi_dec_999999999_Ab12Cd.db";
+  const fs::path full_working = tmp_dir() / "psi_dec_999999999_Ef34Gh.db";
+  fs::create_directories(book_locks_dir(psiTenantsDir(data_dir())));
+  for (const auto& p : dead_ones) write_text(p);
+  write_text(empty_working, "");
+  write_text(full_working, "data");
   for (const auto& p : {dead, live, users, snapshot, sealing, dead_copy, live_copy}) write_text(p);
   recover_books(data_dir());
+  for (const auto& p : dead_ones) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_FALSE(fs::exists(empty_working));
+  EXPECT_TRUE(fs::exists(full_working));
+  fs::remove(full_working);
   EXPECT_FALSE(fs::exists(dead_copy));
   EXPECT_TRUE(fs::exists(live_copy));
   EXPECT_FALSE(fs::exists(snapshot));
@@ -431,7 +556,7 @@ TEST_F(BookCrashTest, StaleTemporaryFilesOfDeadWritersGoAtStartUp) {
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(psi)) names.push_back(item.path().filename().string());
   std::ranges::sort(names);
-  EXPECT_EQ(names, (std::vector<std::string>{"tenants", "tenants.json"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"tenants", "tenants.json", "tenants.json.lock"}));
 }
 
 }  // namespace

@@ -249,6 +249,20 @@ TEST_F(BookRegistryTest, RenameMovesTheFileOfTheOpenBook) {
   EXPECT_EQ(open_id(), made.id);
 }
 
+TEST_F(BookRegistryTest, RenameOfABookWhoseFileIsMissingIsRefusedAndChangesNothing) {
+  PsiTenantMeta made = create("甲");
+  fs::remove(file_of(made.id));
+  const std::string registry = *read_file(psiTenantsConfigPath(data_dir()));
+  // A new file name, and a name that cleans to the same file name.
+  for (const char* name : {"乙", "甲?"}) {
+    PsiResult r = PsiRenameTenant(data_dir(), made.id, name);
+    EXPECT_FALSE(r.success) << name;
+    EXPECT_EQ(r.message, "重命名失败: 账套数据库文件不存在，请先恢复或删除该账套");
+    EXPECT_EQ(*read_file(psiTenantsConfigPath(data_dir())), registry);
+  }
+  EXPECT_FALSE(fs::exists(data_dir() / "psi" / "tenants" / "001_乙.db"));
+}
+
 TEST_F(BookRegistryTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
   PsiTenantMeta other = create("甲");
   PsiTenantMeta made = create("乙");

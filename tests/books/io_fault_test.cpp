@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,8 @@
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
+#include "books/book_password.h"
+#include "books/book_recovery.h"
 #include "books/current_book.h"
 #include "books/manual_backup.h"
 #include "books/sealed_file.h"
@@ -22,6 +25,7 @@
 #include "db/database.h"
 #include "platform/stand_ins.h"
 #include "support/book_registry_fixture.h"
+#include "support/child_process.h"
 #include "support/faulty_disk.h"
 #include "support/order_fixture.h"
 
@@ -201,6 +205,27 @@ TEST_F(IoFaultTest, FailedSealingBackKeepsTheStoredFileAndTheOpenBook) {
   EXPECT_EQ(query_text("SELECT x FROM probe"), "before");
 }
 
+// The background sealing back of an open sealed book on a disk that cannot
+// take the sealed file: the failure and its reason stay reported (the main
+// window shows them) until a later sealing succeeds.
+TEST_F(IoFaultTest, AFailingSealingBackStaysReportedUntilALaterOneSucceeds) {
+  open_book("pw123456");
+  exec("INSERT INTO probe VALUES ('unsealed')");
+  ASSERT_EQ(seal_back_failure(), "");
+  ::testing::internal::CaptureStdout();
+  disk_.fail_renames_from(1);
+  start_background_seal_back(std::chrono::milliseconds(5));
+  EXPECT_TRUE(orlu::testing::wait_until([] { return !seal_back_failure().empty(); }));
+  // Later rounds fail as well: still reported.
+  const std::int64_t failed = disk_.failed_renames();
+  EXPECT_TRUE(orlu::testing::wait_until([&] { return disk_.failed_renames() > failed + 2; }));
+  EXPECT_NE(seal_back_failure().find("Input/output error"), std::string::npos) << seal_back_failure();
+  disk_.renames_work();
+  EXPECT_TRUE(orlu::testing::wait_until([] { return seal_back_failure().empty(); }));
+  stop_background_seal_back();
+  (void)::testing::internal::GetCapturedStdout();
+}
+
 class IoFaultBackupTest : public IoFaultTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(IoFaultBackupTest, FailedBackupLeavesNoFileAndTheBookAsItWas) {
@@ -250,6 +275,95 @@ TEST_P(IoFaultBackupTest, FailedBackupLeavesNoFileAndTheBookAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSealed, IoFaultBackupTest, ::testing::Bool());
+
+// A password set, change or removal on a disk whose renames fail from the
+// nth on (the registry's saves with them): after the next start exactly one
+// password opens the book, or none is needed, verification agrees with
+// opening, the state is the one the answer told, and nothing written is lost.
+struct PasswordFaultCase {
+  const char* name;
+  bool sealed;
+  const char* before;  // the password before ("" for none)
+  const char* after;   // the password the operation gives ("" to remove it)
+};
+
+class PasswordRenameFaultTest : public IoFaultTest, public ::testing::WithParamInterface<PasswordFaultCase> {
+ protected:
+  // Which of the two passwords the book now takes: the one that verifies,
+  // "" when none is needed; "?" when none or both do, or verification and
+  // opening disagree.
+  std::string password_in_force(std::int64_t id, const PasswordFaultCase& c) {
+    const bool has_password = !entry(id).password_hash.empty();
+    std::vector<std::string> opening;
+    for (const std::string& p : {std::string(c.before), std::string(c.after)}) {
+      if (p.empty()) continue;
+      PsiResult verified = PsiVerifyTenantPassword(data_dir(), id, p);
+      PsiResult opened = PsiOpenTenant(data_dir(), id, p);
+      if (opened.success) {
+        EXPECT_TRUE(psiCloseCurrentDB());
+      }
+      // A plain book opens whatever is given: the interface verifies first.
+      if (has_password && c.sealed) {
+        EXPECT_EQ(verified.success, opened.success) << p << ": " << opened.message;
+      }
+      if (verified.message == "验证通过" && opened.success) opening.push_back(p);
+    }
+    if (!has_password) return PsiOpenTenant(data_dir(), id, "").success && psiCloseCurrentDB() ? "" : "?";
+    return opening.size() == 1 ? opening.front() : "?";
+  }
+};
+
+TEST_P(PasswordRenameFaultTest, NeverLocksTheUserOut) {
+  const PasswordFaultCase c = GetParam();
+  bool through = false;
+  std::int64_t failures = 0;
+  for (std::int64_t n = 1; n < 40 && !through; ++n) {
+    SCOPED_TRACE(fmt::format("renames failing from the {}th on", n));
+    PsiTenantMeta book = create(fmt::format("改密{}", n));
+    if (c.sealed) seal(book.id, c.before);
+    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, c.sealed ? c.before : "").success);
+    if (!c.sealed && *c.before != '\0') {
+      ASSERT_TRUE(PsiSetTenantPassword(data_dir(), "", c.before).success);
+    }
+    exec("INSERT INTO product_unit (name) VALUES ('改密前')");
+
+    disk_.fail_renames_from(n);
+    PsiResult r = *c.after == '\0' ? PsiRemoveTenantPassword(data_dir(), c.before)
+                                   : PsiSetTenantPassword(data_dir(), c.before, c.after);
+    through = disk_.failed_renames() == 0;
+    disk_.renames_work();
+    if (!r.success) ++failures;
+    if (psiCurrentTenantID() == book.id) exec("INSERT INTO product_unit (name) VALUES ('改密后')");
+    const bool written_after = psiCurrentTenantID() == book.id;
+
+    // The program ends and starts again.
+    ASSERT_TRUE(psiCloseCurrentDB());
+    recover_books(data_dir());
+    const std::string expected =
+        r.success || r.message.find("下次打开账套时完成") != std::string::npos ? c.after : c.before;
+    EXPECT_EQ(password_in_force(book.id, c), expected) << r.message;
+    EXPECT_TRUE(entry(book.id).pending.is_null());
+    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, c.sealed ? expected : "").success);
+    EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name = '改密前'"), "1");
+    if (written_after) {
+      EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name = '改密后'"), "1");
+    }
+    ASSERT_TRUE(psiCloseCurrentDB());
+    EXPECT_TRUE(temp_files().empty());
+    EXPECT_FALSE(fs::exists(file_of(book.id).string() + ".next"));
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_TRUE(through);
+  EXPECT_GT(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetChangeRemove, PasswordRenameFaultTest,
+                         ::testing::Values(PasswordFaultCase{"plain_set", false, "", "新口令abcd"},
+                                           PasswordFaultCase{"plain_change", false, "口令1234", "新口令abcd"},
+                                           PasswordFaultCase{"plain_remove", false, "口令1234", ""},
+                                           PasswordFaultCase{"sealed_change", true, "口令1234", "新口令abcd"},
+                                           PasswordFaultCase{"sealed_remove", true, "口令1234", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orlu::books

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +16,13 @@
 extern char** environ;
 
 namespace orlu::testing {
+
+// The value of an environment variable, empty when it is not set: how a
+// child process reads what its parent test gave it.
+inline std::string env_text(const char* name) {
+  const char* v = std::getenv(name);
+  return v == nullptr ? std::string() : std::string(v);
+}
 
 // Waits up to a minute for `done`, looking every few milliseconds.
 template <class F>

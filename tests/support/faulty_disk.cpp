@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "base/files.h"
 #include "platform/private_files.h"
 
 namespace orlu::testing {
@@ -111,6 +113,18 @@ int x_full_pathname(sqlite3_vfs*, const char* name, int n, char* out) {
 
 bool platform_step_fails(platform::FileStep) { return fails_now(); }
 
+std::atomic<bool> renames_armed{false};
+std::atomic<std::int64_t> renames_counted{0};
+std::atomic<std::int64_t> renames_fail_from{0};
+std::atomic<std::int64_t> renames_failed{0};
+
+bool rename_fails() {
+  if (!renames_armed.load()) return false;
+  if (renames_counted.fetch_add(1) + 1 < renames_fail_from.load()) return false;
+  renames_failed.fetch_add(1);
+  return true;
+}
+
 }  // namespace
 
 FaultyDisk::FaultyDisk() {
@@ -128,11 +142,15 @@ FaultyDisk::FaultyDisk() {
   }
   sqlite3_vfs_register(&faulty_vfs, 1);
   platform::set_file_fault_hook(&platform_step_fails);
+  set_rename_fault_hook(&rename_fails);
 }
 
 FaultyDisk::~FaultyDisk() {
   disarm();
+  renames_work();
   platform::set_file_fault_hook(nullptr);
+  platform::set_file_fault_error(EIO);
+  set_rename_fault_hook(nullptr);
   // Databases still open keep using it; it only stops being the default.
   sqlite3_vfs_register(real_vfs, 1);
 }
@@ -150,5 +168,19 @@ void FaultyDisk::disarm() { armed.store(false); }
 bool FaultyDisk::injected() const { return hit.load(); }
 
 std::int64_t FaultyDisk::steps() const { return counted.load(); }
+
+void FaultyDisk::fail_with(int error_number) { platform::set_file_fault_error(error_number); }
+
+void FaultyDisk::fail_renames_from(std::int64_t n) {
+  renames_armed.store(false);
+  renames_counted.store(0);
+  renames_failed.store(0);
+  renames_fail_from.store(n);
+  renames_armed.store(true);
+}
+
+void FaultyDisk::renames_work() { renames_armed.store(false); }
+
+std::int64_t FaultyDisk::failed_renames() const { return renames_failed.load(); }
 
 }  // namespace orlu::testing

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
 #include "books/book_lock.h"
+#include "books/book_recovery.h"
 #include "books/current_book.h"
 #include "cloud/backup_container.h"
 #include "db/database.h"
@@ -120,6 +122,42 @@ TEST_F(CloudBackupTest, RestoreIsRefusedWhileAnotherProcessHoldsTheBook) {
   EXPECT_TRUE(cloud_.received().empty());  // refused before anything was fetched
   EXPECT_EQ(books::psiCurrentTenantID(), id);
   EXPECT_EQ(probes(), 2);
+}
+
+// The child side of the kill test below: opens the sealed book and backs it
+// up to the cloud; ORLU_BOOKS_KILL_AT stops it on the way.
+TEST(CloudBackupChild, Run) {
+  const char* mode = std::getenv("ORLU_CLOUD_CHILD");
+  if (mode == nullptr) GTEST_SKIP() << "runs only as a child process of the cloud backup tests";
+  const fs::path data = std::getenv("ORLU_CHILD_DATA");
+  const std::int64_t id = std::stoll(std::getenv("ORLU_CHILD_BOOK"));
+  ASSERT_TRUE(books::PsiOpenTenant(data, id, std::getenv("ORLU_CHILD_PASSWORD")).success);
+  orlu::testing::write_text(std::getenv("ORLU_CHILD_READY"), PsiCloudBackup(data, kPass, "").message);
+}
+
+// A process killed while it backs a sealed book up to the cloud leaves no
+// plain copy of the book once the program has started again.
+TEST_F(CloudBackupTest, AKilledBackupLeavesNoPlainCopy) {
+  sign_in_owner();
+  auto book = create("门店");
+  seal(book.id, "口令1234");
+  const fs::path ready = root() / "ready";
+  {
+    orlu::testing::Child child("CloudBackupChild.Run",
+                               {"ORLU_CLOUD_CHILD=backup", "ORLU_BOOKS_KILL_AT=cloud-snapshot",
+                                "ORLU_CHILD_READY=" + ready.string(), "ORLU_CHILD_DATA=" + data_dir().string(),
+                                "ORLU_CHILD_BOOK=" + std::to_string(book.id), "ORLU_CHILD_PASSWORD=口令1234"});
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(child.killed());
+  }
+  EXPECT_FALSE(fs::exists(ready));
+  EXPECT_FALSE(fs::is_empty(tmp_dir()));  // the plain snapshot and the working copy
+
+  books::recover_books(data_dir());
+  std::vector<std::string> left;
+  for (const auto& item : fs::directory_iterator(tmp_dir())) left.push_back(item.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "口令1234").success);
 }
 
 TEST_F(CloudBackupTest, PayloadsThatAreNoBookOfThisProgramLeaveTheBookUntouched) {

@@ -57,6 +57,14 @@ export const renameTenant = (id: number, name: string): Promise<PsiResult<Tenant
   call<PsiResult<TenantEntry>>('PsiRenameTenant', id, name)
 export const deleteTenant = (id: number): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiDeleteTenant', id)
 
+/** Whether the open sealed book's encrypted file could not be brought up to date lately, and why. */
+export interface SealBackStatus {
+  failing: boolean
+  message: string
+}
+export const sealBackStatus = (): Promise<PsiResult<SealBackStatus>> =>
+  call<PsiResult<SealBackStatus>>('PsiSealBackStatus')
+
 export const getCompanyInfo = (): Promise<PsiResult<Partial<CompanyInfo>>> =>
   call<PsiResult<Partial<CompanyInfo>>>('PsiGetCompanyInfo')
 export const saveCompanyInfo = (info: CompanyInfo): Promise<PsiResult<unknown>> =>

@@ -3,6 +3,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import * as auth from '../api/auth'
+import * as books from '../api/books'
 import type { TenantEntry } from '../api/books'
 import * as industry from '../api/industry'
 import * as shell from '../api/shell'
@@ -12,6 +13,7 @@ import { answerNothing, stub } from '../testing/mockApi'
 import MainWindow from './MainWindow.vue'
 
 vi.mock('../api/auth')
+vi.mock('../api/books')
 vi.mock('../api/industry')
 vi.mock('../api/shell')
 vi.mock('../api/startup')
@@ -31,7 +33,7 @@ beforeEach(() => {
   window.sessionStorage.clear()
   window.localStorage.clear()
   vi.resetAllMocks()
-  answerNothing(auth, industry, shell, startup, updates)
+  answerNothing(auth, books, industry, shell, startup, updates)
   stub(updates.checkUpdate, () => ({
     success: true,
     message: '',
