@@ -100,7 +100,14 @@ describe('merging module entries', () => {
     )
     const rail = railEntries(menu).map((entry) => entry.label)
     expect(rail.filter((label) => label === '统计')).toHaveLength(1)
-    expect(rail.slice(rail.indexOf('GSP质量管理'))).toEqual(['GSP质量管理', '批次效期', '员工提成', '出入移库', '统计', '档案'])
+    expect(rail.slice(rail.indexOf('GSP质量管理'))).toEqual([
+      'GSP质量管理',
+      '批次效期',
+      '员工提成',
+      '出入移库',
+      '统计',
+      '档案',
+    ])
     const stats = railEntries(menu).find((entry) => entry.group === '统计')!
     expect(stats.items.map((item) => item.key)).toEqual(['eyewear_report', 'stocklog', 'account', 'fundflow', 'report'])
     // With no core 统计 entry shown, the module's one still closes the menu.
