@@ -26,6 +26,25 @@ function childrenWith(pid, arg) {
   return found
 }
 
+/** Whether the process has ended and only waits to be reaped. */
+function isZombie(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')
+  } catch {
+    return true
+  }
+}
+
+/** Resolves once `condition` holds, looking every 50 ms for up to 30 s. */
+async function until(condition, what) {
+  const limit = Date.now() + 30_000
+  while (!condition()) {
+    if (Date.now() > limit) assert.fail(`waited in vain for ${what}`)
+    await new Promise((resolve) => setTimeout(resolve, 50))
+  }
+}
+
 /** Clicks POS 收银 and answers the tab it opens, once it shows the till page. */
 async function openTill(page, context) {
   const [tab] = await Promise.all([context.waitForEvent('page'), page.getByTestId('nav-pos').click()])
@@ -62,14 +81,23 @@ test(
     const again = await openTill(page, context)
     assert.equal(new URL(again.url()).origin, address.origin)
     assert.deepEqual(childrenWith(running.serve.proc.pid, `--psi-pos=${book.id}`), tills)
+
+    // 退出 ends the till and closes its tab, as it ends the till window; the next POS 收银 starts a fresh till.
+    const opening = again.getByTestId('pos-opening-body')
+    await opening.waitFor({ state: 'visible' })
+    await again.keyboard.press('Escape')
+    await opening.waitFor({ state: 'hidden' })
+    await Promise.all([again.waitForEvent('close'), again.getByTestId('pos-exit').click()])
+    await until(() => !existsSync(`/proc/${tills[0]}`) || isZombie(tills[0]), `till ${tills[0]} to end`)
+    const fresh = await openTill(page, context)
+    assert.notEqual(new URL(fresh.url()).origin, address.origin)
+    const next = childrenWith(running.serve.proc.pid, `--psi-pos=${book.id}`).filter((pid) => !isZombie(pid))
+    assert.equal(next.length, 1)
+    assert.notEqual(next[0], tills[0])
     assert.deepEqual(pending.unexpected(pageErrors), [])
 
     // A serve that is killed takes its till with it.
     running.serve.proc.kill('SIGKILL')
-    const limit = Date.now() + 30_000
-    while (existsSync(`/proc/${tills[0]}`)) {
-      if (Date.now() > limit) assert.fail(`till ${tills[0]} outlived its serve`)
-      await new Promise((resolve) => setTimeout(resolve, 50))
-    }
+    await until(() => !existsSync(`/proc/${next[0]}`) || isZombie(next[0]), `till ${next[0]} to end with its serve`)
   }),
 )

@@ -79,9 +79,12 @@ int main(int argc, char** argv) {
   app.set_till_opener([&tills](std::int64_t id) { return tills.open(id); });
 
   orlu::platform::RecordingWindow window;
+  // A till of a main serve ends when its page quits, as a till window does.
+  orlu::TillWindow till_window(window, [] { ::kill(::getpid(), SIGTERM); });
   orlu::platform::ScriptedDialogs dialogs;
   orlu::platform::RecordingUrlOpener urls;
-  app.startup({&window, &dialogs, &urls});
+  app.startup(
+      {stop_with_input ? static_cast<orlu::platform::WindowControls*>(&till_window) : &window, &dialogs, &urls});
 
   orlu::ServeTransport transport(table, orlu::new_serve_token(), port);
   auto bound = transport.bind();

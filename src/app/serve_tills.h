@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/shell.h"
 
 namespace orlu {
 
@@ -47,6 +49,26 @@ class ServeTills {
   std::chrono::milliseconds start_limit_;
   std::mutex mu_;
   std::map<std::int64_t, std::unique_ptr<Till>> tills_;
+};
+
+// The window controls of a till started by a main serve: they stand in for
+// a window, except that quitting runs `stop`, as quitting the till window
+// ends the till.
+class TillWindow final : public platform::WindowControls {
+ public:
+  TillWindow(platform::WindowControls& inner, std::function<void()> stop) : inner_(inner), stop_(std::move(stop)) {}
+  void minimise() override { inner_.minimise(); }
+  void toggle_maximise() override { inner_.toggle_maximise(); }
+  bool is_maximised() override { return inner_.is_maximised(); }
+  void quit() override { stop_(); }
+  void start_drag() override { inner_.start_drag(); }
+  void set_fullscreen(bool on) override { inner_.set_fullscreen(on); }
+  void set_always_on_top(bool on) override { inner_.set_always_on_top(on); }
+  void set_size_centred(int width, int height) override { inner_.set_size_centred(width, height); }
+
+ private:
+  platform::WindowControls& inner_;
+  std::function<void()> stop_;
 };
 
 // The address in the line a serve prints once it listens, or "" when the
