@@ -173,7 +173,7 @@ test(
     await view.getByTestId('dispense-stored-value').fill('250')
     await view.getByTestId('dispense-total').getByText('合计 ¥530.00 − 储值 ¥200.00 − 积分 ¥30.00').waitFor()
     assert.equal(await view.getByTestId('dispense-due').innerText(), '应收 ¥300.00')
-    assert.equal(await view.getByTestId('dispense-pay-method').inputValue(), 'cash')
+    assert.equal(await view.getByTestId('dispense-pay-method').locator('.el-select__placeholder').innerText(), '现金')
     await shot(page, 'eyewear-dispense-form')
 
     await view.getByTestId('dispense-submit').click()
@@ -264,6 +264,7 @@ test(
       assert.equal(
         await rxForm
           .getByTestId('dispense-rx-date')
+          .locator('input')
           .inputValue()
           .then((d) => d.length),
         10,

@@ -2,7 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { alertShown, industry, localDate, ok, openPage, psi, shot } from './module-pages.mjs'
+import { alertShown, chooseOption, industry, localDate, ok, openPage, psi, shot, toast } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveWithFakeCloud({
@@ -93,8 +93,16 @@ test(
     await rx.getByTestId('rx-new').click()
     const form = rx.getByTestId('rx-form')
     await form.getByText('新建验光处方').waitFor()
-    assert.equal(await form.getByTestId('rx-date').inputValue(), localDate())
-    assert.equal(await form.getByTestId('rx-type').inputValue(), 'frame')
+    assert.equal(await form.getByTestId('rx-date').locator('input').inputValue(), localDate())
+    // The interface's own controls: the date as YYYY-MM-DD, the type as a select showing its label.
+    assert.equal(await form.getByTestId('rx-type').locator('.el-select__placeholder').innerText(), '框架眼镜')
+    assert.equal(await form.locator('input[type="date"], select, input[type="checkbox"]').count(), 0)
+    assert.deepEqual(
+      (await form.locator('[data-testid="rx-od-group"] h4, [data-testid="rx-os-group"] h4').allInnerTexts()).map((t) =>
+        t.trim(),
+      ),
+      ['右眼 (OD)', '左眼 (OS)'],
+    )
     await form.getByTestId('rx-save').click()
     assert.equal(await alertShown(page), 'customer_id 必填')
     await form.waitFor({ state: 'visible' })
@@ -107,16 +115,17 @@ test(
     await form.getByTestId('rx-od-va').fill('1.0')
     await form.getByTestId('rx-os-sph').fill('1.25')
     await form.getByTestId('rx-total-pd').fill('63')
-    await form.getByTestId('rx-purpose').selectOption('电脑')
+    await chooseOption(page, form.getByTestId('rx-purpose'), '电脑/近用')
     // Contact values stay in the record when the type goes back to frame.
-    await form.getByTestId('rx-type').selectOption('contact')
+    await chooseOption(page, form.getByTestId('rx-type'), '隐形眼镜')
     await form.getByTestId('rx-contact-brand').fill('明眸')
     await form.getByTestId('rx-od-bc').fill('8.6')
     await shot(page, 'eyewear-rx-editor-contact')
-    await form.getByTestId('rx-type').selectOption('frame')
+    await chooseOption(page, form.getByTestId('rx-type'), '框架眼镜')
     assert.equal(await form.getByTestId('rx-contact-group').count(), 0)
     await form.getByTestId('rx-save').click()
     await rx.getByTestId('rx-row').first().waitFor()
+    await toast(page, '处方已保存')
 
     const stored = (await act(page, 'ListPrescriptions', {})).data
     assert.equal(stored.length, 1)
@@ -152,6 +161,7 @@ test(
     await form.getByTestId('rx-remark').fill('初次配镜')
     await form.getByTestId('rx-save').click()
     await rx.getByTestId('rx-list').waitFor()
+    await toast(page, '处方已更新')
     assert.equal((await act(page, 'ListPrescriptions', {})).data[0].remark, '初次配镜')
 
     // Matching shows both eyes; without lens stock each side has none.

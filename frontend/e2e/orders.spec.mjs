@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
-import { psi } from './module-pages.mjs'
+import { psi, toast } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveForTests()
@@ -67,6 +67,7 @@ test(
     const orderRow = row(page, 'purchase', order.order_no)
     await orderRow.getByTestId('order-status').click()
     await orderRow.getByText('已审核').waitFor({ state: 'visible' })
+    await toast(page, '审核成功，已入库')
     await page.screenshot({ path: artifactPath('purchase-list-approved') })
     const stock = await psi(page, 'PsiListStock', '青花瓷杯')
     assert.equal(stock.data.length, 1)
@@ -77,6 +78,7 @@ test(
     await orderRow.getByTestId('order-status').click()
     await confirmBox(page)
     await orderRow.getByText('未审核').waitFor({ state: 'visible' })
+    await toast(page, '已反审核，库存已回滚')
     assert.equal((await psi(page, 'PsiListStock', '青花瓷杯')).data.length, 0)
     await orderRow.getByTestId('order-delete').click()
     await confirmBox(page)

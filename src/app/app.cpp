@@ -141,6 +141,11 @@ void App::close_current_book() { (void)books::psiCloseCurrentDB(); }
 
 PsiResult App::PsiOpenPosWindow(std::int64_t tenant_id) {
   if (tenant_id <= 0) return PsiResult::failure("无效的账套 ID");
+  if (till_opener_) {
+    auto address = till_opener_(tenant_id);
+    if (!address) return PsiResult::failure("启动 POS 收银失败: " + address.error().message);
+    return PsiResult::ok("已打开 POS 收银", Json{{"url", *address}});
+  }
   platform::SelfProgram program{options_.program_path, options_.program_path};
   if (program.exec_path.empty()) {
     auto self = platform::self_program();

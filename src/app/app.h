@@ -2,6 +2,7 @@
 // The one application object bound to the interface.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,6 +64,10 @@ class App {
 
   PsiStartupMode PsiGetStartupMode();
   PsiResult PsiOpenPosWindow(std::int64_t tenant_id);
+  // Where the browser version's tills come from: answers a till's address
+  // for a book. Unset, PsiOpenPosWindow starts a till window.
+  using TillOpener = std::function<Result<std::string>(std::int64_t tenant_id)>;
+  void set_till_opener(TillOpener opener) { till_opener_ = std::move(opener); }
   PsiResult PsiGetDataDir();
   PsiResult PsiMigrateDataDir();
   std::string PsiLogDir();
@@ -79,6 +84,7 @@ class App {
   std::filesystem::path data_dir_path_;
   std::mutex migrate_mu_;  // one data-folder move at a time
   std::unique_ptr<PsiSDKServer> sdk_server_;
+  TillOpener till_opener_;
 };
 
 // The window options of the main window, or of the POS window when a book id is given.

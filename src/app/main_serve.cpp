@@ -1,7 +1,11 @@
 // The browser transport: the same interface and operations as the desktop
 // window, served to a browser on 127.0.0.1 (used by the browser tests and
 // where no display is available).
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +15,9 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/serve_tills.h"
 #include "app/serve_transport.h"
+#include "platform/process.h"
 #include "platform/stand_ins.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +37,7 @@ int main(int argc, char** argv) {
   orlu::AppOptions options = orlu::process_start(args);
   int port = 0;
   bool test_ops = options.test_ops;
+  bool stop_with_input = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--port" && i + 1 < args.size()) {
       port = std::atoi(args[++i].c_str());
@@ -38,6 +45,8 @@ int main(int argc, char** argv) {
       port = std::atoi(args[i].c_str() + 7);
     } else if (args[i] == "--test-ops") {
       test_ops = true;
+    } else if (args[i] == orlu::kStopWithInputOption) {
+      stop_with_input = true;
     }
   }
   if (port < 0 || port > 65535) {
@@ -53,14 +62,29 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   options.test_ops = test_ops;
+  // The tills this serve starts for its page: serves of this program for one
+  // book, with this serve's diagnostic operations. They end before it does.
+  std::vector<std::string> till_argv{"orlu-psi-serve"};
+  if (test_ops) till_argv.emplace_back("--test-ops");
+  std::string self_path = "/proc/self/exe";
+  if (auto self = orlu::platform::self_program()) {
+    self_path = self->exec_path;
+    till_argv.front() = self->name;
+  }
+  orlu::ServeTills tills(self_path, till_argv);
+
   orlu::App app(options);
   orlu::BindingTable table;
   app.register_bindings(table);
+  app.set_till_opener([&tills](std::int64_t id) { return tills.open(id); });
 
   orlu::platform::RecordingWindow window;
+  // A till of a main serve ends when its page quits, as a till window does.
+  orlu::TillWindow till_window(window, [] { ::kill(::getpid(), SIGTERM); });
   orlu::platform::ScriptedDialogs dialogs;
   orlu::platform::RecordingUrlOpener urls;
-  app.startup({&window, &dialogs, &urls});
+  app.startup(
+      {stop_with_input ? static_cast<orlu::platform::WindowControls*>(&till_window) : &window, &dialogs, &urls});
 
   orlu::ServeTransport transport(table, orlu::new_serve_token(), port);
   auto bound = transport.bind();
@@ -79,6 +103,18 @@ int main(int argc, char** argv) {
 
   std::printf("orlu-psi-serve: open %s\n", transport.address().c_str());
   std::fflush(stdout);
+  // A till started by a main serve stops once that serve is gone: its end
+  // of the pipe on standard input closes however it ended.
+  if (stop_with_input) {
+    std::thread([] {
+      char buf[256];
+      for (;;) {
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+      }
+      ::kill(::getpid(), SIGTERM);
+    }).detach();
+  }
   transport.run();
   // The stop thread uses the transport and the app: it is done with them
   // before they go. When the serving ended without a signal, one wakes it.

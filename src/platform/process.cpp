@@ -30,6 +30,25 @@ struct SpawnSetup {
   }
 };
 
+// The child starts with no signal blocked and every signal at its default.
+void default_signals(posix_spawnattr_t& attr) {
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+std::vector<char*> argv_of(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return args;
+}
+
 }  // namespace
 
 Result<SelfProgram> self_program() {
@@ -46,18 +65,8 @@ Result<int> spawn_detached(const std::string& exec_path, const std::vector<std::
   posix_spawn_file_actions_addopen(&s.actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&s.actions, 1, 2);
   posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&s.attr, &none);
-  posix_spawnattr_setsigdefault(&s.attr, &all);
-  posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  default_signals(s.attr);
+  std::vector<char*> args = argv_of(argv);
 
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, exec_path.c_str(), &s.actions, &s.attr, args.data(), environ);
@@ -68,6 +77,35 @@ Result<int> spawn_detached(const std::string& exec_path, const std::vector<std::
     }
   }).detach();
   return static_cast<int>(pid);
+}
+
+Result<PipedChild> spawn_piped(const std::string& exec_path, const std::vector<std::string>& argv) {
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
+  if (::pipe2(in, O_CLOEXEC) != 0) return fail(fmt::format("pipe: {}", std::strerror(errno)));
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    int error = errno;
+    ::close(in[0]);
+    ::close(in[1]);
+    return fail(fmt::format("pipe: {}", std::strerror(error)));
+  }
+  SpawnSetup s;
+  posix_spawn_file_actions_adddup2(&s.actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&s.actions, out[1], 1);
+  posix_spawn_file_actions_addclosefrom_np(&s.actions, 3);
+  default_signals(s.attr);
+  std::vector<char*> args = argv_of(argv);
+
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, exec_path.c_str(), &s.actions, &s.attr, args.data(), environ);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    return fail(fmt::format("{}: {}", exec_path, std::strerror(rc)));
+  }
+  return PipedChild{static_cast<int>(pid), in[1], out[0]};
 }
 
 }  // namespace orlu::platform

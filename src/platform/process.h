@@ -22,4 +22,18 @@ struct SelfProgram {
 // descriptors. A background thread waits for the child. Answers its process id.
 [[nodiscard]] Result<int> spawn_detached(const std::string& exec_path, const std::vector<std::string>& argv);
 
+// A child whose standard input and output are pipes held by this process; its
+// standard error is this process's. The caller closes both ends and waits
+// for the child.
+struct PipedChild {
+  int pid = -1;
+  int input = -1;   // write end of the child's standard input
+  int output = -1;  // read end of the child's standard output
+};
+
+// Starts `exec_path` with `argv` (argv[0] included) on the two pipes, with
+// default signal handling and no other inherited descriptors. The pipe ends
+// kept here are closed on exec, so no later child holds them.
+[[nodiscard]] Result<PipedChild> spawn_piped(const std::string& exec_path, const std::vector<std::string>& argv);
+
 }  // namespace orlu::platform

@@ -96,6 +96,9 @@ async function callHttp<T>(name: string, args: unknown[]): Promise<T> {
   return parseAnswer<T>(name, body)
 }
 
+/** Whether the interface runs in the desktop window (else in a browser, served by orlu-psi-serve). */
+export const inDesktopWindow = (): boolean => Boolean(window.webkit?.messageHandlers?.psi)
+
 export function call<T = unknown>(name: string, ...args: unknown[]): Promise<T> {
   const handler = window.webkit?.messageHandlers?.psi
   return handler ? callDesktop<T>(handler, name, args) : callHttp<T>(name, args)

@@ -93,6 +93,27 @@ describe('merging module entries', () => {
     expect(stats.items.map((item) => item.key)).toEqual(['eyewear_report', 'stocklog', 'account', 'fundflow', 'report'])
   })
 
+  it('keeps one 统计 rail entry when other modules follow the one with a "统计分析" entry', () => {
+    const menu = mergeMenu(
+      [mod('gsp_trace', 'GSP质量管理'), mod('eyewear_report', '统计分析', 'PieChart'), ...GENERAL_MODULES],
+      nobody,
+    )
+    const rail = railEntries(menu).map((entry) => entry.label)
+    expect(rail.filter((label) => label === '统计')).toHaveLength(1)
+    expect(rail.slice(rail.indexOf('GSP质量管理'))).toEqual([
+      'GSP质量管理',
+      '批次效期',
+      '员工提成',
+      '出入移库',
+      '统计',
+      '档案',
+    ])
+    const stats = railEntries(menu).find((entry) => entry.group === '统计')!
+    expect(stats.items.map((item) => item.key)).toEqual(['eyewear_report', 'stocklog', 'account', 'fundflow', 'report'])
+    // With no core 统计 entry shown, the module's one still closes the menu.
+    expect(keys([mod('r', '统计分析'), mod('x', '仓储管理')], member(['pos.use'])).slice(-2)).toEqual(['x', 'r'])
+  })
+
   it("puts entries of a static group after that group's last shown entry, in module order", () => {
     const menu = keys([mod('review_reminder', '档案', 'Bell'), mod('peer', '业务'), mod('visit', '档案')], nobody)
     expect(menu.slice(-6)).toEqual(['product', 'warehouse', 'paymethod', 'vip', 'review_reminder', 'visit'])

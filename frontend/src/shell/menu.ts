@@ -217,11 +217,14 @@ function lastIndexOfGroup(items: readonly ShellMenuItem[], group: string): numbe
  * entries merged in. A module entry of a static group (other than 统计) goes
  * right after that group's last shown entry; every other module entry goes,
  * in module order, before the first 统计 entry (at the end when none shows).
+ * Module entries of 统计 come last among those, so that they sit right before
+ * 库存流水 and the rail shows one 统计 entry whatever other modules add.
  */
 export function mergeMenu(moduleMenus: readonly ModuleMenuItem[], hasAny: PermissionTest): ShellMenuItem[] {
   const staticGroups = new Set(STATIC_MENU.map((item) => item.group).filter((group) => group !== STATS_GROUP))
   const merged = STATIC_MENU.filter((item) => visible(item.key, hasAny))
   const elsewhere: ShellMenuItem[] = []
+  const stats: ShellMenuItem[] = []
 
   for (const entry of moduleMenus) {
     if (HIDDEN_MODULE_KEYS.has(entry.key) || !visible(entry.key, hasAny)) continue
@@ -229,11 +232,12 @@ export function mergeMenu(moduleMenus: readonly ModuleMenuItem[], hasAny: Permis
     const item: ShellMenuItem = { key: entry.key, label: entry.label, icon: menuIcon(entry.icon), group }
     const last = staticGroups.has(group) ? lastIndexOfGroup(merged, group) : -1
     if (last >= 0) merged.splice(last + 1, 0, item)
+    else if (group === STATS_GROUP) stats.push(item)
     else elsewhere.push(item)
   }
 
   const firstStats = merged.findIndex((item) => item.group === STATS_GROUP)
-  merged.splice(firstStats >= 0 ? firstStats : merged.length, 0, ...elsewhere)
+  merged.splice(firstStats >= 0 ? firstStats : merged.length, 0, ...elsewhere, ...stats)
   return merged
 }
 

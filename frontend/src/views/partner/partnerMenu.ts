@@ -66,7 +66,7 @@ export function partnerMenu(p: PartnerWithTypes, types: PartnerType[], actions: 
       ? [{ label: '分享对账单...', action: () => actions.shareStatement?.(p), testid: 'partner-menu-statement' }]
       : []),
     ...(actions.syncCrm
-      ? [{ label: '同步到 CRM', action: () => actions.syncCrm?.(p), testid: 'partner-menu-crm' }]
+      ? [{ label: '同步到 Pellan', action: () => actions.syncCrm?.(p), testid: 'partner-menu-crm' }]
       : []),
     { separator: true },
     { label: p.status === 1 ? '停用' : '启用', action: () => actions.toggleStatus(p), testid: 'partner-menu-toggle' },
