@@ -11,6 +11,14 @@ async function openPage(page, key, testId) {
   await page.getByTestId(testId).waitFor({ state: 'visible' })
 }
 
+// Waits until the element shows the text: summaries fill in after their lists load.
+async function textShows(page, testId, text) {
+  await page.waitForFunction(
+    ([id, want]) => document.querySelector(`[data-testid="${id}"]`)?.innerText.includes(want),
+    [testId, text],
+  )
+}
+
 async function confirmBox(page) {
   await page.locator('.el-message-box .el-button--primary').click()
   await page.locator('.el-message-box').waitFor({ state: 'hidden' })
@@ -366,14 +374,14 @@ test(
     const table = page.getByTestId('account-table')
     const row = table.locator('.el-table__body tr', { hasText: '南湖书店' })
     assert.equal(await row.getByTestId('account-unpaid').innerText(), '160.00')
-    assert.match(await page.getByTestId('account-summary').innerText(), /应收合计：¥160\.00/)
+    await textShows(page, 'account-summary', '应收合计：¥160.00')
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('receivables') })
 
     await row.getByTestId('account-party').dblclick()
     const detail = page.getByTestId('account-party-detail')
     await detail.waitFor({ state: 'visible' })
-    assert.match(await page.getByTestId('party-summary').innerText(), /应收未收：¥160\.00/)
+    await textShows(page, 'party-summary', '应收未收：¥160.00')
     await detail.getByTestId('party-pay').click()
     const dialog = page.getByTestId('payment-dialog')
     await dialog.waitFor({ state: 'visible' })
