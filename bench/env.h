@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 enum class BookKind {
   kSmall,        // a new book with a few products
   kRows100k,     // 10,000 orders, 10,000 products and partners
-  kRows1M,       // 100,000 orders, 10,000 products and partners, members and shifts
+  kRows1M,       // 100,000 orders, 10,000 products and partners, members and shifts,
+                 // 20,000 purchase orders, payments, member movements, 10,000 bound cells
   kPlain100MB,   // orders up to a 100 MB file
   kSealed100MB,  // the same, sealed under kBookPassword
   kServeSmall,   // a small book for the serve process
@@ -157,6 +158,18 @@ class Env {
 // `first_order` on) with their journal rows; makes `products` products (with
 // stock) and `partners` customers first when the book has none.
 void fill_orders(const fs::path& file, int orders, int first_order, int products, int partners);
+// Adds `orders` approved purchase orders of 10 lines over the last year with
+// their journal rows, and pays most sales and purchase orders in full.
+void fill_purchases_and_payments(const fs::path& file, int orders);
+// Spreads the members' joining over the year, makes a sale in five a
+// member's and adds `rows` wallet and `rows` points movements.
+void fill_member_activity(const fs::path& file, int rows);
+// A location tree of the default warehouse: zones, shelves and `cells` bins,
+// each bin bound to a product and holding its stock.
+void fill_warehouse_cells(const fs::path& file, int zones, int shelves_per_zone, int cells);
+inline constexpr int kCellZones = 10;
+inline constexpr int kCellShelvesPerZone = 10;
+inline constexpr int kBoundCells = 10'000;
 void fill_members_and_shifts(const fs::path& file, int members, int shifts, int logs_per_shift);
 // Adds `rows` prescriptions, processing orders and member visits spread over
 // the last year, a profile per member, lens SKUs with stock and recharges.
