@@ -137,6 +137,7 @@ class Env {
 
   const fs::path& root() const { return root_; }
   const fs::path& source_dir() const { return source_dir_; }
+  const fs::path& serve_path() const { return serve_; }
   fs::path scratch(std::string_view name) const;  // a path in the bench's scratch folder
 
  private:

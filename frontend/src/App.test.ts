@@ -84,7 +84,8 @@ describe('root view', () => {
     expect(bar.classes()).toContain('title-bar--compact')
     expect(bar.text()).toContain('POS 收银')
     expect(bar.text()).toContain('— 东街店')
-    expect(root.find('[data-testid="pos-page"]').exists()).toBe(true)
+    // The till loads with its window.
+    await vi.waitFor(() => expect(root.find('[data-testid="pos-page"]').exists()).toBe(true))
     expect(root.find('[data-testid="launcher"]').exists()).toBe(false)
     expect(shell.windowSetSizeCentred).not.toHaveBeenCalled()
   })
@@ -113,7 +114,7 @@ describe('root view', () => {
     root.getComponent(AccountBookLauncher).vm.$emit('open', shop)
     await flushPromises()
     expect(root.get('[data-testid="title-bar"]').text()).toContain('— 东街店')
-    expect(root.find('[data-testid="main-window"]').exists()).toBe(true)
+    await vi.waitFor(() => expect(root.find('[data-testid="main-window"]').exists()).toBe(true))
     expect(sync.syncMasterData).toHaveBeenCalledTimes(1)
   })
 })
