@@ -263,7 +263,7 @@ TEST_F(BookSchemaTest, NewBookHasExactlyTheFirstRows) {
 }
 
 TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
-  EXPECT_EQ(db::core_opening_statements().size(), 80u);
+  EXPECT_EQ(db::core_opening_statements().size(), 82u);
   auto db = create_and_open();
   EXPECT_EQ(rows_as_text(*db, "SELECT code, name, sort_order, status, is_cash FROM pay_method ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"cash", "现金", "1", "1", "1"},
