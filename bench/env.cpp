@@ -473,13 +473,28 @@ Json ServeProcess::call_raw(std::string_view name, const Json& args) {
   return Json::parse(res->body, nullptr, false);
 }
 
-double ServeProcess::peak_rss_mb() const {
-  std::ifstream in(fmt::format("/proc/{}/status", pid_));
+namespace {
+
+// A figure of /proc/PID/status in kB ("VmHWM:", "VmRSS:"), in megabytes.
+double status_mb(pid_t pid, std::string_view key) {
+  std::ifstream in(fmt::format("/proc/{}/status", pid));
   std::string line;
   while (std::getline(in, line)) {
-    if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.starts_with(key)) return std::atof(line.c_str() + key.size()) / 1024.0;
   }
   return 0;
+}
+
+}  // namespace
+
+double ServeProcess::peak_rss_mb() const { return status_mb(pid_, "VmHWM:"); }
+
+double ServeProcess::rss_mb() const { return status_mb(pid_, "VmRSS:"); }
+
+void ServeProcess::reset_peak() const {
+  std::ofstream out(fmt::format("/proc/{}/clear_refs", pid_));
+  out << "5";
+  if (!out.flush()) fail_workload("the peak memory cannot be started over (/proc/PID/clear_refs)");
 }
 
 // ---------------------------------------------------------------- Env

@@ -101,6 +101,10 @@ class ServeProcess {
   Json call_raw(std::string_view name, const Json& args);
   // The peak resident memory of the process so far, in megabytes.
   double peak_rss_mb() const;
+  // The resident memory now, in megabytes.
+  double rss_mb() const;
+  // Starts the peak over from the memory resident now.
+  void reset_peak() const;
   int port() const { return port_; }
   const std::string& token() const { return token_; }
   const std::string& url() const { return url_; }

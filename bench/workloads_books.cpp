@@ -229,6 +229,30 @@ ORLU_BENCHMARK({.order = 430,
                           [&env] { return idle_serve_mb(env); }};
                 }});
 
+ORLU_BENCHMARK({.order = 435,
+                .name = "peak memory of the back end while the sealed 100 MB book is sealed back on close",
+                .baseline = "the back end with the book open, just before",
+                .unit = "MB",
+                .runs = 3,
+                .warmup = 0,
+                .setup = [](Env& env) -> Sides {
+                  env.close();
+                  const Book sealed = env.book(BookKind::kSealed100MB);
+                  const Book small = env.book(BookKind::kServeSmall);
+                  // Each round: the book opened in a fresh back end, then
+                  // closed by opening a small plain book, which seals it back.
+                  auto before = std::make_shared<double>(0);
+                  return {[&env, sealed, small, before] {
+                            auto serve = env.start_serve();
+                            serve->call("PsiOpenTenant", Json::array({sealed.id, sealed.password}));
+                            *before = serve->rss_mb();
+                            serve->reset_peak();
+                            serve->call("PsiOpenTenant", Json::array({small.id, ""}));
+                            return serve->peak_rss_mb();
+                          },
+                          [before] { return *before; }};
+                }});
+
 ORLU_BENCHMARK({.order = 440,
                 .name = "peak memory of the back end, plain 100 MB book open and every list run once",
                 .baseline = "the back end idle",

@@ -481,17 +481,26 @@ ORLU_BENCHMARK({.order = 500,
 
 ORLU_BENCHMARK({.order = 501,
                 .name = "`PsiVipFind` by phone, 10,000 members (1M book)",
-                .baseline = "lookup on the phone index",
+                .baseline = "lookup on the phone index and the partial search over the four texts, bare",
                 .setup = [](Env& env) -> Sides {
                   env.open(BookKind::kRows1M);
                   auto raw = std::make_shared<RawDb>(env.book(BookKind::kRows1M).file);
-                  auto stmt = std::make_shared<Stmt>(
+                  auto exact = std::make_shared<Stmt>(
                       raw->get(),
-                      "SELECT m.*, COALESCE(l.name, '') AS level_name FROM vip_member m LEFT JOIN vip_level l "
-                      "ON l.id = m.level_id WHERE m.status = 1 AND m.phone = ?1 AND m.phone <> ''");
-                  return {timed([&env] { env.call("PsiVipFind", Json::array({"13800004321"})); }), timed([raw, stmt] {
-                            stmt->bind(1, std::string_view("13800004321"));
-                            (void)rows_json(*stmt);
+                      "SELECT m.*, IFNULL(l.name, '') AS level_name FROM vip_member m LEFT JOIN vip_level l "
+                      "ON l.id = m.level_id WHERE m.status = 1 AND ((m.phone = ?1 AND m.phone <> '') OR "
+                      "m.member_no = ?1 OR (m.card_no = ?1 AND m.card_no <> ''))");
+                  auto partial = std::make_shared<Stmt>(
+                      raw->get(),
+                      "SELECT m.*, IFNULL(l.name, '') AS level_name FROM vip_member m LEFT JOIN vip_level l "
+                      "ON l.id = m.level_id WHERE m.status = 1 AND (m.name LIKE ?1 OR m.phone LIKE ?1 OR "
+                      "m.member_no LIKE ?1 OR m.card_no LIKE ?1) LIMIT 20");
+                  return {timed([&env] { env.call("PsiVipFind", Json::array({"13800004321"})); }),
+                          timed([raw, exact, partial] {
+                            exact->bind(1, std::string_view("13800004321"));
+                            (void)rows_json(*exact);
+                            partial->bind(1, std::string_view("%13800004321%"));
+                            (void)rows_json(*partial);
                           }),
                           [&env] { env.close(); }};
                 }});
