@@ -499,8 +499,11 @@ void ServeProcess::reset_peak() const {
 
 // ---------------------------------------------------------------- Env
 
-Env::Env(fs::path root, fs::path serve, fs::path source_dir)
-    : root_(std::move(root)), serve_(std::move(serve)), source_dir_(std::move(source_dir)) {
+Env::Env(fs::path root, fs::path serve, fs::path bare_serve, fs::path source_dir)
+    : root_(std::move(root)),
+      serve_(std::move(serve)),
+      bare_serve_(std::move(bare_serve)),
+      source_dir_(std::move(source_dir)) {
   fs::create_directories(root_ / "home");
   fs::create_directories(root_ / "run");
   fs::create_directories(root_ / "scratch");
@@ -545,12 +548,16 @@ void Env::open(BookKind kind) {
   call("PsiOpenTenant", Json::array({b.id, b.password}));
 }
 
-std::unique_ptr<ServeProcess> Env::start_serve() {
+std::unique_ptr<ServeProcess> Env::start_process(const fs::path& exe) {
   fs::path run = root_ / fmt::format("run-serve-{}", ++serve_count_);
   fs::create_directories(run);
   fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
-  return std::make_unique<ServeProcess>(serve_, run);
+  return std::make_unique<ServeProcess>(exe, run);
 }
+
+std::unique_ptr<ServeProcess> Env::start_serve() { return start_process(serve_); }
+
+std::unique_ptr<ServeProcess> Env::start_bare_serve() { return start_process(bare_serve_); }
 
 void Env::load_cache() {
   auto text = read_file(root_ / "books.json");

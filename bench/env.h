@@ -119,8 +119,9 @@ class ServeProcess {
 
 class Env {
  public:
-  // `root`: the bench's own folder (books, homes); `serve`: orlu-psi-serve.
-  Env(fs::path root, fs::path serve, fs::path source_dir);
+  // `root`: the bench's own folder (books, homes); `serve`: orlu-psi-serve;
+  // `bare_serve`: the minimal server of the start-up row's baseline.
+  Env(fs::path root, fs::path serve, fs::path bare_serve, fs::path source_dir);
   ~Env();
 
   // A bound call in this process; the answer (a PsiResult is checked for success).
@@ -138,6 +139,8 @@ class Env {
 
   // A fresh serve process on the same data folder.
   std::unique_ptr<ServeProcess> start_serve();
+  // A fresh minimal server, started the same way.
+  std::unique_ptr<ServeProcess> start_bare_serve();
 
   const fs::path& root() const { return root_; }
   const fs::path& source_dir() const { return source_dir_; }
@@ -145,12 +148,14 @@ class Env {
   fs::path scratch(std::string_view name) const;  // a path in the bench's scratch folder
 
  private:
+  std::unique_ptr<ServeProcess> start_process(const fs::path& exe);
   void load_cache();
   void save_cache();
   Book generate(BookKind kind);
 
   fs::path root_;
   fs::path serve_;
+  fs::path bare_serve_;
   fs::path source_dir_;
   std::unique_ptr<App> app_;
   BindingTable table_;

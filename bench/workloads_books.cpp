@@ -327,6 +327,26 @@ ORLU_BENCHMARK({.order = 300,
                           timed([bare] { bare->call(); }), [serve, bare] {}};
                 }});
 
+ORLU_BENCHMARK({.order = 305,
+                .name = "start-up of `orlu-psi-serve` to its first answered call",
+                .baseline = "a minimal server on the same libraries, started and asked the same way",
+                .runs = 15,
+                .setup = [](Env& env) -> Sides {
+                  env.close();
+                  auto first_answer = [](auto start) {
+                    return [start] {
+                      const auto begun = Clock::now();
+                      auto serve = start();
+                      serve->call("PsiGetStartupMode", Json::array());
+                      const double ms = ms_since(begun);
+                      serve.reset();  // stopped outside the time
+                      return ms;
+                    };
+                  };
+                  return {first_answer([&env] { return env.start_serve(); }),
+                          first_answer([&env] { return env.start_bare_serve(); })};
+                }});
+
 ORLU_BENCHMARK({.order = 310,
                 .name = "save + approve a 10-line sales order over `orlu-psi-serve`, small book",
                 .baseline = "the same in process",
