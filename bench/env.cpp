@@ -184,6 +184,27 @@ std::int64_t RawDb::scalar(std::string_view sql) {
 
 // ---------------------------------------------------------------- generation
 
+namespace {
+
+// The totals of the generated orders of a kind ("sales" or "purchase") past
+// id `base` from their lines, and the lines' journal rows (sales out at a
+// cost of 5, purchases in at their price).
+void totals_and_journal(RawDb& db, std::string_view kind, std::int64_t base, std::int64_t warehouse) {
+  const bool sales = kind == "sales";
+  db.exec(
+      fmt::format("UPDATE {0}_order SET total_amount = (SELECT ROUND(SUM(amount), 2) FROM {0}_order_item i "
+                  "WHERE i.order_id = {0}_order.id), total_qty = (SELECT SUM(quantity) FROM {0}_order_item i "
+                  "WHERE i.order_id = {0}_order.id) WHERE id > {1}",
+                  kind, base));
+  db.exec(fmt::format(
+      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price, created_at) "
+      "SELECT '{0}', i.order_id, i.product_id, {2}, {3}, i.quantity, {4}, o.created_at "
+      "FROM {0}_order_item i JOIN {0}_order o ON o.id = i.order_id WHERE i.order_id > {1} ORDER BY i.id",
+      kind, base, warehouse, sales ? -1 : 1, sales ? "5" : "i.price"));
+}
+
+}  // namespace
+
 void fill_orders(const fs::path& file, int orders, int first_order, int products, int partners) {
   RawDb db(file);
   db.exec("BEGIN IMMEDIATE");
@@ -209,16 +230,7 @@ void fill_orders(const fs::path& file, int orders, int first_order, int products
       "remark) SELECT o.id, {1} + ((o.id - {0}) * 10 + j) % {2}, 0, '个', 1, 1 + j % 3, 10 + (o.id + j) % 50, "
       "(1 + j % 3) * (10 + (o.id + j) % 50), '' FROM sales_order o, k WHERE o.id > {0} ORDER BY o.id, j",
       base, first_product, product_count));
-  db.exec(
-      fmt::format("UPDATE sales_order SET total_amount = (SELECT ROUND(SUM(amount), 2) FROM sales_order_item i "
-                  "WHERE i.order_id = sales_order.id), total_qty = (SELECT SUM(quantity) FROM sales_order_item i "
-                  "WHERE i.order_id = sales_order.id) WHERE id > {}",
-                  base));
-  db.exec(fmt::format(
-      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price, created_at) "
-      "SELECT 'sales', i.order_id, i.product_id, {1}, -1, i.quantity, 5, o.created_at "
-      "FROM sales_order_item i JOIN sales_order o ON o.id = i.order_id WHERE i.order_id > {0} ORDER BY i.id",
-      base, warehouse));
+  totals_and_journal(db, "sales", base, warehouse);
   db.exec("COMMIT");
 }
 
@@ -245,16 +257,7 @@ void fill_purchases_and_payments(const fs::path& file, int orders) {
       "SELECT o.id, {1} + ((o.id - {0}) * 10 + j * 7) % {2}, '个', 1, 5 + j, 5 + (o.id + j) % 30, "
       "(5 + j) * (5 + (o.id + j) % 30), '' FROM purchase_order o, k WHERE o.id > {0} ORDER BY o.id, j",
       base, first_product, product_count));
-  db.exec(
-      fmt::format("UPDATE purchase_order SET total_amount = (SELECT ROUND(SUM(amount), 2) FROM purchase_order_item i "
-                  "WHERE i.order_id = purchase_order.id), total_qty = (SELECT SUM(quantity) FROM purchase_order_item i "
-                  "WHERE i.order_id = purchase_order.id) WHERE id > {}",
-                  base));
-  db.exec(fmt::format(
-      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price, created_at) "
-      "SELECT 'purchase', i.order_id, i.product_id, {1}, 1, i.quantity, i.price, o.created_at "
-      "FROM purchase_order_item i JOIN purchase_order o ON o.id = i.order_id WHERE i.order_id > {0} ORDER BY i.id",
-      base, warehouse));
+  totals_and_journal(db, "purchase", base, warehouse);
   // Payments: two sales orders in three and one purchase order in two are
   // paid in full on their day, by a method in turn; a sale in five is a member's.
   constexpr const char* kMethods =
