@@ -450,6 +450,7 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
   // A working copy a crash left goes with the book.
   if (auto record = read_working_record(psiTenantsDir(data_dir), id)) remove_working_copy(record->working);
   remove_working_record(psiTenantsDir(data_dir), id);
+  fs::remove(clean_close_record_path(psiTenantsDir(data_dir), id), ignored);
   std::erase_if(cfg->tenants, [id](const PsiTenantMeta& t) { return t.id == id; });
   if (auto saved = psiSaveConfig(data_dir, *cfg); !saved) {
     return PsiResult::failure("保存配置失败: " + saved.error().message);

@@ -107,6 +107,9 @@ TEST_F(CleanCloseTest, AnOpeningTakesTheRecordAndACleanCloseWritesItBack) {
   ASSERT_TRUE(PsiOpenTenant(data_dir(), plain.id, "").success);
   ASSERT_TRUE(PsiOpenTenant(data_dir(), sealed.id, "口令1234").success);
   EXPECT_TRUE(fs::exists(record_of(plain.id)));
+  // A deleted book leaves no record behind.
+  ASSERT_TRUE(PsiDeleteTenant(data_dir(), plain.id).success);
+  EXPECT_FALSE(fs::exists(record_of(plain.id)));
 }
 
 TEST_F(CleanCloseTest, ABookDamagedBehindTheProgramsBackIsStillRefused) {
