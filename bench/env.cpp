@@ -28,7 +28,7 @@ namespace orlu::bench {
 namespace {
 
 // Bump when the generated books change shape: cached books are made again.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 constexpr int kProducts = 10'000;
 constexpr int kPartners = 10'000;
@@ -184,6 +184,27 @@ std::int64_t RawDb::scalar(std::string_view sql) {
 
 // ---------------------------------------------------------------- generation
 
+namespace {
+
+// The totals of the generated orders of a kind ("sales" or "purchase") past
+// id `base` from their lines, and the lines' journal rows (sales out at a
+// cost of 5, purchases in at their price).
+void totals_and_journal(RawDb& db, std::string_view kind, std::int64_t base, std::int64_t warehouse) {
+  const bool sales = kind == "sales";
+  db.exec(
+      fmt::format("UPDATE {0}_order SET total_amount = (SELECT ROUND(SUM(amount), 2) FROM {0}_order_item i "
+                  "WHERE i.order_id = {0}_order.id), total_qty = (SELECT SUM(quantity) FROM {0}_order_item i "
+                  "WHERE i.order_id = {0}_order.id) WHERE id > {1}",
+                  kind, base));
+  db.exec(fmt::format(
+      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price, created_at) "
+      "SELECT '{0}', i.order_id, i.product_id, {2}, {3}, i.quantity, {4}, o.created_at "
+      "FROM {0}_order_item i JOIN {0}_order o ON o.id = i.order_id WHERE i.order_id > {1} ORDER BY i.id",
+      kind, base, warehouse, sales ? -1 : 1, sales ? "5" : "i.price"));
+}
+
+}  // namespace
+
 void fill_orders(const fs::path& file, int orders, int first_order, int products, int partners) {
   RawDb db(file);
   db.exec("BEGIN IMMEDIATE");
@@ -209,16 +230,112 @@ void fill_orders(const fs::path& file, int orders, int first_order, int products
       "remark) SELECT o.id, {1} + ((o.id - {0}) * 10 + j) % {2}, 0, '个', 1, 1 + j % 3, 10 + (o.id + j) % 50, "
       "(1 + j % 3) * (10 + (o.id + j) % 50), '' FROM sales_order o, k WHERE o.id > {0} ORDER BY o.id, j",
       base, first_product, product_count));
-  db.exec(
-      fmt::format("UPDATE sales_order SET total_amount = (SELECT ROUND(SUM(amount), 2) FROM sales_order_item i "
-                  "WHERE i.order_id = sales_order.id), total_qty = (SELECT SUM(quantity) FROM sales_order_item i "
-                  "WHERE i.order_id = sales_order.id) WHERE id > {}",
-                  base));
+  totals_and_journal(db, "sales", base, warehouse);
+  db.exec("COMMIT");
+}
+
+void fill_purchases_and_payments(const fs::path& file, int orders) {
+  RawDb db(file);
+  db.exec("BEGIN IMMEDIATE");
+  const std::int64_t base = db.scalar("SELECT COALESCE(MAX(id), 0) FROM purchase_order");
+  const std::int64_t first_product = db.scalar("SELECT MIN(id) FROM product WHERE code LIKE 'B%'");
+  const std::int64_t product_count = db.scalar("SELECT COUNT(*) FROM product WHERE code LIKE 'B%'");
+  const std::int64_t warehouse = db.scalar("SELECT id FROM warehouse WHERE is_default = 1 ORDER BY id LIMIT 1");
+  // Purchase order g: day g % 365 before today, from the suppliers (the even partners).
   db.exec(fmt::format(
-      "INSERT INTO stock_log (biz_type, biz_id, product_id, warehouse_id, direction, quantity, price, created_at) "
-      "SELECT 'sales', i.order_id, i.product_id, {1}, -1, i.quantity, 5, o.created_at "
-      "FROM sales_order_item i JOIN sales_order o ON o.id = i.order_id WHERE i.order_id > {0} ORDER BY i.id",
-      base, warehouse));
+      "WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < {0} - 1), "
+      "o(i, d) AS (SELECT i, date('now', 'localtime', printf('-%d days', i % 365)) FROM s), "
+      "sup(n, first) AS (SELECT COUNT(*), MIN(id) FROM partner WHERE code LIKE 'C%' AND id % 2 = 0) "
+      "INSERT INTO purchase_order (id, order_no, supplier_id, warehouse_id, order_date, total_amount, total_qty, "
+      "audit_status, status, remark, operator_name, created_at, updated_at) "
+      "SELECT {1} + 1 + i, 'PO' || replace(d, '-', '') || printf('%03d', i / 365 + 1), "
+      "sup.first + 2 * (i % sup.n), {2}, d, 0, 0, 1, 1, '', '', d || ' 09:00:00', d || ' 09:00:00' FROM o, sup",
+      orders, base, warehouse));
+  db.exec(fmt::format(
+      "WITH RECURSIVE k(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM k WHERE j < 9) "
+      "INSERT INTO purchase_order_item (order_id, product_id, unit, unit_factor, quantity, price, amount, remark) "
+      "SELECT o.id, {1} + ((o.id - {0}) * 10 + j * 7) % {2}, '个', 1, 5 + j, 5 + (o.id + j) % 30, "
+      "(5 + j) * (5 + (o.id + j) % 30), '' FROM purchase_order o, k WHERE o.id > {0} ORDER BY o.id, j",
+      base, first_product, product_count));
+  totals_and_journal(db, "purchase", base, warehouse);
+  // Payments: two sales orders in three and one purchase order in two are
+  // paid in full on their day, by a method in turn; a sale in five is a member's.
+  constexpr const char* kMethods =
+      "CASE id % 4 WHEN 0 THEN 'cash' WHEN 1 THEN 'wechat' WHEN 2 THEN 'alipay' ELSE '' END";
+  db.exec(fmt::format(
+      "INSERT INTO payment_record (biz_type, order_id, amount, pay_method, pay_date, created_at) "
+      "SELECT 'sales', id, total_amount, {0}, order_date, created_at FROM sales_order WHERE id % 3 <> 0 "
+      "AND NOT EXISTS (SELECT 1 FROM payment_record r WHERE r.biz_type = 'sales' AND r.order_id = sales_order.id)",
+      kMethods));
+  db.exec(fmt::format(
+      "INSERT INTO payment_record (biz_type, order_id, amount, pay_method, pay_date, created_at) "
+      "SELECT 'purchase', id, total_amount, {0}, order_date, created_at FROM purchase_order WHERE id % 2 = 0 "
+      "AND id > {1}",
+      kMethods, base));
+  db.exec("UPDATE sales_order SET paid_amount = total_amount, payment_status = 2 WHERE id % 3 <> 0");
+  db.exec(
+      fmt::format("UPDATE purchase_order SET paid_amount = total_amount, payment_status = 2 WHERE id % 2 = 0 "
+                  "AND id > {}",
+                  base));
+  db.exec("COMMIT");
+}
+
+void fill_member_activity(const fs::path& file, int rows) {
+  RawDb db(file);
+  db.exec("BEGIN IMMEDIATE");
+  const std::int64_t members = db.scalar("SELECT COUNT(*) FROM vip_member");
+  const std::int64_t first_member = db.scalar("SELECT MIN(id) FROM vip_member");
+  if (members == 0) fail_workload("no members to fill");
+  // Members joined over the last year; a sale in five is a member's.
+  db.exec("UPDATE vip_member SET created_at = datetime('now', 'localtime', printf('-%d days', id % 365))");
+  db.exec(fmt::format("UPDATE sales_order SET member_id = {0} + id % {1} WHERE id % 5 = 0", first_member, members));
+  const std::string days = fmt::format(
+      "WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < {0} - 1), "
+      "d(i, at) AS (SELECT i, datetime('now', 'localtime', printf('-%d days', i % 365), '-1 hours') FROM s) ",
+      rows);
+  db.exec(days + fmt::format("INSERT INTO vip_balance_log (member_id, biz_type, amount, balance_after, created_at) "
+                             "SELECT {0} + i % {1}, CASE WHEN i % 3 = 0 THEN 'recharge' ELSE 'consume' END, "
+                             "CASE WHEN i % 3 = 0 THEN 100 ELSE -(i % 90) END, i % 500, at FROM d",
+                             first_member, members));
+  db.exec(days + fmt::format("INSERT INTO vip_point_log (member_id, biz_type, points, points_after, created_at) "
+                             "SELECT {0} + i % {1}, CASE WHEN i % 4 = 0 THEN 'use' ELSE 'earn' END, "
+                             "CASE WHEN i % 4 = 0 THEN -(i % 50) ELSE i % 120 END, i % 3000, at FROM d",
+                             first_member, members));
+  db.exec("COMMIT");
+}
+
+void fill_warehouse_cells(const fs::path& file, int zones, int shelves_per_zone, int cells) {
+  RawDb db(file);
+  db.exec("BEGIN IMMEDIATE");
+  const std::int64_t warehouse = db.scalar("SELECT id FROM warehouse WHERE is_default = 1 ORDER BY id LIMIT 1");
+  const std::int64_t first_product = db.scalar("SELECT MIN(id) FROM product WHERE code LIKE 'B%'");
+  const std::int64_t product_count = db.scalar("SELECT COUNT(*) FROM product WHERE code LIKE 'B%'");
+  const std::int64_t base = db.scalar("SELECT COALESCE(MAX(id), 0) FROM wh_location");
+  const int shelves = zones * shelves_per_zone;
+  // Ids: zones base+1.., shelves after them, cells after the shelves; each
+  // cell bound to one product, in an order unlike the ids.
+  db.exec(fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {1}) "
+      "INSERT INTO wh_location (id, warehouse_id, parent_id, node_type, code, name, path, level) "
+      "SELECT {0} + i, {2}, 0, 'zone', printf('Z%02d', i), printf('%c区', 64 + i), '/' || ({0} + i) || '/', 1 FROM n",
+      base, zones, warehouse));
+  db.exec(fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < {1} - 1) "
+      "INSERT INTO wh_location (id, warehouse_id, parent_id, node_type, code, name, path, level) "
+      "SELECT {0} + {2} + 1 + i, {3}, {0} + 1 + i / {4}, 'shelf', printf('S%03d', i), printf('货架%03d', i), "
+      "'/' || ({0} + 1 + i / {4}) || '/' || ({0} + {2} + 1 + i) || '/', 2 FROM n",
+      base, shelves, zones, warehouse, shelves_per_zone));
+  db.exec(fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < {1} - 1) "
+      "INSERT INTO wh_location (id, warehouse_id, parent_id, node_type, code, name, path, level, bound_product_id) "
+      "SELECT {0} + {2} + {3} + 1 + i, {4}, {0} + {2} + 1 + i % {3}, 'bin', printf('B%05d', i), printf('货位%05d', i), "
+      "'/' || ({0} + 1 + (i % {3}) / {5}) || '/' || ({0} + {2} + 1 + i % {3}) || '/' || ({0} + {2} + {3} + 1 + i) "
+      "|| '/', 3, {6} + (i * 7919) % {7} FROM n",
+      base, cells, zones, shelves, warehouse, shelves_per_zone, first_product, product_count));
+  db.exec(fmt::format(
+      "INSERT INTO wh_location_stock (product_id, sku_id, warehouse_id, location_id, batch_no, quantity) "
+      "SELECT bound_product_id, 0, warehouse_id, id, '', 100 FROM wh_location WHERE id > {} AND node_type = 'bin'",
+      base));
   db.exec("COMMIT");
 }
 
@@ -359,19 +476,37 @@ Json ServeProcess::call_raw(std::string_view name, const Json& args) {
   return Json::parse(res->body, nullptr, false);
 }
 
-double ServeProcess::peak_rss_mb() const {
-  std::ifstream in(fmt::format("/proc/{}/status", pid_));
+namespace {
+
+// A figure of /proc/PID/status in kB ("VmHWM:", "VmRSS:"), in megabytes.
+double status_mb(pid_t pid, std::string_view key) {
+  std::ifstream in(fmt::format("/proc/{}/status", pid));
   std::string line;
   while (std::getline(in, line)) {
-    if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;
+    if (line.starts_with(key)) return std::atof(line.c_str() + key.size()) / 1024.0;
   }
   return 0;
 }
 
+}  // namespace
+
+double ServeProcess::peak_rss_mb() const { return status_mb(pid_, "VmHWM:"); }
+
+double ServeProcess::rss_mb() const { return status_mb(pid_, "VmRSS:"); }
+
+void ServeProcess::reset_peak() const {
+  std::ofstream out(fmt::format("/proc/{}/clear_refs", pid_));
+  out << "5";
+  if (!out.flush()) fail_workload("the peak memory cannot be started over (/proc/PID/clear_refs)");
+}
+
 // ---------------------------------------------------------------- Env
 
-Env::Env(fs::path root, fs::path serve, fs::path source_dir)
-    : root_(std::move(root)), serve_(std::move(serve)), source_dir_(std::move(source_dir)) {
+Env::Env(fs::path root, fs::path serve, fs::path bare_serve, fs::path source_dir)
+    : root_(std::move(root)),
+      serve_(std::move(serve)),
+      bare_serve_(std::move(bare_serve)),
+      source_dir_(std::move(source_dir)) {
   fs::create_directories(root_ / "home");
   fs::create_directories(root_ / "run");
   fs::create_directories(root_ / "scratch");
@@ -416,12 +551,16 @@ void Env::open(BookKind kind) {
   call("PsiOpenTenant", Json::array({b.id, b.password}));
 }
 
-std::unique_ptr<ServeProcess> Env::start_serve() {
+std::unique_ptr<ServeProcess> Env::start_process(const fs::path& exe) {
   fs::path run = root_ / fmt::format("run-serve-{}", ++serve_count_);
   fs::create_directories(run);
   fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
-  return std::make_unique<ServeProcess>(serve_, run);
+  return std::make_unique<ServeProcess>(exe, run);
 }
+
+std::unique_ptr<ServeProcess> Env::start_serve() { return start_process(serve_); }
+
+std::unique_ptr<ServeProcess> Env::start_bare_serve() { return start_process(bare_serve_); }
 
 void Env::load_cache() {
   auto text = read_file(root_ / "books.json");
@@ -481,6 +620,9 @@ Book Env::generate(BookKind kind) {
     case BookKind::kRows1M:
       fill_orders(file, 100'000, 0, kProducts, kPartners);
       fill_members_and_shifts(file, 10'000, 1'000, 100);
+      fill_purchases_and_payments(file, 20'000);
+      fill_member_activity(file, 50'000);
+      fill_warehouse_cells(file, kCellZones, kCellShelvesPerZone, kBoundCells);
       break;
     case BookKind::kEyewear100k:
       fill_orders(file, 10'000, 0, kProducts, kPartners);

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 enum class BookKind {
   kSmall,        // a new book with a few products
   kRows100k,     // 10,000 orders, 10,000 products and partners
-  kRows1M,       // 100,000 orders, 10,000 products and partners, members and shifts
+  kRows1M,       // 100,000 orders, 10,000 products and partners, members and shifts,
+                 // 20,000 purchase orders, payments, member movements, 10,000 bound cells
   kPlain100MB,   // orders up to a 100 MB file
   kSealed100MB,  // the same, sealed under kBookPassword
   kServeSmall,   // a small book for the serve process
@@ -100,6 +101,10 @@ class ServeProcess {
   Json call_raw(std::string_view name, const Json& args);
   // The peak resident memory of the process so far, in megabytes.
   double peak_rss_mb() const;
+  // The resident memory now, in megabytes.
+  double rss_mb() const;
+  // Starts the peak over from the memory resident now.
+  void reset_peak() const;
   int port() const { return port_; }
   const std::string& token() const { return token_; }
   const std::string& url() const { return url_; }
@@ -114,8 +119,9 @@ class ServeProcess {
 
 class Env {
  public:
-  // `root`: the bench's own folder (books, homes); `serve`: orlu-psi-serve.
-  Env(fs::path root, fs::path serve, fs::path source_dir);
+  // `root`: the bench's own folder (books, homes); `serve`: orlu-psi-serve;
+  // `bare_serve`: the minimal server of the start-up row's baseline.
+  Env(fs::path root, fs::path serve, fs::path bare_serve, fs::path source_dir);
   ~Env();
 
   // A bound call in this process; the answer (a PsiResult is checked for success).
@@ -133,18 +139,23 @@ class Env {
 
   // A fresh serve process on the same data folder.
   std::unique_ptr<ServeProcess> start_serve();
+  // A fresh minimal server, started the same way.
+  std::unique_ptr<ServeProcess> start_bare_serve();
 
   const fs::path& root() const { return root_; }
   const fs::path& source_dir() const { return source_dir_; }
+  const fs::path& serve_path() const { return serve_; }
   fs::path scratch(std::string_view name) const;  // a path in the bench's scratch folder
 
  private:
+  std::unique_ptr<ServeProcess> start_process(const fs::path& exe);
   void load_cache();
   void save_cache();
   Book generate(BookKind kind);
 
   fs::path root_;
   fs::path serve_;
+  fs::path bare_serve_;
   fs::path source_dir_;
   std::unique_ptr<App> app_;
   BindingTable table_;
@@ -157,6 +168,18 @@ class Env {
 // `first_order` on) with their journal rows; makes `products` products (with
 // stock) and `partners` customers first when the book has none.
 void fill_orders(const fs::path& file, int orders, int first_order, int products, int partners);
+// Adds `orders` approved purchase orders of 10 lines over the last year with
+// their journal rows, and pays most sales and purchase orders in full.
+void fill_purchases_and_payments(const fs::path& file, int orders);
+// Spreads the members' joining over the year, makes a sale in five a
+// member's and adds `rows` wallet and `rows` points movements.
+void fill_member_activity(const fs::path& file, int rows);
+// A location tree of the default warehouse: zones, shelves and `cells` bins,
+// each bin bound to a product and holding its stock.
+void fill_warehouse_cells(const fs::path& file, int zones, int shelves_per_zone, int cells);
+inline constexpr int kCellZones = 10;
+inline constexpr int kCellShelvesPerZone = 10;
+inline constexpr int kBoundCells = 10'000;
 void fill_members_and_shifts(const fs::path& file, int members, int shifts, int logs_per_shift);
 // Adds `rows` prescriptions, processing orders and member visits spread over
 // the last year, a profile per member, lens SKUs with stock and recharges.

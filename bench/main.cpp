@@ -87,7 +87,7 @@ int run_main(int argc, char** argv) {
   auto workloads = registry();
   std::ranges::stable_sort(workloads, {}, &Workload::order);
 
-  Env env(fs::absolute(root), ORLU_BENCH_SERVE, ORLU_BENCH_SOURCE_DIR);
+  Env env(fs::absolute(root), ORLU_BENCH_SERVE, ORLU_BENCH_BARE_SERVE, ORLU_BENCH_SOURCE_DIR);
   std::vector<Row> rows;
   for (auto& w : workloads) {
     if (!filter.empty() && w.name.find(filter) == std::string::npos) continue;

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -226,6 +229,30 @@ ORLU_BENCHMARK({.order = 430,
                           [&env] { return idle_serve_mb(env); }};
                 }});
 
+ORLU_BENCHMARK({.order = 435,
+                .name = "peak memory of the back end while the sealed 100 MB book is sealed back on close",
+                .baseline = "the back end with the book open, just before",
+                .unit = "MB",
+                .runs = 3,
+                .warmup = 0,
+                .setup = [](Env& env) -> Sides {
+                  env.close();
+                  const Book sealed = env.book(BookKind::kSealed100MB);
+                  const Book small = env.book(BookKind::kServeSmall);
+                  // Each round: the book opened in a fresh back end, then
+                  // closed by opening a small plain book, which seals it back.
+                  auto before = std::make_shared<double>(0);
+                  return {[&env, sealed, small, before] {
+                            auto serve = env.start_serve();
+                            serve->call("PsiOpenTenant", Json::array({sealed.id, sealed.password}));
+                            *before = serve->rss_mb();
+                            serve->reset_peak();
+                            serve->call("PsiOpenTenant", Json::array({small.id, ""}));
+                            return serve->peak_rss_mb();
+                          },
+                          [before] { return *before; }};
+                }});
+
 ORLU_BENCHMARK({.order = 440,
                 .name = "peak memory of the back end, plain 100 MB book open and every list run once",
                 .baseline = "the back end idle",
@@ -259,10 +286,6 @@ class BareServer {
     server_.set_tcp_nodelay(true);
     server_.Post(R"(/api/call/([A-Za-z0-9_.]+))", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"is_pos_standalone":false,"tenant_id":0})", "application/json; charset=utf-8");
-    });
-    server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<!doctype html><meta charset=utf-8><div data-testid=launcher>账套</div>",
-                      "text/html; charset=utf-8");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -302,6 +325,26 @@ ORLU_BENCHMARK({.order = 300,
                   auto bare = std::make_shared<BareServer>();
                   return {timed([serve] { serve->call("PsiGetStartupMode", Json::array()); }),
                           timed([bare] { bare->call(); }), [serve, bare] {}};
+                }});
+
+ORLU_BENCHMARK({.order = 305,
+                .name = "start-up of `orlu-psi-serve` to its first answered call",
+                .baseline = "a minimal server on the same libraries, started and asked the same way",
+                .runs = 15,
+                .setup = [](Env& env) -> Sides {
+                  env.close();
+                  auto first_answer = [](auto start) {
+                    return [start] {
+                      const auto begun = Clock::now();
+                      auto serve = start();
+                      serve->call("PsiGetStartupMode", Json::array());
+                      const double ms = ms_since(begun);
+                      serve.reset();  // stopped outside the time
+                      return ms;
+                    };
+                  };
+                  return {first_answer([&env] { return env.start_serve(); }),
+                          first_answer([&env] { return env.start_bare_serve(); })};
                 }});
 
 ORLU_BENCHMARK({.order = 310,
@@ -344,23 +387,33 @@ ORLU_BENCHMARK({.order = 310,
                 }});
 
 // One cold load in headless Chromium (a fresh profile): milliseconds from
-// navigation to the launcher shown with its books loaded.
-double launcher_ms(Env& env, const std::string& url, bool program) {
+// navigation to the launcher shown with its books loaded, and the bytes of
+// script and style loaded by then.
+struct PageLoad {
+  double ms = 0;
+  double bytes = 0;
+};
+
+// `page`: the program's address (quoted), or --static and the interface's
+// folder (quoted) for its files from a bare static server (see launcher.mjs).
+PageLoad launcher_load(Env& env, const std::string& page) {
   const fs::path script = env.source_dir() / "bench" / "launcher.mjs";
-  const std::string cmd = fmt::format("cd '{}' && node '{}' '{}' {} 2>&1", (env.source_dir() / "frontend").string(),
-                                      script.string(), url, program ? "program" : "baseline");
+  const std::string cmd =
+      fmt::format("cd '{}' && node '{}' {} 2>&1", (env.source_dir() / "frontend").string(), script.string(), page);
   FILE* p = ::popen(cmd.c_str(), "r");
   if (p == nullptr) fail_workload("node");
   std::string out;
   char buf[512];
   while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
   if (::pclose(p) != 0) fail_workload("launcher probe: " + out.substr(0, 200));
-  return std::atof(out.c_str());
+  PageLoad load;
+  if (std::sscanf(out.c_str(), "%lf %lf", &load.ms, &load.bytes) != 2) fail_workload("launcher probe: " + out);
+  return load;
 }
 
 ORLU_BENCHMARK({.order = 320,
                 .name = "launcher page interactive, headless Chromium, cold profile",
-                .baseline = "a one-element page from a bare server",
+                .baseline = "the same files from a bare static server (node) with fixed answers, no books",
                 .runs = 7,
                 .warmup = 1,
                 .setup = [](Env& env) -> Sides {
@@ -370,10 +423,17 @@ ORLU_BENCHMARK({.order = 320,
                   }
                   env.close();
                   std::shared_ptr<ServeProcess> serve = env.start_serve();
-                  auto bare = std::make_shared<BareServer>();
-                  const std::string bare_url = fmt::format("http://127.0.0.1:{}/", bare->port());
-                  return {[&env, serve] { return launcher_ms(env, serve->url(), true); },
-                          [&env, bare, bare_url] { return launcher_ms(env, bare_url, false); }, [serve, bare] {}};
+                  const fs::path files = env.serve_path().parent_path() / "frontend-dist";
+                  if (!fs::exists(files / "index.html")) fail_workload("no interface files at " + files.string());
+                  auto bytes = std::make_shared<double>(0);
+                  return {[&env, serve, bytes] {
+                            const PageLoad load = launcher_load(env, "'" + serve->url() + "'");
+                            *bytes = load.bytes;
+                            return load.ms;
+                          },
+                          [&env, files] { return launcher_load(env, "--static '" + files.string() + "'").ms; },
+                          [serve] {},
+                          [bytes] { return fmt::format("script and style loaded by then: {:.0f} KB", *bytes / 1024); }};
                 }});
 
 }  // namespace

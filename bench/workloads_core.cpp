@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -166,26 +167,39 @@ ORLU_BENCHMARK({.order = 110,
 
 ORLU_BENCHMARK({.order = 120,
                 .name = "`psiNextOrderNo` at 1M",
-                .baseline = "range on the number index",
+                .baseline = "the day's last number by the number index, and the day's mark raised past it",
                 .runs = 41,
                 .setup = [](Env& env) -> Sides {
                   env.open(BookKind::kRows1M);
                   auto db = current_db();
                   auto raw = std::make_shared<RawDb>(env.book(BookKind::kRows1M).file);
-                  auto stmt = std::make_shared<Stmt>(raw->get(),
+                  // The baseline draws from a table of its own, beside the program's marks.
+                  auto last = std::make_shared<Stmt>(raw->get(),
                                                      "SELECT order_no FROM sales_order WHERE order_no >= ?1 AND "
                                                      "order_no < ?2 ORDER BY order_no DESC LIMIT 1");
-                  return {timed([db] { (void)core::psiNextOrderNo(*db, "SO", "sales_order"); }), timed([raw, stmt] {
-                            std::string prefix = "SO";
+                  raw->exec(
+                      "CREATE TABLE IF NOT EXISTS bench_number_mark (prefix TEXT, day TEXT, last_seq INTEGER, "
+                      "PRIMARY KEY (prefix, day))");
+                  auto mark = std::make_shared<Stmt>(
+                      raw->get(),
+                      "INSERT INTO bench_number_mark (prefix, day, last_seq) VALUES (?1, ?2, ?3) ON CONFLICT "
+                      "(prefix, day) DO UPDATE SET last_seq = MAX(last_seq + 1, excluded.last_seq) RETURNING last_seq");
+                  return {timed([db] { (void)core::psiNextOrderNo(*db, "SO", "sales_order"); }),
+                          timed([raw, last, mark] {
+                            std::string day;
                             for (char c : local_date(now())) {
-                              if (c != '-') prefix += c;
+                              if (c != '-') day += c;
                             }
-                            stmt->bind(1, prefix).bind(2, prefix + ":");
-                            std::string next = prefix + "001";
-                            if (stmt->step()) {
-                              next = fmt::format("{}{:03d}", prefix, std::stoll(stmt->text_at(0).substr(10)) + 1);
-                            }
-                            stmt->reset();
+                            const std::string prefix = "SO" + day;
+                            last->bind(1, prefix).bind(2, prefix + ":");
+                            std::int64_t stored = 0;
+                            if (last->step()) stored = std::atoll(last->text_at(0).c_str() + prefix.size());
+                            last->reset();
+                            mark->bind(1, std::string_view("SO")).bind(2, day).bind(3, stored + 1);
+                            std::int64_t drawn = 0;
+                            if (mark->step()) drawn = mark->int_at(0);
+                            mark->reset();
+                            (void)fmt::format("{}{:03d}", prefix, drawn);
                           }),
                           [&env] { env.close(); }};
                 }});
@@ -467,17 +481,26 @@ ORLU_BENCHMARK({.order = 500,
 
 ORLU_BENCHMARK({.order = 501,
                 .name = "`PsiVipFind` by phone, 10,000 members (1M book)",
-                .baseline = "lookup on the phone index",
+                .baseline = "lookup on the phone index and the partial search over the four texts, bare",
                 .setup = [](Env& env) -> Sides {
                   env.open(BookKind::kRows1M);
                   auto raw = std::make_shared<RawDb>(env.book(BookKind::kRows1M).file);
-                  auto stmt = std::make_shared<Stmt>(
+                  auto exact = std::make_shared<Stmt>(
                       raw->get(),
-                      "SELECT m.*, COALESCE(l.name, '') AS level_name FROM vip_member m LEFT JOIN vip_level l "
-                      "ON l.id = m.level_id WHERE m.status = 1 AND m.phone = ?1 AND m.phone <> ''");
-                  return {timed([&env] { env.call("PsiVipFind", Json::array({"13800004321"})); }), timed([raw, stmt] {
-                            stmt->bind(1, std::string_view("13800004321"));
-                            (void)rows_json(*stmt);
+                      "SELECT m.*, IFNULL(l.name, '') AS level_name FROM vip_member m LEFT JOIN vip_level l "
+                      "ON l.id = m.level_id WHERE m.status = 1 AND ((m.phone = ?1 AND m.phone <> '') OR "
+                      "m.member_no = ?1 OR (m.card_no = ?1 AND m.card_no <> ''))");
+                  auto partial = std::make_shared<Stmt>(
+                      raw->get(),
+                      "SELECT m.*, IFNULL(l.name, '') AS level_name FROM vip_member m LEFT JOIN vip_level l "
+                      "ON l.id = m.level_id WHERE m.status = 1 AND (m.name LIKE ?1 OR m.phone LIKE ?1 OR "
+                      "m.member_no LIKE ?1 OR m.card_no LIKE ?1) LIMIT 20");
+                  return {timed([&env] { env.call("PsiVipFind", Json::array({"13800004321"})); }),
+                          timed([raw, exact, partial] {
+                            exact->bind(1, std::string_view("13800004321"));
+                            (void)rows_json(*exact);
+                            partial->bind(1, std::string_view("%13800004321%"));
+                            (void)rows_json(*partial);
                           }),
                           [&env] { env.close(); }};
                 }});

@@ -1,10 +1,15 @@
 // Workloads of the pick-list and putaway-task lists that a warehouse keeps
 // open all day, on the generated 100k book with 20,000 pick lists and
-// 20,000 putaway tasks of 5 lines each (filled once, at the first run).
+// 20,000 putaway tasks of 5 lines each (filled once, at the first run), and
+// of making a pick list on the 1M book's 10,000 bound cells.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench.h"
 #include "env.h"
@@ -71,7 +76,138 @@ Sides task_list(Env& env, const std::string& action, const std::string& params, 
           [&env] { env.close(); }};
 }
 
+constexpr int kPickLines = 1000;
+
+// The 1,000 lines of the pick list: products bound to cells all over the tree.
+Json pick_lines(RawDb& raw) {
+  Json items = Json::array();
+  Stmt s(raw.get(), "SELECT id FROM product WHERE code LIKE 'B%' ORDER BY id");
+  std::vector<std::int64_t> products;
+  while (s.step()) products.push_back(s.int_at(0));
+  if (products.empty()) fail_workload("no products");
+  for (int k = 0; k < kPickLines; ++k) {
+    const auto at = static_cast<std::size_t>(k) * 37 % products.size();
+    items.push_back({{"product_id", products[at]}, {"sku_id", 0}, {"quantity", 1 + k % 4}});
+  }
+  return items;
+}
+
+// Takes away the pick lists a run made, so that the next run's number is free.
+void drop_picks(RawDb& raw, std::int64_t above) {
+  Stmt lines(raw.get(), "DELETE FROM wh_pick_item WHERE pick_id > ?1");
+  Stmt heads(raw.get(), "DELETE FROM wh_pick WHERE id > ?1");
+  lines.bind(1, above).done();
+  heads.bind(1, above).done();
+}
+
+// The pick list by hand: the bound cells of the lines and their ancestors'
+// names in two reads, the route sorted on the stored paths, then the header
+// and the lines written in one transaction.
+void bare_pick(RawDb& raw, const Json& items) {
+  struct Line {
+    std::int64_t product = 0;
+    double quantity = 0;
+    std::int64_t cell = 0;
+    std::string path;
+    std::string names;
+  };
+  Stmt cells(raw.get(),
+             "SELECT j.key, (SELECT l.id || ' ' || COALESCE(l.path, '') FROM wh_location l WHERE l.bound_product_id = "
+             "j.value ->> '$.product_id' AND COALESCE(l.bound_sku_id, 0) = 0 ORDER BY l.id LIMIT 1) "
+             "FROM json_each(?1) j");
+  Stmt names(raw.get(), "SELECT id, name FROM wh_location WHERE id IN (SELECT value FROM json_each(?1))");
+  std::vector<Line> lines;
+  for (const auto& item : items)
+    lines.push_back({item["product_id"].get<std::int64_t>(), item["quantity"].get<double>()});
+  cells.bind(1, items.dump());
+  std::map<std::int64_t, std::string> node_names;
+  Json wanted = Json::array();
+  while (cells.step()) {
+    Line& line = lines[static_cast<std::size_t>(cells.int_at(0))];
+    const std::string found = cells.text_at(1);
+    if (found.empty()) continue;
+    const auto space = found.find(' ');
+    line.cell = std::stoll(found.substr(0, space));
+    line.path = found.substr(space + 1);
+    for (std::size_t from = 1, to; (to = line.path.find('/', from)) != std::string::npos; from = to + 1) {
+      const std::int64_t id = std::stoll(line.path.substr(from, to - from));
+      if (node_names.emplace(id, std::string()).second) wanted.push_back(id);
+    }
+  }
+  cells.reset();
+  names.bind(1, wanted.dump());
+  while (names.step()) node_names[names.int_at(0)] = names.text_at(1);
+  names.reset();
+  for (Line& line : lines) {
+    for (std::size_t from = 1, to; (to = line.path.find('/', from)) != std::string::npos; from = to + 1) {
+      const std::string& name = node_names[std::stoll(line.path.substr(from, to - from))];
+      if (name.empty()) continue;
+      if (!line.names.empty()) line.names += '/';
+      line.names += name;
+    }
+  }
+  std::ranges::stable_sort(lines, [](const Line& a, const Line& b) {
+    if (a.path.empty() || b.path.empty()) return !a.path.empty() && b.path.empty();
+    return a.path < b.path;
+  });
+  raw.exec("BEGIN IMMEDIATE");
+  Stmt head(raw.get(),
+            "INSERT INTO wh_pick (pick_no, warehouse_id, source_type, source_id, source_no, status, remark) "
+            "VALUES ('PL-bench-baseline', 1, 'manual', 0, '', 'pending', '')");
+  head.done();
+  const auto pick_id = static_cast<std::int64_t>(sqlite3_last_insert_rowid(raw.get()));
+  Stmt line_row(raw.get(),
+                "INSERT INTO wh_pick_item (pick_id, product_id, sku_id, location_id, location_path, quantity, status, "
+                "sort_order) VALUES (?1, ?2, 0, ?3, ?4, ?5, 'pending', ?6)");
+  std::int64_t position = 0;
+  for (const Line& line : lines) {
+    line_row.bind(1, pick_id).bind(2, line.product).bind(3, line.cell).bind(4, line.names).bind(5, line.quantity);
+    line_row.bind(6, ++position).done();
+  }
+  raw.exec("COMMIT");
+}
+
 }  // namespace
+
+ORLU_BENCHMARK(
+    {.order = 169,
+     .name = "`CreatePick` with 1,000 lines, 10,000 bound cells (1M book)",
+     .baseline = "hand-written SQL: cells and path names in two reads, one write transaction",
+     .setup = [](Env& env) -> Sides {
+       env.open(BookKind::kRows1M);
+       auto raw = std::make_shared<RawDb>(env.book(BookKind::kRows1M).file);
+       if (raw->scalar("SELECT COUNT(*) FROM wh_location WHERE bound_product_id > 0") < kBoundCells) {
+         fail_workload("the 1M book has no bound cells");
+       }
+       const std::int64_t above = raw->scalar("SELECT COALESCE(MAX(id), 0) FROM wh_pick");
+       const Json items = pick_lines(*raw);
+       const std::string params = Json{{"source_type", "manual"}, {"warehouse_id", 1}, {"items", items}}.dump();
+       auto lines = std::make_shared<std::int64_t>(0);
+       return {[&env, raw, params, above, lines] {
+                 const auto start = std::chrono::steady_clock::now();
+                 env.call("PsiIndustryCall", Json::array({"warehousing.CreatePick", params}));
+                 const double ms =
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                 *lines = raw->scalar(
+                     "SELECT COUNT(*) FROM wh_pick_item WHERE location_id > 0 AND "
+                     "location_path <> ''");
+                 drop_picks(*raw, above);
+                 return ms;
+               },
+               [raw, items, above] {
+                 const auto start = std::chrono::steady_clock::now();
+                 bare_pick(*raw, items);
+                 const double ms =
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                 drop_picks(*raw, above);
+                 return ms;
+               },
+               [&env, raw, above] {
+                 drop_picks(*raw, above);
+                 env.close();
+               },
+               [lines] { return fmt::format("lines routed to a named cell: {}", *lines); }};
+     }});
 
 ORLU_BENCHMARK({.order = 170,
                 .name = "`ListPicks`, newest 300 of 20,000 pick lists",

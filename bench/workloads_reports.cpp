@@ -1,9 +1,10 @@
 // Workloads of the report centre on the generated 1M book (100,000 sales
 // orders over the last year, 1M journal rows, 10,000 products with stock),
 // each over the last 30 days unless its name says otherwise. The baselines
-// are hand-written queries that read the same covering indexes: the orders'
-// date index, the lines' order index, the journal's date index and the
-// payments' date index.
+// are hand-written queries that name the index each range is read from and
+// walk the month's orders before their lines and payments (the planner would
+// otherwise walk every line of the year): the orders' date index, then the
+// lines' order index, the journal's date index and the payments' date index.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,9 +86,13 @@ ORLU_BENCHMARK({.order = 160,
                       [](const Days& d) {
                         std::vector<Query> q;
                         for (const char* t : {"purchase_order", "sales_order"}) {
-                          q.push_back({std::string("SELECT substr(order_date, 1, 7) AS m, TOTAL(total_amount), "
-                                                   "TOTAL(total_qty), COUNT(*) FROM ") +
-                                           t + " WHERE order_date >= ?1 || '-' AND order_date < ?1 || '.' GROUP BY m",
+                          // Days in the index's order, then folded into months.
+                          q.push_back({std::string("SELECT substr(day, 1, 7) AS m, TOTAL(a), TOTAL(n), SUM(c) FROM "
+                                                   "(SELECT order_date AS day, TOTAL(total_amount) AS a, "
+                                                   "TOTAL(total_qty) AS n, COUNT(*) AS c FROM ") +
+                                           t +
+                                           " WHERE order_date >= ?1 || '-' AND order_date < ?1 || '.' GROUP BY "
+                                           "order_date) GROUP BY m",
                                        Json::array({d.to.substr(0, 4)})});
                         }
                         return q;
@@ -104,7 +109,7 @@ ORLU_BENCHMARK({.order = 161,
                                         std::pair{"sales_order", "sales_order_item"}}) {
                       q.push_back({std::string("SELECT i.product_id, TOTAL(i.quantity), TOTAL(i.amount), p.code, "
                                                "p.name, p.unit FROM ") +
-                                       o + " o JOIN " + l +
+                                       o + " o INDEXED BY idx_" + o + "_date CROSS JOIN " + l +
                                        " i ON i.order_id = o.id LEFT JOIN product p ON p.id = i.product_id "
                                        "WHERE o.order_date BETWEEN ?1 AND ?2 GROUP BY i.product_id",
                                    range(d)});
@@ -154,11 +159,13 @@ ORLU_BENCHMARK({.order = 163,
                             {std::string("SELECT o.order_date, TOTAL(CASE WHEN i.amount >= 0 THEN i.amount END), "
                                          "TOTAL(CASE WHEN i.amount < 0 THEN -i.amount END), TOTAL(") +
                                  kProfit +
-                                 ") FROM sales_order o JOIN sales_order_item i ON i.order_id = o.id LEFT JOIN stock s "
+                                 ") FROM sales_order o INDEXED BY idx_sales_order_date CROSS JOIN sales_order_item i "
+                                 "ON i.order_id = o.id LEFT JOIN stock s "
                                  "ON s.product_id = i.product_id AND s.warehouse_id = o.warehouse_id "
                                  "WHERE o.order_date BETWEEN ?1 AND ?2 GROUP BY o.order_date",
                              range(d)},
-                            {"SELECT r.pay_date, TOTAL(r.amount) FROM payment_record r JOIN sales_order o ON o.id = "
+                            {"SELECT r.pay_date, TOTAL(r.amount) FROM payment_record r INDEXED BY "
+                             "idx_payment_record_date JOIN sales_order o ON o.id = "
                              "r.order_id WHERE r.biz_type = 'sales' AND r.pay_date BETWEEN ?1 AND ?2 GROUP BY "
                              "r.pay_date",
                              range(d)}};
@@ -178,11 +185,13 @@ ORLU_BENCHMARK({.order = 164,
                         return std::vector<Query>{
                             {orders_by_day("purchase_order", "order_date BETWEEN ?1 AND ?2"), range(d)},
                             {"SELECT o.order_date, TOTAL(CASE WHEN i.amount >= 0 THEN i.amount END), "
-                             "TOTAL(CASE WHEN i.amount < 0 THEN -i.amount END) FROM purchase_order o JOIN "
+                             "TOTAL(CASE WHEN i.amount < 0 THEN -i.amount END) FROM purchase_order o INDEXED BY "
+                             "idx_purchase_order_date CROSS JOIN "
                              "purchase_order_item i ON i.order_id = o.id WHERE o.order_date BETWEEN ?1 AND ?2 "
                              "GROUP BY o.order_date",
                              range(d)},
-                            {"SELECT r.pay_date, TOTAL(r.amount) FROM payment_record r JOIN purchase_order o ON o.id = "
+                            {"SELECT r.pay_date, TOTAL(r.amount) FROM payment_record r INDEXED BY "
+                             "idx_payment_record_date JOIN purchase_order o ON o.id = "
                              "r.order_id WHERE r.biz_type = 'purchase' AND r.pay_date BETWEEN ?1 AND ?2 GROUP BY "
                              "r.pay_date",
                              range(d)}};
@@ -202,13 +211,15 @@ ORLU_BENCHMARK({.order = 165,
                             {std::string("SELECT TOTAL(CASE WHEN i.amount >= 0 THEN i.amount END), TOTAL(CASE WHEN "
                                          "i.amount < 0 THEN -i.amount END), TOTAL(") +
                                  kProfit +
-                                 ") FROM sales_order o JOIN sales_order_item i ON i.order_id = o.id LEFT JOIN stock s "
+                                 ") FROM sales_order o INDEXED BY idx_sales_order_date CROSS JOIN sales_order_item i "
+                                 "ON i.order_id = o.id LEFT JOIN stock s "
                                  "ON s.product_id = i.product_id AND s.warehouse_id = o.warehouse_id "
                                  "WHERE o.order_date = ?1",
                              day},
                             {"SELECT COUNT(*), TOTAL(total_amount) FROM purchase_order WHERE order_date = ?1", day},
                             {"SELECT TOTAL(CASE WHEN biz_type = 'sales' THEN amount END), TOTAL(CASE WHEN biz_type = "
-                             "'purchase' THEN amount END) FROM payment_record WHERE pay_date = ?1",
+                             "'purchase' THEN amount END) FROM payment_record INDEXED BY idx_payment_record_date WHERE "
+                             "pay_date = ?1",
                              day},
                             {"SELECT COUNT(*) FROM vip_member WHERE date(created_at) = ?1", day},
                             {"SELECT TOTAL(amount) FROM vip_balance_log WHERE biz_type = 'recharge' AND "
@@ -230,7 +241,8 @@ ORLU_BENCHMARK({.order = 166,
                         return std::vector<Query>{
                             {"SELECT IFNULL(NULLIF(pay_method, ''), '(未指定)') AS k, SUM(biz_type = 'sales'), "
                              "TOTAL(CASE WHEN biz_type = 'sales' THEN amount END), SUM(biz_type = 'purchase'), "
-                             "TOTAL(CASE WHEN biz_type = 'purchase' THEN amount END) FROM payment_record WHERE "
+                             "TOTAL(CASE WHEN biz_type = 'purchase' THEN amount END) FROM payment_record INDEXED BY "
+                             "idx_payment_record_date WHERE "
                              "pay_date BETWEEN ?1 AND ?2 AND biz_type IN ('sales', 'purchase') GROUP BY k ORDER BY k",
                              range(d)}};
                       });
@@ -242,16 +254,17 @@ ORLU_BENCHMARK({.order = 167,
                 .setup = [](Env& env) {
                   return report(env, "PsiReportVipStats", range, [](const Days& d) {
                     std::vector<Query> q;
+                    // The times are "YYYY-MM-DD HH:MM:SS": a day's range is a range of texts.
                     for (const char* sql :
-                         {"SELECT COUNT(*) FROM vip_member WHERE date(created_at) BETWEEN ?1 AND ?2",
-                          "SELECT TOTAL(amount) FROM vip_balance_log WHERE biz_type = 'recharge' AND date(created_at) "
-                          "BETWEEN ?1 AND ?2",
-                          "SELECT TOTAL(-amount) FROM vip_balance_log WHERE biz_type = 'consume' AND date(created_at) "
-                          "BETWEEN ?1 AND ?2",
-                          "SELECT TOTAL(points) FROM vip_point_log WHERE biz_type = 'earn' AND date(created_at) "
-                          "BETWEEN ?1 AND ?2",
-                          "SELECT TOTAL(-points) FROM vip_point_log WHERE biz_type = 'use' AND date(created_at) "
-                          "BETWEEN ?1 AND ?2",
+                         {"SELECT COUNT(*) FROM vip_member WHERE created_at >= ?1 AND created_at < date(?2, '+1 day')",
+                          "SELECT TOTAL(amount) FROM vip_balance_log WHERE biz_type = 'recharge' AND created_at >= ?1 "
+                          "AND created_at < date(?2, '+1 day')",
+                          "SELECT TOTAL(-amount) FROM vip_balance_log WHERE biz_type = 'consume' AND created_at >= ?1 "
+                          "AND created_at < date(?2, '+1 day')",
+                          "SELECT TOTAL(points) FROM vip_point_log WHERE biz_type = 'earn' AND created_at >= ?1 AND "
+                          "created_at < date(?2, '+1 day')",
+                          "SELECT TOTAL(-points) FROM vip_point_log WHERE biz_type = 'use' AND created_at >= ?1 AND "
+                          "created_at < date(?2, '+1 day')",
                           "SELECT COUNT(DISTINCT member_id) FROM sales_order WHERE order_date BETWEEN ?1 AND ?2 AND "
                           "member_id > 0",
                           "SELECT TOTAL(CASE WHEN member_id > 0 THEN total_amount END), TOTAL(total_amount) FROM "
@@ -276,7 +289,8 @@ ORLU_BENCHMARK({.order = 168,
                             {std::string("SELECT IFNULL(p.code, '') AS k, IFNULL(p.name, '(未知商品)'), COUNT(DISTINCT "
                                          "o.id), TOTAL(") +
                                  kBaseQty + "), TOTAL(i.amount) AS a, TOTAL(" + kProfit +
-                                 ") FROM sales_order o JOIN sales_order_item i ON i.order_id = o.id LEFT JOIN stock s "
+                                 ") FROM sales_order o INDEXED BY idx_sales_order_date CROSS JOIN sales_order_item i "
+                                 "ON i.order_id = o.id LEFT JOIN stock s "
                                  "ON s.product_id = i.product_id AND s.warehouse_id = o.warehouse_id LEFT JOIN product "
                                  "p ON p.id = i.product_id WHERE o.order_date BETWEEN ?1 AND ?2 GROUP BY i.product_id "
                                  "ORDER BY a DESC",
@@ -298,12 +312,14 @@ ORLU_BENCHMARK({.order = 169,
                             {std::string("SELECT o.customer_id AS k, IFNULL(c.name, '(散客)'), COUNT(DISTINCT o.id), "
                                          "TOTAL(") +
                                  kBaseQty + "), TOTAL(i.amount) AS a, TOTAL(" + kProfit +
-                                 ") FROM sales_order o JOIN sales_order_item i ON i.order_id = o.id LEFT JOIN stock s "
+                                 ") FROM sales_order o INDEXED BY idx_sales_order_date CROSS JOIN sales_order_item i "
+                                 "ON i.order_id = o.id LEFT JOIN stock s "
                                  "ON s.product_id = i.product_id AND s.warehouse_id = o.warehouse_id LEFT JOIN partner "
                                  "c ON c.id = o.customer_id WHERE o.order_date BETWEEN ?1 AND ?2 GROUP BY "
                                  "o.customer_id ORDER BY a DESC",
                              range(d)},
-                            {"SELECT o.customer_id, TOTAL(r.amount) FROM sales_order o JOIN payment_record r ON "
+                            {"SELECT o.customer_id, TOTAL(r.amount) FROM sales_order o INDEXED BY idx_sales_order_date "
+                             "CROSS JOIN payment_record r ON "
                              "r.biz_type = 'sales' AND r.order_id = o.id WHERE o.order_date BETWEEN ?1 AND ?2 "
                              "GROUP BY o.customer_id",
                              range(d)},
@@ -328,11 +344,13 @@ ORLU_BENCHMARK({.order = 170,
                                  "SELECT o.supplier_id AS k, IFNULL(c.name, '(无供应商)'), COUNT(DISTINCT o.id), "
                                  "TOTAL(") +
                                  kBaseQty +
-                                 "), TOTAL(i.amount) AS a FROM purchase_order o JOIN purchase_order_item i ON "
+                                 "), TOTAL(i.amount) AS a FROM purchase_order o INDEXED BY idx_purchase_order_date "
+                                 "CROSS JOIN purchase_order_item i ON "
                                  "i.order_id = o.id LEFT JOIN partner c ON c.id = o.supplier_id WHERE o.order_date "
                                  "BETWEEN ?1 AND ?2 GROUP BY o.supplier_id ORDER BY a DESC",
                              range(d)},
-                            {"SELECT o.supplier_id, TOTAL(r.amount) FROM purchase_order o JOIN payment_record r ON "
+                            {"SELECT o.supplier_id, TOTAL(r.amount) FROM purchase_order o INDEXED BY "
+                             "idx_purchase_order_date CROSS JOIN payment_record r ON "
                              "r.biz_type = 'purchase' AND r.order_id = o.id WHERE o.order_date BETWEEN ?1 AND ?2 "
                              "GROUP BY o.supplier_id",
                              range(d)},
@@ -351,7 +369,8 @@ ORLU_BENCHMARK({.order = 171,
                         {std::string("SELECT o.id, o.order_no, o.order_date, IFNULL(c.name, '(散客)'), "
                                      "TOTAL(i.amount), TOTAL(") +
                              kProfit +
-                             ") AS pr FROM sales_order o JOIN sales_order_item i ON i.order_id = o.id LEFT JOIN stock "
+                             ") AS pr FROM sales_order o INDEXED BY idx_sales_order_date CROSS JOIN sales_order_item i "
+                             "ON i.order_id = o.id LEFT JOIN stock "
                              "s ON s.product_id = i.product_id AND s.warehouse_id = o.warehouse_id LEFT JOIN partner c "
                              "ON c.id = o.customer_id WHERE o.order_date BETWEEN ?1 AND ?2 GROUP BY o.id HAVING pr < 0 "
                              "ORDER BY pr",

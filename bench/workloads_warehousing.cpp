@@ -40,11 +40,12 @@ std::shared_ptr<RawDb> monitored_book(Env& env) {
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
       "INSERT INTO wh_location (id, warehouse_id, node_type, name, path, temp_zone, temp_min, temp_max, "
       "humidity_min, humidity_max) SELECT i, 1, 'bin', 'C-' || i, '/' || i || '/', 'chilled', 2, 8, 40, 70 FROM n");
-  // One reading a minute per location, about one in twenty out of range.
+  // A reading every 263 minutes per location over the year from October
+  // 2025 (half of them in the reports' half year), about one in twenty out of range.
   raw->exec(
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
       "INSERT INTO wh_temp_log (warehouse_id, location_id, device_id, recorded_at, temperature, humidity, source, "
-      "is_abnormal) SELECT 1, 1 + i % 50, 0, datetime('2026-01-01', '+' || (i / 50) || ' minutes'), "
+      "is_abnormal) SELECT 1, 1 + i % 50, 0, datetime('2025-10-01', '+' || (i / 50 * 263) || ' minutes'), "
       "CASE WHEN i % 20 = 0 THEN 9.5 ELSE 5 END, 55, 'api', CASE WHEN i % 20 = 0 THEN 1 ELSE 0 END FROM n");
   // Expiry dates spread over the year around today.
   raw->exec(
@@ -148,18 +149,17 @@ ORLU_BENCHMARK({.order = 163,
                 }});
 
 ORLU_BENCHMARK({.order = 164,
-                .name = "`TempCompliance`, half a year of 100,000 readings over 50 locations",
-                .baseline = "the grouped readings as bare SQL",
+                .name = "`TempCompliance`, half a year of a year's 100,000 readings over 50 locations",
+                .baseline = "the readings grouped per location, a range on their time",
                 .runs = 41,
                 .setup = [](Env& env) -> Sides {
                   auto raw = reported_book(env);
                   return report_sides(env, raw, "TempCompliance",
-                                      {"SELECT t.location_id, COALESCE(l.name, ''), COALESCE(l.temp_zone, ''), "
-                                       "COUNT(*), SUM(t.is_abnormal) FROM wh_temp_log t LEFT JOIN wh_location l "
-                                       "ON l.id = t.location_id WHERE t.warehouse_id = 1 AND "
-                                       "substr(t.recorded_at, 1, 10) >= '2026-01-01' AND "
-                                       "substr(t.recorded_at, 1, 10) <= '2026-06-30' GROUP BY t.location_id "
-                                       "ORDER BY t.location_id"});
+                                      {"SELECT t.location_id, IFNULL(l.name, ''), IFNULL(l.temp_zone, ''), n, a "
+                                       "FROM (SELECT location_id, COUNT(*) AS n, TOTAL(is_abnormal) AS a FROM "
+                                       "wh_temp_log WHERE recorded_at >= '2026-01-01' AND recorded_at < "
+                                       "'2026-07-01' AND warehouse_id = 1 GROUP BY location_id) t LEFT JOIN "
+                                       "wh_location l ON l.id = t.location_id ORDER BY t.location_id"});
                 }});
 
 ORLU_BENCHMARK({.order = 165,

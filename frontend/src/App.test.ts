@@ -84,7 +84,8 @@ describe('root view', () => {
     expect(bar.classes()).toContain('title-bar--compact')
     expect(bar.text()).toContain('POS 收银')
     expect(bar.text()).toContain('— 东街店')
-    expect(root.find('[data-testid="pos-page"]').exists()).toBe(true)
+    // The till loads with its window (slowly where many tests run side by side).
+    await vi.waitFor(() => expect(root.find('[data-testid="pos-page"]').exists()).toBe(true), { timeout: 20_000 })
     expect(root.find('[data-testid="launcher"]').exists()).toBe(false)
     expect(shell.windowSetSizeCentred).not.toHaveBeenCalled()
   })
@@ -113,7 +114,9 @@ describe('root view', () => {
     root.getComponent(AccountBookLauncher).vm.$emit('open', shop)
     await flushPromises()
     expect(root.get('[data-testid="title-bar"]').text()).toContain('— 东街店')
-    expect(root.find('[data-testid="main-window"]').exists()).toBe(true)
+    await vi.waitFor(() => expect(root.find('[data-testid="main-window"]').exists()).toBe(true), { timeout: 20_000 })
+    // Its first page, loaded in turn, is there before the test ends.
+    await vi.waitFor(() => expect(root.find('[data-testid="dashboard"]').exists()).toBe(true), { timeout: 20_000 })
     expect(sync.syncMasterData).toHaveBeenCalledTimes(1)
   })
 })

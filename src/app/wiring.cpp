@@ -23,9 +23,11 @@ void wire_book_schema() {
     pos::psiPosShiftMigrate(db);
     pos::psiVipMigrate(db);
   };
+  pos_tables.version = [](const std::string&) { return pos::pos_migrations_text(); };
   books::SchemaExtension module_tables;
   module_tables.create = industry::create_module_tables;
   module_tables.migrate = industry::migrate_module_tables;
+  module_tables.version = industry::module_tables_text;
   books::install_schema_extensions({std::move(pos_tables), std::move(module_tables)});
 }
 

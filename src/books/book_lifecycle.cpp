@@ -15,6 +15,7 @@
 #include "books/book_lock.h"
 #include "books/book_recovery.h"
 #include "books/book_schema.h"
+#include "books/clean_close.h"
 #include "books/current_book.h"
 #include "books/tenant_registry.h"
 #include "cloud/auth.h"
@@ -68,15 +69,20 @@ bool looks_like_database(const fs::path& path) {
   return std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16);
 }
 
-Result<std::shared_ptr<db::Database>> open_database(const fs::path& path) {
+// Opens a book's database; `check_whole` reads the whole file for damage
+// first (a book this program closed cleanly and nothing changed since is
+// spared that).
+Result<std::shared_ptr<db::Database>> open_database(const fs::path& path, bool check_whole) {
   if (!looks_like_database(path)) return fail(kNotABook);
   auto db = db::Database::open(path.string());
   if (!db) return fail("打开数据库失败: " + db.error().message);
   // A damaged file is refused before anything is written to it.
-  auto checked = (*db)->QueryRow("PRAGMA quick_check(1)");
-  if (!checked || !*checked || (*checked)->get_text(0) != "ok") {
-    (*db)->close();
-    return fail(kDamagedBook);
+  if (check_whole) {
+    auto checked = (*db)->QueryRow("PRAGMA quick_check(1)");
+    if (!checked || !*checked || (*checked)->get_text(0) != "ok") {
+      (*db)->close();
+      return fail(kDamagedBook);
+    }
   }
   auto ping = (*db)->QueryRow("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tenant_info'");
   if (!ping) {
@@ -112,6 +118,7 @@ Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, con
   auto lock = BookHold::take(stored.parent_path(), id, true);
   if (!lock) return fail("打开数据库失败: " + lock.error().message);
   if (!*lock) return fail(kSealedBookInUse);
+  const bool clean = take_clean_close(stored.parent_path(), id, stored);
   auto working = platform::make_private_temp_file(prefix_with_process(kWorkingCopyPrefix), ".db");
   if (!working) return fail("创建临时文件失败: " + working.error().message);
   kill_point("working-made");
@@ -135,7 +142,7 @@ Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, con
     return fail("创建临时文件失败: " + recorded.error().message);
   }
   kill_point("working-ready");
-  auto db = open_database(*working);
+  auto db = open_database(*working, !clean);
   if (!db) {
     drop();
     return std::unexpected(db.error());
@@ -148,7 +155,7 @@ Result<OpenedFile> open_book_file(std::int64_t id, const fs::path& path, const s
   auto lock = BookHold::take(path.parent_path(), id, false);
   if (!lock) return fail("打开数据库失败: " + lock.error().message);
   if (!*lock) return fail(kSealedBookInUse);
-  auto db = open_database(path);
+  auto db = open_database(path, !take_clean_close(path.parent_path(), id, path));
   if (!db) return std::unexpected(db.error());
   return OpenedFile{*db, std::nullopt, std::move(**lock)};
 }
@@ -256,7 +263,7 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   if (!opened) return PsiResult::failure(opened.error());
 
   set_current_industry(entry.industry_type);
-  psiMigrateDB(*opened->db, entry.industry_type.empty() ? "general" : entry.industry_type);
+  migrate_when_needed(*opened->db, entry.industry_type.empty() ? "general" : entry.industry_type);
   // A book whose core tables are still missing after the migrations cannot be used.
   if (auto core = opened->db->QueryRow("SELECT 1 FROM product LIMIT 1"); !core) {
     OpenedFile failed = std::move(*opened);
@@ -469,6 +476,7 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
   // A working copy a crash left goes with the book.
   if (auto record = read_working_record(psiTenantsDir(data_dir), id)) remove_working_copy(record->working);
   remove_working_record(psiTenantsDir(data_dir), id);
+  fs::remove(clean_close_record_path(psiTenantsDir(data_dir), id), ignored);
   auto removed = psiUpdateConfig(data_dir, [id](PsiTenantsConfig& now) -> Status {
     std::erase_if(now.tenants, [id](const PsiTenantMeta& t) { return t.id == id; });
     return {};

@@ -1,5 +1,9 @@
 #include "books/book_schema.h"
 
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +15,9 @@ namespace orlu::books {
 namespace {
 
 using Extensions = std::vector<SchemaExtension>;
+
+// The name of the book's schema version in psi_repair_mark.
+constexpr std::string_view kSchemaMark = "book_schema";
 
 Installed<Extensions>& installed() {
   static Installed<Extensions> extensions;
@@ -42,6 +49,37 @@ void psiMigrateDB(db::Database& db, const std::string& industry_type) {
   for (const auto& extension : *installed().get()) {
     if (extension.migrate) extension.migrate(db, industry_type);
   }
+}
+
+std::string book_schema_version(const std::string& industry_type) {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto add = [&h](std::string_view text) {
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ 0xffu) * 1099511628211ull;
+  };
+  for (const auto* list : {&db::core_opening_statements(), &db::core_touch_triggers(), &db::core_data_repairs()}) {
+    for (const auto& statement : *list) add(statement);
+  }
+  for (const auto& extension : *installed().get()) {
+    if (!extension.migrate) continue;
+    if (!extension.version) return {};
+    add(extension.version(industry_type));
+  }
+  return fmt::format("{}/{}/{:016x}", ORLU_VERSION, industry_type, h);
+}
+
+void migrate_when_needed(db::Database& db, const std::string& industry_type) {
+  const std::string version = book_schema_version(industry_type);
+  if (!version.empty()) {
+    auto stored = db.QueryRow("SELECT value FROM psi_repair_mark WHERE name = ?", {std::string(kSchemaMark)});
+    if (stored && *stored && (*stored)->get_text(0) == version) return;
+  }
+  psiMigrateDB(db, industry_type);
+  // A book whose core tables are missing after all keeps no version: the
+  // next opening tries again.
+  if (version.empty() || !db.QueryRow("SELECT 1 FROM product LIMIT 1")) return;
+  (void)db.Exec("INSERT OR REPLACE INTO psi_repair_mark (name, value) VALUES (?, ?)",
+                {std::string(kSchemaMark), version});
 }
 
 }  // namespace orlu::books

@@ -18,8 +18,12 @@ namespace orlu::books {
 struct SchemaExtension {
   // At creation, after the core tables; an error fails the creation.
   std::function<Status(db::Database&, const std::string& industry_type)> create;
-  // On every opening, after the core migrations; failures are ignored.
+  // On an opening, after the core migrations; failures are ignored.
   std::function<void(db::Database&, const std::string& industry_type)> migrate;
+  // What `migrate` runs for the industry, as a text that changes whenever
+  // what it does changes. An extension with `migrate` and without this makes
+  // every opening run the migrations.
+  std::function<std::string(const std::string& industry_type)> version;
 };
 
 // Replaces the installed extensions, which run in their order. Installed once
@@ -41,5 +45,15 @@ void install_schema_extensions(std::vector<SchemaExtension> extensions);
 // is the book's industry. Every statement runs by itself and its failure is
 // ignored.
 void psiMigrateDB(db::Database& db, const std::string& industry_type);
+
+// The version of the book schema this program brings a book of the industry
+// to: the program's version and a digest of every migration the opening runs;
+// empty when an installed extension cannot tell its own.
+std::string book_schema_version(const std::string& industry_type);
+
+// An opening's migrations: psiMigrateDB when the book's stored schema version
+// is not this program's, then the version stored. A book that has this
+// version is left as it is.
+void migrate_when_needed(db::Database& db, const std::string& industry_type);
 
 }  // namespace orlu::books

@@ -12,6 +12,7 @@
 #include "base/app_log.h"
 #include "books/auto_backup.h"
 #include "books/book_snapshot.h"
+#include "books/clean_close.h"
 
 namespace orlu::books {
 
@@ -100,7 +101,10 @@ Status seal_back(SealedBook& sealed) {
     std::error_code ignored;
     fs::remove(sealed.working_path, ignored);
     remove_journal_files(sealed.working_path);
-    if (sealed.lock) remove_working_record(sealed.lock->books_dir(), sealed.lock->id());
+    if (sealed.lock) {
+      remove_working_record(sealed.lock->books_dir(), sealed.lock->id());
+      record_clean_close(*sealed.lock, sealed.stored_path);
+    }
     forget_key(sealed.key);
   } else {
     std::fputs(fmt::format("[psi-enc] 重新加密失败: {}\n", done.error().message).c_str(), stdout);
@@ -108,6 +112,12 @@ Status seal_back(SealedBook& sealed) {
   }
   note_seal_back(done);
   return done;
+}
+
+// Closes a plain book's handle; a close that shut every connection is
+// recorded as clean.
+void close_plain(const std::shared_ptr<db::Database>& db, const std::optional<BookHold>& plain_lock) {
+  if (db->close() && plain_lock) record_clean_close(*plain_lock, db->path());
 }
 
 // With `mu` held.
@@ -121,8 +131,11 @@ Taken take_locked(OpenBook& s) {
 // back fails and no other book has been published meanwhile, the book is
 // opened again on its working copy, so that nothing written is lost.
 Status finish_close(Taken taken) {
+  if (!taken.sealed) {
+    if (taken.db) close_plain(taken.db, taken.plain_lock);
+    return {};
+  }
   if (taken.db) taken.db->close();
-  if (!taken.sealed) return {};
   Status done = seal_back(*taken.sealed);
   if (done || !taken.db) return done;
   auto reopened = db::Database::open(taken.sealed->working_path.string());
@@ -155,7 +168,11 @@ void publish(std::int64_t tenant_id, std::shared_ptr<db::Database> db, std::opti
   }
   // A previous book whose sealing back failed keeps its working copy and
   // record: it is sealed back at its next opening or the next start.
-  if (previous.db) previous.db->close();
+  if (previous.db && !previous.sealed) {
+    close_plain(previous.db, previous.plain_lock);
+  } else if (previous.db) {
+    previous.db->close();
+  }
   if (previous.sealed) (void)seal_back(*previous.sealed);
 }
 

@@ -151,6 +151,9 @@ const std::vector<std::string>& core_opening_statements() {
     add(tables::kIdxSalesItemProduct);
     add(tables::kIdxPaymentRecordDate);
     add(tables::kIdxStockLogCreated);
+    // 81-82
+    add(tables::kIdxSalesOrderNoSeq);
+    add(tables::kIdxPurchaseOrderNoSeq);
     return s;
   }();
   return statements;

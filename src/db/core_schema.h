@@ -23,7 +23,7 @@ const std::string& core_base_schema_script();
 // and seeds partner types and units.
 [[nodiscard]] Status psi_create_core_schema(Database& db, const std::string& company_name);
 
-// The 73 opening statements, in order.
+// The opening statements, in order.
 const std::vector<std::string>& core_opening_statements();
 // The 16 touch triggers stamping document headers with their last change.
 const std::vector<std::string>& core_touch_triggers();

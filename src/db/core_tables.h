@@ -372,6 +372,14 @@ inline constexpr std::string_view kIdxSalesItemProduct =
     "CREATE INDEX IF NOT EXISTS idx_sales_item_product ON sales_order_item(product_id, order_id)";
 inline constexpr std::string_view kIdxPaymentRecordDate =
     "CREATE INDEX IF NOT EXISTS idx_payment_record_date ON payment_record(pay_date)";
+// The day's order numbers by their sequence ("SO" or "PO", the date, the
+// sequence): the last number of a day is read from the end of its part.
+inline constexpr std::string_view kIdxSalesOrderNoSeq =
+    "CREATE INDEX IF NOT EXISTS idx_sales_order_no_seq ON sales_order(substr(order_no, 1, 10), "
+    "CAST(substr(order_no, 11) AS INTEGER))";
+inline constexpr std::string_view kIdxPurchaseOrderNoSeq =
+    "CREATE INDEX IF NOT EXISTS idx_purchase_order_no_seq ON purchase_order(substr(order_no, 1, 10), "
+    "CAST(substr(order_no, 11) AS INTEGER))";
 inline constexpr std::string_view kIdxStockLogCreated =
     "CREATE INDEX IF NOT EXISTS idx_stock_log_created ON stock_log(created_at, product_id, warehouse_id, direction, "
     "quantity, biz_type)";

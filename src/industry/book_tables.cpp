@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "db/sql_split.h"
 #include "industry/registry.h"
 
@@ -33,14 +35,38 @@ Status create_module_tables(db::Database& db, const std::string& industry_type) 
   return {};
 }
 
-void migrate_module_tables(db::Database& db, const std::string& industry_type) {
+namespace {
+
+// The modules whose tables an opening brings up to date, in order.
+std::vector<const IndustryPlugin*> opening_modules(const std::string& industry_type) {
+  std::vector<const IndustryPlugin*> modules;
   if (!industry_type.empty() && industry_type != "general") {
-    if (const auto* module = Get(industry_type)) migrate_module(db, *module);
+    if (const auto* module = Get(industry_type)) modules.push_back(module);
   }
   for (const auto& addon : ListAddons()) {
     if (addon.backing_type.empty()) continue;
-    if (const auto* module = Get(addon.backing_type)) migrate_module(db, *module);
+    if (const auto* module = Get(addon.backing_type)) modules.push_back(module);
   }
+  return modules;
+}
+
+}  // namespace
+
+void migrate_module_tables(db::Database& db, const std::string& industry_type) {
+  for (const auto* module : opening_modules(industry_type)) migrate_module(db, *module);
+}
+
+std::string module_tables_text(const std::string& industry_type) {
+  std::string text;
+  for (const auto* module : opening_modules(industry_type)) {
+    text += module->ExtraSchema();
+    text += '\n';
+    for (const auto& statement : module->ExtraMigrations()) {
+      text += statement;
+      text += '\n';
+    }
+  }
+  return text;
 }
 
 }  // namespace orlu::industry

@@ -19,4 +19,8 @@ namespace orlu::industry {
 // module. Every statement runs by itself and its failure is ignored.
 void migrate_module_tables(db::Database& db, const std::string& industry_type);
 
+// What migrate_module_tables runs for `industry_type`, as one text: it
+// changes whenever what the opening does changes.
+std::string module_tables_text(const std::string& industry_type);
+
 }  // namespace orlu::industry

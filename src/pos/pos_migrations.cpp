@@ -167,6 +167,20 @@ void psiVipSeedLevels(db::Database& db) {
 
 void psiPosShiftMigrate(db::Database& db) { run_all(db, kShiftStatements); }
 
+std::string pos_migrations_text() {
+  std::string text;
+  auto add = [&](const auto& statements) {
+    for (const auto& statement : statements) {
+      text += statement;
+      text += '\n';
+    }
+  };
+  add(kShiftStatements);
+  add(kVipStatements);
+  add(kVipOpsStatements);
+  return text;
+}
+
 void psiVipMigrate(db::Database& db) {
   run_all(db, kVipStatements);
   run_all(db, kVipOpsStatements);

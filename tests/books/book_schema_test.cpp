@@ -263,7 +263,7 @@ TEST_F(BookSchemaTest, NewBookHasExactlyTheFirstRows) {
 }
 
 TEST_F(BookSchemaTest, FirstOpeningCompletesTheBookAndTheNextChangesNothing) {
-  EXPECT_EQ(db::core_opening_statements().size(), 80u);
+  EXPECT_EQ(db::core_opening_statements().size(), 82u);
   auto db = create_and_open();
   EXPECT_EQ(rows_as_text(*db, "SELECT code, name, sort_order, status, is_cash FROM pay_method ORDER BY id"),
             (std::vector<std::vector<std::string>>{{"cash", "现金", "1", "1", "1"},
@@ -335,6 +335,55 @@ TEST_F(BookSchemaTest, OpeningStatementsRunOncePerVersion) {
   psiMigrateDB(*db, "general");
   EXPECT_TRUE(has_object(*db, "trigger", "trg_sales_order_touch"));
   EXPECT_EQ(rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'opening_statements'"), mark);
+}
+
+// An opening migrates a book only when its stored schema version is not this
+// program's for the book's industry; the emptied units show whether the
+// migrations ran (their seeds put them back).
+TEST_F(BookSchemaTest, OpeningMigratesOnlyWhenTheStoredVersionAsks) {
+  struct Case {
+    std::string name;
+    std::string change;    // to the book before the opening
+    std::string industry;  // the opening's
+    bool migrates;
+  };
+  const std::vector<Case> cases = {
+      {"the same version", "", "general", false},
+      {"another program version", "UPDATE psi_repair_mark SET value = 'older' WHERE name = 'book_schema'", "general",
+       true},
+      {"no version stored", "DELETE FROM psi_repair_mark WHERE name = 'book_schema'", "general", true},
+      {"another industry", "", "eyewear", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = create("general", "versioned-" + std::to_string(&c - cases.data()));
+    migrate_when_needed(*db, "general");
+    EXPECT_EQ(rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'book_schema'"),
+              (std::vector<std::vector<std::string>>{{book_schema_version("general")}}));
+    ASSERT_TRUE(db->Exec("DELETE FROM product_unit"));
+    if (!c.change.empty()) {
+      ASSERT_TRUE(db->Exec(c.change));
+    }
+    migrate_when_needed(*db, c.industry);
+    EXPECT_EQ(count_rows(*db, "product_unit"), c.migrates ? 25 : 0);
+    EXPECT_EQ(rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'book_schema'"),
+              (std::vector<std::vector<std::string>>{{book_schema_version(c.industry)}}));
+  }
+  EXPECT_NE(book_schema_version("general"), book_schema_version("eyewear"));
+
+  // A migration that changes makes the version change; an extension that
+  // cannot tell its version makes every opening migrate.
+  const std::string before = book_schema_version("general");
+  industry::RegisterAddon({"shelf_addon", "货架", "", "", "eyewear", {}, {}});
+  EXPECT_NE(book_schema_version("general"), before);
+  install_schema_extensions({{{}, [](db::Database&, const std::string&) {}, {}}});
+  EXPECT_EQ(book_schema_version("general"), "");
+  auto db = create("general", "unversioned");
+  migrate_when_needed(*db, "general");
+  ASSERT_TRUE(db->Exec("DELETE FROM product_unit"));
+  migrate_when_needed(*db, "general");
+  EXPECT_EQ(count_rows(*db, "product_unit"), 25);
+  wire_book_schema();
 }
 
 TEST_F(BookSchemaTest, BookFromTheBaseScriptGainsEveryColumn) {

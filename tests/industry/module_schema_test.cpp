@@ -129,7 +129,7 @@ TEST_F(ModuleSchema, ScriptsSplitIntoTheirStatements) {
     std::string type;
     std::size_t tables, indexes, migrations;
   };
-  for (const auto& w : std::vector<Want>{{"batchexp", 5, 3, 0}, {"commission", 5, 3, 0}, {"warehousing", 13, 20, 12}}) {
+  for (const auto& w : std::vector<Want>{{"batchexp", 5, 3, 0}, {"commission", 5, 3, 0}, {"warehousing", 13, 21, 13}}) {
     SCOPED_TRACE(w.type);
     const auto* module = Get(w.type);
     auto script = module->ExtraSchema();
@@ -192,7 +192,7 @@ TEST_F(ModuleSchema, EveryAddonBackingModuleRunsSideBySide) {
   for (const auto& addon : ListAddons()) create_book(book, *Get(addon.backing_type));
   auto first = book.schema();
   EXPECT_EQ(book.value("SELECT COUNT(*) FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'"),
-            std::to_string(1 + 8 + 8 + 33));
+            std::to_string(1 + 8 + 8 + 34));
   for (const auto& addon : ListAddons()) open_book(book, *Get(addon.backing_type));
   EXPECT_EQ(book.schema(), first);
   EXPECT_EQ(book.columns("product"), (std::vector<std::string>{"id", "name", "extra_attrs"}));
@@ -301,8 +301,8 @@ TEST_F(ModuleSchema, OpeningBringsAnOlderWarehousingBookUpToDate) {
   EXPECT_EQ(book.value("SELECT sku_id || ' ' || quantity FROM wh_location_stock"), "0 5.0");
   // The indexes on the added columns exist, and so does the plan-view table.
   auto names = book.column("SELECT name FROM sqlite_master ORDER BY name");
-  for (const char* name : {"idx_wh_location_sku", "idx_wh_locstock_sku", "wh_layout_decor", "idx_wh_decor_wh",
-                           "wh_putaway_item", "idx_wh_putaway_item_task"}) {
+  for (const char* name : {"idx_wh_location_sku", "idx_wh_location_product", "idx_wh_locstock_sku", "wh_layout_decor",
+                           "idx_wh_decor_wh", "wh_putaway_item", "idx_wh_putaway_item_task"}) {
     EXPECT_NE(std::ranges::find(names, name), names.end()) << name;
   }
 

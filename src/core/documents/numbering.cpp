@@ -40,21 +40,37 @@ DayRange day_range(std::string_view prefix) {
   return r;
 }
 
-// The day's highest stored sequence and the rows it is taken from; its
-// parameters are the sequence's position and the range.
+// The day's highest stored sequence as an SQL value, with its parameters.
 struct HighestStored {
   std::string value;
-  std::string from;
+  db::Params params;
 };
 
-HighestStored highest_in_range(std::string_view table, std::string_view column) {
-  return {fmt::format("COALESCE(MAX(CAST(substr({}, ?) AS INTEGER)), 0)", column),
-          fmt::format("FROM {0} WHERE {1} >= ? AND {1} < ?", table, column)};
+// The tables whose numbers of a two-letter prefix have an index on the
+// day's part and the sequence (kIdxSalesOrderNoSeq, kIdxPurchaseOrderNoSeq).
+bool sequence_indexed(const DayRange& day, std::string_view table, std::string_view column) {
+  return (table == "sales_order" || table == "purchase_order") && column == "order_no" && day.prefix.size() == 2 &&
+         day.low.size() == 10;
+}
+
+HighestStored highest_stored_value(const DayRange& day, std::string_view table, std::string_view column) {
+  if (sequence_indexed(day, table, column)) {
+    // The day's part equals prefix + date exactly when the number lies in
+    // [low, high): the index gives the last sequence at once. The SQL must
+    // name the index's expressions as they stand.
+    return {fmt::format("COALESCE((SELECT CAST(substr({1}, 11) AS INTEGER) FROM {0} WHERE substr({1}, 1, 10) = ? "
+                        "ORDER BY CAST(substr({1}, 11) AS INTEGER) DESC LIMIT 1), 0)",
+                        table, column),
+            {day.low}};
+  }
+  return {fmt::format("(SELECT COALESCE(MAX(CAST(substr({1}, ?) AS INTEGER)), 0) FROM {0} WHERE {1} >= ? AND {1} < ?)",
+                      table, column),
+          {day.suffix_at, day.low, day.high}};
 }
 
 std::int64_t highest_stored(db::Queryer& db, const DayRange& day, std::string_view table, std::string_view column) {
-  const HighestStored highest = highest_in_range(table, column);
-  auto row = db.QueryRow(fmt::format("SELECT {} {}", highest.value, highest.from), {day.suffix_at, day.low, day.high});
+  const HighestStored highest = highest_stored_value(day, table, column);
+  auto row = db.QueryRow("SELECT " + highest.value, highest.params);
   return row && *row ? (*row)->get_int(0) : 0;
 }
 
@@ -62,13 +78,15 @@ std::int64_t highest_stored(db::Queryer& db, const DayRange& day, std::string_vi
 // numbers, in one statement, and answers the new mark.
 std::optional<std::int64_t> draw(db::Queryer& db, const DayRange& day, std::string_view table,
                                  std::string_view column) {
-  const HighestStored highest = highest_in_range(table, column);
+  const HighestStored highest = highest_stored_value(day, table, column);
+  db::Params params{table, day.prefix, day.date};
+  params.insert(params.end(), highest.params.begin(), highest.params.end());
   auto rows = db.Query(
-      fmt::format("INSERT INTO doc_number_mark (table_name, prefix, day, last_seq) SELECT ?, ?, ?, {} + 1 {} "
+      fmt::format("INSERT INTO doc_number_mark (table_name, prefix, day, last_seq) VALUES (?, ?, ?, {} + 1) "
                   "ON CONFLICT (table_name, prefix, day) DO UPDATE SET last_seq = MAX(last_seq + 1, excluded.last_seq) "
                   "RETURNING last_seq",
-                  highest.value, highest.from),
-      {table, day.prefix, day.date, day.suffix_at, day.low, day.high});
+                  highest.value),
+      params);
   if (!rows || rows->empty()) return std::nullopt;
   return rows->front().get_int(0);
 }

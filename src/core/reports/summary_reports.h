@@ -66,11 +66,14 @@ PsiResult PsiReportBySupplier(db::Database& db, std::string date_from, std::stri
 // "YYYY.") so that the date index serves it.
 namespace summary_sql {
 // The orders are summed per day first, in the order of the date index, so
-// that the month of each day is worked out once.
-#define ORLU_MONTHLY_SQL(table, day_bound, year_bound)                                                        \
-  "SELECT strftime('%Y-%m', d) AS month, COALESCE(SUM(a), 0), COALESCE(SUM(q), 0), SUM(c) FROM "              \
-  "(SELECT order_date AS d, SUM(total_amount) AS a, SUM(total_qty) AS q, COUNT(*) AS c FROM " table day_bound \
-  " GROUP BY order_date)" year_bound " GROUP BY month"
+// that the month and year of each day are worked out once (the days are
+// kept apart, or the year test would be run on every order).
+#define ORLU_MONTHLY_SQL(table, day_bound, year_bound)                                                             \
+  "WITH days AS MATERIALIZED (SELECT order_date AS d, SUM(total_amount) AS a, SUM(total_qty) AS q, COUNT(*) AS c " \
+  "FROM " table day_bound                                                                                          \
+  " GROUP BY order_date) "                                                                                         \
+  "SELECT strftime('%Y-%m', d) AS month, COALESCE(SUM(a), 0), COALESCE(SUM(q), 0), SUM(c) FROM days" year_bound    \
+  " GROUP BY month"
 #define ORLU_DAYS_OF_YEAR " WHERE order_date >= ?1 || '-' AND order_date < ?1 || '.'"
 #define ORLU_YEAR_BOUND " WHERE strftime('%Y', d) = ?1"
 inline constexpr std::string_view kPurchaseMonthly = ORLU_MONTHLY_SQL("purchase_order", "", "");

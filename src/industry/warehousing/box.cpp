@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,23 +87,46 @@ std::string join_with(const std::vector<std::string>& parts, std::string_view se
 std::string locationPathName(db::Queryer& q, std::int64_t location_id) {
   auto row = q.QueryRow("SELECT path FROM wh_location WHERE id = ?", {location_id});
   if (!row || !*row) return "";
-  const std::string path = (*row)->get_text(0);
-  std::vector<std::string> names;
-  std::string_view rest = path;
-  while (!rest.empty()) {
-    const auto cut = rest.find('/');
-    const std::string_view piece = rest.substr(0, cut);
-    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-    // Pieces that are not ids match no node.
-    std::int64_t id = 0;
-    const auto parsed = std::from_chars(piece.data(), piece.data() + piece.size(), id);
-    if (piece.empty() || parsed.ec != std::errc() || parsed.ptr != piece.data() + piece.size()) continue;
-    auto name = q.QueryRow("SELECT name FROM wh_location WHERE id = ?", {id});
-    if (!name || !*name) continue;
-    auto text = (*name)->get_text(0);
-    if (!text.empty()) names.push_back(std::move(text));
+  return path_names(q, (*row)->get_text(0));
+}
+
+std::string path_names(db::Queryer& q, std::string_view path) {
+  return path_names(q, std::vector<std::string>{std::string(path)}).front();
+}
+
+std::vector<std::string> path_names(db::Queryer& q, const std::vector<std::string>& paths) {
+  // The ids on each path; pieces that are not ids match no node.
+  std::vector<std::vector<std::int64_t>> ids(paths.size());
+  Json wanted = Json::array();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::string_view rest = paths[i];
+    while (!rest.empty()) {
+      const auto cut = rest.find('/');
+      const std::string_view piece = rest.substr(0, cut);
+      rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+      std::int64_t id = 0;
+      const auto parsed = std::from_chars(piece.data(), piece.data() + piece.size(), id);
+      if (piece.empty() || parsed.ec != std::errc() || parsed.ptr != piece.data() + piece.size()) continue;
+      ids[i].push_back(id);
+      wanted.push_back(id);
+    }
   }
-  return join_with(names, "/");
+  std::vector<std::string> out(paths.size());
+  if (wanted.empty()) return out;
+  // The nodes of every path in one read.
+  auto rows = q.Query("SELECT id, name FROM wh_location WHERE id IN (SELECT value FROM json_each(?))", {wanted.dump()});
+  if (!rows) return out;
+  std::unordered_map<std::int64_t, std::string> names;
+  for (const auto& r : *rows) names.emplace(r.get_int(0), r.get_text(1));
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::vector<std::string> found;
+    for (std::int64_t id : ids[i]) {
+      auto it = names.find(id);
+      if (it != names.end() && !it->second.empty()) found.push_back(it->second);
+    }
+    out[i] = join_with(found, "/");
+  }
+  return out;
 }
 
 bool tableExists(db::Queryer& q, std::string_view table) {

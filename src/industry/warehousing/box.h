@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/database.h"
 #include "industry/plugin.h"
@@ -17,6 +18,10 @@ namespace orlu::industry::warehousing {
 // the root down to itself, joined with "/"; empty names and ids that match no
 // node are left out. "" when the location cannot be read.
 std::string locationPathName(db::Queryer& q, std::int64_t location_id);
+// The same for a stored path ("/1/5/23/"), its nodes read at once; and for
+// many paths, the nodes of all of them read at once.
+std::string path_names(db::Queryer& q, std::string_view path);
+std::vector<std::string> path_names(db::Queryer& q, const std::vector<std::string>& paths);
 
 // Whether the database lists a table of that name; false when the lookup
 // fails. Optional tables (product_sku of eyewear books) are probed with it.

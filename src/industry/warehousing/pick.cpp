@@ -173,10 +173,9 @@ ActionResult createPick(db::Database& db, const std::string& params) {
   for (const auto& item : p.items) {
     // Return lines (negative quantities) and lines without product are not picked.
     if (item.product_id <= 0 || !(item.quantity > 0)) continue;
-    auto cell = resolveBoundLocation(db, item.product_id, item.sku_id);
-    if (!cell) return failed(cell.error());
-    route.push_back({item.product_id, item.sku_id, item.quantity, std::move(*cell), false});
+    route.push_back({item.product_id, item.sku_id, item.quantity, {}, false});
   }
+  if (auto routed = resolve_route_cells(db, route); !routed) return failed(routed.error());
   if (route.empty()) return ActionResult::failure("无有效拣货明细");
   sort_route(route);
   const std::int64_t warehouse_id = task_warehouse(db, p.warehouse_id);

@@ -66,6 +66,26 @@ void add_window(SqlConditions& where, std::string_view column, const ReportReq& 
   if (!p.end_date.empty()) where.add(std::string(column) + " <= ?", p.end_date);
 }
 
+// The window on the readings' date (the first ten characters of their time)
+// as a range on the time itself, which its index answers: the same readings
+// for a start of up to ten characters and an end of ten ("YYYY-MM-DD"; the
+// end's last character one up bounds every time of that day); other bounds
+// are compared with the date part.
+void add_reading_window(SqlConditions& where, const ReportReq& p) {
+  if (p.start_date.size() > 10) {
+    where.add("substr(t.recorded_at, 1, 10) >= ?", p.start_date);
+  } else if (!p.start_date.empty()) {
+    where.add("t.recorded_at >= ?", p.start_date);
+  }
+  if (p.end_date.size() == 10 && static_cast<unsigned char>(p.end_date.back()) < 0x7F) {
+    std::string past = p.end_date;
+    ++past.back();
+    where.add("t.recorded_at < ?", past);
+  } else if (!p.end_date.empty()) {
+    where.add("substr(t.recorded_at, 1, 10) <= ?", p.end_date);
+  }
+}
+
 // The size of the list in `data[key]` (or of `data` itself when key is
 // empty) of a successful answer; 0 otherwise.
 std::int64_t answered_count(const ActionResult& r, std::string_view key) {
@@ -145,7 +165,7 @@ ActionResult tempCompliance(db::Database& db, const std::string& params) {
   const auto p = lenient_params<ReportReq>(params);
   SqlConditions where;
   if (p.warehouse_id > 0) where.add("t.warehouse_id = ?", p.warehouse_id);
-  add_window(where, "substr(t.recorded_at, 1, 10)", p);
+  add_reading_window(where, p);
   auto rows = db.Query(
       "SELECT t.location_id, COALESCE(l.name, ''), COALESCE(l.temp_zone, ''), COUNT(*), "
       "COALESCE(SUM(t.is_abnormal), 0) FROM wh_temp_log t LEFT JOIN wh_location l ON l.id = t.location_id" +

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <utility>
 
 #include "base/text.h"
@@ -19,31 +21,60 @@ namespace {
 // At most this many task headers are listed.
 constexpr int kTaskListLimit = 300;
 
-Result<std::int64_t> lowest_cell(db::Queryer& q, std::string_view condition, const db::Params& params) {
-  std::string sql = "SELECT id FROM wh_location WHERE ";
+// The bound cell of lowest id that meets `condition`, with its stored path.
+Result<std::optional<std::pair<std::int64_t, std::string>>> lowest_cell(db::Queryer& q, std::string_view condition,
+                                                                        const db::Params& params) {
+  std::string sql = "SELECT id, COALESCE(path, '') FROM wh_location WHERE ";
   sql += condition;
   sql += " ORDER BY id LIMIT 1";
   auto row = q.QueryRow(sql, params);
   if (!row) return std::unexpected(row.error());
-  return *row ? (*row)->get_int(0) : 0;
+  if (!*row || (*row)->get_int(0) == 0) return std::nullopt;
+  return std::pair{(*row)->get_int(0), (*row)->get_text(1)};
+}
+
+// The bound cell of a product or SKU with its stored path, as
+// resolveBoundLocation finds it.
+Result<std::optional<std::pair<std::int64_t, std::string>>> bound_cell(db::Queryer& q, std::int64_t product_id,
+                                                                       std::int64_t sku_id) {
+  if (sku_id > 0) {
+    auto found = lowest_cell(q, "bound_sku_id = ?", {sku_id});
+    if (!found || *found) return found;
+  }
+  return lowest_cell(q, "bound_product_id = ? AND COALESCE(bound_sku_id, 0) = 0", {product_id});
 }
 
 }  // namespace
 
 Result<BoundCell> resolveBoundLocation(db::Queryer& q, std::int64_t product_id, std::int64_t sku_id) {
-  std::int64_t cell = 0;
-  if (sku_id > 0) {
-    auto found = lowest_cell(q, "bound_sku_id = ?", {sku_id});
-    if (!found) return std::unexpected(found.error());
-    cell = *found;
+  auto cell = bound_cell(q, product_id, sku_id);
+  if (!cell) return std::unexpected(cell.error());
+  if (!*cell) return BoundCell{};
+  return BoundCell{(*cell)->first, path_names(q, (*cell)->second)};
+}
+
+Status resolve_route_cells(db::Queryer& q, std::vector<RouteLine>& lines) {
+  // Each product or SKU is looked up once; the names of all paths in one read.
+  std::map<std::pair<std::int64_t, std::int64_t>, std::optional<std::pair<std::int64_t, std::string>>> cells;
+  std::vector<std::string> paths;
+  std::vector<RouteLine*> routed;
+  for (auto& line : lines) {
+    const auto key = std::pair{line.product_id, line.sku_id};
+    auto it = cells.find(key);
+    if (it == cells.end()) {
+      auto found = bound_cell(q, line.product_id, line.sku_id);
+      if (!found) return std::unexpected(found.error());
+      it = cells.emplace(key, std::move(*found)).first;
+    }
+    line.cell = {};
+    if (!it->second) continue;
+    line.cell.id = it->second->first;
+    paths.push_back(it->second->second);
+    routed.push_back(&line);
   }
-  if (cell == 0) {
-    auto found = lowest_cell(q, "bound_product_id = ? AND COALESCE(bound_sku_id, 0) = 0", {product_id});
-    if (!found) return std::unexpected(found.error());
-    cell = *found;
-  }
-  if (cell == 0) return BoundCell{};
-  return BoundCell{cell, locationPathName(q, cell)};
+  auto names = path_names(q, paths);
+  for (std::size_t i = 0; i < routed.size(); ++i) routed[i]->cell.path = std::move(names[i]);
+  return {};
 }
 
 bool columnExists(db::Queryer& q, std::string_view table, std::string_view column) {

@@ -50,6 +50,7 @@ CREATE TABLE IF NOT EXISTS wh_location (
 );
 CREATE INDEX IF NOT EXISTS idx_wh_location_wh ON wh_location(warehouse_id);
 CREATE INDEX IF NOT EXISTS idx_wh_location_sku ON wh_location(bound_sku_id);
+CREATE INDEX IF NOT EXISTS idx_wh_location_product ON wh_location(bound_product_id);
 CREATE INDEX IF NOT EXISTS idx_wh_location_parent ON wh_location(parent_id);
 
 -- 平面图装饰（只有类型与位置，不参与库存）
@@ -273,6 +274,7 @@ std::vector<std::string> schema_migrations() {
       "ALTER TABLE wh_location ADD COLUMN bound_sku_id INTEGER DEFAULT 0",
       "CREATE INDEX IF NOT EXISTS idx_wh_locstock_sku ON wh_location_stock(sku_id)",
       "CREATE INDEX IF NOT EXISTS idx_wh_location_sku ON wh_location(bound_sku_id)",
+      "CREATE INDEX IF NOT EXISTS idx_wh_location_product ON wh_location(bound_product_id)",
       "ALTER TABLE wh_location ADD COLUMN pos_x REAL DEFAULT -1",
       "ALTER TABLE wh_location ADD COLUMN pos_y REAL DEFAULT -1",
       kLayoutDecorTable,

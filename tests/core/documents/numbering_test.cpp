@@ -90,6 +90,12 @@ TEST_F(DocumentNumbers, TheLargerOfStoredNumbersAndMarkDecides) {
       {"past 999 by number, not by text", "INSERT INTO sales_order (order_no, order_date) VALUES ('SO20261214999', '')",
        "SO", "sales_order", "SO202612141000"},
       {"and on", "", "SO", "sales_order", "SO202612141001"},
+      {"leading zeros count for nothing",
+       "INSERT INTO sales_order (order_no, order_date) VALUES ('SO2026121401500', '')", "SO", "sales_order",
+       "SO202612141501"},
+      {"a tail that is no number, or only begins with one",
+       "INSERT INTO sales_order (order_no, order_date) VALUES ('SO20261214x9999', ''), ('SO202612141600-2', '')", "SO",
+       "sales_order", "SO202612141601"},
       {"purchase orders", "INSERT INTO purchase_order (order_no, order_date) VALUES ('PO20261214007', '')", "PO",
        "purchase_order", "PO20261214008"},
       {"processing orders", "INSERT INTO processing_order (order_no) VALUES ('PO20261214003')", "PO",
@@ -106,7 +112,7 @@ TEST_F(DocumentNumbers, TheLargerOfStoredNumbersAndMarkDecides) {
     if (*c.insert != '\0') exec(c.insert);
     EXPECT_EQ(psiNextOrderNo(db(), c.prefix, c.table), c.expected);
   }
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales_order").as_int(), 4);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sales_order").as_int(), 7);
 }
 
 TEST_F(DocumentNumbers, ACallerHoldingAWriteTransactionDrawsThroughIt) {

@@ -10,6 +10,7 @@
 
 #include "industry/warehousing/box.h"
 #include "industry/warehousing/location_fixture.h"
+#include "industry/warehousing/routing.h"
 
 namespace orlu::testing {
 namespace {
@@ -272,6 +273,45 @@ TEST_F(BoxTest, CellDetailAndReadablePath) {
   EXPECT_EQ(industry::warehousing::locationPathName(db(), box), "A区/01层/A-001");
   EXPECT_EQ(industry::warehousing::locationPathName(db(), 999999), "");
   EXPECT_EQ(industry::warehousing::sku_label("a", "", "c"), "a/c");
+}
+
+// A route's cells read together are the cells each line finds by itself:
+// the SKU's cell before the product's, the lowest id first, the same product
+// twice, a line without a cell, a nameless node and an id in a path that
+// matches no node.
+TEST_F(BoxTest, ARouteFindsTheCellsEachLineWouldFind) {
+  make_tree();
+  const std::int64_t apple = exec("INSERT INTO product (code, name) VALUES ('P1', '苹果')");
+  const std::int64_t pear = exec("INSERT INTO product (code, name) VALUES ('P2', '梨')");
+  const std::int64_t lens = exec("INSERT INTO product (code, name) VALUES ('P3', '镜片')");
+  const std::int64_t none = exec("INSERT INTO product (code, name) VALUES ('P4', '无货位')");
+  exec("UPDATE wh_location SET bound_product_id = ? WHERE id IN (?, ?)", {apple, boxes_[4], boxes_[1]});
+  exec("UPDATE wh_location SET bound_product_id = ? WHERE id = ?", {pear, bins_[1]});
+  exec("UPDATE wh_location SET bound_product_id = ?, bound_sku_id = 7 WHERE id = ?", {lens, boxes_[2]});
+  exec("UPDATE wh_location SET bound_product_id = ? WHERE id = ?", {lens, boxes_[5]});
+  exec("UPDATE wh_location SET name = '' WHERE id = ?", {shelf_});
+  exec("UPDATE wh_location SET path = '/999999/x/' || path WHERE id = ?", {bins_[1]});
+
+  std::vector<industry::warehousing::RouteLine> route;
+  for (auto [product, sku] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {apple, 0}, {pear, 0}, {lens, 7}, {lens, 0}, {lens, 8}, {none, 0}, {apple, 0}}) {
+    route.push_back({product, sku, 1, {}, false});
+  }
+  ASSERT_TRUE(industry::warehousing::resolve_route_cells(db(), route));
+  for (const auto& line : route) {
+    SCOPED_TRACE(std::to_string(line.product_id) + "/" + std::to_string(line.sku_id));
+    auto alone = industry::warehousing::resolveBoundLocation(db(), line.product_id, line.sku_id);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(line.cell.id, alone->id);
+    EXPECT_EQ(line.cell.path, alone->path);
+  }
+  EXPECT_EQ(route[0].cell.id, boxes_[1]);
+  EXPECT_EQ(route[0].cell.path, "A/B1/B12");
+  EXPECT_EQ(route[1].cell.path, "A/B2");
+  EXPECT_EQ(route[2].cell.id, boxes_[2]);
+  EXPECT_EQ(route[4].cell.id, boxes_[5]);
+  EXPECT_EQ(route[5].cell.id, 0);
+  EXPECT_EQ(route[5].cell.path, "");
 }
 
 }  // namespace

@@ -203,6 +203,28 @@ TEST_F(WarehouseReport, ComplianceTakesWholeDaysOfTheWindow) {
   EXPECT_EQ(report("TempCompliance", Json::object()).size(), 3u);
 }
 
+// The window compares the readings' dates (their first ten characters) with
+// its bounds, whatever the bounds look like.
+TEST_F(WarehouseReport, ComplianceWindowsOfOtherShapesCompareTheDates) {
+  struct Case {
+    const char* start;
+    const char* end;
+    std::int64_t cold_total;
+  };
+  for (const Case& c : {Case{"2026-03", "2026-03-31", 4}, Case{"2026-03-15 09:00", "2026-03-31", 2},
+                        Case{"2026-03-01", "2026-03-31 12:00", 4}, Case{"2026-03-01", "2026-04", 4},
+                        Case{"", "2026-03-15", 2}, Case{"2026-03-31", "", 2}}) {
+    SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+    Json params = window(wh1_);
+    params["start_date"] = c.start;
+    params["end_date"] = c.end;
+    const Json rows = report("TempCompliance", params);
+    ASSERT_FALSE(rows.empty()) << rows;
+    EXPECT_EQ(rows[0]["location_id"], cold_);
+    EXPECT_EQ(rows[0]["total"], c.cold_total);
+  }
+}
+
 TEST_F(WarehouseReport, LeaseRevenueByMonthDropsBillsOfDeletedLeasesPerWarehouse) {
   const Json per_wh = report("LeaseRevenue", Json{{"warehouse_id", wh1_}});
   EXPECT_EQ(per_wh, (Json::array({Json{{"month", "2026-03"}, {"amount", 100.0}, {"paid", 40.0}, {"unpaid", 60.0}},
