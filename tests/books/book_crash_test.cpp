@@ -271,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
 class LeftoverKillTest : public BookCrashTest, public ::testing::WithParamInterface<KillCase> {
  protected:
   // What a process of the program may leave in the temporary folder, the
-  // "psi" area and the lock folder beyond the books, the registry and its lock.
+  // "psi" area and the lock folder beyond the books, the registry and its
+  // lock, and the record a clean close leaves.
   std::vector<std::string> leftovers() {
     std::vector<std::string> out;
     for (const auto& item : fs::directory_iterator(tmp_dir())) out.push_back(item.path().filename().string());
@@ -285,7 +286,7 @@ class LeftoverKillTest : public BookCrashTest, public ::testing::WithParamInterf
     }
     for (const auto& item : fs::directory_iterator(book_locks_dir(psiTenantsDir(data_dir())))) {
       const std::string name = item.path().filename().string();
-      if (!name.ends_with(".lock")) out.push_back(".locks/" + name);
+      if (!name.ends_with(".lock") && !name.ends_with(".closed")) out.push_back(".locks/" + name);
     }
     std::ranges::sort(out);
     return out;
