@@ -219,6 +219,7 @@ std::string lines_of(const std::vector<std::string>& lines) {
 }
 
 TEST_F(HostileArguments, EveryFailureAnOperationAnswersIsReadable) {
+  app_.initDataDir();  // books the operations make go to the test's folder
   const Json record = a_record();
   const auto unreadable = unreadable_failures(
       table_, db_handle(), {1, 0, -1, "x", "", record, Json::object(), Json::array({record}), true});
@@ -226,6 +227,7 @@ TEST_F(HostileArguments, EveryFailureAnOperationAnswersIsReadable) {
 }
 
 TEST_F(HostileArguments, EveryFailureAnOperationAnswersOnABookOfEachIndustryIsReadable) {
+  app_.initDataDir();  // books the operations make go to the test's folder
   for (const char* industry : {"warehousing", "eyewear", "digital", "batchexp", "commission"}) {
     auto book = testing::publish_fresh_book(root() / (std::string(industry) + ".db"), industry);
     const auto unreadable = unreadable_failures(table_, book, {1, "x", a_record()});
