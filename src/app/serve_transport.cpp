@@ -362,45 +362,45 @@ Result<int> ServeTransport::bind() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res,
-                                                   const httplib::ContentReader& content) {
-    // The body is counted as it arrives, however it is framed: one sent in
-    // chunks announces no length for the check above.
-    std::string body;
-    bool too_large = false;
-    const bool read = content([&](const char* data, std::size_t size) {
-      if (size > kServeMaxCallBody - body.size()) {
-        too_large = true;
-        return false;
-      }
-      body.append(data, size);
-      return true;
-    });
-    if (too_large) {
-      answer_error(res, 413, kBodyTooLarge);
-      return;
-    }
-    if (!read) {
-      answer_error(res, 400, "调用参数读取失败");
-      return;
-    }
-    if (json_nesting_exceeds(body, kServeMaxCallNesting)) {
-      answer_error(res, 400, "调用参数嵌套过深");
-      return;
-    }
-    Json args = body.empty() ? Json::array() : Json::parse(body, nullptr, false);
-    if (args.is_discarded()) {
-      answer_error(res, 400, kNotJson);
-      return;
-    }
-    CallOutcome out = impl_->table.call(req.matches[1].str(), args);
-    if (!out.ok) {
-      answer_error(res, out.bad_arguments ? 400 : 500, out.error);
-      return;
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(to_text(out.value), "application/json; charset=utf-8");
-  });
+  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))",
+           [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+             // The body is counted as it arrives, however it is framed: one sent in
+             // chunks announces no length for the check above.
+             std::string body;
+             bool too_large = false;
+             const bool read = content([&](const char* data, std::size_t size) {
+               if (size > kServeMaxCallBody - body.size()) {
+                 too_large = true;
+                 return false;
+               }
+               body.append(data, size);
+               return true;
+             });
+             if (too_large) {
+               answer_error(res, 413, kBodyTooLarge);
+               return;
+             }
+             if (!read) {
+               answer_error(res, 400, "调用参数读取失败");
+               return;
+             }
+             if (json_nesting_exceeds(body, kServeMaxCallNesting)) {
+               answer_error(res, 400, "调用参数嵌套过深");
+               return;
+             }
+             Json args = body.empty() ? Json::array() : Json::parse(body, nullptr, false);
+             if (args.is_discarded()) {
+               answer_error(res, 400, kNotJson);
+               return;
+             }
+             CallOutcome out = impl_->table.call(req.matches[1].str(), args);
+             if (!out.ok) {
+               answer_error(res, out.bad_arguments ? 400 : 500, out.error);
+               return;
+             }
+             res.set_header("Cache-Control", "no-store");
+             res.set_content(to_text(out.value), "application/json; charset=utf-8");
+           });
 
   svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     const platform::Asset* asset = platform::find_asset(req.path);

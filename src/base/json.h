@@ -81,7 +81,7 @@ namespace json_detail {
 
 template <class T>
 struct field_kind {
-  static constexpr const char* text = std::is_same_v<T, bool>      ? "布尔值"
+  static constexpr const char* text = std::is_same_v<T, bool>       ? "布尔值"
                                       : std::is_integral_v<T>       ? "整数"
                                       : std::is_floating_point_v<T> ? "数字"
                                       : std::is_class_v<T>          ? "对象"
@@ -112,7 +112,9 @@ constexpr const char* json_field_kind() {
 class JsonFieldError : public Json::exception {
  public:
   JsonFieldError(std::string path, std::string wrong)
-      : Json::exception(302, ("字段 " + path + ": " + wrong).c_str()), path_(std::move(path)), wrong_(std::move(wrong)) {}
+      : Json::exception(302, ("字段 " + path + ": " + wrong).c_str()),
+        path_(std::move(path)),
+        wrong_(std::move(wrong)) {}
   const std::string& path() const { return path_; }
   // "应为数字，不能是文本"
   const std::string& wrong() const { return wrong_; }

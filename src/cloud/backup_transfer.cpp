@@ -34,9 +34,9 @@ Result<apiResp> uploadBackup(std::string_view token, const std::string& tenant_n
   if (!reply) return std::unexpected(reply.error());
   Json body = parse_bounded_json(reply->body, kCloudReplyMaxNesting);
   if (!body.is_object()) {
-    std::string why = !body.is_discarded()                                         ? "not a JSON object"
+    std::string why = !body.is_discarded()                                       ? "not a JSON object"
                       : json_nesting_exceeds(reply->body, kCloudReplyMaxNesting) ? "nesting too deep"
-                                                                                   : "invalid JSON";
+                                                                                 : "invalid JSON";
     return fail(fmt::format("解析响应失败: {}", why));
   }
   return decode_envelope(reply->body);

@@ -27,7 +27,8 @@ apiResp decode_envelope(std::string_view body) {
         body,
         [&has_data](int depth, Json::parse_event_t event, Json& parsed) {
           if (depth == 1 && event == Json::parse_event_t::key && parsed == "data") has_data = true;
-          return depth == 0 || (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start);
+          return depth == 0 ||
+                 (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start);
         },
         /*allow_exceptions=*/false);
     // The data was there but cannot be read: an empty text, which no

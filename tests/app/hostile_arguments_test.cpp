@@ -172,12 +172,10 @@ bool readable_failure(const std::string& text) {
 
 // A record with the ids and names most operations read.
 const Json& a_record() {
-  static const Json record = {{"id", 1},
-                              {"product_id", 1},
-                              {"warehouse_id", 1},
-                              {"partner_id", 1},
-                              {"name", "甲"},
-                              {"items", Json::array({{{"product_id", 1}, {"quantity", 1}, {"price", 1}}})}};
+  static const Json record = {
+      {"id", 1},           {"product_id", 1},
+      {"warehouse_id", 1}, {"partner_id", 1},
+      {"name", "甲"},      {"items", Json::array({{{"product_id", 1}, {"quantity", 1}, {"price", 1}}})}};
   return record;
 }
 
@@ -221,8 +219,8 @@ std::string lines_of(const std::vector<std::string>& lines) {
 TEST_F(HostileArguments, EveryFailureAnOperationAnswersIsReadable) {
   app_.initDataDir();  // books the operations make go to the test's folder
   const Json record = a_record();
-  const auto unreadable = unreadable_failures(
-      table_, db_handle(), {1, 0, -1, "x", "", record, Json::object(), Json::array({record}), true});
+  const auto unreadable = unreadable_failures(table_, db_handle(),
+                                              {1, 0, -1, "x", "", record, Json::object(), Json::array({record}), true});
   EXPECT_TRUE(unreadable.empty()) << lines_of(unreadable);
 }
 

@@ -55,8 +55,8 @@ struct Family {
 
 const std::vector<Family>& families() {
   static const std::vector<Family> all = {
-      {"PsiPreviewShareImport", Json::array({"AbC9", ""}), "/api/share/import", R"({"doc_type":"sales_order","payload":)",
-       "}", "解析分享数据失败"},
+      {"PsiPreviewShareImport", Json::array({"AbC9", ""}), "/api/share/import",
+       R"({"doc_type":"sales_order","payload":)", "}", "解析分享数据失败"},
       {"PsiListMyShares", Json::array(), "/api/share/list", R"({"items":)", "}", "解析分享列表失败"},
       {"PsiCloudBackupList", Json::array(), "/api/backup/list", "", "", "解析备份列表失败"},
       {"PsiCloudBackupStatus", Json::array(), "/api/backup/status", R"({"count":)", "}", "解析状态失败"},

@@ -378,7 +378,8 @@ TEST_F(ServeTransportTest, BodiesAreBoundedHoweverTheyAreFramed) {
   const Case cases[] = {
       {"a small call in chunks", "POST /api/call/PsiVipFind HTTP/1.1\r\n", 64, 200},
       {"a call of just the limit in chunks", "POST /api/call/PsiVipFind HTTP/1.1\r\n", kServeMaxCallBody, 200},
-      {"a call over the limit in chunks", "POST /api/call/PsiVipFind HTTP/1.1\r\n", kServeMaxCallBody + (1u << 20), 413},
+      {"a call over the limit in chunks", "POST /api/call/PsiVipFind HTTP/1.1\r\n", kServeMaxCallBody + (1u << 20),
+       413},
       {"a call in chunks by another method", "PUT /api/call/PsiVipFind HTTP/1.1\r\n", 64, 405},
       {"a body in chunks for a page", "POST /index.html HTTP/1.1\r\n", 64, 405},
   };
@@ -404,7 +405,8 @@ TEST_F(ServeTransportTest, ArgumentsOfTheWrongTypeAreAnsweredAsFailuresNamingThe
       {"PsiDeleteProduct", R"(["7"])", 200, "调用 PsiDeleteProduct 的第 1 个参数无效: 应为整数，不能是文本"},
       {"PsiVipFind", R"([5])", 200, "调用 PsiVipFind 的第 1 个参数无效: 应为文本，不能是数字"},
       {"PsiSaveUnit", R"([[1]])", 200, "调用 PsiSaveUnit 的第 1 个参数无效: 应为对象，不能是数组"},
-      {"PsiSaveUnit", R"([{"name":["箱"]}])", 200, "调用 PsiSaveUnit 的第 1 个参数无效: 字段 name: 应为文本，不能是数组"},
+      {"PsiSaveUnit", R"([{"name":["箱"]}])", 200,
+       "调用 PsiSaveUnit 的第 1 个参数无效: 字段 name: 应为文本，不能是数组"},
       {"PsiSetPartnerTypes", R"([1, {"a":1}])", 200, "调用 PsiSetPartnerTypes 的第 2 个参数无效: 应为数组，不能是对象"},
       {"PsiSetPartnerTypes", R"([1, ["a"]])", 200, "调用 PsiSetPartnerTypes 的第 2 个参数无效: 数组中有类型不对的值"},
       {"WindowSetFullscreen", R"(["yes"])", 400, "调用 WindowSetFullscreen 的第 1 个参数无效: 应为布尔值，不能是文本"},
