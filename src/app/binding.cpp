@@ -14,10 +14,6 @@ namespace orlu {
 
 namespace {
 
-struct BadArgument : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 bool trace_calls() {
   static const bool on = [] {
     const char* v = std::getenv("ORLU_PSI_TRACE_CALLS");
@@ -123,7 +119,7 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
     auto it = handlers_.find(name);
     if (it == handlers_.end()) return {false, Json(), fmt::format("未知的调用: {}", name)};
     if (!args.is_null() && !args.is_array()) {
-      return {false, Json(), fmt::format("调用 {} 的参数必须是数组", name)};
+      return {false, Json(), fmt::format("调用 {} 的参数必须是数组", name), true};
     }
     static const Json kNoArgs = Json::array();
     const Json& given = args.is_null() ? kNoArgs : args;
@@ -132,14 +128,21 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
     std::size_t count = given.size();
     while (count > 0 && given[count - 1].is_null()) --count;
     if (it->second.arity != kAnyArguments && count > static_cast<std::size_t>(it->second.arity)) {
-      return {false, Json(), fmt::format("调用 {} 的参数过多：最多 {} 个", name, it->second.arity)};
+      return {false, Json(), fmt::format("调用 {} 的参数过多：最多 {} 个", name, it->second.arity), true};
     }
     for (std::size_t i = 0; i < given.size(); ++i) {
       if (auto why = unfit_value(given[i]); !why.empty()) {
-        return {false, Json(), fmt::format("调用 {} 的第 {} 个参数无效: {}", name, i + 1, why)};
+        return {false, Json(), fmt::format("调用 {} 的第 {} 个参数无效: {}", name, i + 1, why), true};
       }
     }
     return {true, it->second.handler(given), {}};
+  } catch (const BadArgument& e) {
+    return {false, Json(), e.what(), true};
+  } catch (const JsonFieldError& e) {
+    return {false, Json(), fmt::format("调用 {} 失败: {}", name, e.what())};
+  } catch (const nlohmann::detail::exception&) {
+    // The library's own text is no message for a user.
+    return {false, Json(), fmt::format("调用 {} 失败: 数据格式不对", name)};
   } catch (const std::exception& e) {
     return {false, Json(), e.what()};
   } catch (...) {

@@ -8,10 +8,14 @@
 // not finite, text that is not UTF-8, a number with a fraction or out of range
 // for a whole-number parameter, an argument that cannot
 // be decoded or an exception thrown by the handler becomes a failed call with
-// a readable text; nothing escapes.
+// a readable text; nothing escapes. An argument of the wrong type (a field of
+// a record included) given to an operation that answers a PsiResult is
+// answered as that operation's failure, its message naming the argument.
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -37,6 +41,14 @@ struct CallOutcome {
   bool ok = false;
   Json value;         // the answer when ok
   std::string error;  // the text of the failure otherwise
+  // The failure is the caller's: arguments the operation cannot take.
+  bool bad_arguments = false;
+};
+
+// Arguments an operation cannot take; its text names the argument and, for a
+// field of a record, the field.
+struct BadArgument : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 class BindingTable {
@@ -99,6 +111,10 @@ T BindingTable::decode_arg(const std::string& name, const Json& args, std::size_
   }
   try {
     return args[index].template get<T>();
+  } catch (const JsonFieldError& e) {
+    throw_bad_argument(name, index, e.what());
+  } catch (const nlohmann::detail::exception&) {
+    throw_bad_argument(name, index, json_wrong_kind_text<T>(args[index]).c_str());
   } catch (const std::exception& e) {
     throw_bad_argument(name, index, e.what());
   }
@@ -110,7 +126,19 @@ void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
     auto decode = [&]<std::size_t... I>(std::index_sequence<I...>) {
       return std::tuple<std::decay_t<A>...>{decode_arg<std::decay_t<A>>(name, args, I)...};
     };
-    auto values = decode(std::index_sequence_for<A...>{});
+    // Arguments an operation answering a result cannot take are answered
+    // as its ordinary failure; the others fail the call.
+    std::optional<std::tuple<std::decay_t<A>...>> decoded;
+    try {
+      decoded.emplace(decode(std::index_sequence_for<A...>{}));
+    } catch (const BadArgument& e) {
+      if constexpr (std::is_same_v<std::decay_t<R>, PsiResult>) {
+        return Json{{"success", false}, {"message", e.what()}};
+      } else {
+        throw;
+      }
+    }
+    auto values = std::move(*decoded);
     if constexpr (std::is_void_v<R>) {
       std::apply(f, std::move(values));
       return Json();

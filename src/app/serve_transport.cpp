@@ -37,6 +37,8 @@ namespace {
 
 constexpr time_t kKeepAliveSeconds = 1;
 constexpr std::string_view kCallPrefix = "/api/call/";
+constexpr const char* kBodyTooLarge = "调用参数过大";
+constexpr const char* kNotJson = "调用参数不是有效的 JSON";
 
 // Set on the accepting thread while it turns away a connection beyond the
 // bound of connections served at once.
@@ -335,38 +337,70 @@ Result<int> ServeTransport::bind() {
         return httplib::Server::HandlerResponse::Handled;
       }
     }
-    if (req.path.starts_with(kCallPrefix)) {
+    // Only calls carry a body, and only through the handler below, which
+    // counts it as it arrives: no other request has its body read.
+    const bool call = req.path.starts_with(kCallPrefix);
+    if (call ? req.method != "POST" : req.method != "GET" && req.method != "HEAD") {
+      answer_error(res, 405, "不支持的请求方法");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (call) {
       if (req.get_header_value_count("X-Psi-Token") != 1 ||
           !same_secret(req.get_header_value("X-Psi-Token"), impl_->token)) {
         answer_error(res, 401, "未授权的调用");
         return httplib::Server::HandlerResponse::Handled;
       }
       if (!body_within_limit(req)) {
-        answer_error(res, 413, "调用参数过大");
+        answer_error(res, 413, kBodyTooLarge);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (req.is_multipart_form_data()) {
+        answer_error(res, 400, kNotJson);
         return httplib::Server::HandlerResponse::Handled;
       }
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res) {
-    if (json_nesting_exceeds(req.body, kServeMaxCallNesting)) {
-      answer_error(res, 400, "调用参数嵌套过深");
-      return;
-    }
-    Json args = req.body.empty() ? Json::array() : Json::parse(req.body, nullptr, false);
-    if (args.is_discarded()) {
-      answer_error(res, 400, "调用参数不是有效的 JSON");
-      return;
-    }
-    CallOutcome out = impl_->table.call(req.matches[1].str(), args);
-    if (!out.ok) {
-      answer_error(res, 500, out.error);
-      return;
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(to_text(out.value), "application/json; charset=utf-8");
-  });
+  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))",
+           [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+             // The body is counted as it arrives, however it is framed: one sent in
+             // chunks announces no length for the check above.
+             std::string body;
+             bool too_large = false;
+             const bool read = content([&](const char* data, std::size_t size) {
+               if (size > kServeMaxCallBody - body.size()) {
+                 too_large = true;
+                 return false;
+               }
+               body.append(data, size);
+               return true;
+             });
+             if (too_large) {
+               answer_error(res, 413, kBodyTooLarge);
+               return;
+             }
+             if (!read) {
+               answer_error(res, 400, "调用参数读取失败");
+               return;
+             }
+             if (json_nesting_exceeds(body, kServeMaxCallNesting)) {
+               answer_error(res, 400, "调用参数嵌套过深");
+               return;
+             }
+             Json args = body.empty() ? Json::array() : Json::parse(body, nullptr, false);
+             if (args.is_discarded()) {
+               answer_error(res, 400, kNotJson);
+               return;
+             }
+             CallOutcome out = impl_->table.call(req.matches[1].str(), args);
+             if (!out.ok) {
+               answer_error(res, out.bad_arguments ? 400 : 500, out.error);
+               return;
+             }
+             res.set_header("Cache-Control", "no-store");
+             res.set_content(to_text(out.value), "application/json; charset=utf-8");
+           });
 
   svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     const platform::Asset* asset = platform::find_asset(req.path);

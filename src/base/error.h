@@ -11,6 +11,8 @@ namespace orlu {
 struct Error {
   std::string message;
   std::string detail;
+  // `message` is the database's own text, which no user reads alone.
+  bool from_database = false;
 };
 
 template <class T>

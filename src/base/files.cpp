@@ -170,6 +170,13 @@ void remove_stale_temp_files(const fs::path& dir) {
 }
 
 Status write_file(const fs::path& path, std::string_view bytes) {
+  return write_file_by_pieces(path, [bytes](const FilePiece& put) -> Status {
+    if (!put(bytes)) return fail("write");
+    return {};
+  });
+}
+
+Status write_file_by_pieces(const fs::path& path, const std::function<Status(const FilePiece& put)>& fill) {
   fs::path tmp = temp_name_beside(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return fail(fs_error_text("open", tmp, last_error()));
@@ -182,7 +189,22 @@ Status write_file(const fs::path& path, std::string_view bytes) {
   };
   // The mode given at creation is narrowed by the process's mask.
   if (::fchmod(fd, 0644) != 0) return failed("chmod");
-  if (!write_all(fd, bytes)) return failed("write");
+  bool write_failed = false;
+  int write_errno = 0;  // what else `fill` does may change errno before it returns
+  Status filled = fill([&](std::string_view bytes) {
+    if (write_failed) return false;
+    write_failed = !write_all(fd, bytes);
+    if (write_failed) write_errno = errno;
+    return !write_failed;
+  });
+  if (write_failed) {
+    errno = write_errno;
+    return failed("write");
+  }
+  if (!filled) {
+    (void)failed("fill");
+    return filled;
+  }
   if (::fsync(fd) != 0) return failed("sync");
   int closing = std::exchange(fd, -1);
   if (::close(closing) != 0) return failed("close");

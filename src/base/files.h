@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and writing for the program's own files.
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ namespace orlu {
 // file, a failed write leaves the old content in place and after a power cut
 // the target holds the old or the new content whole.
 [[nodiscard]] Status write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Hands one piece of a file's bytes on; false when it could not be written.
+using FilePiece = std::function<bool(std::string_view bytes)>;
+// Writes a file whole as write_file does, its bytes given piece by piece:
+// `fill` calls its argument for each piece in order. A failed write, or a
+// failure of `fill` (answered as it stands), leaves the target as it was.
+[[nodiscard]] Status write_file_by_pieces(const std::filesystem::path& path,
+                                          const std::function<Status(const FilePiece& put)>& fill);
 
 // A name for a temporary file beside `path`: "<name>.tmp-<process id>-<random
 // hex>". Nothing is created.

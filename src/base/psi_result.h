@@ -2,12 +2,16 @@
 // The answer of nearly every bound operation: {success, message, data}, with
 // `data` left out when it holds nothing.
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/error.h"
 #include "base/json.h"
 
 namespace orlu {
+
+// What a failure of the database says before the database's own text.
+inline constexpr std::string_view kDatabaseFailure = "数据库操作失败: ";
 
 struct PsiResult {
   bool success = false;
@@ -16,7 +20,10 @@ struct PsiResult {
 
   static PsiResult ok(std::string message, Json data = nullptr) { return {true, std::move(message), std::move(data)}; }
   static PsiResult failure(std::string message) { return {false, std::move(message), nullptr}; }
-  static PsiResult failure(const Error& e) { return failure(e.message); }
+  // The database's own text follows a lead of ours.
+  static PsiResult failure(const Error& e) {
+    return failure(e.from_database ? std::string(kDatabaseFailure) + e.message : e.message);
+  }
 };
 
 template <typename BasicJsonType,

@@ -32,15 +32,20 @@ Result<apiResp> uploadBackup(std::string_view token, const std::string& tenant_n
   request.exchange_timeout = kBackupTransferTimeout;
   auto reply = cloudHTTPClient().send(request);
   if (!reply) return std::unexpected(reply.error());
-  Json body = Json::parse(reply->body, nullptr, /*allow_exceptions=*/false);
+  Json body = parse_bounded_json(reply->body, kCloudReplyMaxNesting);
   if (!body.is_object()) {
-    std::string why = body.is_discarded() ? "invalid JSON" : "not a JSON object";
+    std::string why = !body.is_discarded()                                       ? "not a JSON object"
+                      : json_nesting_exceeds(reply->body, kCloudReplyMaxNesting) ? "nesting too deep"
+                                                                                 : "invalid JSON";
     return fail(fmt::format("解析响应失败: {}", why));
   }
   return decode_envelope(reply->body);
 }
 
-Result<std::string> fetchBackupFile(std::string_view token, std::string_view prefix, std::uint64_t backup_id) {
+namespace {
+
+Result<HttpReply> fetch_container(std::string_view token, std::string_view prefix, std::uint64_t backup_id,
+                                  std::function<bool(std::string_view)> sink) {
   auto auth = bearer_header(token);
   if (!auth) return std::unexpected(auth.error());
   HttpRequest request;
@@ -48,12 +53,29 @@ Result<std::string> fetchBackupFile(std::string_view token, std::string_view pre
   request.url = cloud_url(fmt::format("{}{}", prefix, backup_id));
   request.headers.push_back(*auth);
   request.exchange_timeout = kBackupTransferTimeout;
+  request.max_reply_bytes = kBackupMaxBytes;
+  request.sink = std::move(sink);
   auto reply = cloudHTTPClient().send(request);
   if (!reply) return std::unexpected(reply.error());
-  if (reply->status == 200) return std::move(reply->body);
+  if (reply->status == 200) return reply;
   apiResp refused = decode_envelope(reply->body);
   if (!refused.message.empty()) return fail(refused.message);
   return fail(fmt::format("下载失败 HTTP {}", reply->status));
+}
+
+}  // namespace
+
+Result<std::string> fetchBackupFile(std::string_view token, std::string_view prefix, std::uint64_t backup_id) {
+  auto reply = fetch_container(token, prefix, backup_id, nullptr);
+  if (!reply) return std::unexpected(reply.error());
+  return std::move(reply->body);
+}
+
+Status fetchBackupFileTo(std::string_view token, std::string_view prefix, std::uint64_t backup_id,
+                         std::function<bool(std::string_view)> sink) {
+  auto reply = fetch_container(token, prefix, backup_id, std::move(sink));
+  if (!reply) return std::unexpected(reply.error());
+  return {};
 }
 
 }  // namespace orlu::cloud

@@ -3,7 +3,9 @@
 // the upload as a multipart form and the download of the raw bytes. Both go
 // through the shared client with an overall limit of their own.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,10 +28,19 @@ inline constexpr std::string_view kBackupRestorePrefix = "/api/backup/restore/";
                                            const std::string& remark, const std::string& file_name,
                                            const std::string& container);
 
+// The longest container a download or restore takes.
+inline constexpr std::size_t kBackupMaxBytes = std::size_t{1} << 30;
+
 // GET of the base address + `prefix` + the decimal id: on status 200 the
-// whole body. Otherwise the error is the message of the reply's envelope, or
-// "下载失败 HTTP %d" when the body is no envelope or its message is empty.
+// whole body, at most kBackupMaxBytes. Otherwise the error is the message of
+// the reply's envelope, or "下载失败 HTTP %d" when the body is no envelope or
+// its message is empty.
 [[nodiscard]] Result<std::string> fetchBackupFile(std::string_view token, std::string_view prefix,
                                                   std::uint64_t backup_id);
+
+// The same, the body of status 200 handed to `sink` piece by piece as it
+// arrives instead of kept; false from `sink` ends the download, which fails.
+[[nodiscard]] Status fetchBackupFileTo(std::string_view token, std::string_view prefix, std::uint64_t backup_id,
+                                       std::function<bool(std::string_view)> sink);
 
 }  // namespace orlu::cloud

@@ -18,7 +18,23 @@ void to_json(Json& j, const apiResp& r) {
 
 apiResp decode_envelope(std::string_view body) {
   apiResp out;
-  Json j = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  Json j = parse_bounded_json(body, kCloudReplyMaxNesting);
+  if (j.is_discarded() && json_nesting_exceeds(body, kCloudReplyMaxNesting)) {
+    // Only the envelope's own values are kept: every array and object in it
+    // is skipped as it is read, so that nothing deep is ever built.
+    bool has_data = false;
+    j = Json::parse(
+        body,
+        [&has_data](int depth, Json::parse_event_t event, Json& parsed) {
+          if (depth == 1 && event == Json::parse_event_t::key && parsed == "data") has_data = true;
+          return depth == 0 ||
+                 (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start);
+        },
+        /*allow_exceptions=*/false);
+    // The data was there but cannot be read: an empty text, which no
+    // caller decodes as the list or record it needs.
+    if (j.is_object() && has_data) j["data"] = "";
+  }
   if (!j.is_object()) return out;
   (void)json_detail::read_key(j, "success", out.success);
   (void)json_detail::read_key(j, "message", out.message);

@@ -6,6 +6,7 @@
 //   if (!resp) return PsiResult::failure(resp.error());   // "网络连接失败，请检查网络"
 //   if (!resp->success) return PsiResult::failure(resp->message);
 //   auto user = read_lenient<AuthUser>(resp->data);
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@
 #include "cloud/http_client.h"
 
 namespace orlu::cloud {
+
+// The deepest nesting of arrays and objects read in a cloud reply.
+inline constexpr std::size_t kCloudReplyMaxNesting = 512;
 
 // The envelope of every cloud reply. `data` is the reply's value as it came
 // (null when absent), for each caller to read into its own record.
@@ -29,6 +33,9 @@ void to_json(Json& j, const apiResp& r);
 
 // Reads a reply body. The status is not looked at; a body that is not a JSON
 // object gives an empty envelope, and a field of the wrong type stays empty.
+// A body nested deeper than kCloudReplyMaxNesting has its own fields read
+// and its `data`, when present, replaced by an empty text: a caller decoding
+// it fails with its own text.
 apiResp decode_envelope(std::string_view body);
 
 // The settings of the shared client: 60 s per exchange, 15 s to connect,

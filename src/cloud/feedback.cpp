@@ -14,10 +14,10 @@ namespace orlu::cloud {
 namespace {
 
 // The service's reply read as a whole record: nothing when the body is not
-// JSON or a value has the wrong type. A body of "null" is an empty record.
+// JSON (or nests too deep) or a value has the wrong type. A body of "null" is an empty record.
 template <class T>
 std::optional<T> read_reply(const std::string& body) {
-  Json j = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  Json j = parse_bounded_json(body, kCloudReplyMaxNesting);
   if (j.is_discarded()) return std::nullopt;
   T out{};
   if (!read_value(j, out)) return std::nullopt;
@@ -80,7 +80,7 @@ PsiMyFeedbackResult PsiGetMyFeedback(const std::string& contact) {
     std::string message;
     std::vector<PsiFeedbackItem> data;
   };
-  Json j = Json::parse(reply->body, nullptr, /*allow_exceptions=*/false);
+  Json j = parse_bounded_json(reply->body, kCloudReplyMaxNesting);
   Listing listing;
   bool readable = !j.is_discarded() && (j.is_null() || j.is_object());
   if (readable && j.is_object()) {

@@ -73,9 +73,31 @@ Result<Target> parse_target(const std::string& url) {
   return t;
 }
 
+// Where a reply body goes: kept in memory, or handed to the request's sink
+// when the reply is a success; never more than the request's limit.
+struct BodyTarget {
+  CURL* handle = nullptr;
+  const HttpRequest* request = nullptr;
+  std::string* body = nullptr;
+  std::size_t received = 0;
+  bool too_large = false;
+};
+
 size_t write_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* t = static_cast<BodyTarget*>(user);
+  const std::size_t n = size * count;
+  if (n > t->request->max_reply_bytes - t->received) {
+    t->too_large = true;
+    return 0;  // ends the exchange
+  }
+  t->received += n;
+  if (t->request->sink) {
+    long status = 0;
+    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200) return t->request->sink(std::string_view(data, n)) ? n : 0;
+  }
+  t->body->append(data, n);
+  return n;
 }
 
 // Time limits of the connection phase that libcurl does not keep apart:
@@ -290,8 +312,11 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
   HttpReply reply;
+  BodyTarget body_target{h, &request, &reply.body};
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body_target);
+  // A reply that announces a longer body is refused before it is read.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_reply_bytes));
   std::array<char, CURL_ERROR_SIZE> error_text{};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text.data());
 
@@ -313,6 +338,11 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
   mime.reset();
   impl_->release(h);
 
+  if (body_target.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+    impl_->log(fmt::format("[HTTP] {} {} -> 回复超过 {} 字节 ({:.2f}s)", request.method, request.url,
+                           request.max_reply_bytes, seconds));
+    return fail(std::string(kReplyTooLarge));
+  }
   if (rc != CURLE_OK) {
     std::string cause = !watch.abort_reason.empty() ? watch.abort_reason
                         : error_text[0] != '\0'     ? std::string(error_text.data())

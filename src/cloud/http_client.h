@@ -22,6 +22,11 @@ namespace orlu::cloud {
 // What every failed exchange with the cloud service answers.
 inline constexpr std::string_view kNetworkFailure = "网络连接失败，请检查网络";
 
+// What an exchange whose reply is longer than its request allows answers.
+inline constexpr std::string_view kReplyTooLarge = "云端返回的数据过大";
+// The longest reply body a request takes unless it says otherwise.
+inline constexpr std::size_t kMaxReplyBytes = 64u << 20;
+
 // One part of a multipart/form-data body: a field, or a file when it has a
 // file name.
 struct FormPart {
@@ -41,6 +46,13 @@ struct HttpRequest {
   std::vector<FormPart> form;
   // The limit of this whole exchange instead of the client's.
   std::optional<std::chrono::milliseconds> exchange_timeout;
+  // The longest reply body taken: a longer one ends the exchange, which
+  // fails with kReplyTooLarge.
+  std::size_t max_reply_bytes = kMaxReplyBytes;
+  // When set, the body of a reply with status 200 is handed here piece by
+  // piece as it arrives instead of kept in HttpReply::body; false ends the
+  // exchange, which then fails.
+  std::function<bool(std::string_view)> sink;
 };
 
 struct HttpReply {

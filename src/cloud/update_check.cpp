@@ -81,6 +81,9 @@ PsiResult PsiCheckUpdate() {
   HttpClient client(update_client_settings());
   auto reply = client.send({"GET", cloud_url("/api/update/latest.json"), {}, std::nullopt});
   if (!reply) return PsiResult::failure("检查更新失败: " + failure_cause(reply.error()));
+  if (json_nesting_exceeds(reply->body, kCloudReplyMaxNesting)) {
+    return PsiResult::failure("检查更新失败: 更新信息格式错误");
+  }
   Json j;
   try {
     j = Json::parse(reply->body);

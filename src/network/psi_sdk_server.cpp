@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -87,6 +89,7 @@ struct PsiSDKServer::State {
   std::filesystem::path path;
   std::unique_ptr<platform::LocalListener> listener;  // lives as long as the state
   std::set<platform::LocalConnection*> live;
+  std::map<int, std::size_t> live_by_peer;  // live connections of each client process
 
   PsiSDKResponse dispatch(const std::string& id, const std::string& action, const std::optional<Json>& payload) const {
     auto it = handlers.find(action);
@@ -115,8 +118,9 @@ struct PsiSDKServer::State {
   void serve(platform::LocalConnection& conn) const {
     platform::LineReader reader(kPsiSdkMaxLine, kReadChunk);
     std::string line;
-    for (;;) {
-      auto read = reader.next(conn, line, std::chrono::steady_clock::now() + options.idle_limit);
+    for (bool first = true;; first = false) {
+      const auto limit = first ? std::min(options.first_line_limit, options.idle_limit) : options.idle_limit;
+      auto read = reader.next(conn, line, std::chrono::steady_clock::now() + limit);
       if (!read || *read != platform::LineReader::Outcome::kLine) break;
       if (stop_raised) break;
       std::string_view text = trim_space(line);
@@ -183,6 +187,8 @@ Status PsiSDKServer::Start() {
       }
       auto uid = conn->peer_uid();
       if (!uid || *uid != admitted) continue;  // closed unread
+      auto pid = conn->peer_pid();
+      if (!pid) continue;  // closed unread
       auto shared = std::make_shared<platform::LocalConnection>(std::move(*conn));
       {
         std::lock_guard lock(st->mu);
@@ -191,13 +197,22 @@ Status PsiSDKServer::Start() {
           st->options.log.write("too many connections: one closed unread");
           continue;
         }
+        std::size_t& of_peer = st->live_by_peer[*pid];
+        if (of_peer >= st->options.max_connections_per_peer) {
+          st->options.log.write(fmt::format("too many connections of process {}: one closed unread", *pid));
+          continue;
+        }
+        ++of_peer;
         st->live.insert(shared.get());
       }
-      process_tasks().spawn([st, shared] {
+      process_tasks().spawn([st, shared, peer = *pid] {
         st->serve(*shared);
         {
           std::lock_guard lock(st->mu);
           st->live.erase(shared.get());
+          if (auto it = st->live_by_peer.find(peer); it != st->live_by_peer.end() && --it->second == 0) {
+            st->live_by_peer.erase(it);
+          }
         }
         shared->close();
       });

@@ -49,7 +49,12 @@ inline constexpr std::size_t kPsiSdkMaxLine = 1 << 20;  // bytes, line end inclu
 // Connections served at once; more are closed unread, so that clients that
 // connect and stay silent cannot hold a thread each without end.
 inline constexpr std::size_t kPsiSdkMaxConnections = 32;
-// A connection that completes no line for this long is closed.
+// Connections of one client process served at once; more are closed unread,
+// so that one process cannot take every place.
+inline constexpr std::size_t kPsiSdkMaxConnectionsPerPeer = 8;
+// A new connection that completes no line for this long is closed.
+inline constexpr std::chrono::milliseconds kPsiSdkFirstLineLimit = std::chrono::seconds(10);
+// A connection that completes no further line for this long is closed.
 inline constexpr std::chrono::milliseconds kPsiSdkIdleLimit = std::chrono::minutes(5);
 inline constexpr std::string_view kPsiSdkSocketName = "velmora-psi-sdk";
 
@@ -59,6 +64,8 @@ class PsiSDKServer {
     std::filesystem::path socket_path;  // empty: "velmora-psi-sdk.sock" in the runtime folder
     std::optional<unsigned> peer_uid;   // the user admitted; none: the user this process runs as
     std::size_t max_connections = kPsiSdkMaxConnections;
+    std::size_t max_connections_per_peer = kPsiSdkMaxConnectionsPerPeer;
+    std::chrono::milliseconds first_line_limit = kPsiSdkFirstLineLimit;
     std::chrono::milliseconds idle_limit = kPsiSdkIdleLimit;
     platform::StderrLog log{"[psi-sdk] "};
   };

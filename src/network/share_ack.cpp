@@ -125,7 +125,7 @@ PsiResult PsiRetryPendingShareAck() {
   if (token.empty()) return PsiResult::ok("未登录，跳过重试");
   (void)(*db)->Exec("DELETE FROM pending_share_ack WHERE retry_count >= ?", {kShareAckMaxAttempts});
   auto rows = (*db)->Query("SELECT share_code, received_order_no FROM pending_share_ack ORDER BY id");
-  if (!rows) return PsiResult::failure(rows.error().message);
+  if (!rows) return PsiResult::failure(rows.error());
   int delivered = 0;
   int failed = 0;
   for (const auto& row : *rows) {

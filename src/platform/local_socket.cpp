@@ -128,13 +128,30 @@ LocalConnection& LocalConnection::operator=(LocalConnection&& other) noexcept {
   return *this;
 }
 
-Result<unsigned> LocalConnection::peer_uid() const {
+namespace {
+
+// The credentials the kernel took of the peer when it connected.
+Result<ucred> peer_credentials(int fd) {
   ucred cred{};
   socklen_t len = sizeof(cred);
-  if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &cred, &len) < 0) {
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) < 0) {
     return fail(fmt::format("peer credentials: {}", errno_text(errno)));
   }
-  return static_cast<unsigned>(cred.uid);
+  return cred;
+}
+
+}  // namespace
+
+Result<unsigned> LocalConnection::peer_uid() const {
+  auto cred = peer_credentials(fd_);
+  if (!cred) return std::unexpected(cred.error());
+  return static_cast<unsigned>(cred->uid);
+}
+
+Result<int> LocalConnection::peer_pid() const {
+  auto cred = peer_credentials(fd_);
+  if (!cred) return std::unexpected(cred.error());
+  return static_cast<int>(cred->pid);
 }
 
 Result<std::size_t> LocalConnection::read_some(char* buffer, std::size_t size) {

@@ -47,6 +47,8 @@ class LocalConnection {
   bool valid() const { return fd_ >= 0; }
   // The user id of the process at the other end.
   [[nodiscard]] Result<unsigned> peer_uid() const;
+  // The process id of the process at the other end, as it was when it connected.
+  [[nodiscard]] Result<int> peer_pid() const;
   // Reads what has arrived, at most `size` bytes; 0 at the end of the stream.
   [[nodiscard]] Result<std::size_t> read_some(char* buffer, std::size_t size);
   // The same, failing with "read: i/o timeout" when nothing came by `deadline`.

@@ -208,13 +208,18 @@ PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file
   if (!chosen) return PsiResult::failure("对话框错误: " + chosen.error().message);
   if (chosen->empty()) return PsiResult::failure("已取消");
 
-  auto container = cloud::fetchBackupFile(*token, cloud::kBackupDownloadPrefix, static_cast<std::uint64_t>(backup_id));
-  if (!container) return PsiResult::failure("下载失败: " + container.error().message);
-  // Written whole through a file beside it, so that a failure leaves no
+  // Written as it arrives, through a file beside the chosen one that takes
+  // its name only once the whole container is there: a failure leaves no
   // half container under the chosen name.
-  if (auto written = write_file(*chosen, *container); !written) {
-    return PsiResult::failure("保存失败: " + written.error().message);
-  }
+  bool write_failed = false;
+  auto saved = write_file_by_pieces(*chosen, [&](const FilePiece& put) -> Status {
+    return cloud::fetchBackupFileTo(*token, cloud::kBackupDownloadPrefix, static_cast<std::uint64_t>(backup_id),
+                                    [&](std::string_view bytes) {
+                                      write_failed = !put(bytes);
+                                      return !write_failed;
+                                    });
+  });
+  if (!saved) return PsiResult::failure((write_failed ? "保存失败: " : "下载失败: ") + saved.error().message);
   return PsiResult::ok("备份已保存到 " + *chosen + "（加密文件，恢复时需备份口令）");
 }
 

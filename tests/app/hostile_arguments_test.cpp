@@ -161,5 +161,79 @@ TEST_F(HostileArguments, NumbersWithinRangeAndWellFormedTextStillReachTheOperati
   EXPECT_EQ(out.value["success"], true) << out.value.dump();
 }
 
+// Whether a failure text is one a user can read: it says something in
+// Chinese (text of the database or a library may follow, never stand alone).
+bool readable_failure(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 0xE3 && c <= 0xE9) return true;  // lead bytes of the common CJK blocks
+  }
+  return false;
+}
+
+// A record with the ids and names most operations read.
+const Json& a_record() {
+  static const Json record = {
+      {"id", 1},           {"product_id", 1},
+      {"warehouse_id", 1}, {"partner_id", 1},
+      {"name", "甲"},      {"items", Json::array({{{"product_id", 1}, {"quantity", 1}, {"price", 1}}})}};
+  return record;
+}
+
+// Calls every operation with each of `values` in every place, on the open
+// book `book`; answers each failure whose text is not readable.
+std::vector<std::string> unreadable_failures(const BindingTable& table, const std::shared_ptr<db::Database>& book,
+                                             const std::vector<Json>& values) {
+  std::vector<std::string> unreadable;
+  for (const OperationInfo& op : table.operations()) {
+    // Opening the till starts this program again as a second process: from
+    // a test that would be the test program itself, running every test anew.
+    if (op.name == "PsiOpenPosWindow") continue;
+    const int places = op.arity == kAnyArguments ? 1 : op.arity;
+    for (const Json& value : values) {
+      Json args = Json::array();
+      for (int i = 0; i < places; ++i) args.push_back(value);
+      CallOutcome out = table.call(op.name, args);
+      // An operation that closes or switches the book leaves the next one
+      // without it: the book is put back.
+      if (books::psiCurrentTenantID() != 1) books::publish_current_book(1, book);
+      std::string text;
+      if (!out.ok) {
+        text = out.error;
+      } else if (out.value.is_object() && out.value.value("success", true) == false) {
+        text = out.value.value("message", "");
+      } else {
+        continue;
+      }
+      if (!readable_failure(text)) unreadable.push_back(op.name + " " + args.dump() + " → " + text);
+    }
+  }
+  return unreadable;
+}
+
+std::string lines_of(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  return all;
+}
+
+TEST_F(HostileArguments, EveryFailureAnOperationAnswersIsReadable) {
+  app_.initDataDir();  // books the operations make go to the test's folder
+  const Json record = a_record();
+  const auto unreadable = unreadable_failures(table_, db_handle(),
+                                              {1, 0, -1, "x", "", record, Json::object(), Json::array({record}), true});
+  EXPECT_TRUE(unreadable.empty()) << lines_of(unreadable);
+}
+
+TEST_F(HostileArguments, EveryFailureAnOperationAnswersOnABookOfEachIndustryIsReadable) {
+  app_.initDataDir();  // books the operations make go to the test's folder
+  for (const char* industry : {"warehousing", "eyewear", "digital", "batchexp", "commission"}) {
+    auto book = testing::publish_fresh_book(root() / (std::string(industry) + ".db"), industry);
+    const auto unreadable = unreadable_failures(table_, book, {1, "x", a_record()});
+    EXPECT_TRUE(unreadable.empty()) << industry << ":\n" << lines_of(unreadable);
+    testing::close_published_book();
+  }
+  books::publish_current_book(1, db_handle());
+}
+
 }  // namespace
 }  // namespace orlu

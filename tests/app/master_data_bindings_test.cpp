@@ -67,7 +67,9 @@ TEST_F(MasterDataBindings, ListsAnswerEmptyListsAndBadRecordsAreRejected) {
   BindingTable table;
   app.register_bindings(table);
   auto out = table.call("PsiSaveBrand", Json::array({{{"name", 5}}}));
-  EXPECT_FALSE(out.ok) << "a record of the wrong shape is a rejected call";
+  ASSERT_TRUE(out.ok) << "a record of the wrong shape is the operation's failure: " << out.error;
+  EXPECT_EQ(out.value, Json({{"success", false},
+                             {"message", "调用 PsiSaveBrand 的第 1 个参数无效: 字段 name: 应为文本，不能是数字"}}));
 }
 
 }  // namespace

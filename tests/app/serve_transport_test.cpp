@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -331,7 +332,7 @@ TEST_F(ServeTransportTest, ArgumentsNestedTooDeepOrNotUtf8AreRefusedUndecoded) {
   // Within the limit the arguments are decoded and reach the table.
   res = post("PsiGetStartupMode", nested(kServeMaxCallNesting), good());
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(res->status, 400);
   EXPECT_NE(Json::parse(res->body)["error"].get<std::string>().find("参数过多"), std::string::npos);
   res = post("PsiGetStartupMode", "[\"\xff\xfe\"]", good());
   ASSERT_TRUE(res);
@@ -339,6 +340,89 @@ TEST_F(ServeTransportTest, ArgumentsNestedTooDeepOrNotUtf8AreRefusedUndecoded) {
   res = post("PsiGetStartupMode", "[1e999]", good());
   ASSERT_TRUE(res);
   EXPECT_NE(res->status, 200);
+}
+
+// A call whose body comes in chunks of `chunk` bytes, `total` in all,
+// sent on a thread of its own while the answer is read.
+int chunked_call_status(int port, const std::string& head, std::size_t total, std::size_t chunk) {
+  RawConnection conn(port);
+  if (!conn.connected()) return -1;
+  std::thread sender([&] {
+    if (!conn.send(head + "Transfer-Encoding: chunked\r\n\r\n")) return;
+    // A JSON text however long: one string in an array.
+    const std::string open = "[\"";
+    const std::string close = "\"]";
+    std::string piece(chunk, 'x');
+    for (std::size_t sent = 0; sent < total;) {
+      std::size_t n = std::min(chunk, total - sent);
+      std::string body = sent == 0 ? open + std::string(n - open.size(), 'x') : std::string(n, 'x');
+      if (sent + n == total) body.replace(body.size() - close.size(), close.size(), close);
+      if (!conn.send(fmt::format("{:x}\r\n", body.size()) + body + "\r\n")) return;
+      sent += n;
+    }
+    (void)conn.send("0\r\n\r\n");
+  });
+  const int status = conn.status();
+  sender.join();
+  return status;
+}
+
+TEST_F(ServeTransportTest, BodiesAreBoundedHoweverTheyAreFramed) {
+  const std::string head = "Host: " + self() + "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\n";
+  struct Case {
+    const char* what;
+    std::string request_line;
+    std::size_t total;
+    int status;
+  };
+  const Case cases[] = {
+      {"a small call in chunks", "POST /api/call/PsiVipFind HTTP/1.1\r\n", 64, 200},
+      {"a call of just the limit in chunks", "POST /api/call/PsiVipFind HTTP/1.1\r\n", kServeMaxCallBody, 200},
+      {"a call over the limit in chunks", "POST /api/call/PsiVipFind HTTP/1.1\r\n", kServeMaxCallBody + (1u << 20),
+       413},
+      {"a call in chunks by another method", "PUT /api/call/PsiVipFind HTTP/1.1\r\n", 64, 405},
+      {"a body in chunks for a page", "POST /index.html HTTP/1.1\r\n", 64, 405},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chunked_call_status(transport_.port(), c.request_line + head, c.total, 64 * 1024), c.status) << c.what;
+  }
+  // The server goes on serving.
+  auto res = post("PsiGetStartupMode", "[]", good());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(ServeTransportTest, ArgumentsOfTheWrongTypeAreAnsweredAsFailuresNamingThem) {
+  struct Case {
+    const char* op;
+    const char* args;
+    int status;
+    const char* text;  // the failure's message (200) or error (400)
+  };
+  const Case cases[] = {
+      {"PsiSavePurchaseOrder", R"([{"supplier_id":1,"warehouse_id":1,"items":[{"product_id":1,"quantity":"5"}]}])", 200,
+       "调用 PsiSavePurchaseOrder 的第 1 个参数无效: 字段 items.quantity: 应为数字，不能是文本"},
+      {"PsiDeleteProduct", R"(["7"])", 200, "调用 PsiDeleteProduct 的第 1 个参数无效: 应为整数，不能是文本"},
+      {"PsiVipFind", R"([5])", 200, "调用 PsiVipFind 的第 1 个参数无效: 应为文本，不能是数字"},
+      {"PsiSaveUnit", R"([[1]])", 200, "调用 PsiSaveUnit 的第 1 个参数无效: 应为对象，不能是数组"},
+      {"PsiSaveUnit", R"([{"name":["箱"]}])", 200,
+       "调用 PsiSaveUnit 的第 1 个参数无效: 字段 name: 应为文本，不能是数组"},
+      {"PsiSetPartnerTypes", R"([1, {"a":1}])", 200, "调用 PsiSetPartnerTypes 的第 2 个参数无效: 应为数组，不能是对象"},
+      {"PsiSetPartnerTypes", R"([1, ["a"]])", 200, "调用 PsiSetPartnerTypes 的第 2 个参数无效: 数组中有类型不对的值"},
+      {"WindowSetFullscreen", R"(["yes"])", 400, "调用 WindowSetFullscreen 的第 1 个参数无效: 应为布尔值，不能是文本"},
+  };
+  for (const Case& c : cases) {
+    auto res = post(c.op, c.args, good());
+    ASSERT_TRUE(res) << c.op;
+    EXPECT_EQ(res->status, c.status) << c.op << " " << c.args << ": " << res->body;
+    Json body = Json::parse(res->body, nullptr, false);
+    if (c.status == 200) {
+      EXPECT_EQ(body["success"], false) << c.args;
+      EXPECT_EQ(body["message"], c.text) << c.args;
+    } else {
+      EXPECT_EQ(body["error"], c.text) << c.args;
+    }
+  }
 }
 
 TEST_F(ServeTransportTest, SlowAndIdleConnectionsDoNotStallTheInterface) {

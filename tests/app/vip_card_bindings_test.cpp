@@ -99,9 +99,11 @@ TEST_F(VipCardBindingsWithoutBook, TheTillAndTheComplianceNeedAnOpenBook) {
   }
   // The cards themselves live on the service only.
   EXPECT_EQ(call("PsiVipCardList", Json::array({"", ""}))["message"], "储值卡为联网功能，请先登录云端账号");
-  // A line that is not an object is a rejected call, not a crash.
+  // A line that is not an object is the operation's failure, not a crash.
   auto bad = table_.call("PsiVipCardPosPay", Json::array({1, Json::array({"x"})}));
-  EXPECT_FALSE(bad.ok);
+  ASSERT_TRUE(bad.ok) << bad.error;
+  EXPECT_EQ(bad.value["success"], false);
+  EXPECT_EQ(bad.value["message"], "调用 PsiVipCardPosPay 的第 2 个参数无效: 数组中有类型不对的值");
 }
 
 }  // namespace

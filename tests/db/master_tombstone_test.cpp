@@ -69,7 +69,7 @@ TEST_F(Tombstones, RefusedOrFailedDeletionsLeaveNone) {
   exec("CREATE TRIGGER no_unit_delete BEFORE DELETE ON product_unit BEGIN SELECT RAISE(ABORT, '删不掉'); END");
   Json r = call("PsiDeleteUnit", {unit});
   EXPECT_FALSE(r["success"]);
-  EXPECT_EQ(r["message"], "删不掉");
+  EXPECT_EQ(r["message"], "数据库操作失败: 删不掉");
   EXPECT_EQ(tombstones("product_unit"), 0) << "the tombstone goes with the failed deletion";
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM product_unit WHERE id=?", {unit}), 1);
 }

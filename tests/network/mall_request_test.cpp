@@ -296,8 +296,9 @@ TEST_F(MallRequest, ListingChangesMustBeAnObject) {
   cloud_.clear_received();
   for (const Json& fields : {Json::array({1, 2}), Json("title"), Json(3)}) {
     CallOutcome out = call_raw("PsiMallUpdateListing", {5, fields});
-    EXPECT_FALSE(out.ok) << fields.dump();
-    EXPECT_NE(out.error.find("PsiMallUpdateListing"), std::string::npos) << out.error;
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.value["success"], false) << fields.dump();
+    EXPECT_EQ(out.value["message"], "调用 PsiMallUpdateListing 的第 2 个参数无效: 应为对象") << fields.dump();
   }
   EXPECT_TRUE(cloud_.received().empty());
 }

@@ -1,6 +1,13 @@
 #include "network/psi_sdk_server.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <memory>
@@ -198,6 +205,91 @@ TEST_F(PsiSdk, ConnectionsBeyondTheBoundAreClosedUnread) {
     Json answer = c.call(R"({"id":"3","action":"psi.ping"})");
     return answer.is_object() && answer["success"] == true;
   }));
+}
+
+// Another process that connects `count` times to the socket and then sends
+// nothing; killed when the object goes away.
+class IdlePeer {
+ public:
+  IdlePeer(const fs::path& path, int count) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      }
+      (void)!::write(ready[1], "x", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    (void)!::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+  }
+  ~IdlePeer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  IdlePeer(const IdlePeer&) = delete;
+  IdlePeer& operator=(const IdlePeer&) = delete;
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Whether a new client is answered within `limit`.
+bool served_within(const fs::path& path, milliseconds limit) {
+  const auto give_up = steady_clock::now() + limit;
+  while (steady_clock::now() < give_up) {
+    Client c(path);
+    Json answer = c.call(R"({"id":"p","action":"psi.ping"})");
+    if (answer.is_object() && answer["success"] == true) return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return false;
+}
+
+TEST_F(PsiSdk, IdlePeersCannotLockOtherClientsOut) {
+  PsiSDKServer::Options o;
+  o.socket_path = path_;
+  o.max_connections = 4;
+  o.max_connections_per_peer = 2;
+  o.first_line_limit = milliseconds(500);
+  o.log = platform::StderrLog("[psi-sdk] ", [this](const std::string& line) {
+    std::lock_guard lock(mu_);
+    log_ += line;
+  });
+  PsiSDKServer server(std::move(o));
+  server.Register("psi.ping", [](const std::optional<Json>&) -> Result<Json> { return psiSdkPing(); });
+  ASSERT_TRUE(server.Start());
+
+  // Two processes fill every place and send nothing: a client is turned
+  // away, then served once they are closed, long before the limit of a
+  // connection that has spoken.
+  {
+    IdlePeer first(path_, 2);
+    IdlePeer second(path_, 2);
+    ASSERT_TRUE(first.started() && second.started());
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(Client(path_).call(R"({"id":"1","action":"psi.ping"})").is_null()) << "the places were not full";
+    EXPECT_TRUE(served_within(path_, seconds(20)));
+    EXPECT_LT(steady_clock::now() - start, kPsiSdkIdleLimit / 10);
+  }
+
+  // One process gets no more than its share: another client is served at once.
+  IdlePeer greedy(path_, 4);
+  ASSERT_TRUE(greedy.started());
+  EXPECT_TRUE(Client(path_).call(R"({"id":"2","action":"psi.ping"})")["success"] == true);
+  EXPECT_NE(log().find("too many connections of process"), std::string::npos);
+  server.Stop();
 }
 
 TEST_F(PsiSdk, StopEndsServingAndIsIdempotent) {

@@ -223,7 +223,7 @@ TEST_F(PosShifts, MemberSalesAndDrawerOpenings) {
       "END");
   PsiResult failed = PsiPosRecordVipSale(db(), shift, order, 10, 1);
   EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "写入失败");
+  EXPECT_EQ(failed.message, "数据库操作失败: 写入失败");
   EXPECT_EQ(rows(shift, kCashStoredValue), 1);
 }
 
@@ -304,7 +304,7 @@ TEST_F(PosShifts, OpeningAndClosingKeepTheirRows) {
       "'备用金写入失败'); END");
   PsiResult refused = PsiPosOpenShift(db(), 7, "张三", 100, "");
   EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "备用金写入失败");
+  EXPECT_EQ(refused.message, "数据库操作失败: 备用金写入失败");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM pos_shift").as_int(), 0);
 
   const std::int64_t shift = open(0);  // no float row to fail
@@ -314,7 +314,7 @@ TEST_F(PosShifts, OpeningAndClosingKeepTheirRows) {
       "'差异写入失败'); END");
   PsiResult failed = PsiPosCloseShift(db(), shift, 29, "");
   EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "差异写入失败");
+  EXPECT_EQ(failed.message, "数据库操作失败: 差异写入失败");
   EXPECT_EQ(scalar("SELECT status FROM pos_shift WHERE id = ?", {shift}).as_int(), kShiftOpen);
   EXPECT_EQ(scalar("SELECT actual_cash FROM pos_shift WHERE id = ?", {shift}).as_double(), 0);
   EXPECT_EQ(ok(PsiPosCloseShift(db(), shift, 30, ""))["status"], kShiftClosed);  // no variance, no row needed

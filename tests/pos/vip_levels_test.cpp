@@ -98,7 +98,7 @@ TEST_F(VipLevels, SavingThePointRule) {
       "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
   auto failed = PsiVipPointRuleSave(60, 70);
   EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "磁盘已满");
+  EXPECT_EQ(failed.message, "数据库操作失败: 磁盘已满");
   EXPECT_EQ(PsiVipPointRuleGet().data, Json({{"points_per_yuan", 30}, {"max_deduct_pct", 40}}));
 }
 

@@ -8,7 +8,7 @@ namespace orlu::industry::eyewear {
 
 ActionResult required(std::string_view keys) { return ActionResult::failure(std::string(keys) + " 必填"); }
 
-ActionResult db_failure(const Error& error) { return ActionResult::failure(error.message); }
+ActionResult db_failure(const Error& error) { return ActionResult::failure(error); }
 
 ActionResult answer(Json data) { return ActionResult::ok("", std::move(data)); }
 

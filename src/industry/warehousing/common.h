@@ -32,7 +32,7 @@ inline ActionResult written(std::string message, Json record = nullptr) {
 inline ActionResult read_answer(Json data) { return ActionResult::ok("", std::move(data)); }
 
 // A failure: a refusal's sentence or the database's own error text.
-inline ActionResult failed(const Error& e) { return ActionResult::failure(e.message); }
+inline ActionResult failed(const Error& e) { return ActionResult::failure(e); }
 
 // Every element of `records` as a JSON list; [] when there is none.
 template <class Records>

@@ -197,7 +197,7 @@ ActionResult list_tasks(db::Queryer& q, const TaskKind& kind, const std::string&
       "FROM {1} h{4} ORDER BY h.id DESC LIMIT {5}",
       header_columns(kind), kind.header_table, kind.item_table, kind.item_key, where, kTaskListLimit);
   auto rows = q.Query(sql, args);
-  if (!rows) return ActionResult::failure(rows.error().message);
+  if (!rows) return ActionResult::failure(rows.error());
   Json list = Json::array();
   for (const auto& r : *rows) {
     TaskHeader h = header_of(r);
@@ -212,10 +212,10 @@ ActionResult cancel_task(db::Database& db, const TaskKind& kind, std::int64_t id
   if (id == 0) return ActionResult::failure("缺少 ID");
   auto cancelled = db.Exec(
       fmt::format("UPDATE {} SET status = 'cancelled' WHERE id = ? AND status = 'pending'", kind.header_table), {id});
-  if (!cancelled) return ActionResult::failure(cancelled.error().message);
+  if (!cancelled) return ActionResult::failure(cancelled.error());
   if (cancelled->rows_affected == 1) return ActionResult::ok("已取消");
   auto exists = db::has_row(db, fmt::format("SELECT 1 FROM {} WHERE id = ?", kind.header_table), {id});
-  if (!exists) return ActionResult::failure(exists.error().message);
+  if (!exists) return ActionResult::failure(exists.error());
   return ActionResult::failure(*exists ? refusal : kind.missing);
 }
 

@@ -199,11 +199,11 @@ TEST_F(Payments, AFailingInsertRollsBackEveryLineAndTheRefresh) {
   Json r =
       combined("sales", order,
                Json::array({{{"pay_method", "cash"}, {"amount", 40}}, {{"pay_method", "points"}, {"amount", 10}}}));
-  EXPECT_EQ(r, Json({{"success", false}, {"message", "写不进"}}));
+  EXPECT_EQ(r, Json({{"success", false}, {"message", "数据库操作失败: 写不进"}}));
   EXPECT_EQ(call("PsiPosRegisterPayment",
                  Json::array({order, Json::array({{{"pay_method", "cash"}, {"amount", 40}},
                                                   {{"pay_method", "points"}, {"amount", 10}}})}))["message"],
-            "写不进");
+            "数据库操作失败: 写不进");
   EXPECT_EQ(payments(), 0);
   EXPECT_EQ(state("sales_order", order), (State{0, 0}));
 }

@@ -76,7 +76,7 @@ TEST_F(Partners, AFailedLinkWriteLeavesNoPartner) {
   exec("CREATE TRIGGER no_link BEFORE INSERT ON partner_type_link BEGIN SELECT RAISE(ABORT, '链接失败'); END");
   Json r = save({{"name", "乙"}, {"type_ids", {customer_}}});
   EXPECT_FALSE(r["success"]);
-  EXPECT_EQ(r["message"], "链接失败");
+  EXPECT_EQ(r["message"], "数据库操作失败: 链接失败");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM partner"), 0);
 }
 

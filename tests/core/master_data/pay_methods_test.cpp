@@ -49,7 +49,7 @@ TEST_F(PayMethods, AFailedCodeUpdateLeavesNoRow) {
   exec("CREATE TRIGGER no_code BEFORE UPDATE OF code ON pay_method BEGIN SELECT RAISE(ABORT, '改不了'); END");
   Json r = save({{"name", "新方式"}});
   EXPECT_FALSE(r["success"]);
-  EXPECT_EQ(r["message"], "改不了");
+  EXPECT_EQ(r["message"], "数据库操作失败: 改不了");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM pay_method"), 4);
   EXPECT_EQ(save({{"code", "given"}, {"name", "有码"}})["message"], "添加成功") << "a given code needs no update";
 }

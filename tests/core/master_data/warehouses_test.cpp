@@ -62,7 +62,7 @@ TEST_F(Warehouses, FirstWarehouseAndStatus) {
 TEST_F(Warehouses, AFailedSaveKeepsTheDefault) {
   exec("CREATE TRIGGER no_insert BEFORE INSERT ON warehouse BEGIN SELECT RAISE(ABORT, '写不进'); END");
   Json r = save({{"name", "新默认"}, {"is_default", 1}});
-  EXPECT_EQ(r["message"], "写不进");
+  EXPECT_EQ(r["message"], "数据库操作失败: 写不进");
   EXPECT_EQ(defaults(), std::vector<std::int64_t>{1});
 }
 

@@ -123,7 +123,7 @@ TEST_F(DailyReportsTest, PurchaseDailyFiltersBySupplier) {
   exec("DROP TABLE purchase_order_item");
   auto failed = PsiReportPurchaseDaily(db(), "2026-03-01", "2026-03-31", 0, 0);
   EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "no such table: purchase_order_item");
+  EXPECT_EQ(failed.message, "数据库操作失败: no such table: purchase_order_item");
   EXPECT_TRUE(failed.data.is_null());
 }
 

@@ -160,7 +160,7 @@ TEST_F(StatisticsTest, SalesStatsGroupings) {
   exec("DROP TABLE sales_order_item");
   auto failed = PsiReportSalesStats(db(), "2026-03-01", "2026-03-31", "product", "", "");
   EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "no such table: sales_order_item");
+  EXPECT_EQ(failed.message, "数据库操作失败: no such table: sales_order_item");
 }
 
 TEST_F(StatisticsTest, VipStats) {

@@ -174,7 +174,7 @@ TEST_F(StockReportsTest, StockCostByWarehouseOrCategory) {
   exec("DROP TABLE warehouse");
   auto failed = PsiReportStockCost(db(), "warehouse");
   EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "no such table: warehouse");
+  EXPECT_EQ(failed.message, "数据库操作失败: no such table: warehouse");
 }
 
 TEST_F(StockReportsTest, BoundedReadsUseTheirIndexes) {

@@ -202,8 +202,8 @@ TEST_P(SampleDataFailure, LeavesTheBookAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     EveryStatement, SampleDataFailure,
     ::testing::Values(
-        InjectedFailure{"warehouse", "NEW.name = '备用仓库'", "injected", false},
-        InjectedFailure{"product_category", "NEW.name = '文具'", "injected"},
+        InjectedFailure{"warehouse", "NEW.name = '备用仓库'", "数据库操作失败: injected", false},
+        InjectedFailure{"product_category", "NEW.name = '文具'", "数据库操作失败: injected"},
         InjectedFailure{"product", "NEW.code = 'SP016'", "插入商品 六神花露水 195ml 失败: injected"},
         InjectedFailure{"partner_type_link", "1", "插入客户失败: injected"},
         InjectedFailure{"partner", "NEW.code = 'S005'", "插入供应商失败: injected"},
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedFailure{"payment_record",
                         "NEW.biz_type = 'sales' AND NEW.order_id > 0 AND "
                         "NEW.remark = '测试数据 - 客户付款' AND NEW.amount = 375",
-                        "injected"}));
+                        "数据库操作失败: injected"}));
 
 TEST(SampleDataWithoutBook, AsksForABook) {
   ASSERT_EQ(books::psiCurrentTenantID(), 0);

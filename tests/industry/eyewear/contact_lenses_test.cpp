@@ -205,7 +205,9 @@ TEST_F(ContactLenses, FailingReadsAnswerTheDatabaseText) {
   auto expected = db().Query("SELECT id FROM stock_sku");
   ASSERT_FALSE(expected);
   for (const char* action : {"ListContactLensStock", "ListExpiringContactLens"}) {
-    EXPECT_EQ(Json(call(action, "{}")), Json({{"success", false}, {"message", expected.error().message}})) << action;
+    EXPECT_EQ(Json(call(action, "{}")),
+              Json({{"success", false}, {"message", std::string(kDatabaseFailure) + expected.error().message}}))
+        << action;
   }
 }
 

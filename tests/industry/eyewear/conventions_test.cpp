@@ -76,7 +76,8 @@ TEST_F(EyewearLists, AreArraysEvenWhenEmpty) {
   auto broken = list_of(db(), "SELECT * FROM no_such_table");
   auto expected = db().Query("SELECT * FROM no_such_table");
   ASSERT_FALSE(expected);
-  EXPECT_EQ(Json(broken), Json({{"success", false}, {"message", expected.error().message}}));
+  EXPECT_EQ(Json(broken),
+            Json({{"success", false}, {"message", std::string(kDatabaseFailure) + expected.error().message}}));
 }
 
 TEST_F(EyewearLists, UnknownActionsReadNothing) {

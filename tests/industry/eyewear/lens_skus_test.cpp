@@ -174,7 +174,7 @@ TEST_F(LensSkus, DuplicatePowersFailAndChangeNothing) {
                             Json{entry("-3.00", "0.00", 70), entry("-3.00", "0.00", 80)}}) {
     auto out = call("SaveProductSkus", to_text(Json{{"product_id", p}, {"skus", twice}}));
     EXPECT_FALSE(out.success);
-    EXPECT_EQ(out.message, expected.error().message);
+    EXPECT_EQ(out.message, std::string(kDatabaseFailure) + expected.error().message);
     EXPECT_EQ(ids_of(p), before);
     EXPECT_EQ(scalar("SELECT SUM(sale_price) FROM product_sku WHERE product_id = ?", {p}).as_double(), 100);
   }
@@ -325,7 +325,7 @@ TEST_F(LensSkusInGeneralBook, ReachTheModuleAndAnswerTheMissingTable) {
   ASSERT_FALSE(expected);
   auto out = PsiIndustryCall(BookView{db_handle(), "general"}, "eyewear.GetLensMatrix", R"({"product_id":1})");
   EXPECT_FALSE(out.success);
-  EXPECT_EQ(out.message, expected.error().message);
+  EXPECT_EQ(out.message, std::string(kDatabaseFailure) + expected.error().message);
 }
 
 }  // namespace

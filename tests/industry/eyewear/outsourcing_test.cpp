@@ -122,7 +122,7 @@ TEST_F(Outsourcing, DatabaseFailuresAnswerTheirText) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("DELETE FROM outsource_tracking");
   ASSERT_FALSE(expected);
-  const Json failed = refusal(expected.error().message);
+  const Json failed = refusal(std::string(kDatabaseFailure) + expected.error().message);
   EXPECT_EQ(Json(handle_action(*book, "SaveOutsourceTracking", R"({"processing_order_id":5})")), failed);
   EXPECT_EQ(Json(handle_action(*book, "SaveOutsourceTracking", R"({"id":1,"processing_order_id":5})")), failed);
   EXPECT_EQ(ids().size(), 1u);

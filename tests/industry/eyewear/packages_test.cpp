@@ -88,7 +88,7 @@ TEST_F(Packages, DatabaseFailuresAnswerTheirText) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("DELETE FROM package WHERE id = 1");
   ASSERT_FALSE(expected);
-  const Json failed = refusal(expected.error().message);
+  const Json failed = refusal(std::string(kDatabaseFailure) + expected.error().message);
   EXPECT_EQ(Json(handle_action(*book, "SavePackage", R"({"name":"套餐B"})")), failed);
   EXPECT_EQ(Json(handle_action(*book, "SavePackage", R"({"id":1,"name":"套餐B"})")), failed);
   EXPECT_EQ(Json(handle_action(*book, "DeletePackage", R"({"id":1})")), failed);

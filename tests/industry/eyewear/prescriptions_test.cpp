@@ -342,7 +342,7 @@ TEST_F(Prescriptions, DatabaseFailuresAreReported) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("DELETE FROM prescription WHERE id = 1");
   ASSERT_FALSE(expected);
-  const Json failure = refusal(expected.error().message);
+  const Json failure = refusal(std::string(kDatabaseFailure) + expected.error().message);
   EXPECT_EQ(Json(handle_action(*book, "DeletePrescription", R"({"id":1})")), failure);
   EXPECT_EQ(Json(handle_action(*book, "SaveCustomerEyewear", R"({"customer_id":7})")), failure);
   auto saved = handle_action(*book, "SavePrescription", rx(7).dump());

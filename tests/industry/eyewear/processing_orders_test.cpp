@@ -154,7 +154,7 @@ TEST_F(ProcessingOrders, DatabaseFailuresAnswerTheirText) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("UPDATE processing_order SET remark = 'x' WHERE id = 1");
   ASSERT_FALSE(expected);
-  const Json failed = refusal(expected.error().message);
+  const Json failed = refusal(std::string(kDatabaseFailure) + expected.error().message);
   EXPECT_EQ(Json(handle_action(*book, "SaveProcessingOrder", R"({"id":1})")), failed);
   EXPECT_EQ(Json(handle_action(*book, "SaveProcessingOrder", "{}")), failed);
   EXPECT_EQ(Json(handle_action(*book, "UpdateProcessingStatus", R"({"id":1,"status":"done"})")), failed);

@@ -184,7 +184,9 @@ TEST_F(StockAlerts, AFailingReadOfTheSettingsAnswersItsText) {
   auto expected = db().Query("SELECT id FROM stock_alert_config");
   ASSERT_FALSE(expected);
   for (const char* action : {"GetStockAlerts", "ListStockAlertConfigs"}) {
-    EXPECT_EQ(Json(call(action, "{}")), Json({{"success", false}, {"message", expected.error().message}})) << action;
+    EXPECT_EQ(Json(call(action, "{}")),
+              Json({{"success", false}, {"message", std::string(kDatabaseFailure) + expected.error().message}}))
+        << action;
   }
 }
 

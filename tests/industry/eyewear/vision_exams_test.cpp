@@ -66,8 +66,10 @@ TEST_F(VisionExams, RefusalsAndFailures) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("DELETE FROM vision_function_exam WHERE id = 1");
   ASSERT_FALSE(expected);
-  EXPECT_EQ(Json(handle_action(*book, "DeleteVisionExam", R"({"id":1})")), refusal(expected.error().message));
-  EXPECT_EQ(Json(handle_action(*book, "SaveVisionExam", R"({"customer_id":7})")), refusal(expected.error().message));
+  EXPECT_EQ(Json(handle_action(*book, "DeleteVisionExam", R"({"id":1})")),
+            refusal(std::string(kDatabaseFailure) + expected.error().message));
+  EXPECT_EQ(Json(handle_action(*book, "SaveVisionExam", R"({"customer_id":7})")),
+            refusal(std::string(kDatabaseFailure) + expected.error().message));
   EXPECT_EQ(ids().size(), 1u);
 }
 

@@ -76,7 +76,8 @@ TEST_F(MemberVisits, RefusalsAndFailures) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("DELETE FROM member_visit WHERE id = 1");
   ASSERT_FALSE(expected);
-  EXPECT_EQ(Json(handle_action(*book, "DeleteMemberVisit", R"({"id":1})")), refusal(expected.error().message));
+  EXPECT_EQ(Json(handle_action(*book, "DeleteMemberVisit", R"({"id":1})")),
+            refusal(std::string(kDatabaseFailure) + expected.error().message));
   EXPECT_EQ(ids().size(), 1u);
 }
 

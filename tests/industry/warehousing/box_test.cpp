@@ -124,7 +124,7 @@ TEST_F(BoxTest, AFailingPathUpdateUndoesTheGeneration) {
       "BEGIN SELECT RAISE(ABORT, 'path refused'); END");
   auto r = generate(bin, "B-", 1, 3, 3);
   EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "path refused");
+  EXPECT_EQ(r.message, "数据库操作失败: path refused");
   EXPECT_TRUE(children(bin).empty());
 }
 

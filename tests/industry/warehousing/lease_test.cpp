@@ -180,7 +180,7 @@ TEST_F(LeaseTest, BillInsertFailureLeavesNothing) {
       "BEGIN SELECT RAISE(ABORT, 'april refused'); END");
   auto r = generate(id);
   EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "april refused");
+  EXPECT_EQ(r.message, "数据库操作失败: april refused");
   EXPECT_TRUE(bills(id).empty());
 }
 

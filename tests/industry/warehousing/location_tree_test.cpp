@@ -141,13 +141,13 @@ TEST_F(LocationTreeTest, AFailingDescendantUpdateUndoesTheWholeMove) {
   const auto before = snapshot();
   auto r = action("MoveLocationNode", Json{{"id", shelf_}, {"new_parent_id", zone_z_}});
   EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "box path refused");
+  EXPECT_EQ(r.message, "数据库操作失败: box path refused");
   EXPECT_EQ(snapshot(), before);
 
   r = action("SaveLocation",
              Json{{"id", shelf_}, {"warehouse_id", wh1_}, {"parent_id", zone_z_}, {"name", "S"}, {"status", 1}});
   EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "box path refused");
+  EXPECT_EQ(r.message, "数据库操作失败: box path refused");
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(scalar("SELECT name FROM wh_location WHERE id = ?", {shelf_}).as_text(), "S");
 }
@@ -158,7 +158,7 @@ TEST_F(LocationTreeTest, ANewNodeWhosePathCannotBeSetIsNotKept) {
       "BEGIN SELECT RAISE(ABORT, 'path refused'); END");
   auto r = action("SaveLocation", Json{{"warehouse_id", wh1_}, {"name", "A"}});
   EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "path refused");
+  EXPECT_EQ(r.message, "数据库操作失败: path refused");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_location").as_int(), 0);
 }
 

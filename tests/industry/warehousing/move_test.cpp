@@ -362,7 +362,7 @@ TEST_F(MoveTest, SaveNumbersFillsDefaultsAndReplacesTheLines) {
   // Another move of the same type in the same second is refused by the number's index.
   auto twin = action("SaveMove", Json{{"warehouse_id", wh1_}, {"items", Json::array({line(apple_, a_, b_, 1)})}});
   EXPECT_FALSE(twin.success);
-  EXPECT_EQ(twin.message, "UNIQUE constraint failed: wh_move.order_no");
+  EXPECT_EQ(twin.message, "数据库操作失败: UNIQUE constraint failed: wh_move.order_no");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_move").as_int(), 1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_move_item").as_int(), 1);
   struct Numbered {

@@ -151,7 +151,7 @@ TEST_F(TempTest, BatchEntryIsAllOrNothing) {
   bad["remark"] = "bad";
   auto refused = ingest(Json::array({good, bad, good}));
   EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "reading refused");
+  EXPECT_EQ(refused.message, "数据库操作失败: reading refused");
   EXPECT_EQ(stored(), 0);
 }
 
