@@ -152,7 +152,7 @@ std::int64_t clock_nanoseconds() {
 
 }  // namespace
 
-std::string vipTempMemberNo() { return "T" + std::to_string(clock_nanoseconds()); }
+std::string vipTempMemberNo() { return fmt::format("T{}", clock_nanoseconds()); }
 
 std::string vipTempMemberNo(db::Queryer& db) {
   std::int64_t nanoseconds = clock_nanoseconds();
@@ -160,7 +160,7 @@ std::string vipTempMemberNo(db::Queryer& db) {
   // after it is taken instead. A failing probe counts as free: the insert's
   // unique number then has the last word.
   for (;;) {
-    std::string number = "T" + std::to_string(nanoseconds);
+    std::string number = fmt::format("T{}", nanoseconds);
     auto taken = db::has_row(db, "SELECT 1 FROM vip_member WHERE member_no = ?", {number});
     if (!taken || !*taken) return number;
     ++nanoseconds;
