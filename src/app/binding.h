@@ -132,7 +132,7 @@ void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
     try {
       decoded.emplace(decode(std::index_sequence_for<A...>{}));
     } catch (const BadArgument& e) {
-      if constexpr (std::is_same_v<std::decay_t<R>, PsiResult>) {
+      if constexpr (std::is_same_v<std::decay_t<R>, PsiResult> || is_result_v<std::decay_t<R>>) {
         return Json{{"success", false}, {"message", e.what()}};
       } else {
         throw;
@@ -142,10 +142,17 @@ void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
     if constexpr (std::is_void_v<R>) {
       std::apply(f, std::move(values));
       return Json();
-    } else if constexpr (std::is_same_v<std::decay_t<R>, PsiResult>) {
+    } else if constexpr (std::is_same_v<std::decay_t<R>, PsiResult> || is_result_v<std::decay_t<R>>) {
       // The answer's data is moved into the reply, not copied: a list of
-      // thousands of rows is built once.
-      PsiResult r = std::apply(f, std::move(values));
+      // thousands of rows is built once. A typed result becomes the
+      // envelope here, with an empty message on success.
+      PsiResult r = [&] {
+        if constexpr (is_result_v<std::decay_t<R>>) {
+          return to_psi_result(std::apply(f, std::move(values)));
+        } else {
+          return std::apply(f, std::move(values));
+        }
+      }();
       Json reply = Json::object();
       reply["success"] = r.success;
       reply["message"] = std::move(r.message);

@@ -22,4 +22,16 @@ void bind_on_book(BindingTable& t, std::string name, PsiResult (*op)(db::Databas
   });
 }
 
+// Binds a typed `op(db, args...)` on the open book: its value becomes the
+// answer's data and `ok_message` its message.
+template <class T, class... Args>
+void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
+                  std::string ok_message = {}) {
+  t.bind(std::move(name), [op, ok_message = std::move(ok_message)](std::decay_t<Args>... args) -> PsiResult {
+    auto db = books::psiGetDB();
+    if (!db) return PsiResult::failure(db.error());
+    return to_psi_result(op(**db, std::move(args)...), ok_message);
+  });
+}
+
 }  // namespace orlu

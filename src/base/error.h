@@ -1,18 +1,29 @@
 #pragma once
 // Errors are values: a failing function returns std::expected<T, Error>.
 // `message` is the user-facing text, built where the failure is understood;
-// `detail` is optional extra context for the log.
+// `detail` is optional extra context for the log; `kind` says what sort of
+// failure it is, so a caller decides on the kind and never on the wording.
 #include <expected>
 #include <string>
 #include <utility>
 
 namespace orlu {
 
+enum class ErrorKind {
+  refused,        // the operation is not allowed in the current state
+  invalid_input,  // the caller's values cannot be taken
+  not_found,      // what the call names does not exist
+  conflict,       // another record or another writer holds what the call needs
+  storage,        // the database or the disk failed
+  remote,         // a service outside the program failed or could not be reached
+};
+
 struct Error {
   std::string message;
   std::string detail;
   // `message` is the database's own text, which no user reads alone.
   bool from_database = false;
+  ErrorKind kind = ErrorKind::refused;
 };
 
 template <class T>
@@ -21,6 +32,17 @@ using Status = std::expected<void, Error>;
 
 [[nodiscard]] inline std::unexpected<Error> fail(std::string message, std::string detail = {}) {
   return std::unexpected<Error>(Error{std::move(message), std::move(detail)});
+}
+
+[[nodiscard]] inline std::unexpected<Error> fail(ErrorKind kind, std::string message, std::string detail = {}) {
+  return std::unexpected<Error>(Error{std::move(message), std::move(detail), false, kind});
+}
+
+// The same failure told as another kind (a lookup that misses inside a save
+// is the caller's invalid input, not a missing page).
+[[nodiscard]] inline std::unexpected<Error> fail(ErrorKind kind, Error e) {
+  e.kind = kind;
+  return std::unexpected<Error>(std::move(e));
 }
 
 }  // namespace orlu

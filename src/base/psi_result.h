@@ -1,8 +1,10 @@
 #pragma once
 // The answer of nearly every bound operation: {success, message, data}, with
 // `data` left out when it holds nothing.
+#include <expected>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/error.h"
@@ -25,6 +27,23 @@ struct PsiResult {
     return failure(e.from_database ? std::string(kDatabaseFailure) + e.message : e.message);
   }
 };
+
+template <class R>
+inline constexpr bool is_result_v = false;
+template <class T>
+inline constexpr bool is_result_v<std::expected<T, Error>> = true;
+
+// The answer of a typed result: its value (if any) as `data` and
+// `ok_message` when it holds one, its error's text when it fails.
+template <class T>
+PsiResult to_psi_result(std::expected<T, Error> r, std::string ok_message = {}) {
+  if (!r) return PsiResult::failure(r.error());
+  if constexpr (std::is_void_v<T>) {
+    return PsiResult::ok(std::move(ok_message));
+  } else {
+    return PsiResult::ok(std::move(ok_message), Json(std::move(*r)));
+  }
+}
 
 template <typename BasicJsonType,
           nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>

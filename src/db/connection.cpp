@@ -59,7 +59,7 @@ Status exec_plain(sqlite3* handle, const char* sql) {
   if (sqlite3_exec(handle, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     std::string message = err ? err : sqlite3_errmsg(handle);
     sqlite3_free(err);
-    return std::unexpected(Error{std::move(message), sql, true});
+    return std::unexpected(Error{std::move(message), sql, true, ErrorKind::storage});
   }
   return {};
 }
@@ -74,7 +74,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path, bo
   if (rc != SQLITE_OK) {
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close_v2(handle);
-    return std::unexpected(Error{std::move(message), path, true});
+    return std::unexpected(Error{std::move(message), path, true, ErrorKind::storage});
   }
   std::unique_ptr<Connection> conn(new Connection(handle, closed));
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
@@ -98,8 +98,9 @@ void Connection::interrupt() { sqlite3_interrupt(handle_); }
 bool Connection::autocommit() const { return sqlite3_get_autocommit(handle_) != 0; }
 
 Error Connection::error_for(int rc, std::string_view sql) const {
-  if (rc == SQLITE_INTERRUPT && closed_->load()) return Error{kClosedMessage, std::string(sql)};
-  return Error{sqlite3_errmsg(handle_), std::string(sql), true};
+  if (rc == SQLITE_INTERRUPT && closed_->load())
+    return Error{kClosedMessage, std::string(sql), false, ErrorKind::storage};
+  return Error{sqlite3_errmsg(handle_), std::string(sql), true, ErrorKind::storage};
 }
 
 Result<sqlite3_stmt*> Connection::prepare(std::string_view sql, bool* cached) {

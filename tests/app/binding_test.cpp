@@ -141,3 +141,50 @@ TEST(BindingTable, ExtraArgumentsAreRefusedButTrailingEmptyPlacesAreNot) {
 
 }  // namespace
 }  // namespace orlu
+
+namespace orlu {
+namespace {
+
+// A typed result becomes the envelope at the table: its value as data, its
+// error's text (with the database's lead) as the message, and an argument
+// it cannot take as its own failure.
+TEST(BindingTable, TypedResultsBecomeTheEnvelopeAtTheTable) {
+  BindingTable t;
+  t.bind("Find", [](std::int64_t id) -> Result<Record> {
+    if (id == 0) return fail(ErrorKind::not_found, "记录不存在");
+    if (id < 0) return std::unexpected(Error{"disk I/O error", "", true, ErrorKind::storage});
+    return Record{id, "甲", 1.5, {}};
+  });
+  t.bind("Touch", [](std::int64_t id) -> Status {
+    if (id == 0) return fail(ErrorKind::invalid_input, "编号无效");
+    return {};
+  });
+  struct Case {
+    const char* name;
+    Json args;
+    Json answer;
+  };
+  const Case cases[] = {
+      {"Find",
+       Json::array({7}),
+       {{"success", true},
+        {"message", ""},
+        {"data", {{"id", 7}, {"name", "甲"}, {"amount", 1.5}, {"tags", Json::array()}}}}},
+      {"Find", Json::array({0}), {{"success", false}, {"message", "记录不存在"}}},
+      {"Find", Json::array({-1}), {{"success", false}, {"message", "数据库操作失败: disk I/O error"}}},
+      {"Touch", Json::array({3}), {{"success", true}, {"message", ""}}},
+      {"Touch", Json::array({0}), {{"success", false}, {"message", "编号无效"}}},
+  };
+  for (const auto& c : cases) {
+    auto out = t.call(c.name, c.args);
+    ASSERT_TRUE(out.ok) << c.name << " " << c.args;
+    EXPECT_EQ(out.value, c.answer) << c.name << " " << c.args;
+  }
+  auto wrong = t.call("Find", Json::array({"七"}));
+  ASSERT_TRUE(wrong.ok);
+  EXPECT_EQ(wrong.value["success"], false);
+  EXPECT_FALSE(wrong.value["message"].get<std::string>().empty());
+}
+
+}  // namespace
+}  // namespace orlu
