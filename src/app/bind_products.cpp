@@ -1,16 +1,26 @@
 // Product master operations: lists, save with extra units, recycle bin.
+#include <utility>
+
 #include "app/bindings.h"
+#include "app/book_binding.h"
 #include "core/master_data/products.h"
 
 namespace orlu {
 
 void register_product_bindings(App&, BindingTable& t) {
-  t.bind("PsiListProducts", [](std::string keyword) { return core::PsiListProducts(keyword); });
-  t.bind("PsiSaveProduct", [](core::PsiProduct product) { return core::PsiSaveProduct(std::move(product)); });
-  t.bind("PsiDeleteProduct", [](std::int64_t id) { return core::PsiDeleteProduct(id); });
-  t.bind("PsiListDeletedProducts", [](std::string keyword) { return core::PsiListDeletedProducts(keyword); });
-  t.bind("PsiRestoreProduct", [](std::int64_t id) { return core::PsiRestoreProduct(id); });
-  t.bind("PsiPurgeProduct", [](std::int64_t id) { return core::PsiPurgeProduct(id); });
+  bind_on_book(t, "PsiListProducts", core::list_products);
+  // "添加成功" or "保存成功", with the record as saved either way.
+  t.bind("PsiSaveProduct", [](core::PsiProduct product) -> PsiResult {
+    auto db = books::psiGetDB();
+    if (!db) return PsiResult::failure(db.error());
+    auto saved = core::save_product(**db, std::move(product));
+    if (!saved) return PsiResult::failure(saved.error());
+    return PsiResult::ok(saved->added ? core::kAdded : core::kSaved, std::move(saved->row));
+  });
+  bind_on_book(t, "PsiDeleteProduct", core::delete_product, "已移入回收站");
+  bind_on_book(t, "PsiListDeletedProducts", core::list_deleted_products);
+  bind_on_book(t, "PsiRestoreProduct", core::restore_product, "已恢复");
+  bind_on_book(t, "PsiPurgeProduct", core::purge_product, "已彻底删除");
 }
 
 }  // namespace orlu

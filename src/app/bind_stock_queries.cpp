@@ -8,9 +8,9 @@
 namespace orlu {
 
 void register_stock_query_bindings(App&, BindingTable& t) {
-  bind_on_book(t, "PsiListStockLog", core::PsiListStockLog);
-  bind_on_book(t, "PsiListLowStock", core::PsiListLowStock);
-  bind_on_book(t, "PsiListStock", core::PsiListStock);
+  bind_on_book(t, "PsiListStockLog", core::list_stock_log);
+  bind_on_book(t, "PsiListLowStock", core::list_low_stock);
+  bind_on_book(t, "PsiListStock", core::list_stock);
   bind_on_book(t, "PsiDashboard", core::PsiDashboard);
   bind_on_book(t, "PsiDashboardExtra", core::PsiDashboardExtra);
 }

@@ -30,8 +30,8 @@ std::set<std::int64_t> psiCategoryDescendants(db::Queryer& q, std::int64_t categ
   return result;
 }
 
-PsiResult PsiListCategories(db::Database& db) {
-  return list_rows(db,
+Result<std::vector<PsiCategory>> list_categories(db::Database& db) {
+  return read_rows(db,
                    "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
                    "ORDER BY sort_order, id",
                    [](const db::Row& row) {
@@ -39,31 +39,31 @@ PsiResult PsiListCategories(db::Database& db) {
                    });
 }
 
-PsiResult PsiSaveCategory(db::Database& db, const PsiCategory& category) {
-  if (category.name.empty()) return PsiResult::failure("分类名称不能为空");
+Result<Saved<PsiCategory>> save_category(db::Database& db, const PsiCategory& category) {
+  if (category.name.empty()) return fail(ErrorKind::invalid_input, "分类名称不能为空");
   if (category.id != 0) {
-    if (category.parent_id == category.id) return PsiResult::failure("上级分类不能是自己");
+    if (category.parent_id == category.id) return fail(ErrorKind::invalid_input, "上级分类不能是自己");
     // The test and the move share one transaction, so two moves at once
     // cannot close a cycle between them.
     auto saved = in_transaction(db, [&](db::Tx& tx) -> Status {
       if (category.parent_id != 0 && psiCategoryDescendants(tx, category.id).contains(category.parent_id)) {
-        return fail("上级分类不能是自己的子分类");
+        return fail(ErrorKind::invalid_input, "上级分类不能是自己的子分类");
       }
       return run(tx, "UPDATE product_category SET name=?, parent_id=?, sort_order=? WHERE id=?",
                  {category.name, category.parent_id, category.sort_order, category.id});
     });
-    if (!saved) return PsiResult::failure(saved.error());
-    return PsiResult::ok(kSaved);
+    if (!saved) return std::unexpected(saved.error());
+    return Saved<PsiCategory>{category};
   }
   auto inserted = db.Exec("INSERT INTO product_category (name, parent_id, sort_order) VALUES (?, ?, ?)",
                           {category.name, category.parent_id, category.sort_order});
-  if (!inserted) return PsiResult::failure(inserted.error());
+  if (!inserted) return std::unexpected(inserted.error());
   PsiCategory added = category;
   added.id = inserted->last_insert_id;
-  return PsiResult::ok(kAdded, added);
+  return Saved<PsiCategory>{added, true};
 }
 
-PsiResult PsiDeleteCategory(db::Database& db, std::int64_t id) {
+Result<Deleted> delete_category(db::Database& db, std::int64_t id) {
   return delete_master_row(
       db, id,
       {{"SELECT 1 FROM product WHERE category_id=?1 LIMIT 1", "该分类下有商品，无法删除"},

@@ -5,8 +5,11 @@
 #include <set>
 #include <string>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "core/master_data/master_data.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -26,11 +29,11 @@ ORLU_JSON_FIELDS(PsiCategory, id, name, parent_id, sort_order)
 std::set<std::int64_t> psiCategoryDescendants(db::Queryer& q, std::int64_t category_id);
 
 // Every category, by sort order, then id.
-PsiResult PsiListCategories(db::Database& db);
+[[nodiscard]] Result<std::vector<PsiCategory>> list_categories(db::Database& db);
 // A new category (id 0) is inserted under any parent as sent; an existing one
 // may not become its own parent or go below itself.
-PsiResult PsiSaveCategory(db::Database& db, const PsiCategory& category);
+[[nodiscard]] Result<Saved<PsiCategory>> save_category(db::Database& db, const PsiCategory& category);
 // Refused while products (recycled ones included) or child categories use it.
-PsiResult PsiDeleteCategory(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Deleted> delete_category(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -42,16 +42,18 @@ PsiCustomer as_customer(const PsiPartner& p) {
   return PsiCustomer{p.id, p.code, p.name, 0, "", p.contact, p.phone, p.address, p.remark, p.status, p.created_at};
 }
 
-PsiResult listPartnersAsCustomers(db::Database& db, const std::string& keyword, const Facade& facade) {
+Result<std::vector<PsiCustomer>> listPartnersAsCustomers(db::Database& db, const std::string& keyword,
+                                                         const Facade& facade) {
   auto partners = query_partners(db, keyword, partnerTypeID(db, facade.type_code));
-  if (!partners) return PsiResult::failure(partners.error());
-  Json list = Json::array();
-  for (const auto& partner : *partners) list.push_back(as_customer(partner));
-  return PsiResult::ok("", std::move(list));
+  if (!partners) return std::unexpected(partners.error());
+  std::vector<PsiCustomer> customers;
+  customers.reserve(partners->size());
+  for (const auto& partner : *partners) customers.push_back(as_customer(partner));
+  return customers;
 }
 
-PsiResult savePartnerAsType(db::Database& db, const Facade& facade, const PsiCustomer& customer) {
-  if (customer.name.empty()) return PsiResult::failure("名称不能为空");
+Result<Saved<PsiCustomer>> savePartnerAsType(db::Database& db, const Facade& facade, const PsiCustomer& customer) {
+  if (customer.name.empty()) return fail(ErrorKind::invalid_input, "名称不能为空");
   PsiPartner partner = as_partner(customer);
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(write_partner_row(tx, partner));
@@ -60,24 +62,24 @@ PsiResult savePartnerAsType(db::Database& db, const Facade& facade, const PsiCus
     if (*type_id > 0) return link_partner_type(tx, partner.id, *type_id);
     return {};
   });
-  if (!written) return PsiResult::failure(written.error());
-  const std::string warnings = events::publish(PartnerSaved{partner.id,
-                                                            partner.contact,
-                                                            partner.name,
-                                                            partner.phone,
-                                                            partner.address,
-                                                            partner.remark,
-                                                            {facade.type_label, "psi"}});
+  if (!written) return std::unexpected(written.error());
+  std::string warnings = events::publish(PartnerSaved{partner.id,
+                                                      partner.contact,
+                                                      partner.name,
+                                                      partner.phone,
+                                                      partner.address,
+                                                      partner.remark,
+                                                      {facade.type_label, "psi"}});
   PsiCustomer saved = customer;
   saved.id = partner.id;
   saved.code = partner.code;
   saved.status = partner.status;
-  return PsiResult::ok(kSaved + warnings, saved);
+  return Saved<PsiCustomer>{std::move(saved), customer.id == 0, std::move(warnings)};
 }
 
-PsiResult deletePartnerByType(db::Database& db, std::int64_t id, const Facade& facade) {
+Result<Deleted> deletePartnerByType(db::Database& db, std::int64_t id, const Facade& facade) {
   auto deleted = in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(refuse_if_row(tx, facade.order_guard_sql, {id}, facade.order_guard));
+    ORLU_RETURN_IF_ERROR(refuse_when_found(tx, facade.order_guard_sql, {id}, ErrorKind::conflict, facade.order_guard));
     auto type_id = partner_type_id(tx, facade.type_code);
     if (!type_id) return std::unexpected(type_id.error());
     if (*type_id > 0) {
@@ -90,42 +92,42 @@ PsiResult deletePartnerByType(db::Database& db, std::int64_t id, const Facade& f
     }
     return {};
   });
-  if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted + events::publish(db, MasterRowDeleted{"partner", id}));
+  if (!deleted) return std::unexpected(deleted.error());
+  return Deleted{events::publish(db, MasterRowDeleted{"partner", id})};
 }
 
 }  // namespace
 
-PsiResult PsiListCustomers(db::Database& db, const std::string& keyword) {
+Result<std::vector<PsiCustomer>> list_customers(db::Database& db, const std::string& keyword) {
   return listPartnersAsCustomers(db, keyword, kCustomers);
 }
-PsiResult PsiListSuppliers(db::Database& db, const std::string& keyword) {
+Result<std::vector<PsiCustomer>> list_suppliers(db::Database& db, const std::string& keyword) {
   return listPartnersAsCustomers(db, keyword, kSuppliers);
 }
-PsiResult PsiSaveCustomer(db::Database& db, const PsiCustomer& customer) {
+Result<Saved<PsiCustomer>> save_customer(db::Database& db, const PsiCustomer& customer) {
   return savePartnerAsType(db, kCustomers, customer);
 }
-PsiResult PsiSaveSupplier(db::Database& db, const PsiCustomer& supplier) {
+Result<Saved<PsiCustomer>> save_supplier(db::Database& db, const PsiCustomer& supplier) {
   return savePartnerAsType(db, kSuppliers, supplier);
 }
-PsiResult PsiDeleteCustomer(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kCustomers); }
-PsiResult PsiDeleteSupplier(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kSuppliers); }
+Result<Deleted> delete_customer(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kCustomers); }
+Result<Deleted> delete_supplier(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kSuppliers); }
 
-PsiResult PsiListCustomerCategories(db::Database& db) {
-  return list_rows(db, "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
+Result<std::vector<PsiCustomerCategory>> list_customer_categories(db::Database& db) {
+  return read_rows(db, "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
                    [](const db::Row& row) {
                      return PsiCustomerCategory{row.get_int(0), row.get_text(1), row.get_int(2), row.get_text(3)};
                    });
 }
 
-PsiResult PsiSaveCustomerCategory(db::Database& db, const PsiCustomerCategory& category) {
+Result<Saved<PsiPartnerType>> save_customer_category(db::Database& db, const PsiCustomerCategory& category) {
   PsiPartnerType type;
   type.id = category.id;
   type.name = category.name;
   type.sort_order = category.sort_order;
-  return PsiSavePartnerType(db, type);
+  return save_partner_type(db, type);
 }
 
-PsiResult PsiDeleteCustomerCategory(db::Database& db, std::int64_t id) { return PsiDeletePartnerType(db, id); }
+Result<Deleted> delete_customer_category(db::Database& db, std::int64_t id) { return delete_partner_type(db, id); }
 
 }  // namespace orlu::core

@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "core/master_data/master_data.h"
+#include "core/master_data/partner_types.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -38,23 +42,26 @@ struct PsiCustomerCategory {
 ORLU_JSON_FIELDS(PsiCustomerCategory, id, name, sort_order, created_at)
 
 // Partners of the type (every partner when the type is missing), newest first.
-PsiResult PsiListCustomers(db::Database& db, const std::string& keyword);
-PsiResult PsiListSuppliers(db::Database& db, const std::string& keyword);
+[[nodiscard]] Result<std::vector<PsiCustomer>> list_customers(db::Database& db, const std::string& keyword);
+[[nodiscard]] Result<std::vector<PsiCustomer>> list_suppliers(db::Database& db, const std::string& keyword);
 // Writes the partner row as the partner save does and adds the type (other
-// types stay); offers the contact with the tags [type label, "psi"].
-PsiResult PsiSaveCustomer(db::Database& db, const PsiCustomer& customer);
-PsiResult PsiSaveSupplier(db::Database& db, const PsiCustomer& supplier);
+// types stay); offers the contact with the tags [type label, "psi"]. The
+// record as saved, with the event's warnings.
+[[nodiscard]] Result<Saved<PsiCustomer>> save_customer(db::Database& db, const PsiCustomer& customer);
+[[nodiscard]] Result<Saved<PsiCustomer>> save_supplier(db::Database& db, const PsiCustomer& supplier);
 // Refused while an order of the facade's kind names the partner; otherwise
 // removes the type and deletes the partner only when no other type remains.
-PsiResult PsiDeleteCustomer(db::Database& db, std::int64_t id);
-PsiResult PsiDeleteSupplier(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Deleted> delete_customer(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Deleted> delete_supplier(db::Database& db, std::int64_t id);
 
 // Every partner type ("member" included), by sort order, then id; the same
 // for customers and suppliers.
-PsiResult PsiListCustomerCategories(db::Database& db);
-// PsiSavePartnerType with the id, name and sort order, code '' and not built in.
-PsiResult PsiSaveCustomerCategory(db::Database& db, const PsiCustomerCategory& category);
-// PsiDeletePartnerType.
-PsiResult PsiDeleteCustomerCategory(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<std::vector<PsiCustomerCategory>> list_customer_categories(db::Database& db);
+// save_partner_type with the id, name and sort order, code '' and not built in;
+// the type as saved.
+[[nodiscard]] Result<Saved<PsiPartnerType>> save_customer_category(db::Database& db,
+                                                                   const PsiCustomerCategory& category);
+// delete_partner_type.
+[[nodiscard]] Result<Deleted> delete_customer_category(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -1,10 +1,15 @@
 #pragma once
 // What the master-data operations (categories, units, brands, pay methods,
-// warehouses, partners) share: their fixed answers and the deletion of one
-// row. The transaction and query helpers they use are those of db/.
+// warehouses, partners) share: their fixed answers, the records a save or a
+// deletion hands back, rows read into records, and the deletion of one row.
+// The transaction and query helpers they use are those of db/.
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/psi_result.h"
@@ -17,11 +22,46 @@ inline constexpr const char* kAdded = "添加成功";
 inline constexpr const char* kSaved = "保存成功";
 inline constexpr const char* kDeleted = "已删除";
 
+// A row as its save left it: `added` when the save created it, and the
+// warnings of the events the save published, each behind "；" ("" when none).
+template <class Row>
+struct Saved {
+  Row row;
+  bool added = false;
+  std::string warnings;
+};
+
+// A committed deletion: the warnings of the event it published, each behind
+// "；" ("" when none).
+struct Deleted {
+  std::string warnings;
+};
+
+// Every row of `sql` as the record `make(row)` makes of it; an empty table
+// gives an empty list, a failed query the database's error.
+template <class Make>
+auto read_rows(db::Queryer& q, std::string_view sql, Make make)
+    -> Result<std::vector<std::invoke_result_t<Make&, const db::Row&>>> {
+  auto rows = q.Query(sql);
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<std::invoke_result_t<Make&, const db::Row&>> records;
+  records.reserve(rows->size());
+  for (const auto& row : *rows) records.push_back(make(row));
+  return records;
+}
+
+// Fails with `refusal` of the given kind when the query yields a row (or with
+// the database's error when it cannot be read).
+[[nodiscard]] Status refuse_when_found(db::Queryer& q, std::string_view sql, const db::Params& params, ErrorKind kind,
+                                       const char* refusal);
+
 // A refusal of a deletion: when `sql`, given the row id as its one
-// parameter (?1), yields a row, the deletion answers `refusal`.
+// parameter (?1), yields a row, the deletion fails with `refusal`; a row in
+// use is a conflict unless told otherwise.
 struct DeleteGuard {
   std::string_view sql;
   const char* refusal;
+  ErrorKind kind = ErrorKind::conflict;
 };
 
 // The table of a master row, and whether synchronisation reports its
@@ -35,9 +75,10 @@ struct MasterTable {
 // that holds ends it with its sentence and changes nothing), then the
 // tombstone when the table has them, then the statements of `deletes`, each
 // given the row id as its one parameter (?1); once committed, the event of
-// the deleted row. Answers "已删除" (with the event's warnings), or the
-// refusal, or the database's error with nothing changed.
-[[nodiscard]] PsiResult delete_master_row(db::Database& db, std::int64_t id, std::initializer_list<DeleteGuard> guards,
-                                          MasterTable table, std::initializer_list<std::string_view> deletes);
+// the deleted row, whose warnings the result carries. Fails with the refusal
+// or the database's error with nothing changed.
+[[nodiscard]] Result<Deleted> delete_master_row(db::Database& db, std::int64_t id,
+                                                std::initializer_list<DeleteGuard> guards, MasterTable table,
+                                                std::initializer_list<std::string_view> deletes);
 
 }  // namespace orlu::core

@@ -10,8 +10,8 @@ Result<std::int64_t> partner_type_id(db::Queryer& q, std::string_view code) {
 
 std::int64_t partnerTypeID(db::Queryer& q, std::string_view code) { return partner_type_id(q, code).value_or(0); }
 
-PsiResult PsiListPartnerTypes(db::Database& db) {
-  return list_rows(db,
+Result<std::vector<PsiPartnerType>> list_partner_types(db::Database& db) {
+  return read_rows(db,
                    "SELECT id, code, name, COALESCE(sort_order, 0), COALESCE(built_in, 0), created_at "
                    "FROM partner_type t WHERE NOT (code='member' AND built_in=1 "
                    "AND NOT EXISTS (SELECT 1 FROM partner_type_link l WHERE l.type_id=t.id)) "
@@ -22,34 +22,35 @@ PsiResult PsiListPartnerTypes(db::Database& db) {
                    });
 }
 
-PsiResult PsiSavePartnerType(db::Database& db, const PsiPartnerType& type) {
-  if (type.name.empty()) return PsiResult::failure("类型名称不能为空");
+Result<Saved<PsiPartnerType>> save_partner_type(db::Database& db, const PsiPartnerType& type) {
+  if (type.name.empty()) return fail(ErrorKind::invalid_input, "类型名称不能为空");
   if (type.id != 0) {
     auto updated =
         db.Exec("UPDATE partner_type SET name=?, sort_order=? WHERE id=?", {type.name, type.sort_order, type.id});
-    if (!updated) return PsiResult::failure(updated.error());
-    return PsiResult::ok(kSaved);
+    if (!updated) return std::unexpected(updated.error());
+    return Saved<PsiPartnerType>{type};
   }
   PsiPartnerType added = type;
   added.built_in = 0;
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(
-        refuse_if_row(tx, "SELECT 1 FROM partner_type WHERE name=? LIMIT 1", {type.name}, "该类型已存在"));
+    ORLU_RETURN_IF_ERROR(refuse_when_found(tx, "SELECT 1 FROM partner_type WHERE name=? LIMIT 1", {type.name},
+                                           ErrorKind::conflict, "该类型已存在"));
     auto inserted = tx.Exec("INSERT INTO partner_type (code, name, sort_order, built_in) VALUES (?, ?, ?, 0)",
                             {type.code, type.name, type.sort_order});
     if (!inserted) return std::unexpected(inserted.error());
     added.id = inserted->last_insert_id;
     return {};
   });
-  if (!written) return PsiResult::failure(written.error());
-  return PsiResult::ok(kAdded, added);
+  if (!written) return std::unexpected(written.error());
+  return Saved<PsiPartnerType>{added, true};
 }
 
-PsiResult PsiDeletePartnerType(db::Database& db, std::int64_t id) {
-  return delete_master_row(db, id,
-                           {{"SELECT 1 FROM partner_type WHERE id=?1 AND built_in=1", "内置类型不可删除"},
-                            {"SELECT 1 FROM partner_type_link WHERE type_id=?1 LIMIT 1", "该类型下有友商，无法删除"}},
-                           {"partner_type"}, {"DELETE FROM partner_type WHERE id=?1"});
+Result<Deleted> delete_partner_type(db::Database& db, std::int64_t id) {
+  return delete_master_row(
+      db, id,
+      {{"SELECT 1 FROM partner_type WHERE id=?1 AND built_in=1", "内置类型不可删除", ErrorKind::refused},
+       {"SELECT 1 FROM partner_type_link WHERE type_id=?1 LIMIT 1", "该类型下有友商，无法删除"}},
+      {"partner_type"}, {"DELETE FROM partner_type WHERE id=?1"});
 }
 
 }  // namespace orlu::core

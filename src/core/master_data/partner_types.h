@@ -5,8 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "core/master_data/master_data.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -28,11 +32,11 @@ std::int64_t partnerTypeID(db::Queryer& q, std::string_view code);
 
 // Every type by sort order, then id; the built-in "member" type only while a
 // partner has it.
-PsiResult PsiListPartnerTypes(db::Database& db);
+[[nodiscard]] Result<std::vector<PsiPartnerType>> list_partner_types(db::Database& db);
 // An existing type gets a new name and sort order (code and built-in flag
 // never change); a new one is refused when a type has exactly that name.
-PsiResult PsiSavePartnerType(db::Database& db, const PsiPartnerType& type);
+[[nodiscard]] Result<Saved<PsiPartnerType>> save_partner_type(db::Database& db, const PsiPartnerType& type);
 // Refused for a built-in type and for a type that any partner has.
-PsiResult PsiDeletePartnerType(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Deleted> delete_partner_type(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

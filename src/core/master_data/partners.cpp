@@ -117,9 +117,9 @@ Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string
   return partners;
 }
 
-PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id) {
+Result<std::vector<PsiPartner>> list_partners(db::Database& db, const std::string& keyword, std::int64_t type_id) {
   auto partners = query_partners(db, keyword, type_id);
-  if (!partners) return PsiResult::failure(partners.error());
+  if (!partners) return partners;
   // The types of every listed partner in one query, each partner's in the
   // order partnerTypes gives them; none when the query fails.
   if (!partners->empty()) {
@@ -142,13 +142,11 @@ PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int
       }
     }
   }
-  Json list = Json::array();
-  for (auto& partner : *partners) list.push_back(partner);
-  return PsiResult::ok("", std::move(list));
+  return partners;
 }
 
-PsiResult PsiSavePartner(db::Database& db, const PsiPartner& partner) {
-  if (partner.name.empty()) return PsiResult::failure("友商名称不能为空");
+Result<Saved<PsiPartner>> save_partner(db::Database& db, const PsiPartner& partner) {
+  if (partner.name.empty()) return fail(ErrorKind::invalid_input, "友商名称不能为空");
   PsiPartner saved = partner;
   std::vector<std::string> tags;
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
@@ -157,14 +155,14 @@ PsiResult PsiSavePartner(db::Database& db, const PsiPartner& partner) {
     tags = partnerTypes(tx, saved.id).names;
     return {};
   });
-  if (!written) return PsiResult::failure(written.error());
+  if (!written) return std::unexpected(written.error());
   tags.push_back("psi");
-  const std::string warnings = events::publish(
+  std::string warnings = events::publish(
       PartnerSaved{saved.id, saved.contact, saved.name, saved.phone, saved.address, saved.remark, std::move(tags)});
-  return PsiResult::ok(kSaved + warnings, saved);
+  return Saved<PsiPartner>{std::move(saved), partner.id == 0, std::move(warnings)};
 }
 
-PsiResult PsiDeletePartner(db::Database& db, std::int64_t id) {
+Result<Deleted> delete_partner(db::Database& db, std::int64_t id) {
   return delete_master_row(
       db, id,
       {{"SELECT 1 FROM sales_order WHERE customer_id=?1 LIMIT 1", "该友商已有关联销售订单，无法删除"},
@@ -172,11 +170,9 @@ PsiResult PsiDeletePartner(db::Database& db, std::int64_t id) {
       {"partner"}, {"DELETE FROM partner_type_link WHERE partner_id=?1", "DELETE FROM partner WHERE id=?1"});
 }
 
-PsiResult PsiSetPartnerTypes(db::Database& db, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {
-  if (partner_id < 1) return PsiResult::failure("无效的友商");
-  auto set = in_transaction(db, [&](db::Tx& tx) { return setPartnerTypes(tx, partner_id, type_ids); });
-  if (!set) return PsiResult::failure(set.error());
-  return PsiResult::ok("已设置");
+Status assign_partner_types(db::Database& db, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids) {
+  if (partner_id < 1) return fail(ErrorKind::invalid_input, "无效的友商");
+  return in_transaction(db, [&](db::Tx& tx) { return setPartnerTypes(tx, partner_id, type_ids); });
 }
 
 }  // namespace orlu::core

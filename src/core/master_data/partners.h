@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "core/master_data/master_data.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -65,13 +66,16 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
                                                              std::int64_t type_id);
 
 // query_partners with the types of every listed partner, read in one query.
-PsiResult PsiListPartners(db::Database& db, const std::string& keyword, std::int64_t type_id);
+[[nodiscard]] Result<std::vector<PsiPartner>> list_partners(db::Database& db, const std::string& keyword,
+                                                            std::int64_t type_id);
 // The row and its type links in one transaction; then the event of the saved
 // partner (the contact offer) with the partner's type names and "psi" as
-// tags. Answers the record as saved.
-PsiResult PsiSavePartner(db::Database& db, const PsiPartner& partner);
+// tags. The record as saved, with the event's warnings.
+[[nodiscard]] Result<Saved<PsiPartner>> save_partner(db::Database& db, const PsiPartner& partner);
 // Refused while any sales or purchase order names the partner.
-PsiResult PsiDeletePartner(db::Database& db, std::int64_t id);
-PsiResult PsiSetPartnerTypes(db::Database& db, std::int64_t partner_id, const std::vector<std::int64_t>& type_ids);
+[[nodiscard]] Result<Deleted> delete_partner(db::Database& db, std::int64_t id);
+// setPartnerTypes in a transaction of its own, for a partner id above 0.
+[[nodiscard]] Status assign_partner_types(db::Database& db, std::int64_t partner_id,
+                                          const std::vector<std::int64_t>& type_ids);
 
 }  // namespace orlu::core

@@ -7,8 +7,8 @@
 
 namespace orlu::core {
 
-PsiResult PsiListPayMethods(db::Database& db) {
-  return list_rows(
+Result<std::vector<PsiPayMethod>> list_pay_methods(db::Database& db) {
+  return read_rows(
       db,
       "SELECT id, COALESCE(code, ''), name, COALESCE(sort_order, 0), COALESCE(status, 1), COALESCE(is_cash, 0) "
       "FROM pay_method ORDER BY sort_order, id",
@@ -18,16 +18,16 @@ PsiResult PsiListPayMethods(db::Database& db) {
       });
 }
 
-PsiResult PsiSavePayMethod(db::Database& db, const PsiPayMethod& method) {
-  if (trim_space(method.name).empty()) return PsiResult::failure("支付方式名称不能为空");
+Result<Saved<PsiPayMethod>> save_pay_method(db::Database& db, const PsiPayMethod& method) {
+  if (trim_space(method.name).empty()) return fail(ErrorKind::invalid_input, "支付方式名称不能为空");
   PsiPayMethod saved = method;
   saved.status = method.status != 0 ? 1 : 0;
   saved.is_cash = method.is_cash != 0 ? 1 : 0;
   if (saved.id != 0) {
     auto updated = db.Exec("UPDATE pay_method SET name=?, sort_order=?, status=?, is_cash=? WHERE id=?",
                            {saved.name, saved.sort_order, saved.status, saved.is_cash, saved.id});
-    if (!updated) return PsiResult::failure(updated.error());
-    return PsiResult::ok(kSaved);
+    if (!updated) return std::unexpected(updated.error());
+    return Saved<PsiPayMethod>{saved};
   }
   // The row and its generated code are written together: a pay method is
   // never left behind with a blank code.
@@ -42,12 +42,17 @@ PsiResult PsiSavePayMethod(db::Database& db, const PsiPayMethod& method) {
     }
     return {};
   });
-  if (!added) return PsiResult::failure(added.error());
-  return PsiResult::ok(kAdded, saved);
+  if (!added) return std::unexpected(added.error());
+  return Saved<PsiPayMethod>{saved, true};
+}
+
+Result<Deleted> delete_pay_method(db::Database& db, std::int64_t id) {
+  return delete_master_row(db, id, {}, {"pay_method", true}, {"DELETE FROM pay_method WHERE id=?1"});
 }
 
 PsiResult PsiDeletePayMethod(db::Database& db, std::int64_t id) {
-  return delete_master_row(db, id, {}, {"pay_method", true}, {"DELETE FROM pay_method WHERE id=?1"});
+  auto deleted = delete_pay_method(db, id);
+  return deleted ? PsiResult::ok(kDeleted + deleted->warnings) : PsiResult::failure(deleted.error());
 }
 
 }  // namespace orlu::core

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "core/master_data/master_data.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -21,11 +25,13 @@ struct PsiPayMethod {
 ORLU_JSON_FIELDS(PsiPayMethod, id, code, name, sort_order, status, is_cash)
 
 // Every pay method, disabled ones included, by sort order, then id.
-PsiResult PsiListPayMethods(db::Database& db);
+[[nodiscard]] Result<std::vector<PsiPayMethod>> list_pay_methods(db::Database& db);
 // A new pay method keeps its code as sent, or gets "pm" + its id when the
 // code is blank; a save never changes an existing code.
-PsiResult PsiSavePayMethod(db::Database& db, const PsiPayMethod& method);
+[[nodiscard]] Result<Saved<PsiPayMethod>> save_pay_method(db::Database& db, const PsiPayMethod& method);
 // Never refused; stored payments keep the code.
+[[nodiscard]] Result<Deleted> delete_pay_method(db::Database& db, std::int64_t id);
+// delete_pay_method as the interface answers it: "已删除" with the warnings.
 PsiResult PsiDeletePayMethod(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

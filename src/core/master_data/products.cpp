@@ -80,16 +80,17 @@ void load_units(db::Queryer& db, std::vector<PsiProduct>& products) {
 
 // Runs a product list query with the keyword's pattern; the rows get their
 // extra units when asked.
-PsiResult list_products(db::Database& db, const std::string& sql, const std::string& keyword, bool with_units) {
+Result<std::vector<PsiProduct>> read_products(db::Database& db, const std::string& sql, const std::string& keyword,
+                                              bool with_units) {
   db::Params params;
   if (!keyword.empty()) params = {like_pattern(keyword)};
   auto rows = db.Query(sql, params);
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiProduct> products;
   products.reserve(rows->size());
   for (const auto& r : *rows) products.push_back(read_product(r));
   if (with_units) load_units(db, products);
-  return PsiResult::ok("", products);
+  return products;
 }
 
 // Total stock of the product over all warehouses.
@@ -99,47 +100,50 @@ Result<double> total_stock(db::Queryer& q, std::int64_t product_id) {
   return *row ? (*row)->get_double(0) : 0.0;
 }
 
+// `op` on the open book, or the failure of psiGetDB when none is open.
+template <class Op, class... Args>
+auto on_open_book(Op op, Args&&... args) {
+  using Out = decltype(op(std::declval<db::Database&>(), std::forward<Args>(args)...));
+  auto db = books::psiGetDB();
+  if (!db) return Out(std::unexpected(db.error()));
+  return op(**db, std::forward<Args>(args)...);
+}
+
 }  // namespace
 
-PsiResult PsiListProducts(const std::string& keyword) {
-  auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
+Result<std::vector<PsiProduct>> list_products(db::Database& db, const std::string& keyword) {
   const std::string sql = fmt::format(
       "SELECT {} FROM product p LEFT JOIN product_category c ON c.id = p.category_id "
       "LEFT JOIN product_brand b ON b.id = p.brand_id LEFT JOIN stock s ON s.product_id = p.id "
       "WHERE (p.deleted_at = '' OR p.deleted_at IS NULL){} GROUP BY p.id ORDER BY p.id DESC",
       fmt::format(fmt::runtime(kProductColumns), "COALESCE(p.is_shared, 0)", "COALESCE(SUM(s.quantity), 0)"),
       keyword.empty() ? "" : kKeywordFilter);
-  return list_products(**db, sql, keyword, true);
+  return read_products(db, sql, keyword, true);
 }
 
-PsiResult PsiListDeletedProducts(const std::string& keyword) {
-  auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
+Result<std::vector<PsiProduct>> list_deleted_products(db::Database& db, const std::string& keyword) {
   const std::string sql = fmt::format(
       "SELECT {} FROM product p LEFT JOIN product_category c ON c.id = p.category_id "
       "LEFT JOIN product_brand b ON b.id = p.brand_id "
       "WHERE p.deleted_at IS NOT NULL AND p.deleted_at <> ''{} ORDER BY p.deleted_at DESC, p.id DESC",
       fmt::format(fmt::runtime(kProductColumns), "0", "0"), keyword.empty() ? "" : kKeywordFilter);
-  return list_products(**db, sql, keyword, false);
+  return read_products(db, sql, keyword, false);
 }
 
-PsiResult PsiSaveProduct(PsiProduct p) {
-  auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
-  if (p.name.empty()) return PsiResult::failure("商品名称不能为空");
+Result<Saved<PsiProduct>> save_product(db::Database& db, PsiProduct p) {
+  if (p.name.empty()) return fail(ErrorKind::invalid_input, "商品名称不能为空");
   const bool is_new = p.id == 0;
   if (is_new && p.status == 0) p.status = 1;
   p.track_stock = p.track_stock != 0 ? 1 : 0;
   p.is_shared = p.is_shared != 0 ? 1 : 0;
 
-  resolveProductRefs(**db, p);
+  resolveProductRefs(db, p);
 
   // The product row and its extra units are written together: a failure
   // leaves neither changed. A generated code is chosen inside the write
   // transaction, so that saves at the same moment never pick the same one.
-  auto tx = (*db)->begin();
-  if (!tx) return PsiResult::failure(tx.error());
+  auto tx = db.begin();
+  if (!tx) return std::unexpected(tx.error());
   if (trim_space(p.code).empty()) p.code = nextProductCode(*tx);
   const std::string stamp = local_datetime(now());
   db::Params values = {p.code,        p.name,      p.category_id,    p.brand_id,   p.spec,
@@ -151,7 +155,7 @@ PsiResult PsiSaveProduct(PsiProduct p) {
         "min_stock, track_stock, is_shared, remark, status, updated_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         values);
-    if (!inserted) return PsiResult::failure(inserted.error());
+    if (!inserted) return std::unexpected(inserted.error());
     p.id = inserted->last_insert_id;
   } else {
     values.emplace_back(p.id);
@@ -160,41 +164,30 @@ PsiResult PsiSaveProduct(PsiProduct p) {
         "purchase_price = ?, sale_price = ?, min_stock = ?, track_stock = ?, is_shared = ?, remark = ?, status = ?, "
         "updated_at = ? WHERE id = ?",
         values);
-    if (!updated) return PsiResult::failure(updated.error());
+    if (!updated) return std::unexpected(updated.error());
   }
-  if (auto saved = psiSaveProductUnits(*tx, p.id, p.units); !saved) return PsiResult::failure(saved.error());
-  if (auto committed = tx->commit(); !committed) return PsiResult::failure(committed.error());
-  return PsiResult::ok(is_new ? "添加成功" : "保存成功", p);
+  ORLU_RETURN_IF_ERROR(psiSaveProductUnits(*tx, p.id, p.units));
+  ORLU_RETURN_IF_ERROR(tx->commit());
+  return Saved<PsiProduct>{std::move(p), is_new};
 }
 
-PsiResult PsiDeleteProduct(std::int64_t id) {
-  auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
-  auto tx = (*db)->begin();
-  if (!tx) return PsiResult::failure(tx.error());
+Status delete_product(db::Database& db, std::int64_t id) {
+  auto tx = db.begin();
+  if (!tx) return std::unexpected(tx.error());
   auto stock = total_stock(*tx, id);
-  if (!stock) return PsiResult::failure(stock.error());
-  if (*stock != 0) return PsiResult::failure("该商品有库存记录，无法删除");
-  auto moved = tx->Exec("UPDATE product SET deleted_at = ? WHERE id = ?", {local_datetime(now()), id});
-  if (!moved) return PsiResult::failure(moved.error());
-  if (auto committed = tx->commit(); !committed) return PsiResult::failure(committed.error());
-  return PsiResult::ok("已移入回收站");
+  if (!stock) return std::unexpected(stock.error());
+  if (*stock != 0) return fail(ErrorKind::conflict, "该商品有库存记录，无法删除");
+  ORLU_RETURN_IF_ERROR(tx->Exec("UPDATE product SET deleted_at = ? WHERE id = ?", {local_datetime(now()), id}));
+  return tx->commit();
 }
 
-PsiResult PsiRestoreProduct(std::int64_t id) {
-  auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
-  auto restored =
-      (*db)->Exec("UPDATE product SET deleted_at = '', updated_at = ? WHERE id = ?", {local_datetime(now()), id});
-  if (!restored) return PsiResult::failure(restored.error());
-  return PsiResult::ok("已恢复");
+Status restore_product(db::Database& db, std::int64_t id) {
+  return run(db, "UPDATE product SET deleted_at = '', updated_at = ? WHERE id = ?", {local_datetime(now()), id});
 }
 
-PsiResult PsiPurgeProduct(std::int64_t id) {
-  auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
-  auto tx = (*db)->begin();
-  if (!tx) return PsiResult::failure(tx.error());
+Status purge_product(db::Database& db, std::int64_t id) {
+  auto tx = db.begin();
+  if (!tx) return std::unexpected(tx.error());
   // The rows that keep a product, in the order they are tested.
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kReferences = {{
       {"SELECT 1 FROM purchase_order_item WHERE product_id = ? LIMIT 1", "采购单"},
@@ -205,19 +198,33 @@ PsiResult PsiPurgeProduct(std::int64_t id) {
   }};
   for (const auto& [sql, label] : kReferences) {
     auto found = tx->QueryRow(sql, {id});
-    if (!found) return PsiResult::failure(found.error());
-    if (*found) return PsiResult::failure(fmt::format("该商品已有{}记录，不允许彻底删除，可保留在回收站", label));
+    if (!found) return std::unexpected(found.error());
+    if (*found) {
+      return fail(ErrorKind::conflict, fmt::format("该商品已有{}记录，不允许彻底删除，可保留在回收站", label));
+    }
   }
   auto stock = total_stock(*tx, id);
-  if (!stock) return PsiResult::failure(stock.error());
-  if (*stock != 0) return PsiResult::failure("该商品有库存记录，无法彻底删除");
+  if (!stock) return std::unexpected(stock.error());
+  if (*stock != 0) return fail(ErrorKind::conflict, "该商品有库存记录，无法彻底删除");
   for (std::string_view sql :
        {"DELETE FROM product WHERE id = ?", "DELETE FROM product_unit_conv WHERE product_id = ?"}) {
-    if (auto deleted = tx->Exec(sql, {id}); !deleted) return PsiResult::failure(deleted.error());
+    ORLU_RETURN_IF_ERROR(tx->Exec(sql, {id}));
   }
-  if (auto committed = tx->commit(); !committed) return PsiResult::failure(committed.error());
-  return PsiResult::ok("已彻底删除");
+  return tx->commit();
 }
+
+PsiResult PsiListProducts(const std::string& keyword) { return to_psi_result(on_open_book(list_products, keyword)); }
+PsiResult PsiListDeletedProducts(const std::string& keyword) {
+  return to_psi_result(on_open_book(list_deleted_products, keyword));
+}
+PsiResult PsiSaveProduct(PsiProduct product) {
+  auto saved = on_open_book(save_product, std::move(product));
+  if (!saved) return PsiResult::failure(saved.error());
+  return PsiResult::ok(saved->added ? kAdded : kSaved, saved->row);
+}
+PsiResult PsiDeleteProduct(std::int64_t id) { return to_psi_result(on_open_book(delete_product, id), "已移入回收站"); }
+PsiResult PsiRestoreProduct(std::int64_t id) { return to_psi_result(on_open_book(restore_product, id), "已恢复"); }
+PsiResult PsiPurgeProduct(std::int64_t id) { return to_psi_result(on_open_book(purge_product, id), "已彻底删除"); }
 
 std::vector<PsiProductUnit> psiLoadProductUnits(db::Queryer& db, std::int64_t product_id) {
   std::vector<PsiProductUnit> units;

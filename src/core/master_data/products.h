@@ -1,15 +1,16 @@
 #pragma once
-// The product master of the open book: listing and searching, saving with
-// extra units, the recycle bin, restoring and deleting for good. The
-// operations take the open book through books::psiGetDB and answer the
-// interface's PsiResult.
+// The product master: listing and searching, saving with extra units, the
+// recycle bin, restoring and deleting for good. The PsiXxx forms take the
+// open book through books::psiGetDB and answer as the interface does.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/psi_result.h"
+#include "core/master_data/master_data.h"
 #include "core/master_data/product_records.h"
+#include "db/database.h"
 #include "db/queryer.h"
 
 namespace orlu::core {
@@ -17,17 +18,27 @@ namespace orlu::core {
 // Live products matching the keyword (name, code or barcode, "%" and "_"
 // literally), newest first, with their total stock and extra units (those of
 // all listed products read in one query).
-PsiResult PsiListProducts(const std::string& keyword);
-// Saves a new (id 0) or existing product with its extra units: "添加成功" or
-// "保存成功" with the record as saved.
-PsiResult PsiSaveProduct(PsiProduct product);
-// Moves a product without stock to the recycle bin: "已移入回收站".
-PsiResult PsiDeleteProduct(std::int64_t id);
+[[nodiscard]] Result<std::vector<PsiProduct>> list_products(db::Database& db, const std::string& keyword);
+// Saves a new (id 0) or existing product with its extra units; the record as
+// saved.
+[[nodiscard]] Result<Saved<PsiProduct>> save_product(db::Database& db, PsiProduct product);
+// Moves a product without stock to the recycle bin.
+[[nodiscard]] Status delete_product(db::Database& db, std::int64_t id);
 // Products in the recycle bin matching the keyword, latest first.
+[[nodiscard]] Result<std::vector<PsiProduct>> list_deleted_products(db::Database& db, const std::string& keyword);
+// Takes a product out of the recycle bin.
+[[nodiscard]] Status restore_product(db::Database& db, std::int64_t id);
+// Deletes a product no document, journal or stock refers to.
+[[nodiscard]] Status purge_product(db::Database& db, std::int64_t id);
+
+// The operations above on the open book as the interface answers them:
+// "添加成功" or "保存成功" with the saved record, "已移入回收站", "已恢复",
+// "已彻底删除".
+PsiResult PsiListProducts(const std::string& keyword);
+PsiResult PsiSaveProduct(PsiProduct product);
+PsiResult PsiDeleteProduct(std::int64_t id);
 PsiResult PsiListDeletedProducts(const std::string& keyword);
-// Takes a product out of the recycle bin: "已恢复".
 PsiResult PsiRestoreProduct(std::int64_t id);
-// Deletes a product no document, journal or stock refers to: "已彻底删除".
 PsiResult PsiPurgeProduct(std::int64_t id);
 
 // The product's extra units in the order written; factor 1 and prices 0 for

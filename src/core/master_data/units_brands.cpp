@@ -37,38 +37,38 @@ constexpr Dictionary kBrands{
 };
 
 template <class Entry>
-PsiResult list(db::Database& db, const Dictionary& dict) {
-  return list_rows(db, dict.list_sql, [](const db::Row& row) {
+Result<std::vector<Entry>> list(db::Database& db, const Dictionary& dict) {
+  return read_rows(db, dict.list_sql, [](const db::Row& row) {
     return Entry{row.get_int(0), row.get_text(1), row.get_int(2)};
   });
 }
 
 template <class Entry>
-PsiResult save(db::Database& db, const Dictionary& dict, const Entry& entry) {
-  if (entry.name.empty()) return PsiResult::failure(dict.empty_name);
+Result<Saved<Entry>> save(db::Database& db, const Dictionary& dict, const Entry& entry) {
+  if (entry.name.empty()) return fail(ErrorKind::invalid_input, dict.empty_name);
   if (entry.id != 0) {
     auto updated = db.Exec(dict.update_sql, {entry.name, entry.sort_order, entry.id});
-    if (!updated) return PsiResult::failure(updated.error());
-    return PsiResult::ok(kSaved);
+    if (!updated) return std::unexpected(updated.error());
+    return Saved<Entry>{entry};
   }
   auto inserted = db.Exec(dict.insert_sql, {entry.name, entry.sort_order});
-  if (!inserted) return PsiResult::failure(inserted.error());
+  if (!inserted) return std::unexpected(inserted.error());
   Entry added = entry;
   added.id = inserted->last_insert_id;
-  return PsiResult::ok(kAdded, added);
+  return Saved<Entry>{added, true};
 }
 
 }  // namespace
 
-PsiResult PsiListUnits(db::Database& db) { return list<PsiUnit>(db, kUnits); }
-PsiResult PsiSaveUnit(db::Database& db, const PsiUnit& unit) { return save(db, kUnits, unit); }
-PsiResult PsiDeleteUnit(db::Database& db, std::int64_t id) {
+Result<std::vector<PsiUnit>> list_units(db::Database& db) { return list<PsiUnit>(db, kUnits); }
+Result<Saved<PsiUnit>> save_unit(db::Database& db, const PsiUnit& unit) { return save(db, kUnits, unit); }
+Result<Deleted> delete_unit(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id, {}, {kUnits.table, true}, {kUnits.delete_sql});
 }
 
-PsiResult PsiListBrands(db::Database& db) { return list<PsiBrand>(db, kBrands); }
-PsiResult PsiSaveBrand(db::Database& db, const PsiBrand& brand) { return save(db, kBrands, brand); }
-PsiResult PsiDeleteBrand(db::Database& db, std::int64_t id) {
+Result<std::vector<PsiBrand>> list_brands(db::Database& db) { return list<PsiBrand>(db, kBrands); }
+Result<Saved<PsiBrand>> save_brand(db::Database& db, const PsiBrand& brand) { return save(db, kBrands, brand); }
+Result<Deleted> delete_brand(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id, {{"SELECT 1 FROM product WHERE brand_id=?1 LIMIT 1", "该品牌下有商品，无法删除"}},
                            {kBrands.table, true}, {kBrands.delete_sql});
 }

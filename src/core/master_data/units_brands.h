@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "core/master_data/master_data.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -26,14 +29,14 @@ struct PsiBrand {
 ORLU_JSON_FIELDS(PsiBrand, id, name, sort_order)
 
 // Every row, by sort order, then id.
-PsiResult PsiListUnits(db::Database& db);
-PsiResult PsiSaveUnit(db::Database& db, const PsiUnit& unit);
+[[nodiscard]] Result<std::vector<PsiUnit>> list_units(db::Database& db);
+[[nodiscard]] Result<Saved<PsiUnit>> save_unit(db::Database& db, const PsiUnit& unit);
 // Never refused: products keep their unit text.
-PsiResult PsiDeleteUnit(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Deleted> delete_unit(db::Database& db, std::int64_t id);
 
-PsiResult PsiListBrands(db::Database& db);
-PsiResult PsiSaveBrand(db::Database& db, const PsiBrand& brand);
+[[nodiscard]] Result<std::vector<PsiBrand>> list_brands(db::Database& db);
+[[nodiscard]] Result<Saved<PsiBrand>> save_brand(db::Database& db, const PsiBrand& brand);
 // Refused while any product (recycled ones included) has the brand.
-PsiResult PsiDeleteBrand(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Deleted> delete_brand(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -4,8 +4,8 @@
 
 namespace orlu::core {
 
-PsiResult PsiListWarehouses(db::Database& db) {
-  return list_rows(
+Result<std::vector<PsiWarehouse>> list_warehouses(db::Database& db) {
+  return read_rows(
       db, "SELECT id, name, address, manager, remark, is_default, status FROM warehouse ORDER BY is_default DESC, id",
       [](const db::Row& row) {
         return PsiWarehouse{row.get_int(0),  row.get_text(1), row.get_text(2), row.get_text(3),
@@ -13,8 +13,8 @@ PsiResult PsiListWarehouses(db::Database& db) {
       });
 }
 
-PsiResult PsiSaveWarehouse(db::Database& db, const PsiWarehouse& warehouse) {
-  if (warehouse.name.empty()) return PsiResult::failure("仓库名称不能为空");
+Result<Saved<PsiWarehouse>> save_warehouse(db::Database& db, const PsiWarehouse& warehouse) {
+  if (warehouse.name.empty()) return fail(ErrorKind::invalid_input, "仓库名称不能为空");
   PsiWarehouse saved = warehouse;
   if (saved.id == 0 && saved.status == 0) saved.status = 1;
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
@@ -38,15 +38,15 @@ PsiResult PsiSaveWarehouse(db::Database& db, const PsiWarehouse& warehouse) {
     }
     return {};
   });
-  if (!written) return PsiResult::failure(written.error());
-  if (warehouse.id != 0) return PsiResult::ok(kSaved);
-  return PsiResult::ok(kAdded, saved);
+  if (!written) return std::unexpected(written.error());
+  return Saved<PsiWarehouse>{saved, warehouse.id == 0};
 }
 
-PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id) {
+Result<Deleted> delete_warehouse(db::Database& db, std::int64_t id) {
   return delete_master_row(
       db, id,
-      {{"SELECT 1 FROM warehouse WHERE id=?1 AND is_default=1", "默认仓库不能删除，请先指定其它仓库为默认"},
+      {{"SELECT 1 FROM warehouse WHERE id=?1 AND is_default=1", "默认仓库不能删除，请先指定其它仓库为默认",
+        ErrorKind::refused},
        {"SELECT 1 FROM stock WHERE warehouse_id=?1 AND COALESCE(quantity, 0)<>0 LIMIT 1",
         "该仓库存在有库存的商品，无法删除"},
        {"SELECT 1 FROM purchase_order WHERE warehouse_id=?1 LIMIT 1", "该仓库已有关联采购单，无法删除"},
@@ -56,6 +56,11 @@ PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id) {
         "该仓库已有关联调拨单，无法删除"}},
       {"warehouse"},
       {"DELETE FROM stock WHERE warehouse_id=?1 AND COALESCE(quantity, 0)=0", "DELETE FROM warehouse WHERE id=?1"});
+}
+
+PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id) {
+  auto deleted = delete_warehouse(db, id);
+  return deleted ? PsiResult::ok(kDeleted + deleted->warnings) : PsiResult::failure(deleted.error());
 }
 
 }  // namespace orlu::core

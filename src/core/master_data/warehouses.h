@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "core/master_data/master_data.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -22,14 +26,16 @@ struct PsiWarehouse {
 ORLU_JSON_FIELDS(PsiWarehouse, id, name, address, manager, remark, is_default, status)
 
 // Every warehouse, disabled ones included, the default first, then by id.
-PsiResult PsiListWarehouses(db::Database& db);
+[[nodiscard]] Result<std::vector<PsiWarehouse>> list_warehouses(db::Database& db);
 // In one transaction: `is_default` 1 clears the flag on every other
 // warehouse; the first warehouse of a book becomes the default on its own; a
 // new warehouse is stored active.
-PsiResult PsiSaveWarehouse(db::Database& db, const PsiWarehouse& warehouse);
+[[nodiscard]] Result<Saved<PsiWarehouse>> save_warehouse(db::Database& db, const PsiWarehouse& warehouse);
 // Refused for the default warehouse, one holding stock, and one that any
 // purchase order, sales order, stocktake or transfer names; its empty stock
 // rows go with it.
+[[nodiscard]] Result<Deleted> delete_warehouse(db::Database& db, std::int64_t id);
+// delete_warehouse as the interface answers it: "已删除" with the warnings.
 PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -16,23 +16,23 @@ namespace {
 // Puts `prefix` before the error's text.
 Status prefixed(Status s, std::string_view prefix) {
   if (s) return s;
-  return fail(std::string(prefix) + s.error().message, s.error().detail);
+  return fail(s.error().kind, std::string(prefix) + s.error().message, s.error().detail);
 }
 
 }  // namespace
 
 Status check_product(db::Queryer& tx, std::int64_t product_id) {
-  if (product_id == 0) return fail("请选择商品");
+  if (product_id == 0) return fail(ErrorKind::invalid_input, "请选择商品");
   auto exists = db::has_row(tx, "SELECT 1 FROM product WHERE id = ?", {product_id});
   if (!exists) return std::unexpected(exists.error());
-  if (!*exists) return fail("商品不存在");
+  if (!*exists) return fail(ErrorKind::invalid_input, "商品不存在");
   return {};
 }
 
 Status update_header(db::Queryer& tx, std::string_view sql, const db::Params& params, const char* missing) {
   auto updated = tx.Exec(sql, params);
   if (!updated) return std::unexpected(updated.error());
-  if (updated->rows_affected == 0) return fail(missing);
+  if (updated->rows_affected == 0) return fail(ErrorKind::not_found, missing);
   return {};
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
 #include "db/database.h"
@@ -32,6 +35,8 @@ ORLU_JSON_FIELDS(PsiStockItem, product_id, product_code, product_name, spec, uni
 // the product's status, recycle bin or stock tracking. A non-empty keyword
 // keeps the rows whose product name or code is LIKE "%" + keyword + "%", the
 // keyword taken as given (its own "%" and "_" are wildcards).
+[[nodiscard]] Result<std::vector<PsiStockItem>> list_stock(db::Database& db, const std::string& keyword);
+// list_stock as the interface answers it.
 PsiResult PsiListStock(db::Database& db, const std::string& keyword);
 
 // The read, for checking its query plan.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/tx_helpers.h"
+#include "core/master_data/master_data.h"
 
 namespace orlu::core {
 
@@ -14,8 +14,9 @@ std::string stock_log_label(std::string_view biz_type) {
   return std::string(biz_type);
 }
 
-PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::string& biz_type,
-                          const std::string& start_date, const std::string& end_date) {
+Result<std::vector<PsiStockLogItem>> list_stock_log(db::Database& db, std::int64_t product_id,
+                                                    const std::string& biz_type, const std::string& start_date,
+                                                    const std::string& end_date) {
   std::string sql(stock_log_sql::kLogSelect);
   db::Params params;
   if (product_id > 0) {
@@ -36,8 +37,9 @@ PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::
   }
   sql += " ORDER BY sl.id DESC LIMIT " + std::to_string(kStockLogLimit);
   auto rows = db.Query(sql, params);
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PsiStockLogItem> list;
+  list.reserve(rows->size());
   for (const auto& row : *rows) {
     PsiStockLogItem item{row.get_int(0),     row.get_text(1),    "",
                          row.get_int(2),     row.get_text(3),    row.get_int(4),
@@ -46,16 +48,23 @@ PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::
                          row.get_double(11), row.get_double(12), row.get_double(13),
                          row.get_text(14)};
     item.biz_type_label = stock_log_label(item.biz_type);
-    list.push_back(item);
+    list.push_back(std::move(item));
   }
-  return PsiResult::ok("", std::move(list));
+  return list;
 }
 
-PsiResult PsiListLowStock(db::Database& db) {
-  return db::list_rows(db, stock_log_sql::kLowStock, [](const db::Row& row) {
+Result<std::vector<PsiLowStockItem>> list_low_stock(db::Database& db) {
+  return read_rows(db, stock_log_sql::kLowStock, [](const db::Row& row) {
     return PsiLowStockItem{row.get_int(0),    row.get_text(1),   row.get_text(2),  row.get_text(3),
                            row.get_double(4), row.get_double(5), row.get_double(6)};
   });
 }
+
+PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::string& biz_type,
+                          const std::string& start_date, const std::string& end_date) {
+  return to_psi_result(list_stock_log(db, product_id, biz_type, start_date, end_date));
+}
+
+PsiResult PsiListLowStock(db::Database& db) { return to_psi_result(list_low_stock(db)); }
 
 }  // namespace orlu::core

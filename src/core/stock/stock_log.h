@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
 #include "db/database.h"
@@ -57,12 +60,19 @@ std::string stock_log_label(std::string_view biz_type);
 // applies only when given: a product id above 0, a non-empty biz type, and
 // start and end dates (YYYY-MM-DD) bounding the calendar date of the row's
 // own stamp, both inclusive.
-PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::string& biz_type,
-                          const std::string& start_date, const std::string& end_date);
+[[nodiscard]] Result<std::vector<PsiStockLogItem>> list_stock_log(db::Database& db, std::int64_t product_id,
+                                                                  const std::string& biz_type,
+                                                                  const std::string& start_date,
+                                                                  const std::string& end_date);
 
 // The active, stock-tracked products outside the recycle bin with a minimum
 // above 0 whose stock over all warehouses is below it, the largest shortfall
 // first; no row limit.
+[[nodiscard]] Result<std::vector<PsiLowStockItem>> list_low_stock(db::Database& db);
+
+// The two lists as the interface answers them.
+PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::string& biz_type,
+                          const std::string& start_date, const std::string& end_date);
 PsiResult PsiListLowStock(db::Database& db);
 
 // The reads, for checking their query plans.

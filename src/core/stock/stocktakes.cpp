@@ -44,9 +44,9 @@ constexpr std::string_view kLineSelect =
 Status check_values(const std::vector<PsiStockAdjustItem>& lines) {
   for (const auto& line : lines) {
     if (!within_line_limit(line.system_qty) || !within_line_limit(line.actual_qty)) {
-      return fail("商品数量超出允许范围");
+      return fail(ErrorKind::invalid_input, "商品数量超出允许范围");
     }
-    if (!within_line_limit(line.cost_price)) return fail("商品成本价超出允许范围");
+    if (!within_line_limit(line.cost_price)) return fail(ErrorKind::invalid_input, "商品成本价超出允许范围");
   }
   return {};
 }
@@ -95,7 +95,7 @@ Status save_adjust(db::Database& db, PsiStockAdjust& adjust) {
 
 }  // namespace
 
-PsiResult PsiListStockAdjusts(db::Database& db, const std::string& keyword) {
+Result<std::vector<PsiStockAdjust>> list_stock_adjusts(db::Database& db, const std::string& keyword) {
   std::string sql = std::string(kHeaderSelect) + " WHERE 1 = 1";
   db::Params params;
   if (!keyword.empty()) {
@@ -107,49 +107,56 @@ PsiResult PsiListStockAdjusts(db::Database& db, const std::string& keyword) {
   sql += scope.sql;
   params.insert(params.end(), scope.args.begin(), scope.args.end());
   sql += " ORDER BY a.id DESC LIMIT 200";
-  auto adjusts = db::query_records<PsiStockAdjust>(db, sql, params);
-  if (!adjusts) return PsiResult::failure(adjusts.error());
-  return PsiResult::ok("", Json(*adjusts));
+  return db::query_records<PsiStockAdjust>(db, sql, params);
 }
 
-PsiResult PsiGetStockAdjust(db::Database& db, std::int64_t id) {
+Result<PsiStockAdjust> get_stock_adjust(db::Database& db, std::int64_t id) {
   auto found = db::query_records<PsiStockAdjust>(db, std::string(kHeaderSelect) + " WHERE a.id = ?", {id});
-  if (!found) return PsiResult::failure(found.error());
-  if (found->empty()) return PsiResult::failure(kNoAdjust);
+  if (!found) return std::unexpected(found.error());
+  if (found->empty()) return fail(ErrorKind::not_found, kNoAdjust);
   PsiStockAdjust adjust = std::move(found->front());
   auto items = db::query_records<PsiStockAdjustItem>(db, std::string(kLineSelect), {id});
-  if (!items) return PsiResult::failure(items.error());
+  if (!items) return std::unexpected(items.error());
   adjust.items = std::move(*items);
   adjust.batches = hooks::LoadOrderAllocations(db, kAdjustTables.biz_type, id);
-  return PsiResult::ok("", Json(adjust));
+  return adjust;
 }
 
-PsiResult PsiSaveStockAdjust(db::Database& db, PsiStockAdjust adjust) {
-  if (!adjust.items || adjust.items->empty()) return PsiResult::failure("请添加盘点明细");
-  if (adjust.warehouse_id == 0) return PsiResult::failure("请选择仓库");
-  if (auto checked = check_values(*adjust.items); !checked) return PsiResult::failure(checked.error());
+Result<PsiStockAdjust> save_stock_adjust(db::Database& db, PsiStockAdjust adjust) {
+  if (!adjust.items || adjust.items->empty()) return fail(ErrorKind::invalid_input, "请添加盘点明细");
+  if (adjust.warehouse_id == 0) return fail(ErrorKind::invalid_input, "请选择仓库");
+  ORLU_RETURN_IF_ERROR(check_values(*adjust.items));
   // The difference as the ledger counts: 0.3 counted against 0.1 + 0.2 shown
   // moves nothing.
   for (auto& line : *adjust.items) line.diff_qty = ledger_quantity(line.actual_qty - line.system_qty) + 0.0;
-  auto saved = save_adjust(db, adjust);
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("盘点单保存成功", Json(adjust));
+  ORLU_RETURN_IF_ERROR(save_adjust(db, adjust));
+  return adjust;
 }
 
-PsiResult PsiDeleteStockAdjust(db::Database& db, std::int64_t id) {
-  auto deleted = stock_flow::delete_document(db, kAdjustTables, id);
-  if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted);
+Status delete_stock_adjust(db::Database& db, std::int64_t id) {
+  return stock_flow::delete_document(db, kAdjustTables, id);
 }
 
-PsiResult PsiGetSystemStock(db::Database& db, std::int64_t product_id, std::int64_t warehouse_id) {
+Result<PsiSystemStock> get_system_stock(db::Database& db, std::int64_t product_id, std::int64_t warehouse_id) {
   auto row = db.QueryRow("SELECT quantity, cost_price FROM stock WHERE product_id = ? AND warehouse_id = ?",
                          {product_id, warehouse_id});
-  if (!row) return PsiResult::failure(row.error());
-  Json data = Json::object();
-  data["quantity"] = *row ? ledger_quantity((*row)->get_double(0)) + 0.0 : 0.0;
-  data["cost_price"] = *row ? (*row)->get_double(1) : 0.0;
-  return PsiResult::ok("", std::move(data));
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return PsiSystemStock{};
+  return PsiSystemStock{ledger_quantity((*row)->get_double(0)) + 0.0, (*row)->get_double(1)};
+}
+
+PsiResult PsiListStockAdjusts(db::Database& db, const std::string& keyword) {
+  return to_psi_result(list_stock_adjusts(db, keyword));
+}
+PsiResult PsiGetStockAdjust(db::Database& db, std::int64_t id) { return to_psi_result(get_stock_adjust(db, id)); }
+PsiResult PsiSaveStockAdjust(db::Database& db, PsiStockAdjust adjust) {
+  return to_psi_result(save_stock_adjust(db, std::move(adjust)), kStockAdjustSaved);
+}
+PsiResult PsiDeleteStockAdjust(db::Database& db, std::int64_t id) {
+  return to_psi_result(delete_stock_adjust(db, id), kDeleted);
+}
+PsiResult PsiGetSystemStock(db::Database& db, std::int64_t product_id, std::int64_t warehouse_id) {
+  return to_psi_result(get_system_stock(db, product_id, warehouse_id));
 }
 
 }  // namespace orlu::core

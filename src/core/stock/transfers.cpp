@@ -45,8 +45,8 @@ constexpr std::string_view kLineSelect =
 // Quantities and costs the ledger can carry; checked before anything is read.
 Status check_values(const std::vector<PsiStockTransferItem>& lines) {
   for (const auto& line : lines) {
-    if (!within_line_limit(line.quantity)) return fail("商品数量超出允许范围");
-    if (!within_line_limit(line.cost_price)) return fail("商品成本价超出允许范围");
+    if (!within_line_limit(line.quantity)) return fail(ErrorKind::invalid_input, "商品数量超出允许范围");
+    if (!within_line_limit(line.cost_price)) return fail(ErrorKind::invalid_input, "商品成本价超出允许范围");
   }
   return {};
 }
@@ -63,7 +63,7 @@ Status check_source(db::Queryer& tx, std::int64_t from_warehouse_id, const PsiSt
   const double need = ledger_quantity(line.quantity) + 0.0;
   if (on_hand >= need) return {};
   const std::string name = line.product_name.empty() ? fmt::format("商品ID={}", line.product_id) : line.product_name;
-  return fail(fmt::format("{} 库存不足（当前{:.2f}，需要{:.2f}）", name, on_hand, need));
+  return fail(ErrorKind::refused, fmt::format("{} 库存不足（当前{:.2f}，需要{:.2f}）", name, on_hand, need));
 }
 
 // The transaction of a save: a re-save rewrites the header and undoes the
@@ -116,7 +116,7 @@ Status save_transfer(db::Database& db, PsiStockTransfer& transfer) {
 
 }  // namespace
 
-PsiResult PsiListStockTransfers(db::Database& db, const std::string& keyword) {
+Result<std::vector<PsiStockTransfer>> list_stock_transfers(db::Database& db, const std::string& keyword) {
   std::string sql = std::string(kHeaderSelect) + " WHERE 1 = 1";
   db::Params params;
   if (!keyword.empty()) {
@@ -129,39 +129,47 @@ PsiResult PsiListStockTransfers(db::Database& db, const std::string& keyword) {
   sql += scope.sql;
   params.insert(params.end(), scope.args.begin(), scope.args.end());
   sql += " ORDER BY t.id DESC LIMIT 200";
-  auto transfers = db::query_records<PsiStockTransfer>(db, sql, params);
-  if (!transfers) return PsiResult::failure(transfers.error());
-  return PsiResult::ok("", Json(*transfers));
+  return db::query_records<PsiStockTransfer>(db, sql, params);
 }
 
-PsiResult PsiGetStockTransfer(db::Database& db, std::int64_t id) {
+Result<PsiStockTransfer> get_stock_transfer(db::Database& db, std::int64_t id) {
   auto found = db::query_records<PsiStockTransfer>(db, std::string(kHeaderSelect) + " WHERE t.id = ?", {id});
-  if (!found) return PsiResult::failure(found.error());
-  if (found->empty()) return PsiResult::failure(kNoTransfer);
+  if (!found) return std::unexpected(found.error());
+  if (found->empty()) return fail(ErrorKind::not_found, kNoTransfer);
   PsiStockTransfer transfer = std::move(found->front());
   auto items = db::query_records<PsiStockTransferItem>(db, std::string(kLineSelect), {id});
-  if (!items) return PsiResult::failure(items.error());
+  if (!items) return std::unexpected(items.error());
   transfer.items = std::move(*items);
   transfer.batches = hooks::LoadOrderAllocations(db, kTransferTables.biz_type, id);
-  return PsiResult::ok("", Json(transfer));
+  return transfer;
 }
 
-PsiResult PsiSaveStockTransfer(db::Database& db, PsiStockTransfer transfer) {
-  if (!transfer.items || transfer.items->empty()) return PsiResult::failure("请添加调拨商品");
+Result<PsiStockTransfer> save_stock_transfer(db::Database& db, PsiStockTransfer transfer) {
+  if (!transfer.items || transfer.items->empty()) return fail(ErrorKind::invalid_input, "请添加调拨商品");
   if (transfer.from_warehouse_id == 0 || transfer.to_warehouse_id == 0) {
-    return PsiResult::failure("请选择调出和调入仓库");
+    return fail(ErrorKind::invalid_input, "请选择调出和调入仓库");
   }
-  if (transfer.from_warehouse_id == transfer.to_warehouse_id) return PsiResult::failure("调出和调入仓库不能相同");
-  if (auto checked = check_values(*transfer.items); !checked) return PsiResult::failure(checked.error());
-  auto saved = save_transfer(db, transfer);
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("调拨单保存成功", Json(transfer));
+  if (transfer.from_warehouse_id == transfer.to_warehouse_id) {
+    return fail(ErrorKind::invalid_input, "调出和调入仓库不能相同");
+  }
+  ORLU_RETURN_IF_ERROR(check_values(*transfer.items));
+  ORLU_RETURN_IF_ERROR(save_transfer(db, transfer));
+  return transfer;
 }
 
+Status delete_stock_transfer(db::Database& db, std::int64_t id) {
+  return stock_flow::delete_document(db, kTransferTables, id);
+}
+
+PsiResult PsiListStockTransfers(db::Database& db, const std::string& keyword) {
+  return to_psi_result(list_stock_transfers(db, keyword));
+}
+PsiResult PsiGetStockTransfer(db::Database& db, std::int64_t id) { return to_psi_result(get_stock_transfer(db, id)); }
+PsiResult PsiSaveStockTransfer(db::Database& db, PsiStockTransfer transfer) {
+  return to_psi_result(save_stock_transfer(db, std::move(transfer)), kStockTransferSaved);
+}
 PsiResult PsiDeleteStockTransfer(db::Database& db, std::int64_t id) {
-  auto deleted = stock_flow::delete_document(db, kTransferTables, id);
-  if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted);
+  return to_psi_result(delete_stock_transfer(db, id), kDeleted);
 }
 
 }  // namespace orlu::core

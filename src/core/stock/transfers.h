@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "base/error.h"
 #include "base/psi_result.h"
 #include "core/stock/stock_document_records.h"
 #include "db/database.h"
@@ -16,17 +19,25 @@ namespace orlu::core {
 // At most the 200 newest headers (lines and batches null), narrowed to a
 // non-empty keyword in the number or either warehouse's name and to the
 // operator's own transfers for the data scope "self".
-PsiResult PsiListStockTransfers(db::Database& db, const std::string& keyword);
+[[nodiscard]] Result<std::vector<PsiStockTransfer>> list_stock_transfers(db::Database& db, const std::string& keyword);
 // One transfer with its lines and batch allocations; "调拨单不存在".
-PsiResult PsiGetStockTransfer(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<PsiStockTransfer> get_stock_transfer(db::Database& db, std::int64_t id);
 // "请添加调拨商品", "请选择调出和调入仓库", "调出和调入仓库不能相同"; then,
 // in one transaction, the earlier save undone (a re-save) and each line
 // checked and moved; a line beyond the source's stock ends the save with
 // "<name> 库存不足（当前x.xx，需要y.yy）" and nothing of it remains.
-// "调拨单保存成功" with the record as saved.
+// The record as saved.
+[[nodiscard]] Result<PsiStockTransfer> save_stock_transfer(db::Database& db, PsiStockTransfer transfer);
+// Undoes and deletes the transfer (the target may go below zero), also done
+// for an id that names none.
+[[nodiscard]] Status delete_stock_transfer(db::Database& db, std::int64_t id);
+
+// The operations above as the interface answers them: "调拨单保存成功" with
+// the record, "已删除".
+inline constexpr const char* kStockTransferSaved = "调拨单保存成功";
+PsiResult PsiListStockTransfers(db::Database& db, const std::string& keyword);
+PsiResult PsiGetStockTransfer(db::Database& db, std::int64_t id);
 PsiResult PsiSaveStockTransfer(db::Database& db, PsiStockTransfer transfer);
-// Undoes and deletes the transfer (the target may go below zero); "已删除",
-// also for an id that names none.
 PsiResult PsiDeleteStockTransfer(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core
