@@ -1,33 +1,42 @@
 #include "core/sample_data/demo_book.h"
 
 #include "books/book_lifecycle.h"
-#include "books/tenant_registry.h"
 #include "core/sample_data/sample_data.h"
 
 namespace orlu::core {
 
-PsiResult PsiCreateDemoTenant(const std::filesystem::path& data_dir) {
+Result<DemoBook> create_demo_tenant(const std::filesystem::path& data_dir) {
   Result<books::PsiTenantMeta> entry = fail("");
   {
     // One demo book, also when two processes ask at once.
     auto held = books::psiLockConfig(data_dir);
-    if (!held) return PsiResult::failure(held.error());
+    if (!held) return std::unexpected(held.error());
     auto cfg = books::psiLoadConfig(data_dir);
-    if (!cfg) return PsiResult::failure(cfg.error());
+    if (!cfg) return std::unexpected(cfg.error());
     for (const auto& existing : cfg->tenants) {
-      if (existing.is_trial) return PsiResult::ok("试用账套已存在", Json(existing));
+      if (existing.is_trial) return DemoBook{existing, true};
     }
     entry = books::create_book(data_dir, {kDemoBookName, "", true});
   }
-  if (!entry) return PsiResult::failure(entry.error());
+  if (!entry) return std::unexpected(entry.error());
   if (auto opened = books::PsiOpenTenant(data_dir, entry->id, ""); !opened.success) {
-    return PsiResult::failure("账套创建成功但打开失败: " + opened.message);
+    return fail(ErrorKind::refused, "账套创建成功但打开失败: " + opened.message);
   }
-  PsiResult generated = PsiGenerateTestData(false);
-  if (!generated.success) {
-    return PsiResult::ok("试用账套已创建（测试数据生成失败: " + generated.message + "）", Json(*entry));
-  }
-  return PsiResult::ok("试用账套已创建，包含示例数据", Json(*entry));
+  auto generated = generate_test_data(false);
+  if (generated) return DemoBook{std::move(*entry)};
+  // The reason as the failure's own answer tells it.
+  return DemoBook{std::move(*entry), false, PsiResult::failure(generated.error()).message};
+}
+
+std::string demo_book_summary(const DemoBook& demo) {
+  if (demo.existed) return "试用账套已存在";
+  if (!demo.sample_failure.empty()) return "试用账套已创建（测试数据生成失败: " + demo.sample_failure + "）";
+  return "试用账套已创建，包含示例数据";
+}
+
+PsiResult PsiCreateDemoTenant(const std::filesystem::path& data_dir) {
+  auto demo = create_demo_tenant(data_dir);
+  return demo ? PsiResult::ok(demo_book_summary(*demo), Json(demo->entry)) : PsiResult::failure(demo.error());
 }
 
 }  // namespace orlu::core

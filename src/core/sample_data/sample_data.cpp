@@ -160,13 +160,13 @@ constexpr std::array<std::string_view, 15> kWipedTables = {
 };
 
 Status prefixed(Status s, std::string_view prefix) {
-  if (!s) return fail(std::string(prefix) + s.error().message);
+  if (!s) return fail(s.error().kind, std::string(prefix) + s.error().message);
   return s;
 }
 
 template <class T>
 Result<T> prefixed(Result<T> r, std::string_view prefix) {
-  if (!r) return fail(std::string(prefix) + r.error().message);
+  if (!r) return fail(r.error().kind, std::string(prefix) + r.error().message);
   return r;
 }
 
@@ -370,17 +370,18 @@ Result<tdStats> psiInsertTestData(db::Queryer& tx) {
                  static_cast<std::int64_t>(kSalesOrders.size())};
 }
 
-PsiResult PsiGenerateTestData(bool wipe_first) {
-  if (books::psiCurrentTenantID() == 0) return PsiResult::failure("请先打开账套");
+Result<tdStats> generate_test_data(bool wipe_first) {
+  if (books::psiCurrentTenantID() == 0) return fail(ErrorKind::refused, "请先打开账套");
   auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   tdStats stats;
   auto done = in_transaction(**db, [&](db::Tx& tx) -> Status {
     if (!wipe_first) {
       auto products = query_int(tx, "SELECT COUNT(*) FROM product");
       if (!products) return std::unexpected(products.error());
       if (*products > 0) {
-        return fail(fmt::format("当前账套已有 {} 个商品，请勾选「先清空再生成」或先手动清理", *products));
+        return fail(ErrorKind::refused,
+                    fmt::format("当前账套已有 {} 个商品，请勾选「先清空再生成」或先手动清理", *products));
       }
     }
     if (wipe_first) {
@@ -396,11 +397,18 @@ PsiResult PsiGenerateTestData(bool wipe_first) {
     stats = *written;
     return {};
   });
-  if (!done) return PsiResult::failure(done.error());
-  return PsiResult::ok(
-      fmt::format("已生成测试数据：{} 个商品 / {} 个客户 / {} 个供应商 / {} 张采购单 / {} 张销售单", stats.products,
-                  stats.customers, stats.suppliers, stats.purchase_orders, stats.sales_orders),
-      Json(stats));
+  if (!done) return std::unexpected(done.error());
+  return stats;
+}
+
+std::string test_data_summary(const tdStats& stats) {
+  return fmt::format("已生成测试数据：{} 个商品 / {} 个客户 / {} 个供应商 / {} 张采购单 / {} 张销售单", stats.products,
+                     stats.customers, stats.suppliers, stats.purchase_orders, stats.sales_orders);
+}
+
+PsiResult PsiGenerateTestData(bool wipe_first) {
+  auto stats = generate_test_data(wipe_first);
+  return stats ? PsiResult::ok(test_data_summary(*stats), Json(*stats)) : PsiResult::failure(stats.error());
 }
 
 }  // namespace orlu::core
