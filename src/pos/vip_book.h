@@ -23,4 +23,8 @@ inline constexpr std::string_view kVipEdit = "vip.edit";
 // nobody signed in holds every right.
 [[nodiscard]] Status vip_require(std::string_view code);
 
+// The refusal of a check (db::refuse_if_row and the like) told as `kind`; a
+// failure of the database stays a storage failure.
+[[nodiscard]] Status vip_refusal_as(ErrorKind kind, Status checked);
+
 }  // namespace orlu::pos

@@ -1,0 +1,21 @@
+#pragma once
+// Binding of a typed operation whose success answer carries a message.
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "app/binding.h"
+#include "base/psi_result.h"
+
+namespace orlu {
+
+// Binds `op(args...)`: its value becomes the answer's data and `ok_message`
+// its message; a failure answers the error's text.
+template <class T, class... Args>
+void bind_with_message(BindingTable& t, std::string name, Result<T> (*op)(Args...), std::string ok_message) {
+  t.bind(std::move(name), [op, ok_message = std::move(ok_message)](std::decay_t<Args>... args) -> PsiResult {
+    return to_psi_result(op(std::move(args)...), ok_message);
+  });
+}
+
+}  // namespace orlu
