@@ -2,6 +2,8 @@
 // wallet. Each reaches the open book through psiVipDB and checks its own
 // access rights.
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "app/bindings.h"
 #include "app/message_binding.h"
@@ -26,9 +28,16 @@ void register_vip_bindings(App&, BindingTable& t) {
   t.bind("PsiVipMemberSetStatus", pos::vip_member_set_status);
   t.bind("PsiVipMemberRebindCard", pos::vip_member_rebind_card);
   t.bind("PsiVipMemberGet", pos::vip_member_get);
-  t.bind("PsiVipMemberExportCSV", pos::PsiVipMemberExportCSV);
-  t.bind("PsiVipMemberImportCSV", pos::PsiVipMemberImportCSV);
-  t.bind("PsiMigrateMemberCards", pos::PsiMigrateMemberCards);
+  t.bind("PsiVipMemberExportCSV", pos::vip_member_export_csv);
+  t.bind("PsiVipMemberImportCSV", [](std::string text) {
+    auto done = pos::vip_member_import_csv(std::move(text));
+    return to_psi_result(done, done ? pos::vip_member_import_summary(*done) : "");
+  });
+  t.bind("PsiMigrateMemberCards", [] {
+    auto run = pos::vip_migrate_member_cards();
+    if (!run) return PsiResult::failure(run.error());
+    return PsiResult::ok(pos::vip_card_migration_message(*run));
+  });
 
   t.bind("PsiVipSummary", pos::vip_summary);
   bind_with_message(t, "PsiVipRecharge", pos::vip_recharge, "充值成功");
