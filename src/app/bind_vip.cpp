@@ -1,10 +1,6 @@
 // The membership operations: point rule, levels, members and the member
 // wallet. Each reaches the open book through psiVipDB and checks its own
 // access rights.
-#include <cstdint>
-#include <string>
-#include <utility>
-
 #include "app/bindings.h"
 #include "app/message_binding.h"
 #include "pos/vip_card_migration.h"
@@ -29,10 +25,7 @@ void register_vip_bindings(App&, BindingTable& t) {
   t.bind("PsiVipMemberRebindCard", pos::vip_member_rebind_card);
   t.bind("PsiVipMemberGet", pos::vip_member_get);
   t.bind("PsiVipMemberExportCSV", pos::vip_member_export_csv);
-  t.bind("PsiVipMemberImportCSV", [](std::string text) {
-    auto done = pos::vip_member_import_csv(std::move(text));
-    return to_psi_result(done, done ? pos::vip_member_import_summary(*done) : "");
-  });
+  bind_with_message(t, "PsiVipMemberImportCSV", pos::vip_member_import_csv, pos::vip_member_import_summary);
   t.bind("PsiMigrateMemberCards", [] {
     auto run = pos::vip_migrate_member_cards();
     if (!run) return PsiResult::failure(run.error());
@@ -44,11 +37,7 @@ void register_vip_bindings(App&, BindingTable& t) {
   bind_with_message(t, "PsiVipDeduct", pos::vip_deduct, "扣款成功");
   bind_with_message(t, "PsiVipAdjust", pos::vip_adjust, "调整成功");
   bind_with_message(t, "PsiVipReversal", pos::vip_reversal, "红冲成功");
-  t.bind("PsiVipPosPay", [](std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
-                            std::int64_t points_used, double earn_amount) {
-    auto payment = pos::vip_pos_pay(member_id, sales_order_id, balance_used, points_used, earn_amount);
-    return to_psi_result(payment, payment ? pos::vip_pos_pay_message(*payment) : "");
-  });
+  bind_with_message(t, "PsiVipPosPay", pos::vip_pos_pay, pos::vip_pos_pay_message);
 }
 
 }  // namespace orlu

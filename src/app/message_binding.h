@@ -18,4 +18,17 @@ void bind_with_message(BindingTable& t, std::string name, Result<T> (*op)(Args..
   });
 }
 
+// Binds `op(args...)`: its value becomes the answer's data and
+// `message_of(value)` its message; a failure answers the error's text.
+template <class T, class... Args>
+void bind_with_message(BindingTable& t, std::string name, Result<T> (*op)(Args...),
+                       std::string (*message_of)(const T&)) {
+  t.bind(std::move(name), [op, message_of](std::decay_t<Args>... args) -> PsiResult {
+    auto r = op(std::move(args)...);
+    if (!r) return PsiResult::failure(r.error());
+    std::string message = message_of(*r);
+    return to_psi_result(std::move(r), std::move(message));
+  });
+}
+
 }  // namespace orlu

@@ -307,8 +307,7 @@ std::string vip_member_import_summary(const PsiVipMemberImport& done) {
 PsiResult PsiVipMemberExportCSV() { return to_psi_result(vip_member_export_csv()); }
 
 PsiResult PsiVipMemberImportCSV(std::string text) {
-  auto done = vip_member_import_csv(std::move(text));
-  return to_psi_result(done, done ? vip_member_import_summary(*done) : "");
+  return vip_answer(vip_member_import_csv(std::move(text)), vip_member_import_summary);
 }
 
 }  // namespace orlu::pos

@@ -191,8 +191,8 @@ PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int6
 }
 PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
                        std::int64_t points_used, double earn_amount) {
-  auto payment = vip_pos_pay(member_id, sales_order_id, balance_used, points_used, earn_amount);
-  return to_psi_result(payment, payment ? vip_pos_pay_message(*payment) : "");
+  return vip_answer(vip_pos_pay(member_id, sales_order_id, balance_used, points_used, earn_amount),
+                    vip_pos_pay_message);
 }
 
 }  // namespace orlu::pos
