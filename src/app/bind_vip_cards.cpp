@@ -8,8 +8,8 @@
 namespace orlu {
 
 void register_vip_card_bindings(App&, BindingTable& t) {
-  t.bind("PsiVipComplianceStatus", pos::PsiVipComplianceStatus);
-  t.bind("PsiVipComplianceAccept", pos::PsiVipComplianceAccept);
+  t.bind("PsiVipComplianceStatus", pos::vip_compliance_status);
+  bind_with_message(t, "PsiVipComplianceAccept", pos::vip_compliance_accept, "已记录同意");
   bind_with_message(t, "PsiVipCardBatchIssue", pos::vip_card_batch_issue, pos::vip_card_issued_message);
   bind_with_message(t, "PsiVipCardSell", pos::vip_card_sell, "售卡成功");
   bind_with_message(t, "PsiVipCardBatchSell", pos::vip_card_batch_sell, pos::vip_card_sold_message);

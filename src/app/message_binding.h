@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/binding.h"
+#include "app/book_binding.h"
 #include "base/psi_result.h"
 
 namespace orlu {
@@ -25,6 +26,21 @@ void bind_with_message(BindingTable& t, std::string name, Result<T> (*op)(Args..
                        std::string (*message_of)(const T&)) {
   t.bind(std::move(name), [op, message_of](std::decay_t<Args>... args) -> PsiResult {
     auto r = op(std::move(args)...);
+    if (!r) return PsiResult::failure(r.error());
+    std::string message = message_of(*r);
+    return to_psi_result(std::move(r), std::move(message));
+  });
+}
+
+// Binds a typed `op(db, args...)` on the open book: its value becomes the
+// answer's data and `message_of(value)` its message.
+template <class T, class... Args>
+void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
+                  std::string (*message_of)(const T&)) {
+  t.bind(std::move(name), [op, message_of](std::decay_t<Args>... args) -> PsiResult {
+    auto db = books::psiGetDB();
+    if (!db) return PsiResult::failure(db.error());
+    auto r = op(**db, std::move(args)...);
     if (!r) return PsiResult::failure(r.error());
     std::string message = message_of(*r);
     return to_psi_result(std::move(r), std::move(message));

@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "books/current_book.h"
 #include "cloud/permissions.h"
@@ -34,11 +33,6 @@ Result<std::shared_ptr<db::Database>> psiVipDB() {
 Status vip_require(std::string_view code) {
   if (cloud::psiHasPerm(code)) return {};
   return fail("没有操作权限: " + std::string(code));
-}
-
-Status vip_refusal_as(ErrorKind kind, Status checked) {
-  if (checked || checked.error().kind == ErrorKind::storage) return checked;
-  return fail(kind, std::move(checked.error()));
 }
 
 }  // namespace orlu::pos

@@ -2,12 +2,9 @@
 // How every membership operation reaches the open book, and the access
 // rights of the membership operations that change settings or members.
 #include <memory>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::pos {
@@ -25,17 +22,5 @@ inline constexpr std::string_view kVipEdit = "vip.edit";
 // Fails with "没有操作权限: " + code when the signed-in user lacks `code`;
 // nobody signed in holds every right.
 [[nodiscard]] Status vip_require(std::string_view code);
-
-// The refusal of a check (db::refuse_if_row and the like) told as `kind`; a
-// failure of the database stays a storage failure.
-[[nodiscard]] Status vip_refusal_as(ErrorKind kind, Status checked);
-
-// The answer of a typed result whose success message is made from its value.
-template <class T>
-PsiResult vip_answer(Result<T> r, std::string (*message_of)(const T&)) {
-  if (!r) return PsiResult::failure(r.error());
-  std::string message = message_of(*r);
-  return to_psi_result(std::move(r), std::move(message));
-}
 
 }  // namespace orlu::pos
