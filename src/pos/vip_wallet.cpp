@@ -24,6 +24,9 @@ namespace orlu::pos {
 
 namespace {
 
+// The service's refusal of an order reversal with nothing to reverse.
+constexpr std::string_view kNothingBookedForOrder = "无会员储值/积分记录";
+
 Installed<VipMasterPush>& installed_push() {
   static Installed<VipMasterPush> push;
   return push;
@@ -223,8 +226,9 @@ std::string vip_refund_order(db::Queryer& db, std::int64_t member_id, const std:
   }
   auto refunded = vipCloudOp(db, member_id, "refund-order", {{"order_no", order_no}, {"request_id", "rf-" + order_no}});
   if (refunded) return {};
+  // The service tells only in words that nothing was booked for the order.
   const std::string& text = refunded.error().message;
-  if (text.find("无会员储值/积分记录") != std::string::npos) return {};
+  if (refunded.error().kind == ErrorKind::remote && text.find(kNothingBookedForOrder) != std::string::npos) return {};
   return "会员储值/积分回冲失败：" + text + "（单号 " + order_no + "，请在会员详情手工调整）";
 }
 
