@@ -1,25 +1,26 @@
 // Stored-value cards and the compliance notice for stored value. Each
 // operation checks its own access rights; the till's calls are open.
 #include "app/bindings.h"
+#include "app/message_binding.h"
 #include "pos/vip_cards.h"
 #include "pos/vip_compliance.h"
 
 namespace orlu {
 
 void register_vip_card_bindings(App&, BindingTable& t) {
-  t.bind("PsiVipComplianceStatus", pos::PsiVipComplianceStatus);
-  t.bind("PsiVipComplianceAccept", pos::PsiVipComplianceAccept);
-  t.bind("PsiVipCardBatchIssue", pos::PsiVipCardBatchIssue);
-  t.bind("PsiVipCardSell", pos::PsiVipCardSell);
-  t.bind("PsiVipCardBatchSell", pos::PsiVipCardBatchSell);
-  t.bind("PsiVipCardList", pos::PsiVipCardList);
-  t.bind("PsiVipCardSummary", pos::PsiVipCardSummary);
-  t.bind("PsiVipCardRecharge", pos::PsiVipCardRecharge);
-  t.bind("PsiVipCardPosPay", pos::PsiVipCardPosPay);
-  t.bind("PsiVipCardPosReverse", pos::PsiVipCardPosReverse);
-  t.bind("PsiVipCardSetStatus", pos::PsiVipCardSetStatus);
-  t.bind("PsiVipCardExportBatch", pos::PsiVipCardExportBatch);
-  t.bind("PsiVipCardRefund", pos::PsiVipCardRefund);
+  t.bind("PsiVipComplianceStatus", pos::vip_compliance_status);
+  bind_with_message(t, "PsiVipComplianceAccept", pos::vip_compliance_accept, "已记录同意");
+  bind_with_message(t, "PsiVipCardBatchIssue", pos::vip_card_batch_issue, pos::vip_card_issued_message);
+  bind_with_message(t, "PsiVipCardSell", pos::vip_card_sell, "售卡成功");
+  bind_with_message(t, "PsiVipCardBatchSell", pos::vip_card_batch_sell, pos::vip_card_sold_message);
+  t.bind("PsiVipCardList", pos::vip_card_list);
+  t.bind("PsiVipCardSummary", pos::vip_card_summary);
+  bind_with_message(t, "PsiVipCardRecharge", pos::vip_card_recharge, "充值成功");
+  bind_with_message(t, "PsiVipCardPosPay", pos::vip_card_pos_pay, "储值卡扣款成功");
+  bind_with_message(t, "PsiVipCardPosReverse", pos::vip_card_pos_reverse, "储值卡已冲正");
+  bind_with_message(t, "PsiVipCardSetStatus", pos::vip_card_set_status, "状态已更新");
+  bind_with_message(t, "PsiVipCardExportBatch", pos::vip_card_export_batch, pos::vip_card_exported_message);
+  bind_with_message(t, "PsiVipCardRefund", pos::vip_card_refund, "退卡完成");
 }
 
 }  // namespace orlu

@@ -131,13 +131,13 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
 
   std::vector<std::string> warnings;
   const double earn_base = std::max(0.0, sale->total_amount - request.points_value);
-  PsiResult wallet = PsiVipPosPay(request.member_id, sale->id, request.balance_amount, request.points_used, earn_base);
-  if (!wallet.success) {
+  auto wallet = vip_pos_pay(request.member_id, sale->id, request.balance_amount, request.points_used, earn_base);
+  if (!wallet) {
     if (request.balance_amount > 0 || request.points_used > 0) {
       return PsiResult::failure(
-          fmt::format("销售单 {} 已审核出库，但会员储值/积分入账失败：{}", sale->order_no, wallet.message));
+          fmt::format("销售单 {} 已审核出库，但会员储值/积分入账失败：{}", sale->order_no, wallet.error().message));
     }
-    warnings.push_back("会员积分累计失败：" + wallet.message);
+    warnings.push_back("会员积分累计失败：" + wallet.error().message);
   }
 
   if (auto pay = payment_lines(request); !pay.empty()) {

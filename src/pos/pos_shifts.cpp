@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/numbers.h"
 #include "db/tx_helpers.h"
+#include "pos/pos_errors.h"
 
 namespace orlu::pos {
 
@@ -59,8 +62,8 @@ Status append_cash_rows(db::Database& db, std::int64_t shift_id, const std::vect
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto shift = tx.QueryRow("SELECT status, cashier_name FROM pos_shift WHERE id = ?", {shift_id});
     if (!shift) return std::unexpected(shift.error());
-    if (!*shift) return fail(kShiftMissing);
-    if ((*shift)->get_int(0) != kShiftOpen) return fail(kShiftClosedNoWrite);
+    if (!*shift) return fail(ErrorKind::not_found, kShiftMissing);
+    if ((*shift)->get_int(0) != kShiftOpen) return fail(ErrorKind::refused, kShiftClosedNoWrite);
     const std::string cashier = (*shift)->get_text(1);
     for (const auto& row : rows) {
       ORLU_RETURN_IF_ERROR(db::run(
@@ -73,13 +76,19 @@ Status append_cash_rows(db::Database& db, std::int64_t shift_id, const std::vect
   });
 }
 
-PsiResult append_and_answer(db::Database& db, std::int64_t shift_id, const std::vector<CashRow>& rows) {
+Result<PsiPosCurrentShift> append_and_answer(db::Database& db, std::int64_t shift_id,
+                                             const std::vector<CashRow>& rows) {
   for (const CashRow& row : rows) {
-    if (!within_line_limit(row.amount)) return PsiResult::failure(kCashOutOfRange);
+    if (!within_line_limit(row.amount)) return fail(ErrorKind::invalid_input, kCashOutOfRange);
   }
-  auto written = append_cash_rows(db, shift_id, rows);
-  if (!written) return PsiResult::failure(written.error());
-  return PsiPosGetCurrentShift(db);
+  ORLU_RETURN_IF_ERROR(append_cash_rows(db, shift_id, rows));
+  return pos_current_shift(db);
+}
+
+// Refuses a second open shift: the till is held by the one open.
+Status no_open_shift(db::Queryer& q) {
+  return refusal_as(ErrorKind::conflict, db::refuse_if_row(q, "SELECT 1 FROM pos_shift WHERE status = ? LIMIT 1",
+                                                           {kShiftOpen}, "已存在开放中的班次，请先交班"));
 }
 
 }  // namespace
@@ -142,22 +151,27 @@ Status psiPosComputeShiftTotals(db::Queryer& q, PsiPosShift& shift) {
   return {};
 }
 
-PsiResult psiPosWriteCashLog(db::Database& db, std::int64_t shift_id, int type, std::int64_t order_id,
-                             const std::string& remark, double amount) {
+void to_json(Json& j, const PsiPosSaleRecord& record) { j = record.shift ? Json(*record.shift) : Json(); }
+
+std::string pos_sale_record_message(const PsiPosSaleRecord& record) {
+  return record.recorded ? "" : "金额为 0，无需记账";
+}
+
+Result<PsiPosCurrentShift> pos_write_cash_log(db::Database& db, std::int64_t shift_id, int type, std::int64_t order_id,
+                                              const std::string& remark, double amount) {
   return append_and_answer(db, shift_id, {CashRow{type, order_id, remark, amount}});
 }
 
-PsiResult PsiPosOpenShift(db::Database& db, std::int64_t cashier_id, const std::string& cashier_name,
-                          double opening_cash, const std::string& remark) {
-  if (opening_cash < 0) return PsiResult::failure("备用金不能为负数");
-  if (!within_line_limit(opening_cash)) return PsiResult::failure(kCashOutOfRange);
+Result<PsiPosCurrentShift> pos_open_shift(db::Database& db, std::int64_t cashier_id, const std::string& cashier_name,
+                                          double opening_cash, const std::string& remark) {
+  if (opening_cash < 0) return fail(ErrorKind::invalid_input, "备用金不能为负数");
+  if (!within_line_limit(opening_cash)) return fail(ErrorKind::invalid_input, kCashOutOfRange);
   // The test that no shift is open and the new shift share one write
   // transaction, so two openings (the POS window is another process) cannot
   // both pass the test. The float row belongs to the opening: without it
   // nothing is opened.
   auto opened = db::in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM pos_shift WHERE status = ? LIMIT 1", {kShiftOpen},
-                                           "已存在开放中的班次，请先交班"));
+    ORLU_RETURN_IF_ERROR(no_open_shift(tx));
     auto shift =
         tx.Exec("INSERT INTO pos_shift (cashier_id, cashier_name, opening_cash, open_remark) VALUES (?, ?, ?, ?)",
                 {cashier_id, cashier_name, opening_cash, remark});
@@ -168,68 +182,74 @@ PsiResult PsiPosOpenShift(db::Database& db, std::int64_t cashier_id, const std::
         "INSERT INTO pos_cash_log (shift_id, type, amount, order_id, cashier_name, remark) VALUES (?, ?, ?, 0, ?, ?)",
         {shift->last_insert_id, kCashFloat, opening_cash, cashier_name, "开班备用金"});
   });
-  if (!opened) return PsiResult::failure(opened.error());
-  return PsiPosGetCurrentShift(db);
+  if (!opened) return std::unexpected(opened.error());
+  return pos_current_shift(db);
 }
 
-PsiResult PsiPosGetCurrentShift(db::Database& db) {
+Result<PsiPosCurrentShift> pos_current_shift(db::Database& db) {
   auto row = db.QueryRow(
       fmt::format("SELECT {} FROM pos_shift WHERE status = ? ORDER BY id DESC LIMIT 1", kShiftColumns), {kShiftOpen});
-  if (!row) return PsiResult::failure(row.error());
-  if (!*row) return PsiResult::ok("");
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::nullopt;
   PsiPosShift shift = shift_from_row(**row);
-  auto totals = psiPosComputeShiftTotals(db, shift);
-  if (!totals) return PsiResult::failure(totals.error());
-  return PsiResult::ok("", shift);
+  ORLU_RETURN_IF_ERROR(psiPosComputeShiftTotals(db, shift));
+  return shift;
 }
 
-PsiResult PsiPosListCashLogs(db::Database& db, std::int64_t shift_id) {
+Result<std::vector<PsiPosCashLog>> pos_list_cash_logs(db::Database& db, std::int64_t shift_id) {
   auto rows = db.Query(
       "SELECT l.id, l.shift_id, l.type, l.amount, l.order_id, COALESCE(o.order_no, ''), l.cashier_name, l.time, "
       "l.remark FROM pos_cash_log l LEFT JOIN sales_order o ON l.order_id > 0 AND o.id = l.order_id "
       "WHERE l.shift_id = ? ORDER BY l.id DESC LIMIT 200",
       {shift_id});
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PsiPosCashLog> list;
+  list.reserve(rows->size());
   for (const auto& row : *rows) {
     const auto type = row.get_int(2);
     list.push_back(PsiPosCashLog{row.get_int(0), row.get_int(1), type, cash_type_label(static_cast<int>(type)),
                                  row.get_double(3), row.get_int(4), row.get_text(5), row.get_text(6), row.get_text(7),
                                  row.get_text(8)});
   }
-  return PsiResult::ok("", std::move(list));
+  return list;
 }
 
-PsiResult PsiPosCashIn(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark) {
-  if (!(amount > 0)) return PsiResult::failure("存款金额必须大于 0");
-  return psiPosWriteCashLog(db, shift_id, kCashIn, 0, remark, amount);
+Result<PsiPosCurrentShift> pos_cash_in(db::Database& db, std::int64_t shift_id, double amount,
+                                       const std::string& remark) {
+  if (!(amount > 0)) return fail(ErrorKind::invalid_input, "存款金额必须大于 0");
+  return pos_write_cash_log(db, shift_id, kCashIn, 0, remark, amount);
 }
 
-PsiResult PsiPosCashOut(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark) {
-  if (!(amount > 0)) return PsiResult::failure("取款金额必须大于 0");
-  return psiPosWriteCashLog(db, shift_id, kCashOut, 0, remark, -amount);
+Result<PsiPosCurrentShift> pos_cash_out(db::Database& db, std::int64_t shift_id, double amount,
+                                        const std::string& remark) {
+  if (!(amount > 0)) return fail(ErrorKind::invalid_input, "取款金额必须大于 0");
+  return pos_write_cash_log(db, shift_id, kCashOut, 0, remark, -amount);
 }
 
-PsiResult PsiPosRecordSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double amount) {
-  if (!(amount > 0)) return PsiResult::ok("金额为 0，无需记账");
-  return psiPosWriteCashLog(db, shift_id, kCashSale, order_id, "", amount);
+Result<PsiPosSaleRecord> pos_record_sale(db::Database& db, std::int64_t shift_id, std::int64_t order_id,
+                                         double amount) {
+  if (!(amount > 0)) return PsiPosSaleRecord{};
+  auto shift = pos_write_cash_log(db, shift_id, kCashSale, order_id, "", amount);
+  if (!shift) return std::unexpected(shift.error());
+  return PsiPosSaleRecord{true, std::move(*shift)};
 }
 
-PsiResult PsiPosRecordVipSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double stored_value,
-                              double points_value) {
+Result<PsiPosCurrentShift> pos_record_vip_sale(db::Database& db, std::int64_t shift_id, std::int64_t order_id,
+                                               double stored_value, double points_value) {
   std::vector<CashRow> rows;
   if (stored_value > 0) rows.push_back({kCashStoredValue, order_id, "", stored_value});
   if (points_value > 0) rows.push_back({kCashPoints, order_id, "", points_value});
-  if (rows.empty()) return PsiPosGetCurrentShift(db);
+  if (rows.empty()) return pos_current_shift(db);
   return append_and_answer(db, shift_id, rows);
 }
 
-PsiResult PsiPosOpenCashDrawer(db::Database& db, std::int64_t shift_id, const std::string& remark) {
-  return psiPosWriteCashLog(db, shift_id, kCashDrawerOpen, 0, remark.empty() ? "无销售开抽屉" : remark, 0);
+Result<PsiPosCurrentShift> pos_open_cash_drawer(db::Database& db, std::int64_t shift_id, const std::string& remark) {
+  return pos_write_cash_log(db, shift_id, kCashDrawerOpen, 0, remark.empty() ? "无销售开抽屉" : remark, 0);
 }
 
-PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double counted_cash, const std::string& remark) {
-  if (!within_line_limit(counted_cash)) return PsiResult::failure(kCashOutOfRange);
+Result<PsiPosShift> pos_close_shift(db::Database& db, std::int64_t shift_id, double counted_cash,
+                                    const std::string& remark) {
+  if (!within_line_limit(counted_cash)) return fail(ErrorKind::invalid_input, kCashOutOfRange);
   // Loading, the totals, the variance row and the update share one write
   // transaction: no row can land in the shift between the totals and the
   // closing, and a shift closed by another process is not closed again.
@@ -238,9 +258,9 @@ PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double count
   auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto loaded = psiPosLoadShiftByID(tx, shift_id);
     if (!loaded) return std::unexpected(loaded.error());
-    if (!*loaded) return fail(kShiftMissing);
+    if (!*loaded) return fail(ErrorKind::not_found, kShiftMissing);
     PsiPosShift shift = **loaded;
-    if (shift.status != kShiftOpen) return fail(kShiftAlreadyClosed);
+    if (shift.status != kShiftOpen) return fail(ErrorKind::conflict, kShiftAlreadyClosed);
     ORLU_RETURN_IF_ERROR(psiPosComputeShiftTotals(tx, shift));
 
     // No tolerance: a difference left over from adding amounts is written too.
@@ -261,28 +281,58 @@ PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double count
                  shift.total_cash_out, shift.order_count, kShiftClosed, remark, shift.id}));
     auto stored = psiPosLoadShiftByID(tx, shift.id);
     if (!stored) return std::unexpected(stored.error());
-    if (!*stored) return fail(kShiftMissing);
+    if (!*stored) return fail(ErrorKind::not_found, kShiftMissing);
     closed = **stored;
     return {};
   });
-  if (!done) return PsiResult::failure(done.error());
-  return PsiResult::ok("交班完成", closed);
+  if (!done) return std::unexpected(done.error());
+  return closed;
 }
 
-PsiResult PsiPosListShifts(db::Database& db, std::int64_t limit) {
+Result<std::vector<PsiPosShift>> pos_list_shifts(db::Database& db, std::int64_t limit) {
   if (limit < 1) limit = 50;
   auto rows = db.Query(fmt::format("SELECT {} FROM pos_shift ORDER BY id DESC LIMIT ?", kShiftColumns), {limit});
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PsiPosShift> list;
+  list.reserve(rows->size());
   for (const auto& row : *rows) {
     PsiPosShift shift = shift_from_row(row);
     if (shift.status == kShiftOpen) {
       // A shift whose totals cannot be read lists with its stored ones.
       (void)psiPosComputeShiftTotals(db, shift);
     }
-    list.push_back(shift);
+    list.push_back(std::move(shift));
   }
-  return PsiResult::ok("", std::move(list));
+  return list;
 }
+
+PsiResult PsiPosOpenShift(db::Database& db, std::int64_t cashier_id, const std::string& cashier_name,
+                          double opening_cash, const std::string& remark) {
+  return to_psi_result(pos_open_shift(db, cashier_id, cashier_name, opening_cash, remark));
+}
+PsiResult PsiPosGetCurrentShift(db::Database& db) { return to_psi_result(pos_current_shift(db)); }
+PsiResult PsiPosListCashLogs(db::Database& db, std::int64_t shift_id) {
+  return to_psi_result(pos_list_cash_logs(db, shift_id));
+}
+PsiResult PsiPosCashIn(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark) {
+  return to_psi_result(pos_cash_in(db, shift_id, amount, remark));
+}
+PsiResult PsiPosCashOut(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark) {
+  return to_psi_result(pos_cash_out(db, shift_id, amount, remark));
+}
+PsiResult PsiPosRecordSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double amount) {
+  return answer_with(pos_record_sale(db, shift_id, order_id, amount), pos_sale_record_message);
+}
+PsiResult PsiPosRecordVipSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double stored_value,
+                              double points_value) {
+  return to_psi_result(pos_record_vip_sale(db, shift_id, order_id, stored_value, points_value));
+}
+PsiResult PsiPosOpenCashDrawer(db::Database& db, std::int64_t shift_id, const std::string& remark) {
+  return to_psi_result(pos_open_cash_drawer(db, shift_id, remark));
+}
+PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double counted_cash, const std::string& remark) {
+  return to_psi_result(pos_close_shift(db, shift_id, counted_cash, remark), "交班完成");
+}
+PsiResult PsiPosListShifts(db::Database& db, std::int64_t limit) { return to_psi_result(pos_list_shifts(db, limit)); }
 
 }  // namespace orlu::pos

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
@@ -86,32 +87,67 @@ ORLU_JSON_FIELDS(PsiPosCashLog, id, shift_id, type, type_label, amount, order_id
 // sales.
 [[nodiscard]] Status psiPosComputeShiftTotals(db::Queryer& q, PsiPosShift& shift);
 
+// The open shift of the highest id with live totals; none when no shift is
+// open. The operations that write into a shift answer it after the write.
+using PsiPosCurrentShift = std::optional<PsiPosShift>;
+
+// A cash sale as recorded: nothing is written for an amount of 0 or below.
+struct PsiPosSaleRecord {
+  bool recorded = false;
+  PsiPosCurrentShift shift;  // after the write
+};
+// The shift after the write; null when nothing was written or no shift is open.
+void to_json(Json& j, const PsiPosSaleRecord& record);
+// "金额为 0，无需记账" when nothing was written, otherwise empty.
+std::string pos_sale_record_message(const PsiPosSaleRecord& record);
+
 // Writes one ordinary cash-log row into an open shift, with the shift's
-// cashier name and, for an empty remark, the type's label; answers as
-// PsiPosGetCurrentShift.
-PsiResult psiPosWriteCashLog(db::Database& db, std::int64_t shift_id, int type, std::int64_t order_id,
-                             const std::string& remark, double amount);
+// cashier name and, for an empty remark, the type's label.
+[[nodiscard]] Result<PsiPosCurrentShift> pos_write_cash_log(db::Database& db, std::int64_t shift_id, int type,
+                                                            std::int64_t order_id, const std::string& remark,
+                                                            double amount);
 
 // Opens a shift (refused while one is open) with its float row when the
-// float is above 0; answers the new current shift.
+// float is above 0.
+[[nodiscard]] Result<PsiPosCurrentShift> pos_open_shift(db::Database& db, std::int64_t cashier_id,
+                                                        const std::string& cashier_name, double opening_cash,
+                                                        const std::string& remark);
+[[nodiscard]] Result<PsiPosCurrentShift> pos_current_shift(db::Database& db);
+// The shift's newest 200 cash-log rows, newest first.
+[[nodiscard]] Result<std::vector<PsiPosCashLog>> pos_list_cash_logs(db::Database& db, std::int64_t shift_id);
+[[nodiscard]] Result<PsiPosCurrentShift> pos_cash_in(db::Database& db, std::int64_t shift_id, double amount,
+                                                     const std::string& remark);
+[[nodiscard]] Result<PsiPosCurrentShift> pos_cash_out(db::Database& db, std::int64_t shift_id, double amount,
+                                                      const std::string& remark);
+// A cash sale of the sales order.
+[[nodiscard]] Result<PsiPosSaleRecord> pos_record_sale(db::Database& db, std::int64_t shift_id, std::int64_t order_id,
+                                                       double amount);
+// The stored-value and points parts of a member's sale, each written when
+// above 0; both rows are written together or not at all.
+[[nodiscard]] Result<PsiPosCurrentShift> pos_record_vip_sale(db::Database& db, std::int64_t shift_id,
+                                                             std::int64_t order_id, double stored_value,
+                                                             double points_value);
+[[nodiscard]] Result<PsiPosCurrentShift> pos_open_cash_drawer(db::Database& db, std::int64_t shift_id,
+                                                              const std::string& remark);
+// Closes the shift against the counted cash; answers the shift as stored.
+[[nodiscard]] Result<PsiPosShift> pos_close_shift(db::Database& db, std::int64_t shift_id, double counted_cash,
+                                                  const std::string& remark);
+// The newest shifts (50 for a limit below 1), open ones with live totals.
+[[nodiscard]] Result<std::vector<PsiPosShift>> pos_list_shifts(db::Database& db, std::int64_t limit);
+
+// The answers of the operations above as the interface receives them
+// ("交班完成" for the closing, pos_sale_record_message for a cash sale).
 PsiResult PsiPosOpenShift(db::Database& db, std::int64_t cashier_id, const std::string& cashier_name,
                           double opening_cash, const std::string& remark);
-// The open shift of the highest id with live totals; no data when none is open.
 PsiResult PsiPosGetCurrentShift(db::Database& db);
-// The shift's newest 200 cash-log rows, newest first.
 PsiResult PsiPosListCashLogs(db::Database& db, std::int64_t shift_id);
 PsiResult PsiPosCashIn(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark);
 PsiResult PsiPosCashOut(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark);
-// A cash sale of the sales order; an amount of 0 or below writes nothing.
 PsiResult PsiPosRecordSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double amount);
-// The stored-value and points parts of a member's sale, each written when
-// above 0; both rows are written together or not at all.
 PsiResult PsiPosRecordVipSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double stored_value,
                               double points_value);
 PsiResult PsiPosOpenCashDrawer(db::Database& db, std::int64_t shift_id, const std::string& remark);
-// Closes the shift against the counted cash; answers the shift as stored.
 PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double counted_cash, const std::string& remark);
-// The newest shifts (50 for a limit below 1), open ones with live totals.
 PsiResult PsiPosListShifts(db::Database& db, std::int64_t limit);
 
 }  // namespace orlu::pos

@@ -10,25 +10,29 @@
 
 namespace orlu::pos {
 
-PsiResult PsiMigrateMemberCards() {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Result<PsiVipCardMigration> vip_migrate_member_cards() {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   db::Database& book = **db;
 
+  PsiVipCardMigration run;
   auto tables = book.QueryRow("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='member_card'");
-  if (!tables) return PsiResult::failure(tables.error());
-  if (!*tables || (*tables)->get_int(0) == 0) return PsiResult::ok("当前账套无旧储值卡数据");
+  if (!tables) return std::unexpected(tables.error());
+  if (!*tables || (*tables)->get_int(0) == 0) return run;
+  run.has_old_cards = true;
 
   auto cards = book.Query(
       "SELECT id, card_no, customer_id, balance FROM member_card WHERE status = 'active' AND balance > 0 ORDER BY id");
-  if (!cards) return PsiResult::failure(cards.error());
-  if (cards->empty()) return PsiResult::ok("没有待迁移的活跃储值卡");
+  if (!cards) return std::unexpected(cards.error());
+  run.total = static_cast<int>(cards->size());
+  if (cards->empty()) return run;
 
-  int migrated = 0;
-  std::string first_failure;
-  auto failed = [&](std::string text) {
-    if (first_failure.empty()) first_failure = std::move(text);
+  ErrorKind first_kind = ErrorKind::refused;
+  auto failed = [&](ErrorKind kind, std::string text) {
+    if (!run.first_failure.empty()) return;
+    run.first_failure = std::move(text);
+    first_kind = kind;
   };
   for (const auto& card : *cards) {
     const std::int64_t card_id = card.get_int(0);
@@ -38,11 +42,11 @@ PsiResult PsiMigrateMemberCards() {
 
     auto members = book.QueryRow("SELECT COUNT(*) FROM vip_member WHERE id = ?", {member_id});
     if (!members) {
-      failed(fmt::format("卡 {}：{}", card_no, members.error().message));
+      failed(members.error().kind, fmt::format("卡 {}：{}", card_no, members.error().message));
       continue;
     }
     if (!*members || (*members)->get_int(0) == 0) {
-      failed(fmt::format("卡 {} 对应会员 #{} 不存在", card_no, member_id));
+      failed(ErrorKind::not_found, fmt::format("卡 {} 对应会员 #{} 不存在", card_no, member_id));
       continue;
     }
     auto booked = vipCloudOp(book, member_id, "adjust",
@@ -51,7 +55,7 @@ PsiResult PsiMigrateMemberCards() {
                               {"remark", "旧储值卡迁移 " + card_no},
                               {"request_id", fmt::format("cardmig-{}-{}", card_no, card_id)}});
     if (!booked) {
-      failed(fmt::format("卡 {}：{}", card_no, booked.error().message));
+      failed(booked.error().kind, fmt::format("卡 {}：{}", card_no, booked.error().message));
       continue;
     }
     // The booking stands at the service; should marking the card fail, the
@@ -62,14 +66,24 @@ PsiResult PsiMigrateMemberCards() {
         "INSERT INTO member_card_log (card_id, log_type, amount, balance_after, remark) VALUES (?, 'migrate', ?, 0, "
         "'余额已迁移到通用会员钱包')",
         {card_id, -balance});
-    ++migrated;
+    ++run.migrated;
   }
+  if (!run.first_failure.empty() && run.migrated == 0) return fail(first_kind, vip_card_migration_message(run));
+  return run;
+}
 
-  std::string message = fmt::format("已迁移 {}/{} 张储值卡", migrated, cards->size());
-  if (first_failure.empty()) return PsiResult::ok(std::move(message));
-  message += "，失败示例：" + first_failure;
-  if (migrated > 0) return PsiResult::ok(std::move(message));
-  return PsiResult::failure(std::move(message));
+std::string vip_card_migration_message(const PsiVipCardMigration& run) {
+  if (!run.has_old_cards) return "当前账套无旧储值卡数据";
+  if (run.total == 0) return "没有待迁移的活跃储值卡";
+  std::string message = fmt::format("已迁移 {}/{} 张储值卡", run.migrated, run.total);
+  if (!run.first_failure.empty()) message += "，失败示例：" + run.first_failure;
+  return message;
+}
+
+PsiResult PsiMigrateMemberCards() {
+  auto run = vip_migrate_member_cards();
+  if (!run) return PsiResult::failure(run.error());
+  return PsiResult::ok(vip_card_migration_message(*run));
 }
 
 }  // namespace orlu::pos

@@ -15,6 +15,7 @@
 #include "cloud/http_client.h"
 #include "cloud/permissions.h"
 #include "cloud/session.h"
+#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_wallet.h"
 
@@ -75,18 +76,26 @@ Json list_of(const Json& data, const char* key) {
 // A GET under "/api/vip/card/" with the login token: `path_and_query` after it.
 Result<cloud::apiResp> card_get(const std::string& path_and_query) {
   const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return fail(std::string(kSignedOut));
+  if (token.empty()) return fail(ErrorKind::refused, std::string(kSignedOut));
   auto reply = cloud::authGet(cloud::cloud_url("/api/vip/card/" + path_and_query), token);
-  if (!reply) return std::unexpected(reply.error());
-  if (!reply->success) return fail(reply->message);
+  if (!reply) return fail(ErrorKind::remote, reply.error());
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
   return std::move(*reply);
 }
 
 // A card operation whose answer is the service's data as it is.
-PsiResult plain_operation(std::string_view operation, Json body, const char* done) {
+Result<Json> plain_operation(std::string_view operation, Json body) {
   auto reply = vipCardCloud(operation, std::move(body));
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok(done, object_or_null(reply->data));
+  if (!reply) return std::unexpected(reply.error());
+  return object_or_null(reply->data);
+}
+
+// The failure of a reply the service sent but that cannot be read.
+std::unexpected<Error> unreadable() { return fail(ErrorKind::remote, std::string(kUnreadable)); }
+
+// The refusal of the caller's values.
+std::unexpected<Error> invalid(std::string_view message) {
+  return fail(ErrorKind::invalid_input, std::string(message));
 }
 
 // The sales order's number; "订单不存在" when there is no such order.
@@ -95,7 +104,7 @@ Result<std::string> order_number(std::int64_t sales_order_id) {
   if (!db) return std::unexpected(db.error());
   auto row = (*db)->QueryRow("SELECT order_no FROM sales_order WHERE id = ?", {sales_order_id});
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail("订单不存在");
+  if (!*row) return fail(ErrorKind::not_found, "订单不存在");
   return (*row)->get_text(0);
 }
 
@@ -189,13 +198,13 @@ std::optional<std::string> compensate(const std::string& order_no, const Charged
 
 Result<cloud::apiResp> vipCardCloud(std::string_view operation, Json body) {
   const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return fail(std::string(kSignedOut));
+  if (token.empty()) return fail(ErrorKind::refused, std::string(kSignedOut));
   if (!body.is_object()) body = Json::object();
   if (!body.contains("device_id")) body["device_id"] = getDeviceID();
   if (!body.contains("operator_name")) body["operator_name"] = cloud::psiCurrentOperator().name;
   auto reply = cloud::authPost(cloud::cloud_url("/api/vip/card/" + std::string(operation)), body, token);
-  if (!reply) return std::unexpected(reply.error());
-  if (!reply->success) return fail(reply->message);
+  if (!reply) return fail(ErrorKind::remote, reply.error());
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
   return std::move(*reply);
 }
 
@@ -218,12 +227,12 @@ std::string vip_card_export_csv(const std::string& batch_no, const Json& cards) 
   return csv;
 }
 
-PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
-                               std::string remark) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
-  if (count <= 0) return PsiResult::failure("发卡数量必须大于 0");
-  if (amount < 0) return PsiResult::failure("面额不能为负");
-  if (!within_line_limit(amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
+Result<PsiVipCardBatch> vip_card_batch_issue(int count, double amount, int valid_days, int card_len,
+                                             std::string start_no, std::string remark) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
+  if (count <= 0) return invalid("发卡数量必须大于 0");
+  if (amount < 0) return invalid("面额不能为负");
+  if (!within_line_limit(amount)) return invalid(kAmountOutOfRange);
   auto reply = vipCardCloud("batch-issue", {{"count", count},
                                             {"amount", amount},
                                             {"valid_days", valid_days},
@@ -231,58 +240,55 @@ PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int car
                                             {"start_no", trim_space(start_no)},
                                             {"remark", std::move(remark)},
                                             {"request_id", vipRequestID("issue")}});
-  if (!reply) return PsiResult::failure(reply.error());
+  if (!reply) return std::unexpected(reply.error());
   auto issued = cloud::read_strict<IssueReply>(reply->data);
-  if (!issued) return PsiResult::failure(std::string(kUnreadable));
+  if (!issued) return unreadable();
+  // The strict reading holds the same cards as the list.
   Json cards = list_of(reply->data, "cards");
   std::string csv = vip_card_issue_csv(issued->batch_no, cards);
-  return PsiResult::ok(fmt::format("已发放 {} 张卡（批次 {}）", issued->cards.size(), issued->batch_no),
-                       {{"batch_no", issued->batch_no}, {"cards", std::move(cards)}, {"csv", std::move(csv)}});
+  return PsiVipCardBatch{issued->batch_no, std::move(cards), std::move(csv)};
 }
 
-PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
-                         std::string remark) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Result<Json> vip_card_sell(std::string card_no, double amount, std::string password, std::string pay_method,
+                           std::string remark) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   // A negative amount stands for the card's face value.
-  if (!within_line_limit(amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
+  if (!within_line_limit(amount)) return invalid(kAmountOutOfRange);
   const std::string card = trim_space(card_no);
-  return plain_operation("sell",
-                         {{"card_no", card},
-                          {"amount", amount},
-                          {"password", trim_space(password)},
-                          {"pay_method", std::move(pay_method)},
-                          {"remark", std::move(remark)},
-                          {"request_id", vipRequestID("sell-" + card)}},
-                         "售卡成功");
+  return plain_operation("sell", {{"card_no", card},
+                                  {"amount", amount},
+                                  {"password", trim_space(password)},
+                                  {"pay_method", std::move(pay_method)},
+                                  {"remark", std::move(remark)},
+                                  {"request_id", vipRequestID("sell-" + card)}});
 }
 
-PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
-                              std::string pay_method, std::string remark) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Result<PsiVipCardsSold> vip_card_batch_sell(std::vector<std::string> card_nos, double amount, std::string password,
+                                            std::string pay_method, std::string remark) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   Json cards = Json::array();
   for (const auto& no : card_nos) {
     std::string card = trim_space(no);
     if (!card.empty()) cards.push_back(std::move(card));
   }
-  if (cards.empty()) return PsiResult::failure("请选择要售出的卡");
-  if (!within_line_limit(amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
+  if (cards.empty()) return invalid("请选择要售出的卡");
+  if (!within_line_limit(amount)) return invalid(kAmountOutOfRange);
   auto reply = vipCardCloud("batch-sell", {{"card_nos", std::move(cards)},
                                            {"amount", amount},
                                            {"password", trim_space(password)},
                                            {"pay_method", std::move(pay_method)},
                                            {"remark", std::move(remark)},
                                            {"request_id", vipRequestID("bsell")}});
-  if (!reply) return PsiResult::failure(reply.error());
+  if (!reply) return std::unexpected(reply.error());
   auto sold = cloud::read_strict<BatchSellReply>(reply->data);
-  if (!sold) return PsiResult::failure(std::string(kUnreadable));
+  if (!sold) return unreadable();
   for (const auto& card : sold->cards) {
-    if (!card.is_object()) return PsiResult::failure(std::string(kUnreadable));
+    if (!card.is_object()) return unreadable();
   }
-  return PsiResult::ok(fmt::format("已售出 {} 张卡", sold->cards.size()),
-                       {{"cards", list_of(reply->data, "cards")}, {"duplicate", sold->duplicate}});
+  return PsiVipCardsSold{list_of(reply->data, "cards"), sold->duplicate};
 }
 
-PsiResult PsiVipCardList(std::string batch_no, std::string status) {
+Result<Json> vip_card_list(std::string batch_no, std::string status) {
   std::string query;
   for (const auto& [key, value] :
        {std::pair{"batch_no", trim_space(batch_no)}, std::pair{"status", trim_space(status)}}) {
@@ -291,41 +297,40 @@ PsiResult PsiVipCardList(std::string batch_no, std::string status) {
     query += fmt::format("{}={}", key, cloud::query_escape(value));
   }
   auto reply = card_get("list?" + query);
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok("", reply->data.is_array() ? reply->data : Json());
+  if (!reply) return std::unexpected(reply.error());
+  return reply->data.is_array() ? reply->data : Json();
 }
 
-PsiResult PsiVipCardSummary(std::string card_no) {
+Result<Json> vip_card_summary(std::string card_no) {
   auto reply = card_get("summary?card_no=" + cloud::query_escape(trim_space(card_no)));
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok("", object_or_null(reply->data));
+  if (!reply) return std::unexpected(reply.error());
+  return object_or_null(reply->data);
 }
 
-PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, std::string pay_method,
-                             std::string remark) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
-  if (!(amount > 0)) return PsiResult::failure("充值金额必须大于 0");
+Result<Json> vip_card_recharge(std::string card_no, double amount, double gift, std::string pay_method,
+                               std::string remark) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
+  if (!(amount > 0)) return invalid("充值金额必须大于 0");
   // A negative gift would take money off the card under the name of a recharge.
-  if (gift < 0) return PsiResult::failure("赠送金额不能为负");
-  if (!within_line_limit(amount) || !within_line_limit(gift)) return PsiResult::failure(std::string(kAmountOutOfRange));
+  if (gift < 0) return invalid("赠送金额不能为负");
+  if (!within_line_limit(amount) || !within_line_limit(gift)) return invalid(kAmountOutOfRange);
   const std::string card = trim_space(card_no);
-  return plain_operation("recharge",
-                         {{"card_no", card},
-                          {"amount", amount},
-                          {"gift", gift},
-                          {"pay_method", std::move(pay_method)},
-                          {"remark", std::move(remark)},
-                          {"request_id", vipRequestID("cr-" + card)}},
-                         "充值成功");
+  return plain_operation("recharge", {{"card_no", card},
+                                      {"amount", amount},
+                                      {"gift", gift},
+                                      {"pay_method", std::move(pay_method)},
+                                      {"remark", std::move(remark)},
+                                      {"request_id", vipRequestID("cr-" + card)}});
 }
 
-PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
+Result<std::vector<PsiVipCardPaid>> vip_card_pos_pay(std::int64_t sales_order_id,
+                                                     std::vector<PsiVipCardPayLine> lines) {
   auto order_no = order_number(sales_order_id);
-  if (!order_no) return PsiResult::failure(order_no.error());
-  if (auto refusal = lines_refusal(lines)) return PsiResult::failure(*refusal);
+  if (!order_no) return std::unexpected(order_no.error());
+  if (auto refusal = lines_refusal(lines)) return invalid(*refusal);
 
   std::vector<Charged> charged;
-  Json paid = Json::array();
+  std::vector<PsiVipCardPaid> paid;
   for (const auto& line : lines) {
     const std::string card = trim_space(line.card_no);
     auto reply = vipCardCloud("consume", {{"card_no", card},
@@ -343,20 +348,21 @@ PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPa
       for (const auto& done : charged) {
         if (auto unrestored = compensate(*order_no, done)) message += "；" + *unrestored;
       }
-      return PsiResult::failure(message);
+      // A repeat the service recognised holds the charge already booked.
+      return fail(repeated ? ErrorKind::conflict : reply.error().kind, std::move(message));
     }
     double balance = 0;
     if (reply->data.is_object()) (void)cloud::read_value(reply->data.value("balance", Json()), balance);
     charged.push_back({card, line.amount});
-    paid.push_back({{"card_no", card}, {"amount", line.amount}, {"balance", balance}});
+    paid.push_back({card, line.amount, balance});
   }
-  return PsiResult::ok("储值卡扣款成功", std::move(paid));
+  return paid;
 }
 
-PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
+Status vip_card_pos_reverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
   auto order_no = order_number(sales_order_id);
-  if (!order_no) return PsiResult::failure(order_no.error());
-  if (auto refusal = lines_refusal(lines)) return PsiResult::failure(*refusal);
+  if (!order_no) return std::unexpected(order_no.error());
+  if (auto refusal = lines_refusal(lines)) return invalid(*refusal);
   std::string unrestored;
   for (const auto& line : lines) {
     if (auto failed = compensate(*order_no, {trim_space(line.card_no), line.amount})) {
@@ -364,43 +370,94 @@ PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCa
       unrestored += *failed;
     }
   }
-  if (!unrestored.empty()) return PsiResult::failure(unrestored);
-  return PsiResult::ok("储值卡已冲正");
+  if (!unrestored.empty()) return fail(ErrorKind::remote, std::move(unrestored));
+  return {};
 }
 
-PsiResult PsiVipCardSetStatus(std::string card_no, std::string status, std::string remark) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Result<Json> vip_card_set_status(std::string card_no, std::string status, std::string remark) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   const std::string card = trim_space(card_no);
-  return plain_operation("status",
-                         {{"card_no", card},
-                          {"status", std::move(status)},
-                          {"remark", std::move(remark)},
-                          {"request_id", vipRequestID("st-" + card)}},
-                         "状态已更新");
+  return plain_operation("status", {{"card_no", card},
+                                    {"status", std::move(status)},
+                                    {"remark", std::move(remark)},
+                                    {"request_id", vipRequestID("st-" + card)}});
 }
 
-PsiResult PsiVipCardExportBatch(std::string batch_no) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Result<PsiVipCardBatch> vip_card_export_batch(std::string batch_no) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   const std::string batch = trim_space(batch_no);
-  if (batch.empty()) return PsiResult::failure("缺少批次号");
+  if (batch.empty()) return invalid("缺少批次号");
   auto reply = card_get("export?batch_no=" + cloud::query_escape(batch));
-  if (!reply) return PsiResult::failure(reply.error());
+  if (!reply) return std::unexpected(reply.error());
   auto exported = cloud::read_strict<ExportReply>(reply->data);
-  if (!exported) return PsiResult::failure(std::string(kUnreadable));
+  if (!exported) return unreadable();
   const std::string answered = exported->batch_no.empty() ? batch : exported->batch_no;
+  // The strict reading holds the same cards as the list.
   Json cards = list_of(reply->data, "cards");
   std::string csv = vip_card_export_csv(answered, cards);
-  return PsiResult::ok(fmt::format("已导出批次 {} 共 {} 张卡", answered, exported->cards.size()),
-                       {{"batch_no", answered}, {"cards", std::move(cards)}, {"csv", std::move(csv)}});
+  return PsiVipCardBatch{answered, std::move(cards), std::move(csv)};
 }
 
-PsiResult PsiVipCardRefund(std::string card_no, std::string reason) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
-  if (trim_space(reason).empty()) return PsiResult::failure("请填写退卡原因");
+Result<Json> vip_card_refund(std::string card_no, std::string reason) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
+  if (trim_space(reason).empty()) return invalid("请填写退卡原因");
   const std::string card = trim_space(card_no);
-  return plain_operation("refund",
-                         {{"card_no", card}, {"remark", std::move(reason)}, {"request_id", vipRequestID("rf-" + card)}},
-                         "退卡完成");
+  return plain_operation(
+      "refund", {{"card_no", card}, {"remark", std::move(reason)}, {"request_id", vipRequestID("rf-" + card)}});
+}
+
+std::string vip_card_issued_message(const PsiVipCardBatch& batch) {
+  return fmt::format("已发放 {} 张卡（批次 {}）", batch.cards.size(), batch.batch_no);
+}
+
+std::string vip_card_sold_message(const PsiVipCardsSold& sold) {
+  return fmt::format("已售出 {} 张卡", sold.cards.size());
+}
+
+std::string vip_card_exported_message(const PsiVipCardBatch& batch) {
+  return fmt::format("已导出批次 {} 共 {} 张卡", batch.batch_no, batch.cards.size());
+}
+
+PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
+                               std::string remark) {
+  return answer_with(vip_card_batch_issue(count, amount, valid_days, card_len, std::move(start_no), std::move(remark)),
+                     vip_card_issued_message);
+}
+PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
+                         std::string remark) {
+  return to_psi_result(
+      vip_card_sell(std::move(card_no), amount, std::move(password), std::move(pay_method), std::move(remark)),
+      "售卡成功");
+}
+PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
+                              std::string pay_method, std::string remark) {
+  return answer_with(
+      vip_card_batch_sell(std::move(card_nos), amount, std::move(password), std::move(pay_method), std::move(remark)),
+      vip_card_sold_message);
+}
+PsiResult PsiVipCardList(std::string batch_no, std::string status) {
+  return to_psi_result(vip_card_list(std::move(batch_no), std::move(status)));
+}
+PsiResult PsiVipCardSummary(std::string card_no) { return to_psi_result(vip_card_summary(std::move(card_no))); }
+PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, std::string pay_method,
+                             std::string remark) {
+  return to_psi_result(vip_card_recharge(std::move(card_no), amount, gift, std::move(pay_method), std::move(remark)),
+                       "充值成功");
+}
+PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
+  return to_psi_result(vip_card_pos_pay(sales_order_id, std::move(lines)), "储值卡扣款成功");
+}
+PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
+  return to_psi_result(vip_card_pos_reverse(sales_order_id, std::move(lines)), "储值卡已冲正");
+}
+PsiResult PsiVipCardSetStatus(std::string card_no, std::string status, std::string remark) {
+  return to_psi_result(vip_card_set_status(std::move(card_no), std::move(status), std::move(remark)), "状态已更新");
+}
+PsiResult PsiVipCardExportBatch(std::string batch_no) {
+  return answer_with(vip_card_export_batch(std::move(batch_no)), vip_card_exported_message);
+}
+PsiResult PsiVipCardRefund(std::string card_no, std::string reason) {
+  return to_psi_result(vip_card_refund(std::move(card_no), std::move(reason)), "退卡完成");
 }
 
 }  // namespace orlu::pos

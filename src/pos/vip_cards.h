@@ -41,37 +41,86 @@ std::string vip_card_issue_csv(const std::string& batch_no, const Json& cards);
 // "批次,卡号,卡密,面额,余额,状态,有效期至", one row per card.
 std::string vip_card_export_csv(const std::string& batch_no, const Json& cards);
 
-// "已发放 %d 张卡（批次 %s）", data {batch_no, cards, csv}.
-PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
-                               std::string remark);
-// "售卡成功", data the service's.
-PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
-                         std::string remark);
-// "已售出 %d 张卡", data {cards, duplicate}. A negative amount sells each card at its face value.
-PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
-                              std::string pay_method, std::string remark);
-// data the list of cards of the batch and status (either may be empty).
-PsiResult PsiVipCardList(std::string batch_no, std::string status);
-// data {state, logs} of one card.
-PsiResult PsiVipCardSummary(std::string card_no);
-// "充值成功", data the service's ({balance, refundable}).
-PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, std::string pay_method,
-                             std::string remark);
+// A batch of cards with its printing list: the cards as the service lists
+// them and the CSV text.
+struct PsiVipCardBatch {
+  std::string batch_no;
+  Json cards;
+  std::string csv;
+};
+ORLU_JSON_FIELDS(PsiVipCardBatch, batch_no, cards, csv)
+
+// The cards a batch sale sold, as the service lists them, and whether the
+// service took the request for a repeat.
+struct PsiVipCardsSold {
+  Json cards;
+  bool duplicate = false;
+};
+ORLU_JSON_FIELDS(PsiVipCardsSold, cards, duplicate)
+
+// One card charged by a till payment, with its balance after.
+struct PsiVipCardPaid {
+  std::string card_no;
+  double amount = 0;
+  double balance = 0;
+};
+ORLU_JSON_FIELDS(PsiVipCardPaid, card_no, amount, balance)
+
+// Where the service's answer is passed on as it is (Json), it is its object
+// (or list), null when it sent none.
+[[nodiscard]] Result<PsiVipCardBatch> vip_card_batch_issue(int count, double amount, int valid_days, int card_len,
+                                                           std::string start_no, std::string remark);
+[[nodiscard]] Result<Json> vip_card_sell(std::string card_no, double amount, std::string password,
+                                         std::string pay_method, std::string remark);
+// A negative amount sells each card at its face value.
+[[nodiscard]] Result<PsiVipCardsSold> vip_card_batch_sell(std::vector<std::string> card_nos, double amount,
+                                                          std::string password, std::string pay_method,
+                                                          std::string remark);
+// The cards of the batch and status (either may be empty).
+[[nodiscard]] Result<Json> vip_card_list(std::string batch_no, std::string status);
+// {state, logs} of one card.
+[[nodiscard]] Result<Json> vip_card_summary(std::string card_no);
+// The service's {balance, refundable}.
+[[nodiscard]] Result<Json> vip_card_recharge(std::string card_no, double amount, double gift, std::string pay_method,
+                                             std::string remark);
 // Charges the cards of a till payment one by one ("so-" + order number + "-"
 // + card); at the first refusal the cards charged so far are recharged
-// ("rev-so-" + order number + "-" + card) and the answer names the refused
-// card and every card that could not be restored. "储值卡扣款成功", data
-// [{card_no, amount, balance}].
-PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines);
+// ("rev-so-" + order number + "-" + card) and the failure names the refused
+// card and every card that could not be restored.
+[[nodiscard]] Result<std::vector<PsiVipCardPaid>> vip_card_pos_pay(std::int64_t sales_order_id,
+                                                                   std::vector<PsiVipCardPayLine> lines);
 // Gives back the cards of a till payment whose sale did not complete, with
-// the same keys as the payment's own compensation. "储值卡已冲正"; a failure
-// names every card and amount not restored.
+// the same keys as the payment's own compensation; a failure names every
+// card and amount not restored.
+[[nodiscard]] Status vip_card_pos_reverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines);
+[[nodiscard]] Result<Json> vip_card_set_status(std::string card_no, std::string status, std::string remark);
+[[nodiscard]] Result<PsiVipCardBatch> vip_card_export_batch(std::string batch_no);
+// The service's {refund_amount}.
+[[nodiscard]] Result<Json> vip_card_refund(std::string card_no, std::string reason);
+
+// The messages of the batches: "已发放 %d 张卡（批次 %s）", "已售出 %d 张卡",
+// "已导出批次 %s 共 %d 张卡".
+std::string vip_card_issued_message(const PsiVipCardBatch& batch);
+std::string vip_card_sold_message(const PsiVipCardsSold& sold);
+std::string vip_card_exported_message(const PsiVipCardBatch& batch);
+
+// The answers of the operations above as the interface receives them:
+// "售卡成功", "充值成功", "储值卡扣款成功", "储值卡已冲正", "状态已更新",
+// "退卡完成" and the batches' messages on success.
+PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
+                               std::string remark);
+PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
+                         std::string remark);
+PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
+                              std::string pay_method, std::string remark);
+PsiResult PsiVipCardList(std::string batch_no, std::string status);
+PsiResult PsiVipCardSummary(std::string card_no);
+PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, std::string pay_method,
+                             std::string remark);
+PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines);
 PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines);
-// "状态已更新", data the service's.
 PsiResult PsiVipCardSetStatus(std::string card_no, std::string status, std::string remark);
-// "已导出批次 %s 共 %d 张卡", data {batch_no, cards, csv}.
 PsiResult PsiVipCardExportBatch(std::string batch_no);
-// "退卡完成", data the service's ({refund_amount}).
 PsiResult PsiVipCardRefund(std::string card_no, std::string reason);
 
 }  // namespace orlu::pos

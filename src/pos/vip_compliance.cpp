@@ -29,17 +29,25 @@ void remember(db::Queryer& db, const std::string& version) {
       {kAcceptedKey, version});
 }
 
-PsiResult offline() { return PsiResult::ok("", {{"accepted", false}, {"offline", true}}); }
+PsiVipComplianceState offline() { return {false, "", true}; }
 
 }  // namespace
 
-PsiResult PsiVipComplianceStatus() {
+void to_json(Json& j, const PsiVipComplianceState& state) {
+  if (state.offline) {
+    j = Json{{"accepted", false}, {"offline", true}};
+  } else {
+    j = Json{{"accepted", state.accepted}, {"doc_version", state.doc_version}};
+  }
+}
+
+Result<PsiVipComplianceState> vip_compliance_status() {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   auto row = (*db)->QueryRow("SELECT value FROM vip_setting WHERE key = ?", {kAcceptedKey});
   if (row && *row) {
     const std::string version = (*row)->get_text(0);
-    if (!version.empty()) return PsiResult::ok("", {{"accepted", true}, {"doc_version", version}});
+    if (!version.empty()) return PsiVipComplianceState{true, version, false};
   }
   const std::string token = cloud::loadSessionLocal();
   if (token.empty()) return offline();
@@ -47,22 +55,25 @@ PsiResult PsiVipComplianceStatus() {
   if (!reply || !reply->success) return offline();
   auto status = cloud::read_lenient<ComplianceReply>(reply->data);
   if (status.accepted) remember(**db, status.doc_version);
-  return PsiResult::ok("", {{"accepted", status.accepted}, {"doc_version", status.doc_version}});
+  return PsiVipComplianceState{status.accepted, status.doc_version, false};
 }
 
-PsiResult PsiVipComplianceAccept() {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Status vip_compliance_accept() {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return PsiResult::failure("同意合规协议需联网留痕，请先登录云端账号");
+  if (token.empty()) return fail(ErrorKind::refused, "同意合规协议需联网留痕，请先登录云端账号");
   auto reply = cloud::authPost(
       cloud::cloud_url("/api/vip/compliance/accept"),
       {{"doc_version", kVipComplianceVersion}, {"accepted_by", cloud::psiCurrentOperator().name}}, token);
-  if (!reply) return PsiResult::failure(reply.error());
-  if (!reply->success) return PsiResult::failure(reply->message);
+  if (!reply) return fail(ErrorKind::remote, reply.error());
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
   remember(**db, kVipComplianceVersion);
-  return PsiResult::ok("已记录同意");
+  return {};
 }
+
+PsiResult PsiVipComplianceStatus() { return to_psi_result(vip_compliance_status()); }
+PsiResult PsiVipComplianceAccept() { return to_psi_result(vip_compliance_accept(), "已记录同意"); }
 
 }  // namespace orlu::pos

@@ -4,6 +4,10 @@
 // "compliance_accepted" (the accepted version), after which the status is
 // answered from the book alone, also offline. The acceptance needs
 // "vip.edit"; the status is open.
+#include <string>
+
+#include "base/error.h"
+#include "base/json.h"
 #include "base/psi_result.h"
 
 namespace orlu::pos {
@@ -11,10 +15,24 @@ namespace orlu::pos {
 // The only version of the notice the program offers.
 inline constexpr const char* kVipComplianceVersion = "v1.0";
 
-// data {accepted, doc_version}, or {accepted false, offline true} when the
-// service cannot be asked. Always a success once the book is open.
+// Whether the notice is accepted, and which version; `offline` when the
+// service could not be asked (then nothing is accepted).
+struct PsiVipComplianceState {
+  bool accepted = false;
+  std::string doc_version;
+  bool offline = false;
+};
+// {accepted, doc_version}, or {accepted false, offline true}.
+void to_json(Json& j, const PsiVipComplianceState& state);
+
+// Always a value once the book is open.
+[[nodiscard]] Result<PsiVipComplianceState> vip_compliance_status();
+// Records the acceptance on the service, then in the book.
+[[nodiscard]] Status vip_compliance_accept();
+
+// The answers of the operations above as the interface receives them
+// ("已记录同意" for the acceptance).
 PsiResult PsiVipComplianceStatus();
-// Records the acceptance on the service, then in the book: "已记录同意".
 PsiResult PsiVipComplianceAccept();
 
 }  // namespace orlu::pos

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "db/database.h"
 #include "db/tx_helpers.h"
+#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 
 namespace orlu::pos {
@@ -42,20 +43,20 @@ PsiVipPointRule psiVipGetPointRule(db::Queryer& db) {
   return rule;
 }
 
-PsiResult PsiVipPointRuleGet() {
+Result<PsiVipPointRule> vip_point_rule_get() {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
-  return PsiResult::ok("", psiVipGetPointRule(**db));
+  if (!db) return std::unexpected(db.error());
+  return psiVipGetPointRule(**db);
 }
 
-PsiResult PsiVipPointRuleSave(int points_per_yuan, int max_deduct_pct) {
-  if (auto allowed = vip_require(kVipLevelManage); !allowed) return PsiResult::failure(allowed.error());
-  if (points_per_yuan <= 0) return PsiResult::failure("抵现比例必须大于 0");
-  if (max_deduct_pct < 0 || max_deduct_pct > 100) return PsiResult::failure("抵扣上限须在 0-100 之间");
+Status vip_point_rule_save(int points_per_yuan, int max_deduct_pct) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipLevelManage));
+  if (points_per_yuan <= 0) return fail(ErrorKind::invalid_input, "抵现比例必须大于 0");
+  if (max_deduct_pct < 0 || max_deduct_pct > 100) return fail(ErrorKind::invalid_input, "抵扣上限须在 0-100 之间");
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   // Both values in one write: a locked or read-only book stores neither and says so.
-  auto saved = db::in_transaction(**db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(**db, [&](db::Tx& tx) -> Status {
     for (auto [key, value] : {std::pair<std::string_view, int>{"points_per_yuan", points_per_yuan},
                               std::pair<std::string_view, int>{"max_deduct_pct", max_deduct_pct}}) {
       ORLU_RETURN_IF_ERROR(db::run(tx,
@@ -65,35 +66,40 @@ PsiResult PsiVipPointRuleSave(int points_per_yuan, int max_deduct_pct) {
     }
     return {};
   });
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("积分规则已保存");
 }
 
-PsiResult PsiVipLevelList() {
+Result<std::vector<PsiVipLevel>> vip_level_list() {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
-  return db::list_rows(**db,
-                       "SELECT l.id, l.name, COALESCE(l.threshold, 0), COALESCE(l.discount, 100), "
-                       "COALESCE(l.point_rate, 1), COALESCE(l.color, ''), COALESCE(l.sort_order, 0), "
-                       "(SELECT COUNT(*) FROM vip_member m WHERE m.level_id = l.id) "
-                       "FROM vip_level l ORDER BY l.sort_order, l.id",
-                       [](const db::Row& row) {
-                         return PsiVipLevel{row.get_int(0),    row.get_text(1), row.get_double(2), row.get_double(3),
-                                            row.get_double(4), row.get_text(5), row.get_int(6),    row.get_int(7)};
-                       });
+  if (!db) return std::unexpected(db.error());
+  auto rows = (*db)->Query(
+      "SELECT l.id, l.name, COALESCE(l.threshold, 0), COALESCE(l.discount, 100), "
+      "COALESCE(l.point_rate, 1), COALESCE(l.color, ''), COALESCE(l.sort_order, 0), "
+      "(SELECT COUNT(*) FROM vip_member m WHERE m.level_id = l.id) "
+      "FROM vip_level l ORDER BY l.sort_order, l.id");
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PsiVipLevel> levels;
+  levels.reserve(rows->size());
+  for (const auto& row : *rows) {
+    levels.push_back(PsiVipLevel{row.get_int(0), row.get_text(1), row.get_double(2), row.get_double(3),
+                                 row.get_double(4), row.get_text(5), row.get_int(6), row.get_int(7)});
+  }
+  return levels;
 }
 
-PsiResult PsiVipLevelSave(PsiVipLevel level) {
-  if (auto allowed = vip_require(kVipLevelManage); !allowed) return PsiResult::failure(allowed.error());
+Result<PsiVipLevel> vip_level_save(PsiVipLevel level) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipLevelManage));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   level.name = trim_space(level.name);
-  if (level.name.empty()) return PsiResult::failure("等级名称不能为空");
-  if (level.discount <= 0 || level.discount > 100) return PsiResult::failure("折扣需在 1-100 之间（95=95折）");
+  if (level.name.empty()) return fail(ErrorKind::invalid_input, "等级名称不能为空");
+  if (level.discount <= 0 || level.discount > 100) {
+    return fail(ErrorKind::invalid_input, "折扣需在 1-100 之间（95=95折）");
+  }
   // The name test, the write and the members' new levels land together.
   auto saved = db::in_transaction(**db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM vip_level WHERE name = ? AND id <> ? LIMIT 1",
-                                           {level.name, level.id}, "等级名称已存在"));
+    ORLU_RETURN_IF_ERROR(refusal_as(ErrorKind::conflict,
+                                    db::refuse_if_row(tx, "SELECT 1 FROM vip_level WHERE name = ? AND id <> ? LIMIT 1",
+                                                      {level.name, level.id}, "等级名称已存在")));
     if (level.id != 0) {
       ORLU_RETURN_IF_ERROR(db::run(
           tx,
@@ -110,17 +116,17 @@ PsiResult PsiVipLevelSave(PsiVipLevel level) {
     vipReassignLevels(tx);
     return {};
   });
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("", level);
+  if (!saved) return std::unexpected(saved.error());
+  return level;
 }
 
-PsiResult PsiVipLevelDelete(std::int64_t id) {
-  if (auto allowed = vip_require(kVipLevelManage); !allowed) return PsiResult::failure(allowed.error());
+Status vip_level_delete(std::int64_t id) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipLevelManage));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   // The level goes only together with the release of its members, so that no
   // member stays locked to a level that no longer exists.
-  auto deleted = db::in_transaction(**db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(**db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM vip_level WHERE id = ?", {id}));
     ORLU_RETURN_IF_ERROR(db::run(tx,
                                  "UPDATE vip_member SET level_id = 0, level_locked = 0, "
@@ -129,8 +135,6 @@ PsiResult PsiVipLevelDelete(std::int64_t id) {
     vipReassignLevels(tx);
     return {};
   });
-  if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok("");
 }
 
 Result<std::int64_t> vip_auto_level(db::Queryer& db, double total_spent) {
@@ -162,5 +166,13 @@ void vipReassignLevels(db::Queryer& db) {
                   {*level, member.id});
   }
 }
+
+PsiResult PsiVipPointRuleGet() { return to_psi_result(vip_point_rule_get()); }
+PsiResult PsiVipPointRuleSave(int points_per_yuan, int max_deduct_pct) {
+  return to_psi_result(vip_point_rule_save(points_per_yuan, max_deduct_pct), "积分规则已保存");
+}
+PsiResult PsiVipLevelList() { return to_psi_result(vip_level_list()); }
+PsiResult PsiVipLevelSave(PsiVipLevel level) { return to_psi_result(vip_level_save(std::move(level))); }
+PsiResult PsiVipLevelDelete(std::int64_t id) { return to_psi_result(vip_level_delete(id)); }
 
 }  // namespace orlu::pos

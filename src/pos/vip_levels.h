@@ -7,6 +7,7 @@
 // levels or the point rule need "vip.level.manage".
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
@@ -37,19 +38,27 @@ ORLU_JSON_FIELDS(PsiVipPointRule, points_per_yuan, max_deduct_pct)
 // above 0, `max_deduct_pct` 50 unless stored as an integer from 0 to 100.
 PsiVipPointRule psiVipGetPointRule(db::Queryer& db);
 
-// data: the point rule.
-PsiResult PsiVipPointRuleGet();
-// Stores both values of the point rule, "积分规则已保存"; a failed write
-// answers the database's error and stores neither.
-PsiResult PsiVipPointRuleSave(int points_per_yuan, int max_deduct_pct);
+// The stored point rule of the open book.
+[[nodiscard]] Result<PsiVipPointRule> vip_point_rule_get();
+// Stores both values of the point rule; a failed write answers the
+// database's error and stores neither.
+[[nodiscard]] Status vip_point_rule_save(int points_per_yuan, int max_deduct_pct);
 
-// data: every level by sort order, then id, with its members counted.
-PsiResult PsiVipLevelList();
+// Every level by sort order, then id, with its members counted.
+[[nodiscard]] Result<std::vector<PsiVipLevel>> vip_level_list();
 // Inserts (id 0) or updates a level, then moves every unlocked member to the
-// level of its spending; data: the level as saved, with its id.
-PsiResult PsiVipLevelSave(PsiVipLevel level);
+// level of its spending; answers the level as saved, with its id.
+[[nodiscard]] Result<PsiVipLevel> vip_level_save(PsiVipLevel level);
 // Deletes a level; its members, locked or not, become unlocked members at
 // the level of their spending.
+[[nodiscard]] Status vip_level_delete(std::int64_t id);
+
+// The answers of the operations above as the interface receives them
+// (success "积分规则已保存" for the point rule's save, otherwise no message).
+PsiResult PsiVipPointRuleGet();
+PsiResult PsiVipPointRuleSave(int points_per_yuan, int max_deduct_pct);
+PsiResult PsiVipLevelList();
+PsiResult PsiVipLevelSave(PsiVipLevel level);
 PsiResult PsiVipLevelDelete(std::int64_t id);
 
 // The level for a total spending: the highest threshold not above it, the

@@ -16,6 +16,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "cloud/session.h"
+#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_levels.h"
 #include "pos/vip_members.h"
@@ -113,19 +114,10 @@ class Table {
   std::map<std::string, std::size_t> columns_;
 };
 
-// What the import has done so far.
-struct Tally {
-  int created = 0;
-  int updated = 0;
-  int skipped = 0;
-  int booked = 0;
-  std::vector<std::string> errors;
-};
-
 // Books the difference between the file's stored value and points and the
 // member's cached ones as one adjustment at the service.
 void book_wallet_targets(db::Database& db, std::int64_t member_id, int row_no, const std::string& balance_cell,
-                         const std::string& points_cell, Tally& tally) {
+                         const std::string& points_cell, PsiVipMemberImport& tally) {
   if (balance_cell.empty() && points_cell.empty()) return;
   auto cached = db.QueryRow("SELECT COALESCE(balance,0), COALESCE(points,0) FROM vip_member WHERE id=?", {member_id});
   if (!cached || !*cached) {
@@ -170,7 +162,7 @@ void book_wallet_targets(db::Database& db, std::int64_t member_id, int row_no, c
 }
 
 void import_row(db::Database& db, const Table& table, const CsvRecord& record, int row_no, bool signed_in,
-                Tally& tally) {
+                PsiVipMemberImport& tally) {
   const std::string name = table.cell(record, "姓名");
   if (name.empty()) {
     ++tally.skipped;
@@ -245,12 +237,12 @@ void import_row(db::Database& db, const Table& table, const CsvRecord& record, i
 
 }  // namespace
 
-PsiResult PsiVipMemberExportCSV() {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Result<PsiVipMemberExport> vip_member_export_csv() {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   auto rows = (*db)->Query(std::string(kVipMemberSelect) + " ORDER BY m.id ASC");
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::string csv(kUtf8Bom);
   csv += csv_line(kExportHeader);
   int count = 0;
@@ -261,19 +253,19 @@ PsiResult PsiVipMemberExportCSV() {
                      std::to_string(m.points), fmt::format("{:.2f}", m.total_spent)});
     ++count;
   }
-  return PsiResult::ok("", {{"csv", std::move(csv)}, {"count", count}});
+  return PsiVipMemberExport{std::move(csv), count};
 }
 
-PsiResult PsiVipMemberImportCSV(std::string text) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Result<PsiVipMemberImport> vip_member_import_csv(std::string text) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
 
   auto records = parse_csv(strip_utf8_bom(text));
-  if (!records) return PsiResult::failure("CSV 解析失败: " + records.error().message);
-  if (records->size() < 2) return PsiResult::failure("文件无数据行");
+  if (!records) return fail(ErrorKind::invalid_input, "CSV 解析失败: " + records.error().message);
+  if (records->size() < 2) return fail(ErrorKind::invalid_input, "文件无数据行");
   const Table table(records->front());
-  if (!table.has("姓名")) return PsiResult::failure("缺少必填列：姓名");
+  if (!table.has("姓名")) return fail(ErrorKind::invalid_input, "缺少必填列：姓名");
 
   // Stored value and points live at the service: a file that sets them is
   // refused whole, before any row is written, while nobody is signed in.
@@ -281,30 +273,42 @@ PsiResult PsiVipMemberImportCSV(std::string text) {
   for (std::size_t i = 1; i < records->size(); ++i) {
     const CsvRecord& record = (*records)[i];
     if (table.cell(record, "储值余额").empty() && table.cell(record, "积分").empty()) continue;
-    if (!signed_in) return PsiResult::failure(std::string(kWalletNeedsSignIn));
+    if (!signed_in) return fail(ErrorKind::refused, std::string(kWalletNeedsSignIn));
     break;
   }
 
-  Tally tally;
+  PsiVipMemberImport tally;
   for (std::size_t i = 1; i < records->size(); ++i) {
     import_row(**db, table, (*records)[i], static_cast<int>(i) + 1, signed_in, tally);
   }
 
-  std::string summary = fmt::format("导入完成：新建 {}，更新 {}，跳过 {}", tally.created, tally.updated, tally.skipped);
-  if (tally.booked > 0) summary += fmt::format("，余额/积分入账 {}", tally.booked);
-  Json errors = nullptr;
-  if (!tally.errors.empty()) {
+  return tally;
+}
+
+void to_json(Json& j, const PsiVipMemberImport& done) {
+  j = Json{{"created", done.created},
+           {"updated", done.updated},
+           {"skipped", done.skipped},
+           {"errors", done.errors.empty() ? Json() : Json(done.errors)}};
+}
+
+std::string vip_member_import_summary(const PsiVipMemberImport& done) {
+  std::string summary = fmt::format("导入完成：新建 {}，更新 {}，跳过 {}", done.created, done.updated, done.skipped);
+  if (done.booked > 0) summary += fmt::format("，余额/积分入账 {}", done.booked);
+  if (!done.errors.empty()) {
     summary += "；";
-    for (std::size_t i = 0; i < tally.errors.size(); ++i) {
+    for (std::size_t i = 0; i < done.errors.size(); ++i) {
       if (i > 0) summary += "；";
-      summary += tally.errors[i];
+      summary += done.errors[i];
     }
-    errors = tally.errors;
   }
-  return PsiResult::ok(std::move(summary), {{"created", tally.created},
-                                            {"updated", tally.updated},
-                                            {"skipped", tally.skipped},
-                                            {"errors", std::move(errors)}});
+  return summary;
+}
+
+PsiResult PsiVipMemberExportCSV() { return to_psi_result(vip_member_export_csv()); }
+
+PsiResult PsiVipMemberImportCSV(std::string text) {
+  return answer_with(vip_member_import_csv(std::move(text)), vip_member_import_summary);
 }
 
 }  // namespace orlu::pos

@@ -5,19 +5,46 @@
 //
 // Both reach the book through psiVipDB and need "vip.edit".
 #include <string>
+#include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "base/psi_result.h"
 
 namespace orlu::pos {
 
-// data: {csv, count}: the byte-order mark, the header and one record per
-// member, by id.
-PsiResult PsiVipMemberExportCSV();
+// The export: the byte-order mark, the header and one record per member,
+// by id.
+struct PsiVipMemberExport {
+  std::string csv;
+  int count = 0;
+};
+ORLU_JSON_FIELDS(PsiVipMemberExport, csv, count)
 
-// Imports the text; on success the message is the summary line and data
-// {created, updated, skipped, errors} (errors null when there are none).
-// There is no transaction over the import: rows written before a failing
-// row stay, and so do the bookings made at the service.
+// What an import did: members created, updated and skipped (no name),
+// wallet adjustments booked, and the problems of single rows.
+struct PsiVipMemberImport {
+  int created = 0;
+  int updated = 0;
+  int skipped = 0;
+  int booked = 0;
+  std::vector<std::string> errors;
+};
+// {created, updated, skipped, errors}, errors null when there are none.
+void to_json(Json& j, const PsiVipMemberImport& done);
+
+[[nodiscard]] Result<PsiVipMemberExport> vip_member_export_csv();
+
+// Imports the text. There is no transaction over the import: rows written
+// before a failing row stay, and so do the bookings made at the service.
+[[nodiscard]] Result<PsiVipMemberImport> vip_member_import_csv(std::string text);
+// The summary line of an import: "导入完成：新建 %d，更新 %d，跳过 %d"
+// (+ "，余额/积分入账 %d") (+ "；" + the problems joined by "；").
+std::string vip_member_import_summary(const PsiVipMemberImport& done);
+
+// The answers of the operations above as the interface receives them; the
+// import's message is its summary line.
+PsiResult PsiVipMemberExportCSV();
 PsiResult PsiVipMemberImportCSV(std::string text);
 
 }  // namespace orlu::pos

@@ -17,6 +17,7 @@
 #include "cloud/session.h"
 #include "db/database.h"
 #include "db/tx_helpers.h"
+#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_levels.h"
 
@@ -83,11 +84,17 @@ std::optional<std::int64_t> leading_int(std::string_view text) {
   return negative ? -value : value;
 }
 
+// Refuses as a conflict when the query yields a row: another member holds the value.
+Status conflict_if_row(db::Queryer& q, std::string_view sql, const db::Params& params, const char* refusal) {
+  return refusal_as(ErrorKind::conflict, db::refuse_if_row(q, sql, params, refusal));
+}
+
 }  // namespace
 
-PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int status, std::string tag) {
+Result<std::vector<PsiVipMember>> vip_member_list(std::string keyword, std::int64_t level_id, int status,
+                                                  std::string tag) {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   std::string where = " WHERE 1=1";
   db::Params params;
   keyword = trim_space(keyword);
@@ -112,17 +119,15 @@ PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int statu
     params.emplace_back(like_pattern("," + tag + ","));
   }
   where += " ORDER BY m.id DESC LIMIT 1000";
-  auto members = query_members(**db, where, params);
-  if (!members) return PsiResult::failure(members.error());
-  return PsiResult::ok("", *members);
+  return query_members(**db, where, params);
 }
 
-PsiResult PsiVipFind(std::string text) {
+Result<std::vector<PsiVipMember>> vip_find(std::string text) {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   text = trim_space(text);
-  Json found = Json::array();
-  if (text.empty()) return PsiResult::ok("", found);
+  std::vector<PsiVipMember> found;
+  if (text.empty()) return found;
   std::set<std::int64_t> ids;
   // The text is not empty, so the conditions on empty numbers change nothing;
   // they let the partial phone and card indexes be used.
@@ -141,7 +146,7 @@ PsiResult PsiVipFind(std::string text) {
   for (const auto& member : partial.value_or(std::vector<PsiVipMember>{})) {
     if (ids.insert(member.id).second) found.push_back(member);
   }
-  return PsiResult::ok("", found);
+  return found;
 }
 
 namespace {
@@ -182,29 +187,27 @@ std::string vipNextLocalMemberNo(db::Queryer& db) {
   return fmt::format("M{:04d}", largest + 1);
 }
 
-PsiResult PsiVipMemberSave(PsiVipMember member) {
-  if (member.id != 0) {
-    if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
-  }
+Result<PsiVipMember> vip_member_save(PsiVipMember member) {
+  if (member.id != 0) ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   member.name = trim_space(member.name);
   member.phone = trim_space(member.phone);
   member.card_no = trim_space(member.card_no);
   member.id_card_no = trim_space(member.id_card_no);
-  if (member.name.empty()) return PsiResult::failure("会员姓名不能为空");
+  if (member.name.empty()) return fail(ErrorKind::invalid_input, "会员姓名不能为空");
   const bool temporary_number = member.id == 0 && member.member_no.empty() && !cloud::loadSessionLocal().empty();
 
   // The checks, the number and the write share one write transaction, so
   // that two windows saving at once never draw the same number.
   auto saved = db::in_transaction(**db, [&](db::Tx& tx) -> Status {
     if (!member.phone.empty()) {
-      ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM vip_member WHERE phone = ? AND id <> ? LIMIT 1",
-                                             {member.phone, member.id}, "手机号已被其他会员使用"));
+      ORLU_RETURN_IF_ERROR(conflict_if_row(tx, "SELECT 1 FROM vip_member WHERE phone = ? AND id <> ? LIMIT 1",
+                                           {member.phone, member.id}, "手机号已被其他会员使用"));
     }
     if (!member.card_no.empty()) {
-      ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM vip_member WHERE card_no = ? AND id <> ? LIMIT 1",
-                                             {member.card_no, member.id}, "卡号已被其他会员使用"));
+      ORLU_RETURN_IF_ERROR(conflict_if_row(tx, "SELECT 1 FROM vip_member WHERE card_no = ? AND id <> ? LIMIT 1",
+                                           {member.card_no, member.id}, "卡号已被其他会员使用"));
     }
     if (member.level_locked == 0) {
       auto level = vip_auto_level(tx, member.total_spent);
@@ -232,60 +235,51 @@ PsiResult PsiVipMemberSave(PsiVipMember member) {
     member.id = inserted->last_insert_id;
     return {};
   });
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("", member);
+  if (!saved) return std::unexpected(saved.error());
+  return member;
 }
 
-PsiResult PsiVipMemberSetStatus(std::int64_t id, int status) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Status vip_member_set_status(std::int64_t id, int status) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
-  if (status != 0 && status != 1) return PsiResult::failure("无效状态");
-  auto done = db::run(**db, "UPDATE vip_member SET status = ?, updated_at = datetime('now','localtime') WHERE id = ?",
-                      {status, id});
-  if (!done) return PsiResult::failure(done.error());
-  return PsiResult::ok("");
+  if (!db) return std::unexpected(db.error());
+  if (status != 0 && status != 1) return fail(ErrorKind::invalid_input, "无效状态");
+  return db::run(**db, "UPDATE vip_member SET status = ?, updated_at = datetime('now','localtime') WHERE id = ?",
+                 {status, id});
 }
 
-PsiResult PsiVipMemberRebindCard(std::int64_t id, std::string card_no) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+Status vip_member_rebind_card(std::int64_t id, std::string card_no) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   card_no = trim_space(card_no);
-  auto done = db::in_transaction(**db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(**db, [&](db::Tx& tx) -> Status {
     if (!card_no.empty()) {
-      ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM vip_member WHERE card_no = ? AND id <> ? LIMIT 1",
-                                             {card_no, id}, "新卡号已被其他会员使用"));
+      ORLU_RETURN_IF_ERROR(conflict_if_row(tx, "SELECT 1 FROM vip_member WHERE card_no = ? AND id <> ? LIMIT 1",
+                                           {card_no, id}, "新卡号已被其他会员使用"));
     }
     return db::run(tx, "UPDATE vip_member SET card_no = ?, updated_at = datetime('now','localtime') WHERE id = ?",
                    {card_no, id});
   });
-  if (!done) return PsiResult::failure(done.error());
-  return PsiResult::ok("");
 }
 
-PsiResult PsiVipMemberGet(std::int64_t id) {
+Result<PsiVipMemberDetail> vip_member_get(std::int64_t id) {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   auto members = query_members(**db, " WHERE m.id = ?", {id});
-  if (!members) return PsiResult::failure(members.error());
-  if (members->empty()) return PsiResult::failure("会员不存在");
-  Json orders = Json::array();
+  if (!members) return std::unexpected(members.error());
+  if (members->empty()) return fail(ErrorKind::not_found, "会员不存在");
+  PsiVipMemberDetail detail{std::move(members->front()), {}};
+  // Orders that cannot be read leave the list empty.
   auto rows = (*db)->Query(
       "SELECT id, order_no, order_date, total_amount, COALESCE(paid_amount, 0), COALESCE(audit_status, 0), status, "
       "created_at FROM sales_order WHERE member_id = ? ORDER BY id DESC LIMIT 200",
       {id});
   for (const auto& row : rows.value_or(std::vector<db::Row>{})) {
-    orders.push_back(Json{{"id", row.get_int(0)},
-                          {"order_no", row.get_text(1)},
-                          {"order_date", row.get_text(2)},
-                          {"total_amount", row.get_double(3)},
-                          {"paid_amount", row.get_double(4)},
-                          {"audit_status", row.get_int(5)},
-                          {"status", row.get_int(6)},
-                          {"created_at", row.get_text(7)}});
+    detail.orders.push_back(PsiVipMemberOrder{row.get_int(0), row.get_text(1), row.get_text(2), row.get_double(3),
+                                              row.get_double(4), row.get_int(5), row.get_int(6), row.get_text(7)});
   }
-  return PsiResult::ok("", Json{{"member", members->front()}, {"orders", std::move(orders)}});
+  return detail;
 }
 
 void vipRecalcMember(db::Queryer& db, std::int64_t member_id) {
@@ -313,5 +307,18 @@ void psiVipRecalcOrderMember(db::Queryer& db, std::int64_t sales_order_id) {
   auto row = db.QueryRow("SELECT COALESCE(member_id, 0) FROM sales_order WHERE id = ?", {sales_order_id});
   vipRecalcMember(db, row && *row ? (*row)->get_int(0) : 0);
 }
+
+PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int status, std::string tag) {
+  return to_psi_result(vip_member_list(std::move(keyword), level_id, status, std::move(tag)));
+}
+PsiResult PsiVipFind(std::string text) { return to_psi_result(vip_find(std::move(text))); }
+PsiResult PsiVipMemberSave(PsiVipMember member) { return to_psi_result(vip_member_save(std::move(member))); }
+PsiResult PsiVipMemberSetStatus(std::int64_t id, int status) {
+  return to_psi_result(vip_member_set_status(id, status));
+}
+PsiResult PsiVipMemberRebindCard(std::int64_t id, std::string card_no) {
+  return to_psi_result(vip_member_rebind_card(id, std::move(card_no)));
+}
+PsiResult PsiVipMemberGet(std::int64_t id) { return to_psi_result(vip_member_get(id)); }
 
 }  // namespace orlu::pos

@@ -9,7 +9,9 @@
 // (the till's quick creation), the list, the search and the detail are open.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
 #include "db/queryer.h"
@@ -50,21 +52,52 @@ ORLU_JSON_FIELDS(PsiVipMember, id, member_no, card_no, name, phone, gender, birt
 extern const char* const kVipMemberSelect;
 PsiVipMember scanVipMember(const db::Row& row);
 
-// data: members, newest first, at most 1000: keyword in name, phone, number
-// or card number; level id (0 = none, negative = all); status (negative =
-// all); one whole entry of the tags.
-PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int status, std::string tag);
-// data: the active members whose phone, number or card number equals the
-// text, then at most 20 more whose name, phone, number or card number
-// contains it; an empty list for empty text.
-PsiResult PsiVipFind(std::string text);
-// Creates (id 0) or updates a member; data: the saved record.
-PsiResult PsiVipMemberSave(PsiVipMember member);
+// A sales order of the member's detail.
+struct PsiVipMemberOrder {
+  std::int64_t id = 0;
+  std::string order_no;
+  std::string order_date;
+  double total_amount = 0;
+  double paid_amount = 0;
+  std::int64_t audit_status = 0;
+  std::int64_t status = 0;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(PsiVipMemberOrder, id, order_no, order_date, total_amount, paid_amount, audit_status, status,
+                 created_at)
+
+// The member with the member's latest 200 sales orders, newest first.
+struct PsiVipMemberDetail {
+  PsiVipMember member;
+  std::vector<PsiVipMemberOrder> orders;
+};
+ORLU_JSON_FIELDS(PsiVipMemberDetail, member, orders)
+
+// Members, newest first, at most 1000: keyword in name, phone, number or
+// card number; level id (0 = none, negative = all); status (negative = all);
+// one whole entry of the tags.
+[[nodiscard]] Result<std::vector<PsiVipMember>> vip_member_list(std::string keyword, std::int64_t level_id, int status,
+                                                                std::string tag);
+// The active members whose phone, number or card number equals the text,
+// then at most 20 more whose name, phone, number or card number contains it;
+// an empty list for empty text.
+[[nodiscard]] Result<std::vector<PsiVipMember>> vip_find(std::string text);
+// Creates (id 0) or updates a member; answers the saved record.
+[[nodiscard]] Result<PsiVipMember> vip_member_save(PsiVipMember member);
 // Freezes (0) or unfreezes (1) a member.
-PsiResult PsiVipMemberSetStatus(std::int64_t id, int status);
+[[nodiscard]] Status vip_member_set_status(std::int64_t id, int status);
 // Replaces the member's card number; an empty number removes the card.
+[[nodiscard]] Status vip_member_rebind_card(std::int64_t id, std::string card_no);
+// The member with the latest sales orders; "会员不存在" for an unknown id.
+[[nodiscard]] Result<PsiVipMemberDetail> vip_member_get(std::int64_t id);
+
+// The answers of the operations above as the interface receives them (no
+// message on success).
+PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int status, std::string tag);
+PsiResult PsiVipFind(std::string text);
+PsiResult PsiVipMemberSave(PsiVipMember member);
+PsiResult PsiVipMemberSetStatus(std::int64_t id, int status);
 PsiResult PsiVipMemberRebindCard(std::int64_t id, std::string card_no);
-// data: {member, orders} with the member's latest 200 sales orders.
 PsiResult PsiVipMemberGet(std::int64_t id);
 
 // "T" and the clock's Unix time in nanoseconds: the temporary number of a

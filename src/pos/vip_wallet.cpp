@@ -24,6 +24,9 @@ namespace orlu::pos {
 
 namespace {
 
+// The service's refusal of an order reversal with nothing to reverse.
+constexpr std::string_view kNothingBookedForOrder = "无会员储值/积分记录";
+
 Installed<VipMasterPush>& installed_push() {
   static Installed<VipMasterPush> push;
   return push;
@@ -125,13 +128,13 @@ Result<std::int64_t> vipCloudID(db::Queryer& db, std::int64_t member_id, std::st
     if (*push) (void)(*push)(db, token);
     cloud_id = mapped_cloud_id(db, member_id);
   }
-  if (cloud_id <= 0) return fail("会员尚未同步到云端，请先执行基础数据同步");
+  if (cloud_id <= 0) return fail(ErrorKind::refused, "会员尚未同步到云端，请先执行基础数据同步");
   return cloud_id;
 }
 
 Result<vipCloudState> vipCloudOp(db::Queryer& db, std::int64_t member_id, std::string_view operation, Json body) {
   const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return fail("储值/积分为联网功能，请先登录云端账号");
+  if (token.empty()) return fail(ErrorKind::refused, "储值/积分为联网功能，请先登录云端账号");
   if (!body.is_object()) body = Json::object();
   if (member_id > 0) {
     auto cloud_id = vipCloudID(db, member_id, token);
@@ -144,10 +147,10 @@ Result<vipCloudState> vipCloudOp(db::Queryer& db, std::int64_t member_id, std::s
   std::unique_lock<std::mutex> in_order;
   if (member_id > 0) in_order = std::unique_lock(member_wallet_lock(member_id));
   auto reply = cloud::authPost(cloud::cloud_url("/api/vip/" + std::string(operation)), body, token);
-  if (!reply) return std::unexpected(reply.error());
-  if (!reply->success) return fail(reply->message);
+  if (!reply) return fail(ErrorKind::remote, reply.error());
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
   auto state = cloud::read_strict<vipCloudState>(reply->data);
-  if (!state) return fail("云端返回解析失败");
+  if (!state) return fail(ErrorKind::remote, "云端返回解析失败");
   // A repeated request is answered with the state of its first booking,
   // which later movements may have passed: it leaves the cache alone.
   if (member_id > 0 && !state->duplicate) {
@@ -223,8 +226,9 @@ std::string vip_refund_order(db::Queryer& db, std::int64_t member_id, const std:
   }
   auto refunded = vipCloudOp(db, member_id, "refund-order", {{"order_no", order_no}, {"request_id", "rf-" + order_no}});
   if (refunded) return {};
+  // The service tells only in words that nothing was booked for the order.
   const std::string& text = refunded.error().message;
-  if (text.find("无会员储值/积分记录") != std::string::npos) return {};
+  if (refunded.error().kind == ErrorKind::remote && text.find(kNothingBookedForOrder) != std::string::npos) return {};
   return "会员储值/积分回冲失败：" + text + "（单号 " + order_no + "，请在会员详情手工调整）";
 }
 

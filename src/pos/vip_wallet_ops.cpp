@@ -11,6 +11,7 @@
 #include "cloud/cloud_json.h"
 #include "cloud/http_client.h"
 #include "cloud/session.h"
+#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_wallet.h"
 
@@ -68,49 +69,45 @@ bool refresh_summary(db::Database& db, std::int64_t member_id) {
   return true;
 }
 
-// A movement of the wallet: the right, the book, the request.
-PsiResult movement(std::int64_t member_id, std::string_view operation, Json body, const char* done,
-                   const std::function<std::optional<std::string>()>& check = nullptr) {
-  if (auto allowed = vip_require(kVipEdit); !allowed) return PsiResult::failure(allowed.error());
+// A movement of the wallet: the right, the book, the check of the caller's
+// values (its refusal, if any), the request.
+Result<vipCloudState> movement(std::int64_t member_id, std::string_view operation, Json body,
+                               const std::function<std::optional<std::string>()>& check = nullptr) {
+  ORLU_RETURN_IF_ERROR(vip_require(kVipEdit));
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   if (check) {
-    if (auto refusal = check()) return PsiResult::failure(*refusal);
+    if (auto refusal = check()) return fail(ErrorKind::invalid_input, std::move(*refusal));
   }
-  auto state = vipCloudOp(**db, member_id, operation, std::move(body));
-  if (!state) return PsiResult::failure(state.error());
-  return PsiResult::ok(done, Json(*state));
+  return vipCloudOp(**db, member_id, operation, std::move(body));
 }
 
 }  // namespace
 
-PsiResult PsiVipSummary(std::int64_t member_id) {
+Result<PsiVipWalletSummary> vip_summary(std::int64_t member_id) {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
-  const bool online = refresh_summary(**db, member_id);
-  double balance = 0;
-  std::int64_t points = 0;
+  if (!db) return std::unexpected(db.error());
+  PsiVipWalletSummary summary;
+  summary.online = refresh_summary(**db, member_id);
   auto row =
       (*db)->QueryRow("SELECT COALESCE(balance, 0), COALESCE(points, 0) FROM vip_member WHERE id = ?", {member_id});
   if (row && *row) {
-    balance = (*row)->get_double(0);
-    points = (*row)->get_int(1);
+    summary.balance = (*row)->get_double(0);
+    summary.points = (*row)->get_int(1);
   }
-  return PsiResult::ok("", {{"online", online},
-                            {"balance", balance},
-                            {"points", points},
-                            {"balance_logs", vipLoadLogCache(**db, kVipBalanceLog, member_id)},
-                            {"point_logs", vipLoadLogCache(**db, kVipPointLog, member_id)}});
+  summary.balance_logs = vipLoadLogCache(**db, kVipBalanceLog, member_id);
+  summary.point_logs = vipLoadLogCache(**db, kVipPointLog, member_id);
+  return summary;
 }
 
-PsiResult PsiVipRecharge(std::int64_t member_id, double amount, double gift, std::string pay_method,
-                         std::string remark) {
+Result<vipCloudState> vip_recharge(std::int64_t member_id, double amount, double gift, std::string pay_method,
+                                   std::string remark) {
   Json body = {{"amount", amount},
                {"gift", gift},
                {"pay_method", std::move(pay_method)},
                {"remark", std::move(remark)},
                {"request_id", vipRequestID("rc-" + std::to_string(member_id))}};
-  return movement(member_id, "recharge", std::move(body), "充值成功", [&]() -> std::optional<std::string> {
+  return movement(member_id, "recharge", std::move(body), [&]() -> std::optional<std::string> {
     if (!(amount > 0)) return "充值金额必须大于 0";
     if (gift < 0) return "赠送金额不能为负";
     if (!within_line_limit(amount) || !within_line_limit(gift)) return kAmountOutOfRange;
@@ -118,50 +115,51 @@ PsiResult PsiVipRecharge(std::int64_t member_id, double amount, double gift, std
   });
 }
 
-PsiResult PsiVipDeduct(std::int64_t member_id, double amount, std::string remark) {
+Result<vipCloudState> vip_deduct(std::int64_t member_id, double amount, std::string remark) {
   // A deduction of 0 or less would book nothing or credit the member.
   Json body = {{"amount", amount},
                {"remark", std::move(remark)},
                {"request_id", vipRequestID("dd-" + std::to_string(member_id))}};
-  return movement(member_id, "deduct", std::move(body), "扣款成功", [&]() -> std::optional<std::string> {
+  return movement(member_id, "deduct", std::move(body), [&]() -> std::optional<std::string> {
     if (!(amount > 0)) return "扣款金额必须大于 0";
     if (!within_line_limit(amount)) return kAmountOutOfRange;
     return std::nullopt;
   });
 }
 
-PsiResult PsiVipAdjust(std::int64_t member_id, double balance_delta, std::int64_t points_delta, std::string remark) {
+Result<vipCloudState> vip_adjust(std::int64_t member_id, double balance_delta, std::int64_t points_delta,
+                                 std::string remark) {
   Json body = {{"balance_delta", balance_delta},
                {"points_delta", points_delta},
                {"remark", std::move(remark)},
                {"request_id", vipRequestID("aj-" + std::to_string(member_id))}};
-  return movement(member_id, "adjust", std::move(body), "调整成功", [&]() -> std::optional<std::string> {
+  return movement(member_id, "adjust", std::move(body), [&]() -> std::optional<std::string> {
     if (!within_line_limit(balance_delta)) return kAmountOutOfRange;
     if (!within_line_limit(static_cast<double>(points_delta))) return "积分超出允许范围";
     return std::nullopt;
   });
 }
 
-PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int64_t log_id) {
-  return movement(member_id, "reversal", {{"log_kind", std::move(log_kind)}, {"log_id", log_id}}, "红冲成功");
+Result<vipCloudState> vip_reversal(std::int64_t member_id, std::string log_kind, std::int64_t log_id) {
+  return movement(member_id, "reversal", {{"log_kind", std::move(log_kind)}, {"log_id", log_id}});
 }
 
-PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
-                       std::int64_t points_used, double earn_amount) {
+Result<std::optional<PsiVipPosPayment>> vip_pos_pay(std::int64_t member_id, std::int64_t sales_order_id,
+                                                    double balance_used, std::int64_t points_used, double earn_amount) {
   auto db = psiVipDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   // A negative amount would turn the payment into a credit on the member's
   // wallet; an infinite one cannot be sent at all.
-  if (balance_used < 0 || points_used < 0) return PsiResult::failure("储值或积分抵扣不能为负数");
+  if (balance_used < 0 || points_used < 0) return fail(ErrorKind::invalid_input, "储值或积分抵扣不能为负数");
   if (!within_line_limit(balance_used) || !within_line_limit(earn_amount)) {
-    return PsiResult::failure(kAmountOutOfRange);
+    return fail(ErrorKind::invalid_input, kAmountOutOfRange);
   }
   auto order = (*db)->QueryRow("SELECT order_no FROM sales_order WHERE id = ?", {sales_order_id});
-  if (!order) return PsiResult::failure(order.error());
-  if (!*order) return PsiResult::failure("订单不存在");
+  if (!order) return std::unexpected(order.error());
+  if (!*order) return fail(ErrorKind::not_found, "订单不存在");
   const std::string order_no = (*order)->get_text(0);
   const int earned = vipCalcEarnPoints(**db, member_id, earn_amount);
-  if (!(balance_used > 0) && points_used <= 0 && earned <= 0) return PsiResult::ok("无需会员入账");
+  if (!(balance_used > 0) && points_used <= 0 && earned <= 0) return std::nullopt;
 
   auto state = vipCloudOp(**db, member_id, "consume",
                           {{"balance_amount", balance_used},
@@ -170,8 +168,32 @@ PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, doub
                            {"order_no", order_no},
                            {"request_id", "so-" + order_no},
                            {"remark", "POS 消费 " + order_no}});
-  if (!state) return PsiResult::failure(state.error());
-  return PsiResult::ok("会员入账成功", {{"state", *state}, {"points_earned", earned}});
+  if (!state) return std::unexpected(state.error());
+  return PsiVipPosPayment{*state, earned};
+}
+
+std::string vip_pos_pay_message(const std::optional<PsiVipPosPayment>& payment) {
+  return payment ? "会员入账成功" : "无需会员入账";
+}
+
+PsiResult PsiVipSummary(std::int64_t member_id) { return to_psi_result(vip_summary(member_id)); }
+PsiResult PsiVipRecharge(std::int64_t member_id, double amount, double gift, std::string pay_method,
+                         std::string remark) {
+  return to_psi_result(vip_recharge(member_id, amount, gift, std::move(pay_method), std::move(remark)), "充值成功");
+}
+PsiResult PsiVipDeduct(std::int64_t member_id, double amount, std::string remark) {
+  return to_psi_result(vip_deduct(member_id, amount, std::move(remark)), "扣款成功");
+}
+PsiResult PsiVipAdjust(std::int64_t member_id, double balance_delta, std::int64_t points_delta, std::string remark) {
+  return to_psi_result(vip_adjust(member_id, balance_delta, points_delta, std::move(remark)), "调整成功");
+}
+PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int64_t log_id) {
+  return to_psi_result(vip_reversal(member_id, std::move(log_kind), log_id), "红冲成功");
+}
+PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
+                       std::int64_t points_used, double earn_amount) {
+  return answer_with(vip_pos_pay(member_id, sales_order_id, balance_used, points_used, earn_amount),
+                     vip_pos_pay_message);
 }
 
 }  // namespace orlu::pos
