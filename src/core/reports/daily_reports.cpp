@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "core/members/member_figures.h"
+
 namespace orlu::core {
 
 using report_sql::first_row;
@@ -119,8 +121,9 @@ PsiResult PsiReportBizDaily(db::Database& db, std::string day) {
   }
   if (auto r = first_row(db, daily_sql::kDayPayments, {day, "sales"})) s.received_amt = r->get_double(0);
   if (auto r = first_row(db, daily_sql::kDayPayments, {day, "purchase"})) s.paid_amt = r->get_double(0);
-  if (auto r = first_row(db, daily_sql::kDayNewMembers, at_day)) s.new_members = r->get_int(0);
-  if (auto r = first_row(db, daily_sql::kDayRecharge, at_day)) s.recharge_amt = r->get_double(0);
+  const MemberActivity activity = members::activity(db, day, day);
+  s.new_members = activity.new_members;
+  s.recharge_amt = activity.recharge_amt;
   return PsiResult::ok("", Json(s));
 }
 

@@ -121,12 +121,6 @@ inline constexpr std::string_view kDayPurchaseOrders =
     "SELECT COUNT(*), COALESCE(SUM(total_amount), 0) FROM purchase_order WHERE order_date = ?1";
 inline constexpr std::string_view kDayPayments =
     "SELECT COALESCE(SUM(amount), 0) FROM payment_record WHERE pay_date = ?1 AND +biz_type = ?2";
-// The created_at bound repeats the date as a text range for an index.
-inline constexpr std::string_view kDayNewMembers =
-    "SELECT COUNT(*) FROM vip_member WHERE created_at >= ?1 AND created_at < ?1 || '~' AND date(created_at) = ?1";
-inline constexpr std::string_view kDayRecharge =
-    "SELECT COALESCE(SUM(amount), 0) FROM vip_balance_log WHERE biz_type = 'recharge' AND created_at >= ?1 "
-    "AND created_at < ?1 || '~' AND date(created_at) = ?1";
 #undef ORLU_LINE_SIDES
 #undef ORLU_DAILY_ORDERS
 }  // namespace daily_sql

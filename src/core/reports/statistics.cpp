@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/members/member_figures.h"
+
 namespace orlu::core {
 
 using report_sql::first_row;
@@ -125,11 +127,12 @@ PsiResult PsiReportVipStats(db::Database& db, std::string date_from, std::string
   s.date_from = date_from;
   s.date_to = date_to;
   const db::Params range{date_from, date_to};
-  if (auto r = first_row(db, stats_sql::kVipNewMembers, range)) s.new_members = r->get_int(0);
-  if (auto r = first_row(db, stats_sql::kVipRecharge, range)) s.recharge_amt = r->get_double(0);
-  if (auto r = first_row(db, stats_sql::kVipConsume, range)) s.balance_consume = r->get_double(0);
-  if (auto r = first_row(db, stats_sql::kVipPointsEarned, range)) s.points_earned = r->get_int(0);
-  if (auto r = first_row(db, stats_sql::kVipPointsUsed, range)) s.points_used = r->get_int(0);
+  const MemberActivity activity = members::activity(db, date_from, date_to);
+  s.new_members = activity.new_members;
+  s.recharge_amt = activity.recharge_amt;
+  s.balance_consume = activity.balance_consume;
+  s.points_earned = activity.points_earned;
+  s.points_used = activity.points_used;
   if (auto r = first_row(db, stats_sql::kVipActiveMembers, range)) s.active_members = r->get_int(0);
   if (auto r = first_row(db, stats_sql::kVipSales, range)) {
     s.member_sales_amt = r->get_double(0);

@@ -94,18 +94,8 @@ inline constexpr std::string_view kPayStatsTail =
     "FROM payment_record WHERE pay_date BETWEEN ?1 AND ?2 AND +biz_type IN ('sales', 'purchase') "
     "GROUP BY k ORDER BY k";
 
-// The membership figures, in the order of the summary's fields.
-#define ORLU_CREATED_IN_RANGE "created_at >= ?1 AND created_at < ?2 || '~' AND date(created_at) BETWEEN ?1 AND ?2"
-inline constexpr std::string_view kVipNewMembers = "SELECT COUNT(*) FROM vip_member WHERE " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipRecharge =
-    "SELECT COALESCE(SUM(amount), 0) FROM vip_balance_log WHERE biz_type = 'recharge' AND " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipConsume =
-    "SELECT COALESCE(SUM(-amount), 0) FROM vip_balance_log WHERE biz_type = 'consume' AND " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipPointsEarned =
-    "SELECT COALESCE(SUM(points), 0) FROM vip_point_log WHERE biz_type = 'earn' AND " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipPointsUsed =
-    "SELECT COALESCE(SUM(-points), 0) FROM vip_point_log WHERE biz_type = 'use' AND " ORLU_CREATED_IN_RANGE;
-#undef ORLU_CREATED_IN_RANGE
+// The membership figures read from the orders; the others come through the
+// membership seam (core/members/member_figures.h).
 inline constexpr std::string_view kVipActiveMembers =
     "SELECT COUNT(DISTINCT member_id) FROM sales_order WHERE order_date BETWEEN ?1 AND ?2 AND member_id > 0";
 inline constexpr std::string_view kVipSales =
