@@ -46,12 +46,7 @@ TEST_F(OrderOutcome, RefusalsCarryTheirKind) {
       {status(save_sales_order(db(), sales_order(warehouse, {}))), ErrorKind::invalid_input, "请添加商品明细"},
       {status(save_purchase_order(db(), purchase_order(warehouse, {purchase_line(product, 0, 2)}))),
        ErrorKind::invalid_input, "商品数量必须大于0"},
-      {status(save_purchase_order(db(),
-                                  [&] {
-                                    auto edit = po->record;
-                                    return edit;
-                                  }())),
-       ErrorKind::refused, "已审核单据不可修改，请先反审核"},
+      {status(save_purchase_order(db(), po->record)), ErrorKind::refused, "已审核单据不可修改，请先反审核"},
       {status(get_purchase_order(db(), 999)), ErrorKind::not_found, "订单不存在"},
   };
   for (const auto& c : cases) {
