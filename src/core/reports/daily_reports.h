@@ -68,13 +68,20 @@ std::vector<Row> sortedDailyRows(const std::map<std::string, Row>& days) {
 // Sales per day of the range, newest first. A warehouse id above 0 keeps
 // that warehouse's orders; a salesman id of 1 or more keeps the orders he
 // shares in (the whole order counts).
+Result<std::vector<PsiSalesDailyRow>> report_sales_daily(db::Database& db, const std::string& date_from,
+                                                         const std::string& date_to, std::int64_t warehouse_id,
+                                                         std::int64_t salesman_id);
 PsiResult PsiReportSalesDaily(db::Database& db, std::string date_from, std::string date_to, std::int64_t warehouse_id,
                               std::int64_t salesman_id);
 // Purchases per day of the range, newest first, with the warehouse and
 // supplier filters.
+Result<std::vector<PsiPurchaseDailyRow>> report_purchase_daily(db::Database& db, const std::string& date_from,
+                                                               const std::string& date_to, std::int64_t warehouse_id,
+                                                               std::int64_t supplier_id);
 PsiResult PsiReportPurchaseDaily(db::Database& db, std::string date_from, std::string date_to,
                                  std::int64_t warehouse_id, std::int64_t supplier_id);
 // One day of the whole business; a failing figure stays 0.
+Result<PsiBizDailySummary> report_biz_daily(db::Database& db, const std::string& day);
 PsiResult PsiReportBizDaily(db::Database& db, std::string day);
 
 // The reads, for checking their query plans.
