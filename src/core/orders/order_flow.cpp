@@ -40,6 +40,13 @@ Status prefixed(Status s, std::string_view prefix) {
   return fail(s.error().kind, std::string(prefix) + s.error().message, s.error().detail);
 }
 
+// An approval's one conflict is an order approved already: a conflict its
+// steps answer reaches the caller as a refusal, its text unchanged.
+Status no_conflict(Status s) {
+  if (s || s.error().kind != ErrorKind::conflict) return s;
+  return fail(ErrorKind::refused, s.error());
+}
+
 Result<std::vector<StockLine>> stock_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
   auto rows =
       tx.Query(fmt::format("SELECT i.product_id, COALESCE(p.name, ''), i.quantity, i.price, "
@@ -256,8 +263,8 @@ Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, c
     auto lines = stock_lines(tx, kind, id);
     if (!lines) return std::unexpected(lines.error());
     if (lines->empty()) return fail("单据无明细，无法审核");
-    ORLU_RETURN_IF_ERROR(book(tx, id, warehouse_id, *lines));
-    ORLU_RETURN_IF_ERROR(hooks::on_sku_stock_approve(tx, kind.biz_type, id, warehouse_id));
+    ORLU_RETURN_IF_ERROR(no_conflict(book(tx, id, warehouse_id, *lines)));
+    ORLU_RETURN_IF_ERROR(no_conflict(hooks::on_sku_stock_approve(tx, kind.biz_type, id, warehouse_id)));
     return set_audit_status(tx, kind, id, 1);
   });
 }

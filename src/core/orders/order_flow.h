@@ -301,8 +301,8 @@ using BookLines =
 // The approval's transaction: guards ("订单不存在", "单据已审核，请勿重复审核",
 // the kind's warehouse refusal, "单据无明细，无法审核"), `book`, the SKU-stock
 // hook (its error unchanged), the order marked approved; commit. An order
-// approved already is refused as a conflict, and nothing else of the
-// approval's own is.
+// approved already is refused as a conflict, and nothing else is: a conflict
+// of `book` or the hook is answered as a refusal.
 [[nodiscard]] Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, const BookLines& book);
 
 // One movement of a line: the stock ledger ("更新库存失败：" + error) and the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/documents/document_hooks.h"
 #include "core/orders/purchase_orders.h"
 #include "core/orders/sales_orders.h"
 #include "support/order_fixture.h"
@@ -54,6 +55,24 @@ TEST_F(OrderOutcome, RefusalsCarryTheirKind) {
     EXPECT_EQ(c.got.error().kind, c.kind) << c.message;
     EXPECT_EQ(c.got.error().message, c.message);
   }
+}
+
+// A conflict that a batch hook answers inside the approval is not taken for
+// an order approved already.
+TEST_F(OrderOutcome, OnlyAnOrderApprovedAlreadyIsAnApprovalConflict) {
+  BatchHooks batch;
+  batch.OnPurchaseApprove = [](db::Queryer&, std::int64_t) -> Status {
+    return fail(ErrorKind::conflict, "批次已被占用");
+  };
+  ScopedDocumentHooks hooks(std::move(batch));
+  const auto warehouse = add_warehouse("仓", 1);
+  auto po = save_purchase_order(db(), purchase_order(warehouse, {purchase_line(add_product("X"), 5, 2)}));
+  ASSERT_TRUE(po) << po.error().message;
+  auto approved = approve_purchase_order(db(), po->record.id);
+  ASSERT_FALSE(approved);
+  EXPECT_EQ(approved.error().kind, ErrorKind::refused);
+  EXPECT_EQ(approved.error().message, "批次已被占用");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
 }
 
 }  // namespace
