@@ -6,24 +6,25 @@
 #include "core/finance/partner_funds.h"
 #include "core/finance/payments.h"
 #include "core/finance/trade_records.h"
+#include "core/master_data/master_data.h"
 
 namespace orlu {
 
 void register_finance_bindings(App&, BindingTable& t) {
-  bind_on_book(t, "PsiAddPayment", core::PsiAddPayment);
-  bind_on_book(t, "PsiAddCombinedPayment", core::PsiAddCombinedPayment);
-  bind_on_book(t, "PsiPosRegisterPayment", core::PsiPosRegisterPayment);
-  bind_on_book(t, "PsiDeletePayment", core::PsiDeletePayment);
-  bind_on_book(t, "PsiListPayments", core::PsiListPayments);
-  bind_on_book(t, "PsiListReceivables", core::PsiListReceivables);
-  bind_on_book(t, "PsiListPayables", core::PsiListPayables);
+  bind_on_book(t, "PsiAddPayment", core::add_payment, core::kPaid);
+  bind_on_book(t, "PsiAddCombinedPayment", core::add_combined_payment, core::kPaid);
+  bind_on_book(t, "PsiPosRegisterPayment", core::pos_register_payment);
+  bind_on_book(t, "PsiDeletePayment", core::delete_payment, core::kDeleted);
+  bind_on_book(t, "PsiListPayments", core::list_payments);
+  bind_on_book(t, "PsiListReceivables", core::list_receivables);
+  bind_on_book(t, "PsiListPayables", core::list_payables);
 
-  bind_on_book(t, "PsiAddPartnerFund", core::PsiAddPartnerFund);
-  bind_on_book(t, "PsiListPartnerFunds", core::PsiListPartnerFunds);
-  bind_on_book(t, "PsiDeletePartnerFund", core::PsiDeletePartnerFund);
-  bind_on_book(t, "PsiListFundFlows", core::PsiListFundFlows);
+  bind_on_book(t, "PsiAddPartnerFund", core::add_partner_fund, core::kFundRecorded);
+  bind_on_book(t, "PsiListPartnerFunds", core::list_partner_funds);
+  bind_on_book(t, "PsiDeletePartnerFund", core::delete_partner_fund, core::kDeleted);
+  bind_on_book(t, "PsiListFundFlows", core::list_fund_flows);
 
-  bind_on_book(t, "PsiPartnerTradeRecords", core::PsiPartnerTradeRecords);
+  bind_on_book(t, "PsiPartnerTradeRecords", core::partner_trade_records);
 }
 
 }  // namespace orlu

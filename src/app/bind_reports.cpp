@@ -10,21 +10,21 @@
 namespace orlu {
 
 void register_report_bindings(App&, BindingTable& t) {
-  bind_on_book(t, "PsiReportMonthly", core::PsiReportMonthly);
-  bind_on_book(t, "PsiReportByProduct", core::PsiReportByProduct);
-  bind_on_book(t, "PsiReportByCustomer", core::PsiReportByCustomer);
-  bind_on_book(t, "PsiReportBySupplier", core::PsiReportBySupplier);
-  bind_on_book(t, "PsiReportSalesDaily", core::PsiReportSalesDaily);
-  bind_on_book(t, "PsiReportPurchaseDaily", core::PsiReportPurchaseDaily);
-  bind_on_book(t, "PsiReportBizDaily", core::PsiReportBizDaily);
-  bind_on_book(t, "PsiReportPayMethodStats", core::PsiReportPayMethodStats);
-  bind_on_book(t, "PsiReportVipStats", core::PsiReportVipStats);
-  bind_on_book(t, "PsiReportPurchaseStats", core::PsiReportPurchaseStats);
-  bind_on_book(t, "PsiReportSalesStats", core::PsiReportSalesStats);
-  bind_on_book(t, "PsiReportNegProfitOrders", core::PsiReportNegProfitOrders);
-  bind_on_book(t, "PsiReportUnsoldProducts", core::PsiReportUnsoldProducts);
-  bind_on_book(t, "PsiReportStockTurnover", core::PsiReportStockTurnover);
-  bind_on_book(t, "PsiReportStockCost", core::PsiReportStockCost);
+  bind_on_book(t, "PsiReportMonthly", core::report_monthly);
+  bind_on_book(t, "PsiReportByProduct", core::report_by_product);
+  bind_on_book(t, "PsiReportByCustomer", core::report_by_customer);
+  bind_on_book(t, "PsiReportBySupplier", core::report_by_supplier);
+  bind_on_book(t, "PsiReportSalesDaily", core::report_sales_daily);
+  bind_on_book(t, "PsiReportPurchaseDaily", core::report_purchase_daily);
+  bind_on_book(t, "PsiReportBizDaily", core::report_biz_daily);
+  bind_on_book(t, "PsiReportPayMethodStats", core::report_pay_method_stats);
+  bind_on_book(t, "PsiReportVipStats", core::report_vip_stats);
+  bind_on_book(t, "PsiReportPurchaseStats", core::report_purchase_stats);
+  bind_on_book(t, "PsiReportSalesStats", core::report_sales_stats);
+  bind_on_book(t, "PsiReportNegProfitOrders", core::report_neg_profit_orders);
+  bind_on_book(t, "PsiReportUnsoldProducts", core::report_unsold_products);
+  bind_on_book(t, "PsiReportStockTurnover", core::report_stock_turnover);
+  bind_on_book(t, "PsiReportStockCost", core::report_stock_cost);
 }
 
 }  // namespace orlu

@@ -6,6 +6,7 @@
 #include "industry/commission/calc.h"
 #include "industry/registry.h"
 #include "network/crm_contact_offer.h"
+#include "pos/member_figures.h"
 #include "pos/pos_migrations.h"
 #include "pos/vip_order_events.h"
 #include "pos/vip_wallet.h"
@@ -38,6 +39,9 @@ void wire_features() {
   // subscribers installed later (the commission) run behind them.
   core::install_document_subscribers(
       {pos::vip_order_subscriber(), crm_contact_subscriber(), industry::commission::commission_subscriber()});
+  // The core's orders and reports read the membership's figures through the
+  // point of sale.
+  core::install_member_figures(pos::member_figures());
   // A member without a cloud id gets one by the membership push of the
   // master-data synchronisation.
   pos::install_vip_master_push(sync::pushVipMaster);

@@ -25,14 +25,11 @@ namespace {
 constexpr std::string_view kSalesOrder = "sales_order";
 constexpr std::string_view kPurchaseOrder = "purchase_order";
 
-// An approval refused because the order is approved already counts as done.
-bool approved_or_already(const PsiResult& r) { return r.success || r.message.find("已审核") != std::string::npos; }
-
-// The id of the order a save or an import answers; 0 when it names none.
-std::int64_t saved_id(const PsiResult& r) {
-  if (!r.data.is_object()) return 0;
-  auto it = r.data.find("id");
-  return it != r.data.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+// An approval refused because the order is approved already counts as done;
+// any other refusal is the answer's text behind `lead`.
+Status approved_or_already(Result<core::Committed> approved, std::string_view lead) {
+  if (approved || approved.error().kind == ErrorKind::conflict) return {};
+  return fail(std::string(lead) + PsiResult::failure(approved.error()).message);
 }
 
 bool row_exists(db::Queryer& db, std::string_view local_order_type, std::int64_t id) {
@@ -238,9 +235,9 @@ PsiResult PsiMallConfirmOrder(const std::string& order_no) {
       item.price = line.price;
       sales.items->push_back(std::move(item));
     }
-    PsiResult saved = core::PsiSaveSalesOrder(db, std::move(sales));
-    if (!saved.success) return PsiResult::failure("生成本地销售单失败：" + saved.message);
-    so_id = saved_id(saved);
+    auto saved = core::save_sales_order(db, std::move(sales));
+    if (!saved) return PsiResult::failure("生成本地销售单失败：" + PsiResult::failure(saved.error()).message);
+    so_id = saved->record.id;
     // Written before the service is told, so that a repeat after a failed
     // report takes this order instead of saving another.
     upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "pending");
@@ -264,8 +261,8 @@ PsiResult PsiMallShipOrder(const std::string& order_no) {
     return PsiResult::failure(std::string(kMallLocalMismatch));
   }
 
-  PsiResult approved = core::PsiApproveSalesOrder(db, so_id);
-  if (!approved_or_already(approved)) return PsiResult::failure("出库失败：" + approved.message);
+  auto approved = approved_or_already(core::approve_sales_order(db, so_id), "出库失败：");
+  if (!approved) return PsiResult::failure(approved.error());
 
   std::string share_code = order->share_code;
   if (share_code.empty()) {
@@ -298,17 +295,17 @@ PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<Mal
   if (!known) return PsiResult::failure(known.error());
   std::int64_t po_id = *known;
   if (po_id == 0) {
-    PsiResult imported = PsiImportShareAsPurchase(order->share_code, "");
-    if (!imported.success) return PsiResult::failure("导入收货单失败：" + imported.message);
-    po_id = saved_id(imported);
+    auto imported = import_share_as_purchase(order->share_code, "");
+    if (!imported) return PsiResult::failure("导入收货单失败：" + PsiResult::failure(imported.error()).message);
+    po_id = imported->record.id;
     if (po_id == 0) return PsiResult::failure("导入收货单失败：未取得本地单号");
     // Written before the approval and the report, so that a repeat takes
     // this order instead of importing the share again.
     upsertOrderLink(db, order_no, "buyer", po_id, kPurchaseOrder, "pending");
   }
 
-  PsiResult approved = core::PsiApprovePurchaseOrder(db, po_id);
-  if (!approved_or_already(approved)) return PsiResult::failure("入库失败：" + approved.message);
+  auto approved = approved_or_already(core::approve_purchase_order(db, po_id), "入库失败：");
+  if (!approved) return PsiResult::failure(approved.error());
 
   Json body = {{"buyer_local_po_id", po_id}, {"items", items}};
   PsiResult result = mall_call("POST", mall_order_path(order_no, "receive"), &body);

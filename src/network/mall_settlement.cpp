@@ -55,8 +55,10 @@ PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const s
     payment.amount = amount;
     payment.pay_method = pay_method;
     payment.remark = settle_note;
-    PsiResult paid = core::PsiAddPayment(**db, std::move(payment));
-    if (!paid.success) return PsiResult::failure(std::string(kMallLocalPaymentFailed) + paid.message);
+    auto paid = core::add_payment(**db, std::move(payment));
+    if (!paid) {
+      return PsiResult::failure(std::string(kMallLocalPaymentFailed) + PsiResult::failure(paid.error()).message);
+    }
   }
 
   Json body = {{"amount", amount}, {"note", settle_note}};

@@ -69,7 +69,7 @@ struct DraftParty {
 // on the open book.
 template <class Order>
 Result<Json> create_draft(const std::optional<Json>& payload, const DraftParty<Order>& party,
-                          PsiResult (*save)(db::Database&, Order)) {
+                          Result<core::Saved<Order>> (*save)(db::Database&, Order)) {
   auto req = decode_draft(payload, party.id_key, party.name_key);
   if (!req) return std::unexpected(req.error());
   if (req->items.empty()) return fail("items is required");
@@ -91,10 +91,9 @@ Result<Json> create_draft(const std::optional<Json>& payload, const DraftParty<O
   }
   auto db = books::psiGetDB();
   if (!db) return fail(party.refusal_prefix + db.error().message);
-  PsiResult saved = save(**db, std::move(order));
-  if (!saved.success) return fail(party.refusal_prefix + saved.message);
-  return Json{{"order_id", saved.data.value("id", std::int64_t{0})},
-              {"order_no", saved.data.value("order_no", std::string())}};
+  auto saved = save(**db, std::move(order));
+  if (!saved) return fail(party.refusal_prefix + PsiResult::failure(saved.error()).message);
+  return Json{{"order_id", saved->record.id}, {"order_no", saved->record.order_no}};
 }
 
 }  // namespace
@@ -103,14 +102,14 @@ Result<Json> psiSdkCreateSalesDraft(const std::optional<Json>& payload) {
   static constexpr DraftParty<core::PsiSalesOrder> kCustomer{"customer_id", "customer_name",
                                                              &core::PsiSalesOrder::customer_id,
                                                              &core::PsiSalesOrder::customer_name, "save sales order: "};
-  return create_draft(payload, kCustomer, core::PsiSaveSalesOrder);
+  return create_draft(payload, kCustomer, core::save_sales_order);
 }
 
 Result<Json> psiSdkCreatePurchaseDraft(const std::optional<Json>& payload) {
   static constexpr DraftParty<core::PsiPurchaseOrder> kSupplier{
       "supplier_id", "supplier_name", &core::PsiPurchaseOrder::supplier_id, &core::PsiPurchaseOrder::supplier_name,
       "save purchase order: "};
-  return create_draft(payload, kSupplier, core::PsiSavePurchaseOrder);
+  return create_draft(payload, kSupplier, core::save_purchase_order);
 }
 
 }  // namespace orlu

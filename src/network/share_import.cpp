@@ -7,6 +7,7 @@
 #include "books/current_book.h"
 #include "cloud/cloud_client.h"
 #include "cloud/session.h"
+#include "core/master_data/master_data.h"
 #include "core/master_data/partners.h"
 #include "core/master_data/quick_create.h"
 #include "core/orders/order_records.h"
@@ -93,28 +94,29 @@ PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::stri
   return PsiResult::ok("", std::move(data));
 }
 
-PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::string& passcode) {
+Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::string& code_or_link,
+                                                                     const std::string& passcode) {
   auto token = import_token();
-  if (!token) return PsiResult::failure(token.error());
+  if (!token) return std::unexpected(token.error());
   auto shared = fetchSharedDoc(*token, code_or_link, passcode, false);
-  if (!shared) return PsiResult::failure(shared.error());
-  if (shared->doc.doc_type != "sales_order") return PsiResult::failure("仅支持把对方的销售单导入为采购单");
+  if (!shared) return std::unexpected(shared.error());
+  if (shared->doc.doc_type != "sales_order") return fail(ErrorKind::invalid_input, "仅支持把对方的销售单导入为采购单");
   const sharedOrderPayload& payload = shared->order;
-  if (payload.items.empty()) return PsiResult::failure("分享单据没有商品明细");
+  if (payload.items.empty()) return fail(ErrorKind::invalid_input, "分享单据没有商品明细");
   auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   auto warehouse_id = import_warehouse(**db);
-  if (!warehouse_id) return PsiResult::failure(warehouse_id.error());
-  if (*warehouse_id == 0) return PsiResult::failure("未找到任何仓库，请先在系统中创建仓库");
+  if (!warehouse_id) return std::unexpected(warehouse_id.error());
+  if (*warehouse_id == 0) return fail(ErrorKind::refused, "未找到任何仓库，请先在系统中创建仓库");
 
   bool any_named = false;
   for (const auto& line : payload.items) {
     if (trim_space(line.product_name).empty()) continue;
-    if (line.quantity <= 0) return PsiResult::failure("商品「" + line.product_name + "」数量必须大于 0");
-    if (line.price < 0) return PsiResult::failure("商品「" + line.product_name + "」单价不能为负数");
+    if (line.quantity <= 0) return fail(ErrorKind::invalid_input, "商品「" + line.product_name + "」数量必须大于 0");
+    if (line.price < 0) return fail(ErrorKind::invalid_input, "商品「" + line.product_name + "」单价不能为负数");
     any_named = true;
   }
-  if (!any_named) return PsiResult::failure("明细为空，无法导入");
+  if (!any_named) return fail(ErrorKind::invalid_input, "明细为空，无法导入");
 
   core::PsiPurchaseOrder order;
   order.supplier_id = findOrCreateSupplier(**db, shared->doc.merchant_name);
@@ -134,11 +136,15 @@ PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::s
     item.remark = line.remark;
     order.items->push_back(std::move(item));
   }
-  PsiResult saved = core::PsiSavePurchaseOrder(**db, std::move(order));
-  if (!saved.success) return saved;
-  std::string order_no = saved.data.is_object() ? saved.data.value("order_no", "") : "";
+  auto saved = core::save_purchase_order(**db, std::move(order));
+  if (!saved) return std::unexpected(saved.error());
+  std::string order_no = saved->record.order_no;
   process_tasks().spawn([token = *token, code_or_link, order_no] { ackShareReceived(token, code_or_link, order_no); });
   return saved;
+}
+
+PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::string& passcode) {
+  return core::saved_answer(import_share_as_purchase(code_or_link, passcode), core::kSaved);
 }
 
 PsiResult PsiListMyShares() {

@@ -13,6 +13,8 @@
 #include "base/json.h"
 #include "base/psi_result.h"
 #include "cloud/cloud_json.h"
+#include "core/orders/order_outcome.h"
+#include "core/orders/order_records.h"
 #include "db/queryer.h"
 
 namespace orlu {
@@ -74,8 +76,11 @@ std::int64_t findOrCreateSupplier(db::Queryer& db, const std::string& merchant_n
 // counterparty_name, created_at, order_no, order_date, total_amount,
 // total_qty, remark, items}.
 PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::string& passcode);
-// Imports a shared sales order as an unapproved purchase order; answers the
-// purchase save's result.
+// Imports a shared sales order as an unapproved purchase order: the order as
+// the purchase save saved it.
+Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::string& code_or_link,
+                                                                     const std::string& passcode);
+// Answers as the purchase save does.
 PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::string& passcode);
 // The merchant's shares as the service lists them.
 PsiResult PsiListMyShares();

@@ -17,10 +17,10 @@ namespace {
 // Adds the rows of `list` (a receivables or payables answer) of exactly
 // `party_name`, each with its lines, as records of `kind`; a failed list
 // adds nothing.
-void add_records(const PsiResult& list, const std::string& party_name, const std::string& kind, Json& records) {
-  if (!list.success || !list.data.is_array()) return;
-  for (const Json& row : list.data) {
-    auto item = row.get<core::PsiReceivableItem>();
+void add_records(Result<std::vector<core::PsiReceivableItem>> list, const std::string& party_name,
+                 const std::string& kind, Json& records) {
+  if (!list) return;
+  for (auto& item : *list) {
     if (item.party_name != party_name) continue;
     item.biz_type = kind;
     Json record = item;
@@ -67,8 +67,8 @@ std::string statementMerchantName() {
 Json statement_share_payload(const std::string& party_name, const std::string& generated_at) {
   Json records = Json::array();
   if (auto db = books::psiGetDB()) {
-    add_records(core::PsiListReceivables(**db), party_name, "sales", records);
-    add_records(core::PsiListPayables(**db), party_name, "purchase", records);
+    add_records(core::list_receivables(**db), party_name, "sales", records);
+    add_records(core::list_payables(**db), party_name, "purchase", records);
   }
   double total = 0;
   double paid = 0;

@@ -54,18 +54,6 @@ std::expected<std::vector<core::PsiSalesOrderItem>, std::string> make_lines(db::
   return out;
 }
 
-// The saved order in the save's answer, when it is one with an id.
-std::optional<core::PsiSalesOrder> saved_order(const PsiResult& saved) {
-  if (!saved.data.is_object()) return std::nullopt;
-  try {
-    auto order = saved.data.get<core::PsiSalesOrder>();
-    if (order.id == 0) return std::nullopt;
-    return order;
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-}
-
 // The ordinary pay lines above 0, then the stored value and the points.
 std::vector<core::PsiPaymentLine> payment_lines(const PsiDispenseRequest& r) {
   std::vector<core::PsiPaymentLine> lines;
@@ -118,15 +106,14 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
   order.order_date = request.order_date;
   order.remark = trim_space("配镜开单 " + request.remark);
   order.items = std::move(*lines);
-  PsiResult saved = core::PsiSaveSalesOrder(db, std::move(order));
-  if (!saved.success) return saved;
-  auto sale = saved_order(saved);
-  if (!sale) return PsiResult::failure("销售单保存结果异常");
+  auto saved = core::save_sales_order(db, std::move(order));
+  if (!saved) return PsiResult::failure(saved.error());
+  const core::PsiSalesOrder* sale = &saved->record;
 
-  PsiResult approved = core::PsiApproveSalesOrder(db, sale->id);
-  if (!approved.success) {
-    return PsiResult::failure(
-        fmt::format("销售单 {} 已保存为草稿，但审核出库失败：{}", sale->order_no, approved.message));
+  auto approved = core::approve_sales_order(db, sale->id);
+  if (!approved) {
+    return PsiResult::failure(fmt::format("销售单 {} 已保存为草稿，但审核出库失败：{}", sale->order_no,
+                                          PsiResult::failure(approved.error()).message));
   }
 
   std::vector<std::string> warnings;
@@ -141,8 +128,8 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
   }
 
   if (auto pay = payment_lines(request); !pay.empty()) {
-    PsiResult paid = core::PsiAddCombinedPayment(db, {"sales", sale->id, "", "配镜开单收款", std::move(pay)});
-    if (!paid.success) warnings.push_back("收款登记失败：" + paid.message);
+    auto paid = core::add_combined_payment(db, {"sales", sale->id, "", "配镜开单收款", std::move(pay)});
+    if (!paid) warnings.push_back("收款登记失败：" + PsiResult::failure(paid.error()).message);
   }
 
   std::int64_t processing_id = 0;

@@ -36,7 +36,7 @@ constexpr std::string_view kFlows =
 
 }  // namespace
 
-PsiResult PsiListFundFlows(db::Database& db, const PsiFundFlowQuery& query) {
+Result<PsiFundFlowResult> list_fund_flows(db::Database& db, const PsiFundFlowQuery& query) {
   std::string sql(kFlows);
   db::Params params;
   if (query.partner_id > 0) {
@@ -63,7 +63,7 @@ PsiResult PsiListFundFlows(db::Database& db, const PsiFundFlowQuery& query) {
   sql += " ORDER BY flow_date DESC, created_at DESC";
 
   auto rows = db.Query(sql, params);
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   PsiFundFlowResult result;
   for (const auto& row : *rows) {
     PsiFundFlow flow{row.get_int(0),   row.get_text(1),  row.get_text(2),  row.get_int(3),    row.get_text(4),
@@ -78,7 +78,11 @@ PsiResult PsiListFundFlows(db::Database& db, const PsiFundFlowQuery& query) {
   }
   result.total_in = round2(result.total_in);
   result.total_out = round2(result.total_out);
-  return PsiResult::ok("", result);
+  return result;
+}
+
+PsiResult PsiListFundFlows(db::Database& db, const PsiFundFlowQuery& query) {
+  return to_psi_result(list_fund_flows(db, query));
 }
 
 }  // namespace orlu::core

@@ -51,6 +51,7 @@ struct PsiFundFlowResult {
 ORLU_JSON_FIELDS(PsiFundFlowResult, list, total_in, total_out)
 
 // The matching movements, newest flow date first, then newest row stamp.
+Result<PsiFundFlowResult> list_fund_flows(db::Database& db, const PsiFundFlowQuery& query);
 PsiResult PsiListFundFlows(db::Database& db, const PsiFundFlowQuery& query);
 
 }  // namespace orlu::core

@@ -4,6 +4,7 @@
 // deleted, never edited. They touch no order, payment status or stock.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "base/psi_result.h"
@@ -26,11 +27,19 @@ struct PsiPartnerFundRecord {
 ORLU_JSON_FIELDS(PsiPartnerFundRecord, id, partner_id, direction, amount, pay_method, purpose, fund_date, remark,
                  operator_name, created_at)
 
-// Checks and stores one record with the operator; "已记录" with the record.
-PsiResult PsiAddPartnerFund(db::Database& db, PsiPartnerFundRecord record);
+// Checks and stores one record with the operator; the record as stored.
+Result<PsiPartnerFundRecord> add_partner_fund(db::Database& db, PsiPartnerFundRecord record);
 // Every record of the partner, newest fund date first, then newest id.
+Result<std::vector<PsiPartnerFundRecord>> list_partner_funds(db::Database& db, std::int64_t partner_id);
+// Also when no row had the id.
+Status delete_partner_fund(db::Database& db, std::int64_t id);
+
+inline constexpr const char* kFundRecorded = "已记录";
+
+// The answers of the operations above: "已记录" with the record, the list,
+// "已删除".
+PsiResult PsiAddPartnerFund(db::Database& db, PsiPartnerFundRecord record);
 PsiResult PsiListPartnerFunds(db::Database& db, std::int64_t partner_id);
-// "已删除", also when no row had the id.
 PsiResult PsiDeletePartnerFund(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

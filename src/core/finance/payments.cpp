@@ -9,13 +9,13 @@
 #include "base/numbers.h"
 #include "cloud/permissions.h"
 #include "core/documents/document_events.h"
+#include "core/master_data/master_data.h"
 #include "db/tx_helpers.h"
 
 namespace orlu::core {
 
 namespace {
 
-constexpr const char* kPaid = "付款成功";
 // An amount beyond any shop's money (or not a number) would carry an infinity
 // into the order's paid amount and every total.
 constexpr std::string_view kAmountOutOfRange = "付款金额超出允许范围";
@@ -77,11 +77,11 @@ Result<bool> psiPayMethodValid(db::Queryer& q, const std::string& code) {
   return *count > 0;
 }
 
-std::optional<PsiResult> pay_method_refusal(db::Queryer& q, const std::string& code) {
+Status check_pay_method(db::Queryer& q, const std::string& code) {
   auto valid = psiPayMethodValid(q, code);
-  if (!valid) return PsiResult::failure(valid.error());
-  if (!*valid) return PsiResult::failure(kInvalidPayMethod);
-  return std::nullopt;
+  if (!valid) return std::unexpected(valid.error());
+  if (!*valid) return fail(ErrorKind::invalid_input, kInvalidPayMethod);
+  return {};
 }
 
 std::string psiDefaultPayMethodCode(db::Queryer& q) {
@@ -119,89 +119,87 @@ Status psiRefreshPaymentStatus(db::Queryer& tx, const std::string& biz_type, std
                  {paid, status, order_id});
 }
 
-PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record) {
-  if (!(record.amount > 0)) return PsiResult::failure("付款金额必须大于0");
-  if (!within_line_limit(record.amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
-  if (!valid_biz_type(record.biz_type)) return PsiResult::failure(kBadBizType);
+Result<PsiPaymentRecord> add_payment(db::Database& db, PsiPaymentRecord record) {
+  if (!(record.amount > 0)) return fail(ErrorKind::invalid_input, "付款金额必须大于0");
+  if (!within_line_limit(record.amount)) return fail(ErrorKind::invalid_input, std::string(kAmountOutOfRange));
+  if (!valid_biz_type(record.biz_type)) return fail(ErrorKind::invalid_input, kBadBizType);
   if (record.pay_date.empty()) record.pay_date = today();
   if (record.pay_method.empty()) record.pay_method = psiDefaultPayMethodCode(db);
-  if (auto refused = pay_method_refusal(db, record.pay_method)) return *refused;
+  ORLU_RETURN_IF_ERROR(check_pay_method(db, record.pay_method));
 
   const auto op = cloud::psiCurrentOperator();
   auto added = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(insert_payment(tx, record, op, &record.id));
     return psiRefreshPaymentStatus(tx, record.biz_type, record.order_id);
   });
-  if (!added) return PsiResult::failure(added.error());
+  if (!added) return std::unexpected(added.error());
   payments_changed(db, record.biz_type, record.order_id);
-  return PsiResult::ok(kPaid, record);
+  return record;
 }
 
-PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment) {
-  if (!valid_biz_type(payment.biz_type)) return PsiResult::failure(kBadBizType);
+Status add_combined_payment(db::Database& db, PsiCombinedPayment payment) {
+  if (!valid_biz_type(payment.biz_type)) return fail(ErrorKind::invalid_input, kBadBizType);
   if (payment.pay_date.empty()) payment.pay_date = today();
   bool any = false;
   for (const auto& line : payment.lines) {
-    if (line.amount < 0) return PsiResult::failure("付款金额不能为负数");
-    if (!within_line_limit(line.amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
+    if (line.amount < 0) return fail(ErrorKind::invalid_input, "付款金额不能为负数");
+    if (!within_line_limit(line.amount)) return fail(ErrorKind::invalid_input, std::string(kAmountOutOfRange));
     if (!(line.amount > 0)) continue;
-    if (!line.pay_method.empty()) {
-      if (auto refused = pay_method_refusal(db, line.pay_method)) return *refused;
-    }
+    if (!line.pay_method.empty()) ORLU_RETURN_IF_ERROR(check_pay_method(db, line.pay_method));
     any = true;
   }
-  if (!any) return PsiResult::failure("请至少填写一种支付方式且金额大于0");
+  if (!any) return fail(ErrorKind::invalid_input, "请至少填写一种支付方式且金额大于0");
 
   PsiPaymentRecord common;
   common.biz_type = payment.biz_type;
   common.order_id = payment.order_id;
   common.pay_date = payment.pay_date;
   common.remark = payment.remark;
-  auto added = insert_lines(db, common, payment.lines);
-  if (!added) return PsiResult::failure(added.error());
+  ORLU_RETURN_IF_ERROR(insert_lines(db, common, payment.lines));
   payments_changed(db, payment.biz_type, payment.order_id);
-  return PsiResult::ok(kPaid);
+  return {};
 }
 
-PsiResult PsiPosRegisterPayment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines) {
-  if (order_id < 1) return PsiResult::failure("无效的订单");
+Status pos_register_payment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines) {
+  if (order_id < 1) return fail(ErrorKind::invalid_input, "无效的订单");
   for (const auto& line : lines) {
-    if (line.amount > 0 && !within_line_limit(line.amount)) return PsiResult::failure(std::string(kAmountOutOfRange));
+    if (line.amount > 0 && !within_line_limit(line.amount)) {
+      return fail(ErrorKind::invalid_input, std::string(kAmountOutOfRange));
+    }
   }
   PsiPaymentRecord common;
   common.biz_type = "sales";
   common.order_id = order_id;
   common.pay_date = today();
   common.remark = "POS收银";
-  auto added = insert_lines(db, common, lines);
-  if (!added) return PsiResult::failure(added.error());
-  return PsiResult::ok("");
+  return insert_lines(db, common, lines);
 }
 
-PsiResult PsiDeletePayment(db::Database& db, std::int64_t id) {
+Status delete_payment(db::Database& db, std::int64_t id) {
   auto row = db.QueryRow("SELECT biz_type, order_id FROM payment_record WHERE id = ?", {id});
-  if (!row) return PsiResult::failure(row.error());
-  if (!*row) return PsiResult::failure("记录不存在");
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(ErrorKind::not_found, "记录不存在");
   const std::string biz_type = (*row)->get_text(0);
   const std::int64_t order_id = (*row)->get_int(1);
 
-  auto deleted = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  ORLU_RETURN_IF_ERROR(db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM payment_record WHERE id = ?", {id}));
     return psiRefreshPaymentStatus(tx, biz_type, order_id);
-  });
-  if (!deleted) return PsiResult::failure(deleted.error());
+  }));
   payments_changed(db, biz_type, order_id);
-  return PsiResult::ok("已删除");
+  return {};
 }
 
-PsiResult PsiListPayments(db::Database& db, const std::string& biz_type, std::int64_t order_id) {
+Result<std::vector<PsiPaymentRecord>> list_payments(db::Database& db, const std::string& biz_type,
+                                                    std::int64_t order_id) {
   auto rows = db.Query(
       "SELECT id, biz_type, order_id, COALESCE(amount, 0), COALESCE(pay_method, ''), pay_date, "
       "COALESCE(remark, ''), COALESCE(created_at, '') FROM payment_record WHERE biz_type = ? AND order_id = ? "
       "ORDER BY id DESC",
       {biz_type, order_id});
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PsiPaymentRecord> list;
+  list.reserve(rows->size());
   for (const auto& row : *rows) {
     PsiPaymentRecord r;
     r.id = row.get_int(0);
@@ -212,23 +210,28 @@ PsiResult PsiListPayments(db::Database& db, const std::string& biz_type, std::in
     r.pay_date = row.get_text(5);
     r.remark = row.get_text(6);
     r.created_at = row.get_text(7);
-    list.push_back(r);
+    list.push_back(std::move(r));
   }
-  return PsiResult::ok("", std::move(list));
+  return list;
 }
 
 namespace {
 
-PsiResult list_unpaid(db::Database& db, std::string_view sql, const char* biz_type) {
-  return db::list_rows(db, sql, [biz_type](const db::Row& row) {
-    return PsiReceivableItem{biz_type,          row.get_int(0),    row.get_text(1),   row.get_text(2), row.get_text(3),
-                             row.get_double(4), row.get_double(5), row.get_double(6), row.get_int(7)};
-  });
+Result<std::vector<PsiReceivableItem>> list_unpaid(db::Database& db, std::string_view sql, const char* biz_type) {
+  auto rows = db.Query(sql);
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PsiReceivableItem> list;
+  list.reserve(rows->size());
+  for (const auto& row : *rows) {
+    list.push_back({biz_type, row.get_int(0), row.get_text(1), row.get_text(2), row.get_text(3), row.get_double(4),
+                    row.get_double(5), row.get_double(6), row.get_int(7)});
+  }
+  return list;
 }
 
 }  // namespace
 
-PsiResult PsiListReceivables(db::Database& db) {
+Result<std::vector<PsiReceivableItem>> list_receivables(db::Database& db) {
   return list_unpaid(db,
                      "SELECT o.id, o.order_no, COALESCE(p.name, ''), o.order_date, COALESCE(o.total_amount, 0), "
                      "COALESCE(o.paid_amount, 0), COALESCE(o.total_amount, 0) - COALESCE(o.paid_amount, 0), "
@@ -237,7 +240,7 @@ PsiResult PsiListReceivables(db::Database& db) {
                      "sales");
 }
 
-PsiResult PsiListPayables(db::Database& db) {
+Result<std::vector<PsiReceivableItem>> list_payables(db::Database& db) {
   return list_unpaid(db,
                      "SELECT o.id, o.order_no, COALESCE(p.name, ''), o.order_date, COALESCE(o.total_amount, 0), "
                      "COALESCE(o.paid_amount, 0), COALESCE(o.total_amount, 0) - COALESCE(o.paid_amount, 0), "
@@ -245,5 +248,23 @@ PsiResult PsiListPayables(db::Database& db) {
                      "WHERE COALESCE(o.payment_status, 0) < 2 ORDER BY o.order_date DESC",
                      "purchase");
 }
+
+PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record) {
+  return to_psi_result(add_payment(db, std::move(record)), kPaid);
+}
+PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment) {
+  return to_psi_result(add_combined_payment(db, std::move(payment)), kPaid);
+}
+PsiResult PsiPosRegisterPayment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines) {
+  return to_psi_result(pos_register_payment(db, order_id, std::move(lines)));
+}
+PsiResult PsiDeletePayment(db::Database& db, std::int64_t id) {
+  return to_psi_result(delete_payment(db, id), kDeleted);
+}
+PsiResult PsiListPayments(db::Database& db, const std::string& biz_type, std::int64_t order_id) {
+  return to_psi_result(list_payments(db, biz_type, order_id));
+}
+PsiResult PsiListReceivables(db::Database& db) { return to_psi_result(list_receivables(db)); }
+PsiResult PsiListPayables(db::Database& db) { return to_psi_result(list_payables(db)); }
 
 }  // namespace orlu::core

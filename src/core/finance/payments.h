@@ -5,7 +5,6 @@
 // transaction, so the stored paid amount is always their sum. Receivables and
 // payables list the orders not fully paid.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,9 +67,9 @@ inline constexpr const char* kInvalidPayMethod = "无效的支付方式，请在
 // and "points", or the code of an active pay-method row. Compared exactly; a
 // failed read is answered as the read's error.
 Result<bool> psiPayMethodValid(db::Queryer& q, const std::string& code);
-// The refusal of a payment with `code`: the read's error, kInvalidPayMethod
-// for a code that is not usable, nothing for a usable one.
-std::optional<PsiResult> pay_method_refusal(db::Queryer& q, const std::string& code);
+// Passes a usable pay-method code; refuses with the read's error or with
+// kInvalidPayMethod.
+[[nodiscard]] Status check_pay_method(db::Queryer& q, const std::string& code);
 // The code of the first active pay method (by sort order, then id), or
 // "cash" when there is none, its code is empty or the read fails.
 std::string psiDefaultPayMethodCode(db::Queryer& q);
@@ -78,23 +77,37 @@ std::string psiDefaultPayMethodCode(db::Queryer& q);
 // status (0 unpaid, 1 partly paid, 2 paid), inside the caller's transaction.
 [[nodiscard]] Status psiRefreshPaymentStatus(db::Queryer& tx, const std::string& biz_type, std::int64_t order_id);
 
-// One payment; then the commission of a sales order follows. "付款成功" with
-// the record as saved.
-PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record);
+// One payment; then the commission of a sales order follows. The record as
+// saved.
+Result<PsiPaymentRecord> add_payment(db::Database& db, PsiPaymentRecord record);
 // The lines with an amount above 0 as payments of one order, all or none;
-// then the commission of a sales order follows. "付款成功".
-PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment);
+// then the commission of a sales order follows.
+Status add_combined_payment(db::Database& db, PsiCombinedPayment payment);
 // The payments of a sale saved by the till, dated today with the remark
-// "POS收银"; the codes are taken as sent. Answers an empty message.
-PsiResult PsiPosRegisterPayment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines);
+// "POS收银"; the codes are taken as sent.
+Status pos_register_payment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines);
 // Removes one payment and refreshes its order; then the commission of a
-// sales order follows. "已删除".
-PsiResult PsiDeletePayment(db::Database& db, std::int64_t id);
+// sales order follows. "记录不存在" when there is no such payment.
+Status delete_payment(db::Database& db, std::int64_t id);
 // The payments of one order, newest first.
-PsiResult PsiListPayments(db::Database& db, const std::string& biz_type, std::int64_t order_id);
+Result<std::vector<PsiPaymentRecord>> list_payments(db::Database& db, const std::string& biz_type,
+                                                    std::int64_t order_id);
 // Sales orders not fully paid, drafts included, newest business date first.
-PsiResult PsiListReceivables(db::Database& db);
+Result<std::vector<PsiReceivableItem>> list_receivables(db::Database& db);
 // Purchase orders not fully paid, drafts included, newest business date first.
+Result<std::vector<PsiReceivableItem>> list_payables(db::Database& db);
+
+// The messages of the answers above.
+inline constexpr const char* kPaid = "付款成功";
+
+// The answers of the operations above: "付款成功" with the record as saved,
+// "付款成功", an empty message, "已删除", and the lists.
+PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record);
+PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment);
+PsiResult PsiPosRegisterPayment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines);
+PsiResult PsiDeletePayment(db::Database& db, std::int64_t id);
+PsiResult PsiListPayments(db::Database& db, const std::string& biz_type, std::int64_t order_id);
+PsiResult PsiListReceivables(db::Database& db);
 PsiResult PsiListPayables(db::Database& db);
 
 }  // namespace orlu::core

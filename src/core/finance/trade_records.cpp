@@ -23,25 +23,29 @@ Status read_orders(db::Database& db, std::string_view sql, std::int64_t partner_
 
 }  // namespace
 
-PsiResult PsiPartnerTradeRecords(db::Database& db, std::int64_t partner_id) {
+Result<std::vector<PsiPartnerTradeRecord>> partner_trade_records(db::Database& db, std::int64_t partner_id) {
   std::vector<PsiPartnerTradeRecord> records;
   auto purchases = read_orders(db,
                                "SELECT id, order_no, order_date, COALESCE(total_amount, 0), COALESCE(paid_amount, 0), "
                                "COALESCE(audit_status, 0), COALESCE(payment_status, 0), COALESCE(created_at, '') "
                                "FROM purchase_order WHERE supplier_id = ? ORDER BY id DESC LIMIT 500",
                                partner_id, "purchase", records);
-  if (!purchases) return PsiResult::failure("查询采购单失败: " + purchases.error().message);
+  if (!purchases) return fail(ErrorKind::storage, "查询采购单失败: " + purchases.error().message);
   auto sales = read_orders(db,
                            "SELECT id, order_no, order_date, COALESCE(total_amount, 0), COALESCE(paid_amount, 0), "
                            "COALESCE(audit_status, 0), COALESCE(payment_status, 0), COALESCE(created_at, '') "
                            "FROM sales_order WHERE customer_id = ? ORDER BY id DESC LIMIT 500",
                            partner_id, "sale", records);
-  if (!sales) return PsiResult::failure("查询销售单失败: " + sales.error().message);
+  if (!sales) return fail(ErrorKind::storage, "查询销售单失败: " + sales.error().message);
   std::stable_sort(records.begin(), records.end(), [](const PsiPartnerTradeRecord& a, const PsiPartnerTradeRecord& b) {
     if (a.order_date != b.order_date) return a.order_date > b.order_date;
     return a.order_id > b.order_id;
   });
-  return PsiResult::ok("", records);
+  return records;
+}
+
+PsiResult PsiPartnerTradeRecords(db::Database& db, std::int64_t partner_id) {
+  return to_psi_result(partner_trade_records(db, partner_id));
 }
 
 }  // namespace orlu::core

@@ -3,6 +3,7 @@
 // sales orders (as customer) in one list, newest business date first.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "base/psi_result.h"
@@ -26,6 +27,7 @@ ORLU_JSON_FIELDS(PsiPartnerTradeRecord, kind, order_id, order_no, order_date, to
 
 // The 500 purchase and the 500 sales orders of the partner with the highest
 // ids, in every state, merged: later date first, then higher order id.
+Result<std::vector<PsiPartnerTradeRecord>> partner_trade_records(db::Database& db, std::int64_t partner_id);
 PsiResult PsiPartnerTradeRecords(db::Database& db, std::int64_t partner_id);
 
 }  // namespace orlu::core

@@ -25,7 +25,7 @@ namespace {
 Result<std::int64_t> audit_status(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
   auto row = tx.QueryRow(fmt::format("SELECT COALESCE(audit_status, 0) FROM {} WHERE id = ?", kind.header_table), {id});
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoOrder);
+  if (!*row) return fail(ErrorKind::not_found, kNoOrder);
   return (*row)->get_int(0);
 }
 
@@ -33,10 +33,18 @@ Status set_audit_status(db::Queryer& tx, const OrderKind& kind, std::int64_t id,
   return run(tx, fmt::format("UPDATE {} SET audit_status = ? WHERE id = ?", kind.header_table), {status, id});
 }
 
-// Puts `prefix` before the error's text.
+// Puts `prefix` before the error's text; the text reads as ours, the kind
+// stays.
 Status prefixed(Status s, std::string_view prefix) {
   if (s) return s;
-  return fail(std::string(prefix) + s.error().message, s.error().detail);
+  return fail(s.error().kind, std::string(prefix) + s.error().message, s.error().detail);
+}
+
+// An approval's one conflict is an order approved already: a conflict its
+// steps answer reaches the caller as a refusal, its text unchanged.
+Status no_conflict(Status s) {
+  if (s || s.error().kind != ErrorKind::conflict) return s;
+  return fail(ErrorKind::refused, s.error());
 }
 
 Result<std::vector<StockLine>> stock_lines(db::Queryer& tx, const OrderKind& kind, std::int64_t id) {
@@ -231,7 +239,7 @@ Status save_order(db::Database& db, const OrderKind& kind, std::int64_t id, cons
     if (id != 0) {
       auto status = audit_status(tx, kind, id);
       if (!status) return std::unexpected(status.error());
-      if (*status == 1) return fail("已审核单据不可修改，请先反审核");
+      if (*status == 1) return fail(ErrorKind::refused, "已审核单据不可修改，请先反审核");
     }
     auto saved_id = write_header(tx);
     if (!saved_id) return std::unexpected(saved_id.error());
@@ -248,15 +256,15 @@ Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, c
                                 kind.header_table),
                     {id});
     if (!header) return std::unexpected(header.error());
-    if (!*header) return fail(kNoOrder);
-    if ((*header)->get_int(0) == 1) return fail("单据已审核，请勿重复审核");
+    if (!*header) return fail(ErrorKind::not_found, kNoOrder);
+    if ((*header)->get_int(0) == 1) return fail(ErrorKind::conflict, "单据已审核，请勿重复审核");
     const std::int64_t warehouse_id = (*header)->get_int(1);
     if (warehouse_id == 0) return fail(kind.no_warehouse);
     auto lines = stock_lines(tx, kind, id);
     if (!lines) return std::unexpected(lines.error());
     if (lines->empty()) return fail("单据无明细，无法审核");
-    ORLU_RETURN_IF_ERROR(book(tx, id, warehouse_id, *lines));
-    ORLU_RETURN_IF_ERROR(hooks::on_sku_stock_approve(tx, kind.biz_type, id, warehouse_id));
+    ORLU_RETURN_IF_ERROR(no_conflict(book(tx, id, warehouse_id, *lines)));
+    ORLU_RETURN_IF_ERROR(no_conflict(hooks::on_sku_stock_approve(tx, kind.biz_type, id, warehouse_id)));
     return set_audit_status(tx, kind, id, 1);
   });
 }
@@ -276,7 +284,7 @@ Status unapprove_order(db::Database& db, const OrderKind& kind, std::int64_t id)
   return in_transaction(db, [&](db::Tx& tx) -> Status {
     auto status = audit_status(tx, kind, id);
     if (!status) return std::unexpected(status.error());
-    if (*status == 0) return fail("单据未审核，无需反审核");
+    if (*status == 0) return fail(ErrorKind::conflict, "单据未审核，无需反审核");
     ORLU_RETURN_IF_ERROR(undo_movements(tx, kind, id));
     return set_audit_status(tx, kind, id, 0);
   });

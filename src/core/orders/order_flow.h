@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "cloud/permissions.h"
 #include "core/documents/document_hooks.h"
+#include "core/members/member_figures.h"
 #include "core/orders/order_allocation.h"
 #include "core/stock/stock_ledger.h"
 #include "db/database.h"
@@ -37,7 +38,8 @@ struct OrderKind {
   std::string_view salesmen_table;  // empty when the kind has none
   const char* no_warehouse;         // approval refused for an order without warehouse
   // The headers with the names of their party ("pt") and warehouse, each
-  // column named after its key; the orders are "o". No WHERE clause.
+  // column named after its key; the orders are "o". No WHERE clause. The
+  // name of a sales order's member is read through the membership seam.
   std::string_view header_select;
   std::string_view line_columns;  // further line columns ("i"), each ending in ", "
   db::SearchIndex number_search;  // the trigram table of the order numbers
@@ -78,9 +80,9 @@ inline constexpr OrderKind kSales{
     "COALESCE(o.payment_status, 0) AS payment_status, COALESCE(o.audit_status, 0) AS audit_status, "
     "o.status AS status, o.remark AS remark, COALESCE(o.operator_id, 0) AS operator_id, "
     "COALESCE(o.operator_name, '') AS operator_name, COALESCE(o.member_id, 0) AS vip_member_id, "
-    "COALESCE(m.name, '') AS vip_member_name, o.created_at AS created_at "
+    "'' AS vip_member_name, o.created_at AS created_at "
     "FROM sales_order o LEFT JOIN partner pt ON pt.id = o.customer_id "
-    "LEFT JOIN warehouse w ON w.id = o.warehouse_id LEFT JOIN vip_member m ON m.id = o.member_id",
+    "LEFT JOIN warehouse w ON w.id = o.warehouse_id",
     "COALESCE(i.sku_id, 0) AS sku_id, ",
     db::kSalesOrderNoSearch,
     "customer_id",
@@ -121,12 +123,31 @@ struct KeywordFilter {
 };
 KeywordFilter keyword_filter(db::Queryer& db, const OrderKind& kind, const std::string& keyword, KeywordMatch how);
 
+// Fills the member names of sales order headers through the membership
+// seam; nothing for other orders.
+template <class Order>
+Status add_member_names(db::Queryer& db, std::vector<Order>& orders) {
+  if constexpr (requires(Order & o) { o.vip_member_name; }) {
+    std::vector<std::int64_t> ids;
+    for (const auto& o : orders) {
+      if (o.vip_member_id != 0) ids.push_back(o.vip_member_id);
+    }
+    if (ids.empty()) return {};
+    auto names = members::names(db, ids);
+    if (!names) return std::unexpected(names.error());
+    for (auto& o : orders) {
+      if (auto it = names->find(o.vip_member_id); it != names->end()) o.vip_member_name = it->second;
+    }
+  }
+  return {};
+}
+
 // At most the 200 newest headers (list lines null), narrowed to a
 // non-empty keyword in the number or the party's name and to the
 // operator's own orders for the data scope "self"; an empty list when none.
 template <class Order>
-PsiResult list_orders(db::Database& db, const OrderKind& kind, const std::string& keyword,
-                      KeywordMatch how = KeywordMatch::kAuto) {
+Result<std::vector<Order>> find_orders(db::Database& db, const OrderKind& kind, const std::string& keyword,
+                                       KeywordMatch how = KeywordMatch::kAuto) {
   auto filter = keyword_filter(db, kind, keyword, how);
   std::string sql = std::string(kind.header_select) + " WHERE 1 = 1" + filter.sql;
   db::Params params = std::move(filter.params);
@@ -135,25 +156,33 @@ PsiResult list_orders(db::Database& db, const OrderKind& kind, const std::string
   params.insert(params.end(), scope.args.begin(), scope.args.end());
   sql += " ORDER BY o.id DESC LIMIT 200";
   auto orders = query_records<Order>(db, sql, params);
-  if (!orders) return PsiResult::failure(orders.error());
-  return PsiResult::ok("", Json(*orders));
+  if (!orders) return std::unexpected(orders.error());
+  ORLU_RETURN_IF_ERROR(add_member_names(db, *orders));
+  return orders;
+}
+
+template <class Order>
+PsiResult list_orders(db::Database& db, const OrderKind& kind, const std::string& keyword,
+                      KeywordMatch how = KeywordMatch::kAuto) {
+  return to_psi_result(find_orders<Order>(db, kind, keyword, how));
 }
 
 // One order with its lines (an empty list when they cannot be read) and its
 // batch allocations, then `more` (the kind's own lists); "订单不存在".
 template <class Order>
-PsiResult get_order(db::Database& db, const OrderKind& kind, std::int64_t id,
-                    const std::function<void(Order&)>& more = {}) {
+Result<Order> read_order(db::Database& db, const OrderKind& kind, std::int64_t id,
+                         const std::function<void(Order&)>& more = {}) {
   auto found = query_records<Order>(db, std::string(kind.header_select) + " WHERE o.id = ?", {id});
-  if (!found) return PsiResult::failure(found.error());
-  if (found->empty()) return PsiResult::failure(kNoOrder);
+  if (!found) return std::unexpected(found.error());
+  if (found->empty()) return fail(ErrorKind::not_found, kNoOrder);
+  ORLU_RETURN_IF_ERROR(add_member_names(db, *found));
   Order order = std::move(found->front());
   using Item = typename decltype(order.items)::value_type::value_type;
   auto items = query_records<Item>(db, line_select(kind), {id});
   order.items = items ? std::move(*items) : std::vector<Item>{};
   order.batches = hooks::LoadOrderAllocations(db, kind.biz_type, id);
   if (more) more(order);
-  return PsiResult::ok("", Json(order));
+  return order;
 }
 
 // A line amount that does not carry the line's sign (0 or less on a sale,
@@ -169,12 +198,14 @@ double line_amount(double quantity, double price, double amount);
 template <class Line>
 Status check_lines(const std::vector<Line>& lines, bool (*bad_quantity)(double), const char* quantity_message) {
   for (const auto& line : lines) {
-    if (bad_quantity(line.quantity)) return fail(quantity_message);
-    if (!within_line_limit(line.quantity)) return fail("商品数量超出允许范围");
-    if (line.price < 0) return fail("商品单价不能为负数");
-    if (!within_line_limit(line.price)) return fail("商品单价超出允许范围");
-    if (line.unit_factor > kLineValueLimit) return fail("商品单位换算系数超出允许范围");
-    if (!within_line_limit(line_amount(line.quantity, line.price, line.amount))) return fail("商品金额超出允许范围");
+    if (bad_quantity(line.quantity)) return fail(ErrorKind::invalid_input, quantity_message);
+    if (!within_line_limit(line.quantity)) return fail(ErrorKind::invalid_input, "商品数量超出允许范围");
+    if (line.price < 0) return fail(ErrorKind::invalid_input, "商品单价不能为负数");
+    if (!within_line_limit(line.price)) return fail(ErrorKind::invalid_input, "商品单价超出允许范围");
+    if (line.unit_factor > kLineValueLimit) return fail(ErrorKind::invalid_input, "商品单位换算系数超出允许范围");
+    if (!within_line_limit(line_amount(line.quantity, line.price, line.amount))) {
+      return fail(ErrorKind::invalid_input, "商品金额超出允许范围");
+    }
   }
   return {};
 }
@@ -189,12 +220,12 @@ template <class Line>
 Status check_products(db::Queryer& db, const std::vector<Line>& lines) {
   for (const auto& line : lines) {
     if (line.product_id == 0) {
-      if (trim_space(line.product_name).empty()) return fail("请选择商品");
+      if (trim_space(line.product_name).empty()) return fail(ErrorKind::invalid_input, "请选择商品");
       continue;
     }
     auto exists = product_exists(db, line.product_id);
     if (!exists) return std::unexpected(exists.error());
-    if (!*exists) return fail("商品不存在");
+    if (!*exists) return fail(ErrorKind::invalid_input, "商品不存在");
   }
   return {};
 }
@@ -224,14 +255,14 @@ void round_lines(Order& order) {
 template <class Order>
 Status prepare_save(db::Database& db, Order& order, bool (*bad_quantity)(double), const char* quantity_message,
                     void (*resolve)(db::Queryer&, Order&), const std::function<Status()>& check_more = {}) {
-  if (!order.items || order.items->empty()) return fail(kNoLines);
+  if (!order.items || order.items->empty()) return fail(ErrorKind::invalid_input, kNoLines);
   ORLU_RETURN_IF_ERROR(check_lines(*order.items, bad_quantity, quantity_message));
   if (check_more) ORLU_RETURN_IF_ERROR(check_more());
   ORLU_RETURN_IF_ERROR(check_products(db, *order.items));
   round_lines(order);
   resolve(db, order);
   for (const auto& line : *order.items) {
-    if (line.product_id == 0) return fail("商品不存在");
+    if (line.product_id == 0) return fail(ErrorKind::invalid_input, "商品不存在");
   }
   if (order.warehouse_id == 0) order.warehouse_id = psiDefaultWarehouseID(db);
   return {};
@@ -269,7 +300,9 @@ using BookLines =
 
 // The approval's transaction: guards ("订单不存在", "单据已审核，请勿重复审核",
 // the kind's warehouse refusal, "单据无明细，无法审核"), `book`, the SKU-stock
-// hook (its error unchanged), the order marked approved; commit.
+// hook (its error unchanged), the order marked approved; commit. An order
+// approved already is refused as a conflict, and nothing else is: a conflict
+// of `book` or the hook is answered as a refusal.
 [[nodiscard]] Status approve_order(db::Database& db, const OrderKind& kind, std::int64_t id, const BookLines& book);
 
 // One movement of a line: the stock ledger ("更新库存失败：" + error) and the
@@ -279,7 +312,8 @@ using BookLines =
                                std::int64_t product_id, double movement, int direction, double journal_quantity,
                                double cost);
 
-// The unapproval's transaction: guards ("订单不存在", "单据未审核，无需反审核"),
+// The unapproval's transaction: guards ("订单不存在", "单据未审核，无需反审核"
+// as a conflict),
 // the stock undone, the batch undo ("回滚批次失败：" + error), the SKU-stock
 // undo (its error unchanged), the order marked unapproved; commit.
 [[nodiscard]] Status unapprove_order(db::Database& db, const OrderKind& kind, std::int64_t id);

@@ -10,18 +10,18 @@ namespace orlu::core {
 
 using order_flow::kPurchase;
 
-PsiResult PsiListPurchaseOrders(db::Database& db, const std::string& keyword) {
-  return order_flow::list_orders<PsiPurchaseOrder>(db, kPurchase, keyword);
+Result<std::vector<PsiPurchaseOrder>> list_purchase_orders(db::Database& db, const std::string& keyword) {
+  return order_flow::find_orders<PsiPurchaseOrder>(db, kPurchase, keyword);
 }
 
-PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id) {
-  return order_flow::get_order<PsiPurchaseOrder>(db, kPurchase, id);
+Result<PsiPurchaseOrder> get_purchase_order(db::Database& db, std::int64_t id) {
+  return order_flow::read_order<PsiPurchaseOrder>(db, kPurchase, id);
 }
 
-PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
+Result<Saved<PsiPurchaseOrder>> save_purchase_order(db::Database& db, PsiPurchaseOrder order) {
   auto prepared = order_flow::prepare_save(
       db, order, +[](double q) { return q <= 0; }, "商品数量必须大于0", resolvePurchaseOrderRefs);
-  if (!prepared) return PsiResult::failure(prepared.error());
+  if (!prepared) return std::unexpected(prepared.error());
 
   auto saved = order_flow::save_order(
       db, kPurchase, order.id, order.batches.value_or(std::vector<OrderAllocation>{}),
@@ -54,12 +54,12 @@ PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
         }
         return {};
       });
-  if (!saved) return PsiResult::failure(saved.error());
-  const std::string warnings = events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kSaved, order.id});
-  return PsiResult::ok(kSaved + warnings, Json(order));
+  if (!saved) return std::unexpected(saved.error());
+  std::string warnings = events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kSaved, order.id});
+  return Saved<PsiPurchaseOrder>{std::move(order), std::move(warnings)};
 }
 
-PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
+Result<Committed> approve_purchase_order(db::Database& db, std::int64_t id) {
   auto approved =
       order_flow::approve_order(db, kPurchase, id,
                                 [](db::Tx& tx, std::int64_t order_id, std::int64_t warehouse_id,
@@ -73,22 +73,37 @@ PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
                                   }
                                   return hooks::OnPurchaseApprove(tx, order_id);
                                 });
-  if (!approved) return PsiResult::failure(approved.error());
-  return PsiResult::ok("审核成功，已入库" +
-                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kApproved, id}));
+  if (!approved) return std::unexpected(approved.error());
+  return Committed{events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kApproved, id})};
 }
 
-PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id) {
+Result<Committed> unapprove_purchase_order(db::Database& db, std::int64_t id) {
   auto undone = order_flow::unapprove_order(db, kPurchase, id);
-  if (!undone) return PsiResult::failure(undone.error());
-  return PsiResult::ok("已反审核，库存已回滚" +
-                       events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kUnapproved, id}));
+  if (!undone) return std::unexpected(undone.error());
+  return Committed{events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kUnapproved, id})};
 }
 
-PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id) {
+Result<Committed> delete_purchase_order(db::Database& db, std::int64_t id) {
   auto deleted = order_flow::delete_order(db, kPurchase, id);
-  if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(kDeleted + events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kDeleted, id}));
+  if (!deleted) return std::unexpected(deleted.error());
+  return Committed{events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kDeleted, id})};
+}
+
+PsiResult PsiListPurchaseOrders(db::Database& db, const std::string& keyword) {
+  return to_psi_result(list_purchase_orders(db, keyword));
+}
+PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id) { return to_psi_result(get_purchase_order(db, id)); }
+PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
+  return saved_answer(save_purchase_order(db, std::move(order)), kSaved);
+}
+PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
+  return committed_answer(approve_purchase_order(db, id), kPurchaseApproved);
+}
+PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id) {
+  return committed_answer(unapprove_purchase_order(db, id), kUnapproved);
+}
+PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id) {
+  return committed_answer(delete_purchase_order(db, id), kDeleted);
 }
 
 }  // namespace orlu::core

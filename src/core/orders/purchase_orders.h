@@ -4,8 +4,10 @@
 // unapproval takes it out again; deletion works in either state.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/psi_result.h"
+#include "core/orders/order_outcome.h"
 #include "core/orders/order_records.h"
 #include "db/database.h"
 
@@ -13,21 +15,32 @@ namespace orlu::core {
 
 // At most the 200 newest headers, narrowed by keyword (number or supplier
 // name) and by the operator's data scope.
-PsiResult PsiListPurchaseOrders(db::Database& db, const std::string& keyword);
+Result<std::vector<PsiPurchaseOrder>> list_purchase_orders(db::Database& db, const std::string& keyword);
 // One order with its lines and batch allocations; "订单不存在".
-PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id);
+Result<PsiPurchaseOrder> get_purchase_order(db::Database& db, std::int64_t id);
 // Checks and rounds the lines, resolves names (creating what is missing,
 // outside the transaction), numbers and stamps a new order, and writes
-// header, lines and batch allocations in one transaction. "保存成功" with
-// the order as saved.
-PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order);
+// header, lines and batch allocations in one transaction. The order as
+// saved.
+Result<Saved<PsiPurchaseOrder>> save_purchase_order(db::Database& db, PsiPurchaseOrder order);
 // Receives every stock-tracked line at its price per base unit, journals it
-// and books batches, in one transaction. "审核成功，已入库".
-PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id);
-// Undoes the order's stock and batch movements. "已反审核，库存已回滚".
-PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id);
+// and books batches, in one transaction. An order approved already is
+// refused as a conflict.
+Result<Committed> approve_purchase_order(db::Database& db, std::int64_t id);
+// Undoes the order's stock and batch movements.
+Result<Committed> unapprove_purchase_order(db::Database& db, std::int64_t id);
 // Deletes the order whatever its status, its movements undone first; its
-// payments remain. "已删除".
+// payments remain.
+Result<Committed> delete_purchase_order(db::Database& db, std::int64_t id);
+
+// The answers of the operations above: no message for the reads,
+// "保存成功" with the order as saved, "审核成功，已入库", "已反审核，库存已回滚",
+// "已删除", each followed by the follow-ups' warnings.
+PsiResult PsiListPurchaseOrders(db::Database& db, const std::string& keyword);
+PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id);
+PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order);
+PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id);
+PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id);
 PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -17,11 +17,11 @@ Status check_salesmen(const std::vector<PsiSalesSalesman>& salesmen) {
   if (salesmen.empty()) return {};
   double sum = 0;
   for (const auto& s : salesmen) {
-    if (s.member_id < 1) return fail("销售员无效");
-    if (s.share_percent <= 0) return fail("销售员分成比例必须大于0");
+    if (s.member_id < 1) return fail(ErrorKind::invalid_input, "销售员无效");
+    if (s.share_percent <= 0) return fail(ErrorKind::invalid_input, "销售员分成比例必须大于0");
     sum += s.share_percent;
   }
-  if (sum < 99.99 || sum > 100.01) return fail("销售员分成比例合计必须等于100%");
+  if (sum < 99.99 || sum > 100.01) return fail(ErrorKind::invalid_input, "销售员分成比例合计必须等于100%");
   return {};
 }
 
@@ -38,8 +38,8 @@ Status check_stock(db::Queryer& tx, std::int64_t warehouse_id, const std::vector
     const double on_hand = ledger_quantity(*row ? (*row)->get_double(0) : 0);
     const double need = ledger_quantity(base_quantity(line.quantity, line.factor));
     if (need > on_hand) {
-      return fail("库存不足，无法审核：" + line.product_name + " 当前库存 " + format_g(on_hand) + "，需出库 " +
-                  format_g(need));
+      return fail(ErrorKind::refused, "库存不足，无法审核：" + line.product_name + " 当前库存 " + format_g(on_hand) +
+                                          "，需出库 " + format_g(need));
     }
   }
   return {};
@@ -76,21 +76,21 @@ std::vector<PsiSalesSalesman> psiLoadOrderSalesmen(db::Queryer& db, std::int64_t
   return salesmen ? std::move(*salesmen) : std::vector<PsiSalesSalesman>{};
 }
 
-PsiResult PsiListSalesOrders(db::Database& db, const std::string& keyword) {
-  return order_flow::list_orders<PsiSalesOrder>(db, kSales, keyword);
+Result<std::vector<PsiSalesOrder>> list_sales_orders(db::Database& db, const std::string& keyword) {
+  return order_flow::find_orders<PsiSalesOrder>(db, kSales, keyword);
 }
 
-PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id) {
-  return order_flow::get_order<PsiSalesOrder>(db, kSales, id,
-                                              [&](PsiSalesOrder& o) { o.salesmen = psiLoadOrderSalesmen(db, id); });
+Result<PsiSalesOrder> get_sales_order(db::Database& db, std::int64_t id) {
+  return order_flow::read_order<PsiSalesOrder>(db, kSales, id,
+                                               [&](PsiSalesOrder& o) { o.salesmen = psiLoadOrderSalesmen(db, id); });
 }
 
-PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
+Result<Saved<PsiSalesOrder>> save_sales_order(db::Database& db, PsiSalesOrder order) {
   const auto salesmen = order.salesmen.value_or(std::vector<PsiSalesSalesman>{});
   auto prepared = order_flow::prepare_save(
       db, order, +[](double q) { return q == 0; }, "商品数量不能为0", resolveSalesOrderRefs,
       [&] { return check_salesmen(salesmen); });
-  if (!prepared) return PsiResult::failure(prepared.error());
+  if (!prepared) return std::unexpected(prepared.error());
 
   auto saved = order_flow::save_order(
       db, kSales, order.id, order.batches.value_or(std::vector<OrderAllocation>{}),
@@ -130,12 +130,12 @@ PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
         }
         return {};
       });
-  if (!saved) return PsiResult::failure(saved.error());
-  const std::string warnings = events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kSaved, order.id});
-  return PsiResult::ok(kSaved + warnings, Json(order));
+  if (!saved) return std::unexpected(saved.error());
+  std::string warnings = events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kSaved, order.id});
+  return Saved<PsiSalesOrder>{std::move(order), std::move(warnings)};
 }
 
-PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
+Result<Committed> approve_sales_order(db::Database& db, std::int64_t id) {
   auto approved = order_flow::approve_order(db, kSales, id,
                                             [](db::Tx& tx, std::int64_t order_id, std::int64_t warehouse_id,
                                                const std::vector<order_flow::StockLine>& lines) -> Status {
@@ -143,19 +143,17 @@ PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
                                               ORLU_RETURN_IF_ERROR(issue_lines(tx, order_id, warehouse_id, lines));
                                               return hooks::OnSalesApprove(tx, order_id);
                                             });
-  if (!approved) return PsiResult::failure(approved.error());
-  return PsiResult::ok("审核成功，已出库" +
-                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kApproved, id}));
+  if (!approved) return std::unexpected(approved.error());
+  return Committed{events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kApproved, id})};
 }
 
-PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id) {
+Result<Committed> unapprove_sales_order(db::Database& db, std::int64_t id) {
   auto undone = order_flow::unapprove_order(db, kSales, id);
-  if (!undone) return PsiResult::failure(undone.error());
-  return PsiResult::ok("已反审核，库存已回滚" +
-                       events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kUnapproved, id}));
+  if (!undone) return std::unexpected(undone.error());
+  return Committed{events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kUnapproved, id})};
 }
 
-PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
+Result<Committed> delete_sales_order(db::Database& db, std::int64_t id) {
   // The member and number are read inside the deletion; the follow-ups
   // (the wallet reversed among them) run only once it has committed.
   std::int64_t member_id = 0;
@@ -169,9 +167,25 @@ PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
     }
     return {};
   });
-  if (!deleted) return PsiResult::failure(deleted.error());
-  return PsiResult::ok(
-      kDeleted + events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kDeleted, id, member_id, order_no}));
+  if (!deleted) return std::unexpected(deleted.error());
+  return Committed{events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kDeleted, id, member_id, order_no})};
+}
+
+PsiResult PsiListSalesOrders(db::Database& db, const std::string& keyword) {
+  return to_psi_result(list_sales_orders(db, keyword));
+}
+PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id) { return to_psi_result(get_sales_order(db, id)); }
+PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
+  return saved_answer(save_sales_order(db, std::move(order)), kSaved);
+}
+PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
+  return committed_answer(approve_sales_order(db, id), kSalesApproved);
+}
+PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id) {
+  return committed_answer(unapprove_sales_order(db, id), kUnapproved);
+}
+PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
+  return committed_answer(delete_sales_order(db, id), kDeleted);
 }
 
 }  // namespace orlu::core

@@ -4,13 +4,14 @@
 // returns. Saved unapproved and editable while unapproved; approval issues
 // the stock, unapproval puts it back; deletion works in either state. After
 // an approval, unapproval or deletion has committed, the member's totals,
-// wallet and the order's commission follow; their failures only extend the
-// message of the successful answer.
+// wallet and the order's commission follow; their failures only add
+// warnings to the successful outcome.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/psi_result.h"
+#include "core/orders/order_outcome.h"
 #include "core/orders/order_records.h"
 #include "db/database.h"
 
@@ -18,27 +19,36 @@ namespace orlu::core {
 
 // At most the 200 newest headers, narrowed by keyword (number or customer
 // name) and by the operator's data scope.
-PsiResult PsiListSalesOrders(db::Database& db, const std::string& keyword);
+Result<std::vector<PsiSalesOrder>> list_sales_orders(db::Database& db, const std::string& keyword);
 // One order with its lines, salesmen and batch allocations; "订单不存在".
-PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id);
+Result<PsiSalesOrder> get_sales_order(db::Database& db, std::int64_t id);
 // Checks lines and salesmen, rounds the lines, resolves names (creating what
 // is missing, outside the transaction), numbers and stamps a new order, and
 // writes header, salesmen, lines and batch allocations in one transaction.
-// "保存成功" with the order as saved.
-PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order);
+// The order as saved.
+Result<Saved<PsiSalesOrder>> save_sales_order(db::Database& db, PsiSalesOrder order);
 // Tests each tracked line against the stock before any moves, issues the
 // tracked lines (returns come back in at the current cost), journals them
 // and books batches, in one transaction; then recomputes the member and the
-// commission. "审核成功，已出库".
-PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id);
+// commission. An order approved already is refused as a conflict.
+Result<Committed> approve_sales_order(db::Database& db, std::int64_t id);
 // Undoes the order's stock and batch movements; then recomputes the member,
 // reverses the member's wallet movements of the order and claws back the
-// commission. "已反审核，库存已回滚".
-PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id);
+// commission.
+Result<Committed> unapprove_sales_order(db::Database& db, std::int64_t id);
 // Deletes the order whatever its status, its movements undone first; its
 // payments remain. After the commit the member's wallet movements of the
 // order are reversed, the member recomputed and the commission clawed back.
-// "已删除".
+Result<Committed> delete_sales_order(db::Database& db, std::int64_t id);
+
+// The answers of the operations above: no message for the reads,
+// "保存成功" with the order as saved, "审核成功，已出库", "已反审核，库存已回滚",
+// "已删除", each followed by the follow-ups' warnings.
+PsiResult PsiListSalesOrders(db::Database& db, const std::string& keyword);
+PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id);
+PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order);
+PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id);
+PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id);
 PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id);
 
 // The order's salesmen in stored order; an empty list when none or when the

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "core/members/member_figures.h"
+
 namespace orlu::core {
 
 using report_sql::first_row;
@@ -45,8 +47,9 @@ Status read_days(db::Database& db, const std::string& sql, const db::Params& par
 
 }  // namespace
 
-PsiResult PsiReportSalesDaily(db::Database& db, std::string date_from, std::string date_to, std::int64_t warehouse_id,
-                              std::int64_t salesman_id) {
+Result<std::vector<PsiSalesDailyRow>> report_sales_daily(db::Database& db, const std::string& date_from,
+                                                         const std::string& date_to, std::int64_t warehouse_id,
+                                                         std::int64_t salesman_id) {
   const auto f = daily_filter(date_from, date_to, warehouse_id, salesman_id, daily_sql::kSalesmanFilter);
   const std::string payment_filter = f.where.substr(daily_sql::kOrderRange.size());
   std::map<std::string, PsiSalesDailyRow> days;
@@ -69,12 +72,13 @@ PsiResult PsiReportSalesDaily(db::Database& db, std::string date_from, std::stri
         read_days(db, std::string(daily_sql::kSalesPayments) + payment_filter + std::string(daily_sql::kGroupByPayDay),
                   f.params, days, [](PsiSalesDailyRow& d, const db::Row& r) { d.received_amt = r.get_double(1); });
   }
-  if (!read) return PsiResult::failure(read.error());
-  return PsiResult::ok("", Json(sortedDailyRows(days)));
+  if (!read) return std::unexpected(read.error());
+  return sortedDailyRows(days);
 }
 
-PsiResult PsiReportPurchaseDaily(db::Database& db, std::string date_from, std::string date_to,
-                                 std::int64_t warehouse_id, std::int64_t supplier_id) {
+Result<std::vector<PsiPurchaseDailyRow>> report_purchase_daily(db::Database& db, const std::string& date_from,
+                                                               const std::string& date_to, std::int64_t warehouse_id,
+                                                               std::int64_t supplier_id) {
   const auto f = daily_filter(date_from, date_to, warehouse_id, supplier_id, daily_sql::kSupplierFilter);
   const std::string payment_filter = f.where.substr(daily_sql::kOrderRange.size());
   std::map<std::string, PsiPurchaseDailyRow> days;
@@ -96,11 +100,11 @@ PsiResult PsiReportPurchaseDaily(db::Database& db, std::string date_from, std::s
         db, std::string(daily_sql::kPurchasePayments) + payment_filter + std::string(daily_sql::kGroupByPayDay),
         f.params, days, [](PsiPurchaseDailyRow& d, const db::Row& r) { d.paid_amt = r.get_double(1); });
   }
-  if (!read) return PsiResult::failure(read.error());
-  return PsiResult::ok("", Json(sortedDailyRows(days)));
+  if (!read) return std::unexpected(read.error());
+  return sortedDailyRows(days);
 }
 
-PsiResult PsiReportBizDaily(db::Database& db, std::string day) {
+Result<PsiBizDailySummary> report_biz_daily(db::Database& db, const std::string& day) {
   PsiBizDailySummary s;
   s.date = day;
   const db::Params at_day{day};
@@ -119,9 +123,22 @@ PsiResult PsiReportBizDaily(db::Database& db, std::string day) {
   }
   if (auto r = first_row(db, daily_sql::kDayPayments, {day, "sales"})) s.received_amt = r->get_double(0);
   if (auto r = first_row(db, daily_sql::kDayPayments, {day, "purchase"})) s.paid_amt = r->get_double(0);
-  if (auto r = first_row(db, daily_sql::kDayNewMembers, at_day)) s.new_members = r->get_int(0);
-  if (auto r = first_row(db, daily_sql::kDayRecharge, at_day)) s.recharge_amt = r->get_double(0);
-  return PsiResult::ok("", Json(s));
+  const MemberActivity activity = members::activity(db, day, day);
+  s.new_members = activity.new_members;
+  s.recharge_amt = activity.recharge_amt;
+  return s;
 }
+
+PsiResult PsiReportSalesDaily(db::Database& db, std::string date_from, std::string date_to, std::int64_t warehouse_id,
+                              std::int64_t salesman_id) {
+  return to_psi_result(report_sales_daily(db, date_from, date_to, warehouse_id, salesman_id));
+}
+
+PsiResult PsiReportPurchaseDaily(db::Database& db, std::string date_from, std::string date_to,
+                                 std::int64_t warehouse_id, std::int64_t supplier_id) {
+  return to_psi_result(report_purchase_daily(db, date_from, date_to, warehouse_id, supplier_id));
+}
+
+PsiResult PsiReportBizDaily(db::Database& db, std::string day) { return to_psi_result(report_biz_daily(db, day)); }
 
 }  // namespace orlu::core

@@ -68,13 +68,20 @@ std::vector<Row> sortedDailyRows(const std::map<std::string, Row>& days) {
 // Sales per day of the range, newest first. A warehouse id above 0 keeps
 // that warehouse's orders; a salesman id of 1 or more keeps the orders he
 // shares in (the whole order counts).
+Result<std::vector<PsiSalesDailyRow>> report_sales_daily(db::Database& db, const std::string& date_from,
+                                                         const std::string& date_to, std::int64_t warehouse_id,
+                                                         std::int64_t salesman_id);
 PsiResult PsiReportSalesDaily(db::Database& db, std::string date_from, std::string date_to, std::int64_t warehouse_id,
                               std::int64_t salesman_id);
 // Purchases per day of the range, newest first, with the warehouse and
 // supplier filters.
+Result<std::vector<PsiPurchaseDailyRow>> report_purchase_daily(db::Database& db, const std::string& date_from,
+                                                               const std::string& date_to, std::int64_t warehouse_id,
+                                                               std::int64_t supplier_id);
 PsiResult PsiReportPurchaseDaily(db::Database& db, std::string date_from, std::string date_to,
                                  std::int64_t warehouse_id, std::int64_t supplier_id);
 // One day of the whole business; a failing figure stays 0.
+Result<PsiBizDailySummary> report_biz_daily(db::Database& db, const std::string& day);
 PsiResult PsiReportBizDaily(db::Database& db, std::string day);
 
 // The reads, for checking their query plans.
@@ -121,12 +128,6 @@ inline constexpr std::string_view kDayPurchaseOrders =
     "SELECT COUNT(*), COALESCE(SUM(total_amount), 0) FROM purchase_order WHERE order_date = ?1";
 inline constexpr std::string_view kDayPayments =
     "SELECT COALESCE(SUM(amount), 0) FROM payment_record WHERE pay_date = ?1 AND +biz_type = ?2";
-// The created_at bound repeats the date as a text range for an index.
-inline constexpr std::string_view kDayNewMembers =
-    "SELECT COUNT(*) FROM vip_member WHERE created_at >= ?1 AND created_at < ?1 || '~' AND date(created_at) = ?1";
-inline constexpr std::string_view kDayRecharge =
-    "SELECT COALESCE(SUM(amount), 0) FROM vip_balance_log WHERE biz_type = 'recharge' AND created_at >= ?1 "
-    "AND created_at < ?1 || '~' AND date(created_at) = ?1";
 #undef ORLU_LINE_SIDES
 #undef ORLU_DAILY_ORDERS
 }  // namespace daily_sql

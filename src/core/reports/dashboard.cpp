@@ -40,7 +40,7 @@ void read_trend(db::Database& db, std::string_view sql, const std::string& since
 
 }  // namespace
 
-PsiResult PsiDashboard(db::Database& db) {
+Result<PsiDashboardData> dashboard(db::Database& db) {
   const auto now_time = now();
   const std::string today = local_date(now_time);
   const std::string month = today.substr(0, 7) + "%";
@@ -53,10 +53,10 @@ PsiResult PsiDashboard(db::Database& db) {
   read_figure(db, dashboard_sql::kSalesOnDay, {today}, data.today_sales);
   read_figure(db, dashboard_sql::kPurchaseInMonth, {month}, data.month_purchase);
   read_figure(db, dashboard_sql::kSalesInMonth, {month}, data.month_sales);
-  return PsiResult::ok("", Json(data));
+  return data;
 }
 
-PsiResult PsiDashboardExtra(db::Database& db) {
+Result<PsiDashboardExt> dashboard_extra(db::Database& db) {
   PsiDashboardExt ext;
 
   if (auto rows = db.Query(dashboard_sql::kRecentOrders)) {
@@ -77,7 +77,11 @@ PsiResult PsiDashboardExtra(db::Database& db) {
   auto low = PsiListLowStock(db);
   if (low.success && low.data.is_array()) ext.low_stock = low.data.get<std::vector<PsiLowStockItem>>();
 
-  return PsiResult::ok("", Json(ext));
+  return ext;
 }
+
+PsiResult PsiDashboard(db::Database& db) { return to_psi_result(dashboard(db)); }
+
+PsiResult PsiDashboardExtra(db::Database& db) { return to_psi_result(dashboard_extra(db)); }
 
 }  // namespace orlu::core

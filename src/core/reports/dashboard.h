@@ -56,11 +56,13 @@ ORLU_JSON_FIELDS(PsiDashboardExt, recent_orders, trend, low_stock)
 inline constexpr int kTrendDays = 7;
 
 // The eight figures, one query each; a figure whose query fails stays 0.
+Result<PsiDashboardData> dashboard(db::Database& db);
 PsiResult PsiDashboard(db::Database& db);
 // The 8 most recent purchase and sales orders together (by order date, then
 // id, both descending), the seven days up to today oldest first, and the
 // low-stock list as PsiListLowStock answers it; a failing part stays empty
 // or 0.
+Result<PsiDashboardExt> dashboard_extra(db::Database& db);
 PsiResult PsiDashboardExtra(db::Database& db);
 
 // The reads, for checking their query plans.

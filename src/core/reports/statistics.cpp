@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/members/member_figures.h"
+
 namespace orlu::core {
 
 using report_sql::first_row;
@@ -103,12 +105,14 @@ void fill_by_party(db::Database& db, const std::string& sql, const db::Params& p
 
 }  // namespace
 
-PsiResult PsiReportPayMethodStats(db::Database& db, std::string date_from, std::string date_to, std::string grouping) {
+Result<std::vector<PsiPayMethodStatRow>> report_pay_method_stats(db::Database& db, const std::string& date_from,
+                                                                 const std::string& date_to,
+                                                                 const std::string& grouping) {
   const std::string sql =
       fmt::format("SELECT {} AS k{}", grouping == "daily" ? stats_sql::kPayDayKey : stats_sql::kPayMethodKey,
                   stats_sql::kPayStatsTail);
   auto rows = db.Query(sql, {date_from, date_to});
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiPayMethodStatRow> list;
   list.reserve(rows->size());
   for (const auto& r : *rows) {
@@ -117,33 +121,36 @@ PsiResult PsiReportPayMethodStats(db::Database& db, std::string date_from, std::
     row.net_amt = row.received_amt - row.paid_amt;
     list.push_back(std::move(row));
   }
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
-PsiResult PsiReportVipStats(db::Database& db, std::string date_from, std::string date_to) {
+Result<PsiVipStatsSummary> report_vip_stats(db::Database& db, const std::string& date_from,
+                                            const std::string& date_to) {
   PsiVipStatsSummary s;
   s.date_from = date_from;
   s.date_to = date_to;
   const db::Params range{date_from, date_to};
-  if (auto r = first_row(db, stats_sql::kVipNewMembers, range)) s.new_members = r->get_int(0);
-  if (auto r = first_row(db, stats_sql::kVipRecharge, range)) s.recharge_amt = r->get_double(0);
-  if (auto r = first_row(db, stats_sql::kVipConsume, range)) s.balance_consume = r->get_double(0);
-  if (auto r = first_row(db, stats_sql::kVipPointsEarned, range)) s.points_earned = r->get_int(0);
-  if (auto r = first_row(db, stats_sql::kVipPointsUsed, range)) s.points_used = r->get_int(0);
+  const MemberActivity activity = members::activity(db, date_from, date_to);
+  s.new_members = activity.new_members;
+  s.recharge_amt = activity.recharge_amt;
+  s.balance_consume = activity.balance_consume;
+  s.points_earned = activity.points_earned;
+  s.points_used = activity.points_used;
   if (auto r = first_row(db, stats_sql::kVipActiveMembers, range)) s.active_members = r->get_int(0);
   if (auto r = first_row(db, stats_sql::kVipSales, range)) {
     s.member_sales_amt = r->get_double(0);
     s.total_sales_amt = r->get_double(1);
   }
   if (s.total_sales_amt != 0) s.member_share = s.member_sales_amt / s.total_sales_amt * 100;
-  return PsiResult::ok("", Json(s));
+  return s;
 }
 
-PsiResult PsiReportPurchaseStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
-                                 std::string period) {
+Result<std::vector<PsiPurchaseStatRow>> report_purchase_stats(db::Database& db, const std::string& date_from,
+                                                              const std::string& date_to, const std::string& group_by,
+                                                              const std::string& period) {
   const db::Params range{date_from, date_to};
   auto rows = db.Query(stats_sql::grouped_lines_sql(false, group_by, period, ""), range);
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiPurchaseStatRow> list;
   list.reserve(rows->size());
   for (const auto& r : *rows) {
@@ -155,17 +162,18 @@ PsiResult PsiReportPurchaseStats(db::Database& db, std::string date_from, std::s
     fill_by_party(db, std::string(stats_sql::kSupplierPaid), range, list, &PsiPurchaseStatRow::paid_amt);
     fill_by_party(db, std::string(stats_sql::kSupplierDebt), range, list, &PsiPurchaseStatRow::debt_amt);
   }
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
-PsiResult PsiReportSalesStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
-                              std::string period, std::string source) {
+Result<std::vector<PsiSalesStatRow>> report_sales_stats(db::Database& db, const std::string& date_from,
+                                                        const std::string& date_to, const std::string& group_by,
+                                                        const std::string& period, const std::string& source) {
   const std::string_view source_condition = source == "pos"      ? stats_sql::kPosSource
                                             : source == "manual" ? stats_sql::kManualSource
                                                                  : std::string_view();
   const db::Params range{date_from, date_to};
   auto rows = db.Query(stats_sql::grouped_lines_sql(true, group_by, period, source_condition), range);
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiSalesStatRow> list;
   list.reserve(rows->size());
   for (const auto& r : *rows) {
@@ -179,7 +187,25 @@ PsiResult PsiReportSalesStats(db::Database& db, std::string date_from, std::stri
                   &PsiSalesStatRow::received_amt);
     fill_by_party(db, std::string(stats_sql::kCustomerDebt) + by_customer, range, list, &PsiSalesStatRow::debt_amt);
   }
-  return PsiResult::ok("", Json(list));
+  return list;
+}
+
+PsiResult PsiReportPayMethodStats(db::Database& db, std::string date_from, std::string date_to, std::string grouping) {
+  return to_psi_result(report_pay_method_stats(db, date_from, date_to, grouping));
+}
+
+PsiResult PsiReportVipStats(db::Database& db, std::string date_from, std::string date_to) {
+  return to_psi_result(report_vip_stats(db, date_from, date_to));
+}
+
+PsiResult PsiReportPurchaseStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
+                                 std::string period) {
+  return to_psi_result(report_purchase_stats(db, date_from, date_to, group_by, period));
+}
+
+PsiResult PsiReportSalesStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
+                              std::string period, std::string source) {
+  return to_psi_result(report_sales_stats(db, date_from, date_to, group_by, period, source));
 }
 
 }  // namespace orlu::core

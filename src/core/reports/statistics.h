@@ -69,16 +69,26 @@ ORLU_JSON_FIELDS(PsiSalesStatRow, key, name, order_count, qty, amount, profit, p
 
 // Payments of the range per pay method ("(未指定)" for none), or per day for
 // the grouping "daily"; key ascending.
+Result<std::vector<PsiPayMethodStatRow>> report_pay_method_stats(db::Database& db, const std::string& date_from,
+                                                                 const std::string& date_to,
+                                                                 const std::string& grouping);
 PsiResult PsiReportPayMethodStats(db::Database& db, std::string date_from, std::string date_to, std::string grouping);
 // The membership summary of the range; a failing figure stays 0.
+Result<PsiVipStatsSummary> report_vip_stats(db::Database& db, const std::string& date_from, const std::string& date_to);
 PsiResult PsiReportVipStats(db::Database& db, std::string date_from, std::string date_to);
 // Purchase lines of the range grouped by "product", "category", "warehouse",
 // "supplier" or else by period ("week", "month", else day).
+Result<std::vector<PsiPurchaseStatRow>> report_purchase_stats(db::Database& db, const std::string& date_from,
+                                                              const std::string& date_to, const std::string& group_by,
+                                                              const std::string& period);
 PsiResult PsiReportPurchaseStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
                                  std::string period);
 // Sales lines of the range grouped by "product", "category", "warehouse",
 // "customer", "salesman" or else by period; the source "pos" keeps the
 // point-of-sale orders, "manual" the others.
+Result<std::vector<PsiSalesStatRow>> report_sales_stats(db::Database& db, const std::string& date_from,
+                                                        const std::string& date_to, const std::string& group_by,
+                                                        const std::string& period, const std::string& source);
 PsiResult PsiReportSalesStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
                               std::string period, std::string source);
 
@@ -94,18 +104,8 @@ inline constexpr std::string_view kPayStatsTail =
     "FROM payment_record WHERE pay_date BETWEEN ?1 AND ?2 AND +biz_type IN ('sales', 'purchase') "
     "GROUP BY k ORDER BY k";
 
-// The membership figures, in the order of the summary's fields.
-#define ORLU_CREATED_IN_RANGE "created_at >= ?1 AND created_at < ?2 || '~' AND date(created_at) BETWEEN ?1 AND ?2"
-inline constexpr std::string_view kVipNewMembers = "SELECT COUNT(*) FROM vip_member WHERE " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipRecharge =
-    "SELECT COALESCE(SUM(amount), 0) FROM vip_balance_log WHERE biz_type = 'recharge' AND " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipConsume =
-    "SELECT COALESCE(SUM(-amount), 0) FROM vip_balance_log WHERE biz_type = 'consume' AND " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipPointsEarned =
-    "SELECT COALESCE(SUM(points), 0) FROM vip_point_log WHERE biz_type = 'earn' AND " ORLU_CREATED_IN_RANGE;
-inline constexpr std::string_view kVipPointsUsed =
-    "SELECT COALESCE(SUM(-points), 0) FROM vip_point_log WHERE biz_type = 'use' AND " ORLU_CREATED_IN_RANGE;
-#undef ORLU_CREATED_IN_RANGE
+// The membership figures read from the orders; the others come through the
+// membership seam (core/members/member_figures.h).
 inline constexpr std::string_view kVipActiveMembers =
     "SELECT COUNT(DISTINCT member_id) FROM sales_order WHERE order_date BETWEEN ?1 AND ?2 AND member_id > 0";
 inline constexpr std::string_view kVipSales =

@@ -7,35 +7,37 @@
 
 namespace orlu::core {
 
-PsiResult PsiReportNegProfitOrders(db::Database& db, std::string date_from, std::string date_to) {
+Result<std::vector<PsiNegProfitOrder>> report_neg_profit_orders(db::Database& db, const std::string& date_from,
+                                                                const std::string& date_to) {
   auto rows = db.Query(stock_report_sql::kNegProfitOrders, {date_from, date_to});
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiNegProfitOrder> list;
   list.reserve(rows->size());
   for (const auto& r : *rows) {
     list.push_back({r.get_int(0), r.get_text(1), r.get_text(2), r.get_text(3), r.get_double(4), r.get_double(5)});
   }
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
-PsiResult PsiReportUnsoldProducts(db::Database& db, std::int64_t days) {
+Result<std::vector<PsiUnsoldProduct>> report_unsold_products(db::Database& db, std::int64_t days) {
   if (days < 1) days = kDefaultUnsoldDays;
   auto rows = db.Query(stock_report_sql::kUnsoldProducts, {fmt::format("-{} days", days)});
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiUnsoldProduct> list;
   list.reserve(rows->size());
   for (const auto& r : *rows) {
     list.push_back(
         {r.get_int(0), r.get_text(1), r.get_text(2), r.get_text(3), r.get_double(4), r.get_double(5), r.get_text(6)});
   }
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
-PsiResult PsiReportStockTurnover(db::Database& db, std::string date_from, std::string date_to, std::string group_by) {
+Result<std::vector<PsiTurnoverRow>> report_stock_turnover(db::Database& db, const std::string& date_from,
+                                                          const std::string& date_to, const std::string& group_by) {
   auto rows =
       db.Query(group_by == "category" ? stock_report_sql::kTurnoverByCategory : stock_report_sql::kTurnoverByProduct,
                {date_from, date_to});
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiTurnoverRow> list;
   list.reserve(rows->size());
   for (const auto& r : *rows) {
@@ -48,17 +50,33 @@ PsiResult PsiReportStockTurnover(db::Database& db, std::string date_from, std::s
     if (row.avg_stock_cost > 0) row.turnover = row.outbound_cost / row.avg_stock_cost;
     list.push_back(std::move(row));
   }
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
-PsiResult PsiReportStockCost(db::Database& db, std::string group_by) {
+Result<std::vector<PsiStockCostRow>> report_stock_cost(db::Database& db, const std::string& group_by) {
   auto rows = db.Query(group_by == "category" ? stock_report_sql::kStockCostByCategory
                                               : stock_report_sql::kStockCostByWarehouse);
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiStockCostRow> list;
   list.reserve(rows->size());
   for (const auto& r : *rows) list.push_back({r.get_text(0), r.get_text(1), r.get_double(2), r.get_double(3)});
-  return PsiResult::ok("", Json(list));
+  return list;
+}
+
+PsiResult PsiReportNegProfitOrders(db::Database& db, std::string date_from, std::string date_to) {
+  return to_psi_result(report_neg_profit_orders(db, date_from, date_to));
+}
+
+PsiResult PsiReportUnsoldProducts(db::Database& db, std::int64_t days) {
+  return to_psi_result(report_unsold_products(db, days));
+}
+
+PsiResult PsiReportStockTurnover(db::Database& db, std::string date_from, std::string date_to, std::string group_by) {
+  return to_psi_result(report_stock_turnover(db, date_from, date_to, group_by));
+}
+
+PsiResult PsiReportStockCost(db::Database& db, std::string group_by) {
+  return to_psi_result(report_stock_cost(db, group_by));
 }
 
 }  // namespace orlu::core

@@ -52,22 +52,22 @@ void read_products(db::Database& db, std::string_view sql, const db::Params& par
   }
 }
 
-PsiResult by_party(db::Database& db, std::string_view all, std::string_view in_range, const std::string& date_from,
-                   const std::string& date_to) {
+Result<std::vector<PsiPartySummary>> by_party(db::Database& db, std::string_view all, std::string_view in_range,
+                                              const std::string& date_from, const std::string& date_to) {
   const bool ranged = has_range(date_from, date_to);
   auto rows = db.Query(ranged ? in_range : all, range_params(date_from, date_to));
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiPartySummary> list;
   list.reserve(rows->size());
   for (const auto& row : *rows) {
     list.push_back({row.get_int(0), row.get_text(1), row.get_int(2), row.get_double(3), row.get_double(4)});
   }
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
 }  // namespace
 
-PsiResult PsiReportMonthly(db::Database& db, std::string year) {
+Result<std::vector<PsiMonthlySummary>> report_monthly(db::Database& db, const std::string& year) {
   std::map<std::string, PsiMonthlySummary> months;
   const bool all = year.empty();
   const db::Params params = all ? db::Params{} : db::Params{year};
@@ -79,10 +79,11 @@ PsiResult PsiReportMonthly(db::Database& db, std::string year) {
     month.profit = month.sales_amt - month.purchase_amt;
     list.push_back(std::move(month));
   }
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
-PsiResult PsiReportByProduct(db::Database& db, std::string date_from, std::string date_to) {
+Result<std::vector<PsiProductSummary>> report_by_product(db::Database& db, const std::string& date_from,
+                                                         const std::string& date_to) {
   const bool ranged = has_range(date_from, date_to);
   const db::Params params = range_params(date_from, date_to);
   std::map<std::int64_t, PsiProductSummary> products;
@@ -98,15 +99,31 @@ PsiResult PsiReportByProduct(db::Database& db, std::string date_from, std::strin
   }
   std::stable_sort(list.begin(), list.end(),
                    [](const PsiProductSummary& a, const PsiProductSummary& b) { return a.sales_amt > b.sales_amt; });
-  return PsiResult::ok("", Json(list));
+  return list;
 }
 
-PsiResult PsiReportByCustomer(db::Database& db, std::string date_from, std::string date_to) {
+Result<std::vector<PsiPartySummary>> report_by_customer(db::Database& db, const std::string& date_from,
+                                                        const std::string& date_to) {
   return by_party(db, summary_sql::kByCustomer, summary_sql::kByCustomerInRange, date_from, date_to);
 }
 
-PsiResult PsiReportBySupplier(db::Database& db, std::string date_from, std::string date_to) {
+Result<std::vector<PsiPartySummary>> report_by_supplier(db::Database& db, const std::string& date_from,
+                                                        const std::string& date_to) {
   return by_party(db, summary_sql::kBySupplier, summary_sql::kBySupplierInRange, date_from, date_to);
+}
+
+PsiResult PsiReportMonthly(db::Database& db, std::string year) { return to_psi_result(report_monthly(db, year)); }
+
+PsiResult PsiReportByProduct(db::Database& db, std::string date_from, std::string date_to) {
+  return to_psi_result(report_by_product(db, date_from, date_to));
+}
+
+PsiResult PsiReportByCustomer(db::Database& db, std::string date_from, std::string date_to) {
+  return to_psi_result(report_by_customer(db, date_from, date_to));
+}
+
+PsiResult PsiReportBySupplier(db::Database& db, std::string date_from, std::string date_to) {
+  return to_psi_result(report_by_supplier(db, date_from, date_to));
 }
 
 }  // namespace orlu::core
