@@ -12,39 +12,20 @@
 
 namespace orlu {
 
-namespace {
-
-// Binds a change of an order on the open book: `answer` makes the answer of
-// its outcome and `done`.
-template <class R, class... Args>
-void bind_change(BindingTable& t, std::string name, Result<R> (*op)(db::Database&, Args...),
-                 PsiResult (*answer)(Result<R>, std::string_view), std::string_view done) {
-  t.bind(std::move(name), [op, answer, done](std::decay_t<Args>... args) -> PsiResult {
-    auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
-    return answer(op(**db, std::move(args)...), done);
-  });
-}
-
-}  // namespace
-
 void register_order_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiListPurchaseOrders", core::list_purchase_orders);
   bind_on_book(t, "PsiGetPurchaseOrder", core::get_purchase_order);
-  bind_change(t, "PsiSavePurchaseOrder", core::save_purchase_order, core::saved_answer<core::PsiPurchaseOrder>,
-              core::kSaved);
-  bind_change(t, "PsiApprovePurchaseOrder", core::approve_purchase_order, core::committed_answer,
-              core::kPurchaseApproved);
-  bind_change(t, "PsiUnapprovePurchaseOrder", core::unapprove_purchase_order, core::committed_answer,
-              core::kUnapproved);
-  bind_change(t, "PsiDeletePurchaseOrder", core::delete_purchase_order, core::committed_answer, core::kDeleted);
+  bind_change(t, "PsiSavePurchaseOrder", core::save_purchase_order, core::kSaved);
+  bind_change(t, "PsiApprovePurchaseOrder", core::approve_purchase_order, core::kPurchaseApproved);
+  bind_change(t, "PsiUnapprovePurchaseOrder", core::unapprove_purchase_order, core::kUnapproved);
+  bind_change(t, "PsiDeletePurchaseOrder", core::delete_purchase_order, core::kDeleted);
 
   bind_on_book(t, "PsiListSalesOrders", core::list_sales_orders);
   bind_on_book(t, "PsiGetSalesOrder", core::get_sales_order);
-  bind_change(t, "PsiSaveSalesOrder", core::save_sales_order, core::saved_answer<core::PsiSalesOrder>, core::kSaved);
-  bind_change(t, "PsiApproveSalesOrder", core::approve_sales_order, core::committed_answer, core::kSalesApproved);
-  bind_change(t, "PsiUnapproveSalesOrder", core::unapprove_sales_order, core::committed_answer, core::kUnapproved);
-  bind_change(t, "PsiDeleteSalesOrder", core::delete_sales_order, core::committed_answer, core::kDeleted);
+  bind_change(t, "PsiSaveSalesOrder", core::save_sales_order, core::kSaved);
+  bind_change(t, "PsiApproveSalesOrder", core::approve_sales_order, core::kSalesApproved);
+  bind_change(t, "PsiUnapproveSalesOrder", core::unapprove_sales_order, core::kUnapproved);
+  bind_change(t, "PsiDeleteSalesOrder", core::delete_sales_order, core::kDeleted);
 
   t.bind("PsiEyewearDispense", pos::PsiEyewearDispense);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Binding of an operation on the open book.
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "app/binding.h"
 #include "base/psi_result.h"
 #include "books/current_book.h"
+#include "core/documents/change_outcome.h"
 #include "db/database.h"
 
 namespace orlu {
@@ -31,6 +33,33 @@ void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Databas
     auto db = books::psiGetDB();
     if (!db) return PsiResult::failure(db.error());
     return to_psi_result(op(**db, std::move(args)...), ok_message);
+  });
+}
+
+// Binds a typed `op(db, args...)` on the open book whose answer
+// `answer(result)` makes of its outcome.
+template <class T, class... Args>
+void bind_answered(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
+                   PsiResult (*answer)(Result<T>)) {
+  t.bind(std::move(name), [op, answer](std::decay_t<Args>... args) -> PsiResult {
+    auto db = books::psiGetDB();
+    if (!db) return PsiResult::failure(db.error());
+    return answer(op(**db, std::move(args)...));
+  });
+}
+
+// Binds a committed change on the open book: `done` and its follow-ups'
+// warnings as the message, a saved record as the data.
+template <class T, class... Args>
+void bind_change(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...), std::string_view done) {
+  t.bind(std::move(name), [op, done](std::decay_t<Args>... args) -> PsiResult {
+    auto db = books::psiGetDB();
+    if (!db) return PsiResult::failure(db.error());
+    if constexpr (std::is_same_v<T, core::Committed>) {
+      return core::committed_answer(op(**db, std::move(args)...), done);
+    } else {
+      return core::saved_answer(op(**db, std::move(args)...), done);
+    }
   });
 }
 

@@ -237,7 +237,7 @@ PsiResult PsiMallConfirmOrder(const std::string& order_no) {
     }
     auto saved = core::save_sales_order(db, std::move(sales));
     if (!saved) return PsiResult::failure("生成本地销售单失败：" + PsiResult::failure(saved.error()).message);
-    so_id = saved->record.id;
+    so_id = saved->row.id;
     // Written before the service is told, so that a repeat after a failed
     // report takes this order instead of saving another.
     upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "pending");
@@ -297,7 +297,7 @@ PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<Mal
   if (po_id == 0) {
     auto imported = import_share_as_purchase(order->share_code, "");
     if (!imported) return PsiResult::failure("导入收货单失败：" + PsiResult::failure(imported.error()).message);
-    po_id = imported->record.id;
+    po_id = imported->row.id;
     if (po_id == 0) return PsiResult::failure("导入收货单失败：未取得本地单号");
     // Written before the approval and the report, so that a repeat takes
     // this order instead of importing the share again.

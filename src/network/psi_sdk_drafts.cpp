@@ -93,7 +93,7 @@ Result<Json> create_draft(const std::optional<Json>& payload, const DraftParty<O
   if (!db) return fail(party.refusal_prefix + db.error().message);
   auto saved = save(**db, std::move(order));
   if (!saved) return fail(party.refusal_prefix + PsiResult::failure(saved.error()).message);
-  return Json{{"order_id", saved->record.id}, {"order_no", saved->record.order_no}};
+  return Json{{"order_id", saved->row.id}, {"order_no", saved->row.order_no}};
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::
   }
   auto saved = core::save_purchase_order(**db, std::move(order));
   if (!saved) return std::unexpected(saved.error());
-  std::string order_no = saved->record.order_no;
+  std::string order_no = saved->row.order_no;
   process_tasks().spawn([token = *token, code_or_link, order_no] { ackShareReceived(token, code_or_link, order_no); });
   return saved;
 }

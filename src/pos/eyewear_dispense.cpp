@@ -108,7 +108,7 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
   order.items = std::move(*lines);
   auto saved = core::save_sales_order(db, std::move(order));
   if (!saved) return PsiResult::failure(saved.error());
-  const core::PsiSalesOrder* sale = &saved->record;
+  const core::PsiSalesOrder* sale = &saved->row;
 
   auto approved = core::approve_sales_order(db, sale->id);
   if (!approved) {

@@ -63,7 +63,7 @@ Result<Saved<PsiCategory>> save_category(db::Database& db, const PsiCategory& ca
   return Saved<PsiCategory>{added, true};
 }
 
-Result<Deleted> delete_category(db::Database& db, std::int64_t id) {
+Result<Committed> delete_category(db::Database& db, std::int64_t id) {
   return delete_master_row(
       db, id,
       {{"SELECT 1 FROM product WHERE category_id=?1 LIMIT 1", "该分类下有商品，无法删除"},

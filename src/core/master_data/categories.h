@@ -34,6 +34,6 @@ std::set<std::int64_t> psiCategoryDescendants(db::Queryer& q, std::int64_t categ
 // may not become its own parent or go below itself.
 [[nodiscard]] Result<Saved<PsiCategory>> save_category(db::Database& db, const PsiCategory& category);
 // Refused while products (recycled ones included) or child categories use it.
-[[nodiscard]] Result<Deleted> delete_category(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_category(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -77,7 +77,7 @@ Result<Saved<PsiCustomer>> savePartnerAsType(db::Database& db, const Facade& fac
   return Saved<PsiCustomer>{std::move(saved), customer.id == 0, std::move(warnings)};
 }
 
-Result<Deleted> deletePartnerByType(db::Database& db, std::int64_t id, const Facade& facade) {
+Result<Committed> deletePartnerByType(db::Database& db, std::int64_t id, const Facade& facade) {
   auto deleted = in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(refuse_when_found(tx, facade.order_guard_sql, {id}, ErrorKind::conflict, facade.order_guard));
     auto type_id = partner_type_id(tx, facade.type_code);
@@ -93,7 +93,7 @@ Result<Deleted> deletePartnerByType(db::Database& db, std::int64_t id, const Fac
     return {};
   });
   if (!deleted) return std::unexpected(deleted.error());
-  return Deleted{events::publish(db, MasterRowDeleted{"partner", id})};
+  return Committed{events::publish(db, MasterRowDeleted{"partner", id})};
 }
 
 }  // namespace
@@ -110,8 +110,8 @@ Result<Saved<PsiCustomer>> save_customer(db::Database& db, const PsiCustomer& cu
 Result<Saved<PsiCustomer>> save_supplier(db::Database& db, const PsiCustomer& supplier) {
   return savePartnerAsType(db, kSuppliers, supplier);
 }
-Result<Deleted> delete_customer(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kCustomers); }
-Result<Deleted> delete_supplier(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kSuppliers); }
+Result<Committed> delete_customer(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kCustomers); }
+Result<Committed> delete_supplier(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kSuppliers); }
 
 Result<std::vector<PsiCustomerCategory>> list_customer_categories(db::Database& db) {
   return read_rows(db, "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
@@ -128,6 +128,6 @@ Result<Saved<PsiPartnerType>> save_customer_category(db::Database& db, const Psi
   return save_partner_type(db, type);
 }
 
-Result<Deleted> delete_customer_category(db::Database& db, std::int64_t id) { return delete_partner_type(db, id); }
+Result<Committed> delete_customer_category(db::Database& db, std::int64_t id) { return delete_partner_type(db, id); }
 
 }  // namespace orlu::core

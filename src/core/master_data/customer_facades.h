@@ -51,8 +51,8 @@ ORLU_JSON_FIELDS(PsiCustomerCategory, id, name, sort_order, created_at)
 [[nodiscard]] Result<Saved<PsiCustomer>> save_supplier(db::Database& db, const PsiCustomer& supplier);
 // Refused while an order of the facade's kind names the partner; otherwise
 // removes the type and deletes the partner only when no other type remains.
-[[nodiscard]] Result<Deleted> delete_customer(db::Database& db, std::int64_t id);
-[[nodiscard]] Result<Deleted> delete_supplier(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_customer(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_supplier(db::Database& db, std::int64_t id);
 
 // Every partner type ("member" included), by sort order, then id; the same
 // for customers and suppliers.
@@ -62,6 +62,6 @@ ORLU_JSON_FIELDS(PsiCustomerCategory, id, name, sort_order, created_at)
 [[nodiscard]] Result<Saved<PsiPartnerType>> save_customer_category(db::Database& db,
                                                                    const PsiCustomerCategory& category);
 // delete_partner_type.
-[[nodiscard]] Result<Deleted> delete_customer_category(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_customer_category(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

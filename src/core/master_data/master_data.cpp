@@ -13,8 +13,8 @@ Status refuse_when_found(db::Queryer& q, std::string_view sql, const db::Params&
   return {};
 }
 
-Result<Deleted> delete_master_row(db::Database& db, std::int64_t id, std::initializer_list<DeleteGuard> guards,
-                                  MasterTable table, std::initializer_list<std::string_view> deletes) {
+Result<Committed> delete_master_row(db::Database& db, std::int64_t id, std::initializer_list<DeleteGuard> guards,
+                                    MasterTable table, std::initializer_list<std::string_view> deletes) {
   auto deleted = in_transaction(db, [&](db::Tx& tx) -> Status {
     for (const auto& guard : guards)
       ORLU_RETURN_IF_ERROR(refuse_when_found(tx, guard.sql, {id}, guard.kind, guard.refusal));
@@ -25,7 +25,7 @@ Result<Deleted> delete_master_row(db::Database& db, std::int64_t id, std::initia
     return {};
   });
   if (!deleted) return std::unexpected(deleted.error());
-  return Deleted{events::publish(db, MasterRowDeleted{table.name, id})};
+  return Committed{events::publish(db, MasterRowDeleted{table.name, id})};
 }
 
 }  // namespace orlu::core

@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/psi_result.h"
+#include "core/documents/change_outcome.h"
 #include "db/database.h"
 #include "db/tx_helpers.h"
 
@@ -21,21 +22,6 @@ namespace orlu::core {
 inline constexpr const char* kAdded = "添加成功";
 inline constexpr const char* kSaved = "保存成功";
 inline constexpr const char* kDeleted = "已删除";
-
-// A row as its save left it: `added` when the save created it, and the
-// warnings of the events the save published, each behind "；" ("" when none).
-template <class Row>
-struct Saved {
-  Row row;
-  bool added = false;
-  std::string warnings;
-};
-
-// A committed deletion: the warnings of the event it published, each behind
-// "；" ("" when none).
-struct Deleted {
-  std::string warnings;
-};
 
 // Every row of `sql` as the record `make(row)` makes of it; an empty table
 // gives an empty list, a failed query the database's error.
@@ -77,8 +63,8 @@ struct MasterTable {
 // given the row id as its one parameter (?1); once committed, the event of
 // the deleted row, whose warnings the result carries. Fails with the refusal
 // or the database's error with nothing changed.
-[[nodiscard]] Result<Deleted> delete_master_row(db::Database& db, std::int64_t id,
-                                                std::initializer_list<DeleteGuard> guards, MasterTable table,
-                                                std::initializer_list<std::string_view> deletes);
+[[nodiscard]] Result<Committed> delete_master_row(db::Database& db, std::int64_t id,
+                                                  std::initializer_list<DeleteGuard> guards, MasterTable table,
+                                                  std::initializer_list<std::string_view> deletes);
 
 }  // namespace orlu::core

@@ -45,7 +45,7 @@ Result<Saved<PsiPartnerType>> save_partner_type(db::Database& db, const PsiPartn
   return Saved<PsiPartnerType>{added, true};
 }
 
-Result<Deleted> delete_partner_type(db::Database& db, std::int64_t id) {
+Result<Committed> delete_partner_type(db::Database& db, std::int64_t id) {
   return delete_master_row(
       db, id,
       {{"SELECT 1 FROM partner_type WHERE id=?1 AND built_in=1", "内置类型不可删除", ErrorKind::refused},

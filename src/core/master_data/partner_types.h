@@ -37,6 +37,6 @@ std::int64_t partnerTypeID(db::Queryer& q, std::string_view code);
 // never change); a new one is refused when a type has exactly that name.
 [[nodiscard]] Result<Saved<PsiPartnerType>> save_partner_type(db::Database& db, const PsiPartnerType& type);
 // Refused for a built-in type and for a type that any partner has.
-[[nodiscard]] Result<Deleted> delete_partner_type(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_partner_type(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

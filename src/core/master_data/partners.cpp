@@ -162,7 +162,7 @@ Result<Saved<PsiPartner>> save_partner(db::Database& db, const PsiPartner& partn
   return Saved<PsiPartner>{std::move(saved), partner.id == 0, std::move(warnings)};
 }
 
-Result<Deleted> delete_partner(db::Database& db, std::int64_t id) {
+Result<Committed> delete_partner(db::Database& db, std::int64_t id) {
   return delete_master_row(
       db, id,
       {{"SELECT 1 FROM sales_order WHERE customer_id=?1 LIMIT 1", "该友商已有关联销售订单，无法删除"},

@@ -73,7 +73,7 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
 // tags. The record as saved, with the event's warnings.
 [[nodiscard]] Result<Saved<PsiPartner>> save_partner(db::Database& db, const PsiPartner& partner);
 // Refused while any sales or purchase order names the partner.
-[[nodiscard]] Result<Deleted> delete_partner(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_partner(db::Database& db, std::int64_t id);
 // setPartnerTypes in a transaction of its own, for a partner id above 0.
 [[nodiscard]] Status assign_partner_types(db::Database& db, std::int64_t partner_id,
                                           const std::vector<std::int64_t>& type_ids);

@@ -46,7 +46,7 @@ Result<Saved<PsiPayMethod>> save_pay_method(db::Database& db, const PsiPayMethod
   return Saved<PsiPayMethod>{saved, true};
 }
 
-Result<Deleted> delete_pay_method(db::Database& db, std::int64_t id) {
+Result<Committed> delete_pay_method(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id, {}, {"pay_method", true}, {"DELETE FROM pay_method WHERE id=?1"});
 }
 

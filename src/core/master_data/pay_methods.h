@@ -30,7 +30,7 @@ ORLU_JSON_FIELDS(PsiPayMethod, id, code, name, sort_order, status, is_cash)
 // code is blank; a save never changes an existing code.
 [[nodiscard]] Result<Saved<PsiPayMethod>> save_pay_method(db::Database& db, const PsiPayMethod& method);
 // Never refused; stored payments keep the code.
-[[nodiscard]] Result<Deleted> delete_pay_method(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_pay_method(db::Database& db, std::int64_t id);
 // delete_pay_method as the interface answers it: "已删除" with the warnings.
 PsiResult PsiDeletePayMethod(db::Database& db, std::int64_t id);
 

@@ -62,13 +62,13 @@ Result<Saved<Entry>> save(db::Database& db, const Dictionary& dict, const Entry&
 
 Result<std::vector<PsiUnit>> list_units(db::Database& db) { return list<PsiUnit>(db, kUnits); }
 Result<Saved<PsiUnit>> save_unit(db::Database& db, const PsiUnit& unit) { return save(db, kUnits, unit); }
-Result<Deleted> delete_unit(db::Database& db, std::int64_t id) {
+Result<Committed> delete_unit(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id, {}, {kUnits.table, true}, {kUnits.delete_sql});
 }
 
 Result<std::vector<PsiBrand>> list_brands(db::Database& db) { return list<PsiBrand>(db, kBrands); }
 Result<Saved<PsiBrand>> save_brand(db::Database& db, const PsiBrand& brand) { return save(db, kBrands, brand); }
-Result<Deleted> delete_brand(db::Database& db, std::int64_t id) {
+Result<Committed> delete_brand(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id, {{"SELECT 1 FROM product WHERE brand_id=?1 LIMIT 1", "该品牌下有商品，无法删除"}},
                            {kBrands.table, true}, {kBrands.delete_sql});
 }

@@ -32,11 +32,11 @@ ORLU_JSON_FIELDS(PsiBrand, id, name, sort_order)
 [[nodiscard]] Result<std::vector<PsiUnit>> list_units(db::Database& db);
 [[nodiscard]] Result<Saved<PsiUnit>> save_unit(db::Database& db, const PsiUnit& unit);
 // Never refused: products keep their unit text.
-[[nodiscard]] Result<Deleted> delete_unit(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_unit(db::Database& db, std::int64_t id);
 
 [[nodiscard]] Result<std::vector<PsiBrand>> list_brands(db::Database& db);
 [[nodiscard]] Result<Saved<PsiBrand>> save_brand(db::Database& db, const PsiBrand& brand);
 // Refused while any product (recycled ones included) has the brand.
-[[nodiscard]] Result<Deleted> delete_brand(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_brand(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -42,7 +42,7 @@ Result<Saved<PsiWarehouse>> save_warehouse(db::Database& db, const PsiWarehouse&
   return Saved<PsiWarehouse>{saved, warehouse.id == 0};
 }
 
-Result<Deleted> delete_warehouse(db::Database& db, std::int64_t id) {
+Result<Committed> delete_warehouse(db::Database& db, std::int64_t id) {
   return delete_master_row(
       db, id,
       {{"SELECT 1 FROM warehouse WHERE id=?1 AND is_default=1", "默认仓库不能删除，请先指定其它仓库为默认",

@@ -34,7 +34,7 @@ ORLU_JSON_FIELDS(PsiWarehouse, id, name, address, manager, remark, is_default, s
 // Refused for the default warehouse, one holding stock, and one that any
 // purchase order, sales order, stocktake or transfer names; its empty stock
 // rows go with it.
-[[nodiscard]] Result<Deleted> delete_warehouse(db::Database& db, std::int64_t id);
+[[nodiscard]] Result<Committed> delete_warehouse(db::Database& db, std::int64_t id);
 // delete_warehouse as the interface answers it: "已删除" with the warnings.
 PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id);
 

@@ -56,7 +56,7 @@ Result<Saved<PsiPurchaseOrder>> save_purchase_order(db::Database& db, PsiPurchas
       });
   if (!saved) return std::unexpected(saved.error());
   std::string warnings = events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kSaved, order.id});
-  return Saved<PsiPurchaseOrder>{std::move(order), std::move(warnings)};
+  return Saved<PsiPurchaseOrder>{.row = std::move(order), .warnings = std::move(warnings)};
 }
 
 Result<Committed> approve_purchase_order(db::Database& db, std::int64_t id) {

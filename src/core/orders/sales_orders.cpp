@@ -132,7 +132,7 @@ Result<Saved<PsiSalesOrder>> save_sales_order(db::Database& db, PsiSalesOrder or
       });
   if (!saved) return std::unexpected(saved.error());
   std::string warnings = events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kSaved, order.id});
-  return Saved<PsiSalesOrder>{std::move(order), std::move(warnings)};
+  return Saved<PsiSalesOrder>{.row = std::move(order), .warnings = std::move(warnings)};
 }
 
 Result<Committed> approve_sales_order(db::Database& db, std::int64_t id) {

@@ -74,8 +74,7 @@ Result<PsiDashboardExt> dashboard_extra(db::Database& db) {
   read_trend(db, dashboard_sql::kPurchaseByDay, since, ext.trend, &PsiDashboardTrendPoint::purchase);
   read_trend(db, dashboard_sql::kSalesByDay, since, ext.trend, &PsiDashboardTrendPoint::sales);
 
-  auto low = PsiListLowStock(db);
-  if (low.success && low.data.is_array()) ext.low_stock = low.data.get<std::vector<PsiLowStockItem>>();
+  if (auto low = list_low_stock(db)) ext.low_stock = std::move(*low);
 
   return ext;
 }

@@ -24,8 +24,8 @@ TEST_F(OrderOutcome, RefusalsCarryTheirKind) {
   const auto product = add_product("X");
   auto po = save_purchase_order(db(), purchase_order(warehouse, {purchase_line(product, 5, 2)}));
   ASSERT_TRUE(po) << po.error().message;
-  EXPECT_EQ(po->record.order_no.substr(0, 2), "PO");
-  ASSERT_TRUE(approve_purchase_order(db(), po->record.id));
+  EXPECT_EQ(po->row.order_no.substr(0, 2), "PO");
+  ASSERT_TRUE(approve_purchase_order(db(), po->row.id));
   auto so = save_sales_order(db(), sales_order(warehouse, {sales_line(product, 9, 3)}));
   ASSERT_TRUE(so) << so.error().message;
 
@@ -39,15 +39,14 @@ TEST_F(OrderOutcome, RefusalsCarryTheirKind) {
     return {};
   };
   const Case cases[] = {
-      {status(approve_purchase_order(db(), po->record.id)), ErrorKind::conflict, "单据已审核，请勿重复审核"},
+      {status(approve_purchase_order(db(), po->row.id)), ErrorKind::conflict, "单据已审核，请勿重复审核"},
       {status(approve_sales_order(db(), 999)), ErrorKind::not_found, "订单不存在"},
-      {status(unapprove_sales_order(db(), so->record.id)), ErrorKind::conflict, "单据未审核，无需反审核"},
-      {status(approve_sales_order(db(), so->record.id)), ErrorKind::refused,
-       "库存不足，无法审核：X 当前库存 5，需出库 9"},
+      {status(unapprove_sales_order(db(), so->row.id)), ErrorKind::conflict, "单据未审核，无需反审核"},
+      {status(approve_sales_order(db(), so->row.id)), ErrorKind::refused, "库存不足，无法审核：X 当前库存 5，需出库 9"},
       {status(save_sales_order(db(), sales_order(warehouse, {}))), ErrorKind::invalid_input, "请添加商品明细"},
       {status(save_purchase_order(db(), purchase_order(warehouse, {purchase_line(product, 0, 2)}))),
        ErrorKind::invalid_input, "商品数量必须大于0"},
-      {status(save_purchase_order(db(), po->record)), ErrorKind::refused, "已审核单据不可修改，请先反审核"},
+      {status(save_purchase_order(db(), po->row)), ErrorKind::refused, "已审核单据不可修改，请先反审核"},
       {status(get_purchase_order(db(), 999)), ErrorKind::not_found, "订单不存在"},
   };
   for (const auto& c : cases) {
@@ -68,7 +67,7 @@ TEST_F(OrderOutcome, OnlyAnOrderApprovedAlreadyIsAnApprovalConflict) {
   const auto warehouse = add_warehouse("仓", 1);
   auto po = save_purchase_order(db(), purchase_order(warehouse, {purchase_line(add_product("X"), 5, 2)}));
   ASSERT_TRUE(po) << po.error().message;
-  auto approved = approve_purchase_order(db(), po->record.id);
+  auto approved = approve_purchase_order(db(), po->row.id);
   ASSERT_FALSE(approved);
   EXPECT_EQ(approved.error().kind, ErrorKind::refused);
   EXPECT_EQ(approved.error().message, "批次已被占用");
