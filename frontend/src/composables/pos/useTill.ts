@@ -53,33 +53,13 @@ function createTill() {
     payment.leaveBalance()
   }
 
-  const held = useTillHeld({ lists, cart, vip, clearMember, showNotice, focusSearch })
-  const sale = useTillCheckout({
-    lists,
-    tools,
-    cart,
-    salesmen,
-    batches,
-    vip,
-    payment,
-    clearMember,
-    showNotice,
-    focusSearch,
-  })
+  // The parts the rules below reach into; each takes what it needs.
+  const parts = { lists, tools, cart, salesmen, batches, vip, payment, clearMember, showNotice, focusSearch }
+  const held = useTillHeld(parts)
+  const sale = useTillCheckout(parts)
   const helpOpen = ref(false)
-  const quick = useTillQuickKeys({ tools, cart, vip, payment, held, helpOpen, showNotice })
-  const keys = useTillKeys({
-    lists,
-    tools,
-    cart,
-    vip,
-    payment,
-    held,
-    sale,
-    helpOpen,
-    quickKeys: quick.quickKeys,
-    focusSearch,
-  })
+  const quick = useTillQuickKeys({ ...parts, held, helpOpen })
+  const keys = useTillKeys({ ...parts, held, sale, helpOpen, quickKeys: quick.quickKeys })
 
   /** The lists, then the shift; without an open shift the opening dialog. */
   async function loadAll(): Promise<void> {
