@@ -10,7 +10,7 @@ import type { OrderAllocation } from '../../api/stockDocuments'
 import { thrownText, type PsiResult } from '../../api/psi'
 import type { VipCardPayLine, VipCloudState, VipPosPayAnswer } from '../../api/wallet'
 import type { PrintDocData } from '../../components/orders/printDoc'
-import { cents, numberOf, type Totals } from './posTotals'
+import { cents, money, numberOf, type Totals } from './posTotals'
 
 /** A cart line as the checkout reads it. */
 export interface CheckoutLine {
@@ -78,8 +78,6 @@ export interface CheckoutRefusal {
   message: string
   action?: 'opening' | 'focusReceived'
 }
-
-const money = (value: number): string => (Number(value) || 0).toFixed(2)
 
 const kExtraLabels: Record<string, string> = {
   balance: '储值',

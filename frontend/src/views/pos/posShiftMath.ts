@@ -1,8 +1,8 @@
 // Texts and sums of the till's shift dialogs: the closing count with its
 // difference, the cash log's signed amounts and the shift history table.
 import type { PosShift } from '../../api/pos'
+import { money } from './posTotals'
 
-const money = (value: number): string => (Number(value) || 0).toFixed(2)
 const kTolerance = 0.005
 
 /** A typed amount of 0 or more, else null (an empty field is not a number). */

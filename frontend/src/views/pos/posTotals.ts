@@ -3,6 +3,9 @@
 // salesmen's shares. Pure functions, recomputed by the screen on every change.
 import { roundTo } from '../../components/orders/lineArithmetic'
 
+/** Money as the till shows it: two decimals. */
+export { money } from '../../components/orders/lineArithmetic'
+
 /** Two decimals, half away from zero, as the back end rounds money. */
 export const cents = (value: number): number => roundTo(value, 2)
 
