@@ -27,9 +27,10 @@ export default defineConfig(
   },
   {
     // Pages, widgets and stores reach the back end only through the typed
-    // functions of src/api, never through its raw callers.
+    // functions of src/api, never through its raw callers (unit tests may
+    // stand in for a whole api module).
     files: ['src/**/*.{ts,vue}'],
-    ignores: ['src/api/**'],
+    ignores: ['src/api/**', 'src/**/*.test.ts'],
     rules: {
       'no-restricted-imports': [
         'error',

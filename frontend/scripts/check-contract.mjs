@@ -106,7 +106,8 @@ function checkApi(root, apiDir, operations, actions) {
   for (const c of opCalls) {
     const takes = operations.get(c.name)
     if (takes === undefined) failures.push(`${c.at}: unknown operation ${c.name}`)
-    else if (c.count > takes) failures.push(`${c.at}: ${c.name} is called with ${c.count} argument(s) but takes ${takes}`)
+    else if (c.count > takes)
+      failures.push(`${c.at}: ${c.name} is called with ${c.count} argument(s) but takes ${takes}`)
   }
   for (const c of actionCalls) {
     if (!actions.has(c.name)) failures.push(`${c.at}: unknown module action ${c.name}`)
@@ -120,7 +121,8 @@ function checkApi(root, apiDir, operations, actions) {
     for (const name of names.keys()) {
       const places = called.get(name) ?? []
       if (places.length === 0) failures.push(`the ${what} ${name} has no typed function in src/api`)
-      if (places.length > 1) failures.push(`the ${what} ${name} has ${places.length} typed functions: ${places.join(', ')}`)
+      if (places.length > 1)
+        failures.push(`the ${what} ${name} has ${places.length} typed functions: ${places.join(', ')}`)
     }
   }
   return { failures, calls, opCalls, actionCalls }

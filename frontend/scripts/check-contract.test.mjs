@@ -35,10 +35,7 @@ test('the agreeing tree passes', () => {
 const faults = [
   ['unbound-operation', [/the operation PsiNewThing has no typed function/]],
   ['unknown-action', [/src\/api\/things\.ts:6: unknown module action DropThing/]],
-  [
-    'view-raw-call',
-    [/src\/views\/ThingPage\.vue:2: imports the raw call/, /ThingPage\.vue:4: names PsiGetThing/],
-  ],
+  ['view-raw-call', [/src\/views\/ThingPage\.vue:2: imports the raw call/, /ThingPage\.vue:4: names PsiGetThing/]],
   [
     'built-name',
     [
