@@ -27,6 +27,7 @@
 
 #include <fmt/format.h>
 
+#include "app/serve_page_hook.h"
 #include "base/hex.h"
 #include "base/json.h"
 #include "platform/assets.h"
@@ -410,6 +411,11 @@ Result<int> ServeTransport::bind() {
       return;
     }
     res.set_header("Cache-Control", "no-cache");
+    if (asset->path == "index.html") {
+      // The page carries the browser tests' hook (see serve_page_hook.h).
+      res.set_content(page_with_test_hook(asset->bytes()), std::string(asset->mime));
+      return;
+    }
     // Served as they are, from the embedded bytes: the server would otherwise
     // compress every text asset again on every request (seconds for the main
     // script with Brotli), which buys nothing on the loopback interface.
