@@ -129,6 +129,7 @@ function checkApi(root, apiDir, operations, actions) {
 }
 
 const IMPORT = /import\s+(?:type\s+)?\{([^}]*)\}\s*from\s*['"]([^'"]+)['"]/g
+const NAMESPACE_IMPORT = /import\s+\*\s+as\s+\w+\s+from\s*['"]([^'"]+)['"]/g
 const LITERAL = /(['"`])([A-Za-z]\w*)\1/g
 
 /** Pages and widgets reach the back end only through typed functions. */
@@ -146,6 +147,14 @@ function checkOutside(root, srcDir, apiDir, named) {
         const imported = spec.trim().split(/\s+as\s+/)[0]
         if (Object.hasOwn(raw, imported))
           failures.push(`${at(m.index)}: imports the raw ${imported}; call a typed function of src/api`)
+      }
+    }
+    // A unit test may stand in for a whole api module; nothing else takes one whole.
+    if (!path.endsWith('.test.ts')) {
+      for (const m of text.matchAll(NAMESPACE_IMPORT)) {
+        const module = /\/api\/(\w+)$/.exec(m[1])?.[1]
+        if (module && RAW_CALLERS[module])
+          failures.push(`${at(m.index)}: imports all of api/${module} with its raw caller; import typed functions`)
       }
     }
     for (const m of text.matchAll(/__psiCall/g)) {
