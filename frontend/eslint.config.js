@@ -26,6 +26,32 @@ export default defineConfig(
     languageOptions: { globals: globals.browser },
   },
   {
+    // Pages, widgets and stores reach the back end only through the typed
+    // functions of src/api, never through its raw callers (unit tests may
+    // stand in for a whole api module).
+    files: ['src/**/*.{ts,vue}'],
+    ignores: ['src/api/**', 'src/**/*.test.ts'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              group: ['**/api/bridge'],
+              importNames: ['call'],
+              message: 'Call a typed function of src/api instead of the raw bridge.',
+            },
+            {
+              group: ['**/api/industry'],
+              importNames: ['IndustryCallHelper'],
+              message: 'Call a typed function of src/api instead of running a module action by name.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     // Browser tests and build scripts run in node; the tests' page callbacks run in the page.
     files: ['e2e/**/*.mjs', 'scripts/**/*.mjs', '*.config.{js,ts}'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },

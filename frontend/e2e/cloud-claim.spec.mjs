@@ -8,7 +8,6 @@ import { join } from 'node:path'
 import { animationsDone, artifactPath, startServe, withPage } from './harness.mjs'
 import { startServeWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
-import { trackPendingCalls } from './pending-ops.mjs'
 
 const OWNER = { phone: '13800007001', email: 'zhang@shop.example', password: 'zhang-pw', nick_name: '张老板' }
 const OTHER = { phone: '13800007002', email: 'wang@shop.example', password: 'wang-pw', nick_name: '王老板' }
@@ -72,7 +71,6 @@ test(
     const running = await startServeWithFakeCloud({ accounts: [OWNER, OTHER] })
     let second
     try {
-      const pending = trackPendingCalls(page)
       await showLauncher(page, running.serve.url)
       const book = await setUpBook(page, '认领商行')
       const spare = await setUpBook(page, '备用商行')
@@ -172,7 +170,7 @@ test(
       await animationsDone(page)
       await page.screenshot({ path: artifactPath('claim-held-elsewhere') })
       await window2.close()
-      assert.deepEqual(pending.unexpected(pageErrors), [])
+      assert.deepEqual(pageErrors, [])
     } finally {
       await second?.stop()
       await running.stop()
@@ -185,7 +183,6 @@ test(
   withPage(async ({ page, pageErrors }) => {
     const running = await startServeWithFakeCloud({ accounts: [OWNER] })
     try {
-      const pending = trackPendingCalls(page)
       // The notice asks every half minute: the page's clock is moved on instead of waited for.
       await page.clock.install()
       await showLauncher(page, running.serve.url)
@@ -225,7 +222,7 @@ test(
       assert.equal(await bound(page, 'DiagSealBackNow'), '')
       await page.clock.fastForward(30_000)
       await notice.waitFor({ state: 'detached' })
-      assert.deepEqual(pending.unexpected(pageErrors), [])
+      assert.deepEqual(pageErrors, [])
     } finally {
       await running.stop()
     }
@@ -252,7 +249,7 @@ test(
     let cloudStopped = false
     try {
       running.cloud.lookup.products.push(COLA, { ...COLA, id: 9002, barcode: '6900000000001', spec: '' })
-      const { pending } = await enterNewBook(page, running.serve.url, { name: '查询商行' })
+      await enterNewBook(page, running.serve.url, { name: '查询商行' })
       await signIn(page, OWNER, async () => {
         await page.getByTestId('account-button').click()
         await page.getByTestId('account-login').click()
@@ -294,7 +291,7 @@ test(
       await match.waitFor({ state: 'detached' })
       await names.waitFor({ state: 'detached' })
       await page.screenshot({ path: artifactPath('product-cloud-offline') })
-      assert.deepEqual(pending.unexpected(pageErrors), [])
+      assert.deepEqual(pageErrors, [])
     } finally {
       if (!cloudStopped) await running.stop()
       else await running.serve.stop()

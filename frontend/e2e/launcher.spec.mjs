@@ -4,7 +4,6 @@ import { existsSync, rmSync } from 'node:fs'
 import { join } from 'node:path'
 import { artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { trackPendingCalls } from './pending-ops.mjs'
 
 const running = serveWithFakeCloud()
 
@@ -36,7 +35,6 @@ async function setUpBook(page, name, password) {
 test(
   'a new book is created from the launcher and gets its password on first use',
   withPage(async ({ page, pageErrors }) => {
-    const pending = trackPendingCalls(page)
     await showLauncher(page)
     await page.getByText('选择或新建账套开始使用').waitFor()
     await page.screenshot({ path: artifactPath('launcher-empty') })
@@ -78,14 +76,13 @@ test(
     const listed = await bound(page, 'PsiListTenants')
     const book = listed.data.tenants.find((t) => t.name === '东街便利店')
     assert.ok(book?.password_hash, 'the new book has a password after first use')
-    assert.deepEqual(pending.unexpected(pageErrors), [])
+    assert.deepEqual(pageErrors, [])
   }),
 )
 
 test(
   'a book with a password opens through "账套已加密"',
   withPage(async ({ page, pageErrors }) => {
-    const pending = trackPendingCalls(page)
     await page.goto(running.serve.url)
     await setUpBook(page, '西街仓库', 'right-pw')
     await showLauncher(page)
@@ -115,7 +112,7 @@ test(
     await page.getByTestId('main-window').waitFor({ state: 'attached' })
     assert.match(await page.getByTestId('title-bar').innerText(), /— 西街仓库/)
     assert.equal((await bound(page, 'PsiCurrentTenant')).data.name, '西街仓库')
-    assert.deepEqual(pending.unexpected(pageErrors), [])
+    assert.deepEqual(pageErrors, [])
   }),
 )
 

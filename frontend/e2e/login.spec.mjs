@@ -1,7 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { animationsDone, artifactPath, withPage } from './harness.mjs'
-import { trackPendingCalls } from './pending-ops.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 
 const running = serveWithFakeCloud({
@@ -35,7 +34,6 @@ async function expectLoginError(dialog, text) {
 test(
   'the sign-in form checks its fields in order on every tab',
   withPage(async ({ page, pageErrors }) => {
-    const pending = trackPendingCalls(page)
     const dialog = await openLogin(page)
     assert.match(await dialog.innerText(), /登录账号/)
     assert.match(await dialog.innerText(), /登录后使用全部功能/)
@@ -90,14 +88,13 @@ test(
     await submit.click()
     await expectLoginError(dialog, '两次密码不一致')
     await page.screenshot({ path: artifactPath('login-register') })
-    assert.deepEqual(pending.unexpected(pageErrors), [])
+    assert.deepEqual(pageErrors, [])
   }),
 )
 
 test(
   'signing in shows the account at the top right; signing out forgets it',
   withPage(async ({ page, pageErrors }) => {
-    const pending = trackPendingCalls(page)
     const dialog = await openLogin(page)
     await dialog.getByTestId('login-account').fill('wang@shop.example')
     await dialog.getByTestId('login-password').fill('secret-1')
@@ -124,14 +121,13 @@ test(
     assert.ok(running.cloud.requests.includes('POST /api/auth/logout'))
     const after = await page.evaluate(() => window.__psiCall('AuthCurrentMember'))
     assert.equal(after.logged_in, false)
-    assert.deepEqual(pending.unexpected(pageErrors), [])
+    assert.deepEqual(pageErrors, [])
   }),
 )
 
 test(
   'a member signs in with the enterprise account and gets the member context',
   withPage(async ({ page, pageErrors }) => {
-    const pending = trackPendingCalls(page)
     const dialog = await openLogin(page)
     await dialog.getByTestId('login-tab-member').click()
     await dialog.getByTestId('login-account').fill('13800001111')
@@ -152,6 +148,6 @@ test(
 
     await page.getByTestId('btn-logout').click()
     await page.getByTestId('btn-login').waitFor()
-    assert.deepEqual(pending.unexpected(pageErrors), [])
+    assert.deepEqual(pageErrors, [])
   }),
 )

@@ -11,7 +11,6 @@ import { startServeWithFakeCloud } from './fake-cloud.mjs'
 import { fakeMall, merchantNo } from './fake-mall.mjs'
 import { startFakeCrm } from './fake-crm.mjs'
 import { createAndOpenBook } from './open-book.mjs'
-import { trackPendingCalls } from './pending-ops.mjs'
 
 const PHONE = '13800000001'
 const PASSWORD = 'secret-1'
@@ -43,7 +42,6 @@ async function must(page, name, ...args) {
 
 /** Signs in at the fake cloud, then creates and opens a new book. */
 async function enterSignedIn(page) {
-  const pending = trackPendingCalls(page)
   const alerts = []
   page.on('dialog', (dialog) => {
     alerts.push(dialog.message())
@@ -54,7 +52,7 @@ async function enterSignedIn(page) {
   const login = await psi(page, 'AuthLogin', PHONE, PASSWORD)
   assert.equal(login?.success, true, login?.message)
   await createAndOpenBook(page, { name: '星河商贸' })
-  return { pending, alerts }
+  return { alerts }
 }
 
 async function openPage(page, key, testid) {
@@ -128,7 +126,7 @@ test(
         },
       ],
     }
-    const { pending, alerts } = await enterSignedIn(page)
+    const { alerts } = await enterSignedIn(page)
 
     // the waiting request shows on the rail while signed in
     await page.getByTestId('rail-badge-partner').filter({ hasText: '1' }).waitFor()
@@ -190,7 +188,7 @@ test(
     await page.getByTestId('rail-badge-partner').waitFor({ state: 'detached' })
 
     assert.deepEqual(alerts, [])
-    assert.deepEqual(pending.unexpected(pageErrors), [])
+    assert.deepEqual(pageErrors, [])
   }),
 )
 

@@ -1,5 +1,4 @@
 // Brings a browser page from the launcher into the main window of a new book.
-import { trackPendingCalls } from './pending-ops.mjs'
 
 const BOOK_PASSWORD = 'pass1234'
 
@@ -28,14 +27,14 @@ export async function createAndOpenBook(page, { name = '星河商贸', industry 
 }
 
 /**
- * The usual start of a main-window test: track the pending background calls,
- * open the interface, create a book and enter it.
+ * The usual start of a main-window test: open the interface, create a book
+ * and enter it. Every call the page makes is bound, so no refused request is
+ * discounted: `pending.unexpected(pageErrors)` answers the errors as they are.
  */
 export async function enterNewBook(page, url, options) {
-  const pending = trackPendingCalls(page)
   await page.goto(url)
   const book = await createAndOpenBook(page, options)
-  return { book, pending }
+  return { book, pending: { unexpected: (pageErrors) => pageErrors } }
 }
 
 /**

@@ -6,7 +6,6 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { artifactPath, withPage } from './harness.mjs'
 import { serveWithFakeCloud, startServeWithFakeCloud } from './fake-cloud.mjs'
-import { trackPendingCalls } from './pending-ops.mjs'
 
 // node:http rather than fetch: fetch silently replaces a Host header.
 function post(url, headers, body) {
@@ -30,7 +29,6 @@ const running = serveWithFakeCloud()
 test(
   'the root view shows the title bar and its window buttons',
   withPage(async ({ page, pageErrors }) => {
-    const pending = trackPendingCalls(page)
     await page.goto(running.serve.url)
     const bar = page.getByTestId('title-bar')
     await bar.waitFor({ state: 'visible' })
@@ -48,7 +46,7 @@ test(
     assert.equal(typeof mode.is_pos_standalone, 'boolean')
 
     await page.screenshot({ path: artifactPath('root'), fullPage: true })
-    assert.deepEqual(pending.unexpected(pageErrors), [])
+    assert.deepEqual(pageErrors, [])
   }),
 )
 

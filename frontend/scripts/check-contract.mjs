@@ -1,38 +1,28 @@
-// The interface's contract with the back end: every operation the api modules
-// (src/api/*.ts) call must be bound by the back end, with no more arguments
-// than it takes, and no other file of src may name an operation.
+// The interface's contract with the back end, checked both ways against the
+// generated list of src/api/operations.generated.json (see contract-list.mjs):
 //
-//   node scripts/check-contract.mjs PATH/TO/orlu-psi-serve
+// - every bound operation and every module action has exactly one typed
+//   function in src/api, and every typed function names an existing one with
+//   no more arguments than it takes;
+// - a typed function calls `call<Answer>('Name', a, b)` (an operation) or
+//   `IndustryCallHelper<Answer>('Action', params)` (a module action) with the
+//   name written out as a plain string: no name built from pieces, no
+//   template literal, no spread arguments, no raw caller handed on;
+// - outside src/api no file imports a raw caller, uses the test hook
+//   `__psiCall` or names an operation or action: pages call typed functions.
 //
-// The operations come from `orlu-psi-serve --list-operations` ("NAME COUNT"
-// lines, COUNT "*" for any number). The calls are read with the TypeScript
-// compiler: each api function calls `call<Answer>('Name', a, b)` (or
-// `callPlanned` for an operation a later part of the back end binds) with the
-// name written out and no spread arguments.
-import { execFileSync } from 'node:child_process'
+//   node scripts/check-contract.mjs [ROOT]   (ROOT: the interface folder, by default this one)
 import { readFileSync, readdirSync } from 'node:fs'
 import { join, relative } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import ts from 'typescript'
 
-const root = fileURLToPath(new URL('..', import.meta.url))
-const apiDir = join(root, 'src', 'api')
-const CALLERS = new Set(['call', 'callPlanned'])
-
-function boundOperations(serve) {
-  const env = { ...process.env }
-  delete env.ORLU_PSI_TEST_OPS // the interface may not rely on diagnostic operations
-  const text = execFileSync(serve, ['--list-operations'], { env, encoding: 'utf8' })
-  const operations = new Map()
-  for (const line of text.split('\n')) {
-    if (line.trim() === '') continue
-    const match = /^(\w+) (\d+|\*)$/.exec(line)
-    if (!match) throw new Error(`unexpected line in the operation list: ${JSON.stringify(line)}`)
-    operations.set(match[1], match[2] === '*' ? Infinity : Number(match[2]))
-  }
-  if (operations.size === 0) throw new Error('the back end lists no operations')
-  return operations
+/** The raw callers, by the module of src/api that exports them. */
+const RAW_CALLERS = {
+  bridge: { call: 'operation' },
+  industry: { IndustryCallHelper: 'action' },
 }
+const CALLER_KIND = Object.assign({}, ...Object.values(RAW_CALLERS))
 
 function filesUnder(dir, accept) {
   const out = []
@@ -44,8 +34,23 @@ function filesUnder(dir, accept) {
   return out.sort()
 }
 
-/** The operation calls of one api module, and the problems of their form. */
-function apiCalls(path) {
+/** The operations (name → how many arguments) and actions (name → modules) of the list. */
+function readList(apiDir) {
+  const list = JSON.parse(readFileSync(join(apiDir, 'operations.generated.json'), 'utf8'))
+  const operations = new Map()
+  for (const [name, op] of Object.entries(list.operations ?? {})) {
+    operations.set(name, op.args === 'any' ? Infinity : op.args.length)
+  }
+  const actions = new Map()
+  for (const [module, names] of Object.entries(list.modules ?? {})) {
+    for (const name of names) actions.set(name, [...(actions.get(name) ?? []), module])
+  }
+  if (operations.size === 0) throw new Error('the generated list names no operations')
+  return { operations, actions }
+}
+
+/** The typed calls of one api module, and the problems of their form. */
+function apiCalls(root, path) {
   const source = ts.createSourceFile(path, readFileSync(path, 'utf8'), ts.ScriptTarget.Latest, true)
   const calls = []
   const problems = []
@@ -54,19 +59,24 @@ function apiCalls(path) {
     return `${relative(root, path)}:${line + 1}`
   }
   const visit = (node) => {
-    if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && CALLERS.has(node.expression.text)) {
-      const [name, ...args] = node.arguments
-      if (!name || !ts.isStringLiteralLike(name)) {
-        problems.push(`${where(node)}: ${node.expression.text}() must name its operation as a string literal`)
-      } else if (args.some(ts.isSpreadElement)) {
-        problems.push(`${where(node)}: ${name.text} is called with a spread argument; pass each argument on its own`)
-      } else {
-        calls.push({
-          name: name.text,
-          count: args.length,
-          planned: node.expression.text === 'callPlanned',
-          at: where(node),
-        })
+    if (ts.isIdentifier(node) && Object.hasOwn(CALLER_KIND, node.text)) {
+      const parent = node.parent
+      const called = ts.isCallExpression(parent) && parent.expression === node
+      const declared =
+        ts.isImportSpecifier(parent) ||
+        (ts.isVariableDeclaration(parent) && parent.name === node) ||
+        (ts.isFunctionDeclaration(parent) && parent.name === node)
+      if (called) {
+        const [name, ...args] = parent.arguments
+        if (!name || !ts.isStringLiteral(name)) {
+          problems.push(`${where(parent)}: ${node.text}() must name its ${CALLER_KIND[node.text]} as a plain string`)
+        } else if (args.some(ts.isSpreadElement)) {
+          problems.push(`${where(parent)}: ${name.text} is called with a spread argument; pass each on its own`)
+        } else {
+          calls.push({ kind: CALLER_KIND[node.text], name: name.text, count: args.length, at: where(parent) })
+        }
+      } else if (!declared) {
+        problems.push(`${where(node)}: ${node.text} is handed on; call it with the name written out`)
       }
     }
     ts.forEachChild(node, visit)
@@ -75,54 +85,105 @@ function apiCalls(path) {
   return { calls, problems }
 }
 
-function main() {
-  const serve = process.argv[2] ?? process.env.ORLU_PSI_SERVE
-  if (!serve) throw new Error('usage: check-contract.mjs PATH/TO/orlu-psi-serve')
-  const operations = boundOperations(serve)
+/** How often each name is called, with the places. */
+function byName(calls) {
+  const out = new Map()
+  for (const c of calls) out.set(c.name, [...(out.get(c.name) ?? []), c.at])
+  return out
+}
 
+function checkApi(root, apiDir, operations, actions) {
   const failures = []
-  const notes = []
   const calls = []
-  // bridge.ts defines the callers; every other module's calls are checked.
+  // bridge.ts defines the raw operation call; every other module's calls are checked.
   for (const path of filesUnder(apiDir, (n) => n.endsWith('.ts') && !n.endsWith('.test.ts') && n !== 'bridge.ts')) {
-    const found = apiCalls(path)
+    const found = apiCalls(root, path)
     calls.push(...found.calls)
     failures.push(...found.problems)
   }
-  if (calls.length === 0) failures.push('no operation calls found under src/api: the call form changed?')
-
-  for (const c of calls) {
+  const opCalls = calls.filter((c) => c.kind === 'operation')
+  const actionCalls = calls.filter((c) => c.kind === 'action')
+  for (const c of opCalls) {
     const takes = operations.get(c.name)
-    if (takes === undefined) {
-      if (c.planned) notes.push(`${c.at}: ${c.name} is not bound yet (planned)`)
-      else failures.push(`${c.at}: unknown operation ${c.name}`)
-    } else if (c.count > takes) {
+    if (takes === undefined) failures.push(`${c.at}: unknown operation ${c.name}`)
+    else if (c.count > takes)
       failures.push(`${c.at}: ${c.name} is called with ${c.count} argument(s) but takes ${takes}`)
+  }
+  for (const c of actionCalls) {
+    if (!actions.has(c.name)) failures.push(`${c.at}: unknown module action ${c.name}`)
+    else if (c.count > 1) failures.push(`${c.at}: the action ${c.name} takes one parameter object`)
+  }
+  const pairs = [
+    ['operation', operations, byName(opCalls)],
+    ['module action', actions, byName(actionCalls)],
+  ]
+  for (const [what, names, called] of pairs) {
+    for (const name of names.keys()) {
+      const places = called.get(name) ?? []
+      if (places.length === 0) failures.push(`the ${what} ${name} has no typed function in src/api`)
+      if (places.length > 1)
+        failures.push(`the ${what} ${name} has ${places.length} typed functions: ${places.join(', ')}`)
     }
   }
+  return { failures, calls, opCalls, actionCalls }
+}
 
-  // Outside src/api no file names an operation.
-  const named = new Set([...operations.keys(), ...calls.map((c) => c.name)])
-  const literal = /(['"`])([A-Za-z]\w*)\1/g
-  for (const path of filesUnder(join(root, 'src'), (n) => /\.(ts|vue)$/.test(n))) {
-    if (path.startsWith(apiDir)) continue
-    const lines = readFileSync(path, 'utf8').split('\n')
-    lines.forEach((line, i) => {
-      for (const m of line.matchAll(literal)) {
-        if (named.has(m[2]))
-          failures.push(`${relative(root, path)}:${i + 1}: names the operation ${m[2]}; call it through src/api`)
+const IMPORT = /import\s+(?:type\s+)?\{([^}]*)\}\s*from\s*['"]([^'"]+)['"]/g
+const NAMESPACE_IMPORT = /import\s+\*\s+as\s+\w+\s+from\s*['"]([^'"]+)['"]/g
+const LITERAL = /(['"`])([A-Za-z]\w*)\1/g
+
+/** Pages and widgets reach the back end only through typed functions. */
+function checkOutside(root, srcDir, apiDir, named) {
+  const failures = []
+  for (const path of filesUnder(srcDir, (n) => /\.(ts|vue)$/.test(n))) {
+    if (path.startsWith(apiDir + '/')) continue
+    const text = readFileSync(path, 'utf8')
+    const at = (index) => `${relative(root, path)}:${text.slice(0, index).split('\n').length}`
+    for (const m of text.matchAll(IMPORT)) {
+      const module = /\/api\/(\w+)$/.exec(m[2])?.[1]
+      const raw = module ? RAW_CALLERS[module] : undefined
+      if (!raw) continue
+      for (const spec of m[1].split(',')) {
+        const imported = spec.trim().split(/\s+as\s+/)[0]
+        if (Object.hasOwn(raw, imported))
+          failures.push(`${at(m.index)}: imports the raw ${imported}; call a typed function of src/api`)
       }
-    })
+    }
+    // A unit test may stand in for a whole api module; nothing else takes one whole.
+    if (!path.endsWith('.test.ts')) {
+      for (const m of text.matchAll(NAMESPACE_IMPORT)) {
+        const module = /\/api\/(\w+)$/.exec(m[1])?.[1]
+        if (module && RAW_CALLERS[module])
+          failures.push(`${at(m.index)}: imports all of api/${module} with its raw caller; import typed functions`)
+      }
+    }
+    for (const m of text.matchAll(/__psiCall/g)) {
+      failures.push(`${at(m.index)}: uses the browser tests' __psiCall; call a typed function of src/api`)
+    }
+    for (const m of text.matchAll(LITERAL)) {
+      if (named.has(m[2])) failures.push(`${at(m.index)}: names ${m[2]}; call it through a typed function of src/api`)
+    }
   }
+  return failures
+}
 
-  for (const note of notes) console.log(`note: ${note}`)
+function main() {
+  const root = process.argv[2] ?? fileURLToPath(new URL('..', import.meta.url))
+  const srcDir = join(root, 'src')
+  const apiDir = join(srcDir, 'api')
+  const { operations, actions } = readList(apiDir)
+
+  const api = checkApi(root, apiDir, operations, actions)
+  const named = new Set([...operations.keys(), ...actions.keys(), ...api.calls.map((c) => c.name)])
+  const failures = [...api.failures, ...checkOutside(root, srcDir, apiDir, named)]
+
   if (failures.length > 0) {
     for (const failure of failures) console.error(`contract: ${failure}`)
     process.exit(1)
   }
-  const modules = new Set(calls.map((c) => c.at.split(':')[0])).size
   console.log(
-    `contract: ${calls.length} calls in ${modules} api modules agree with ${operations.size} bound operations`,
+    `contract: ${api.opCalls.length} operations and ${api.actionCalls.length} module actions, ` +
+      'each with one typed function in src/api',
   )
 }
 

@@ -5,11 +5,6 @@ import zhCn from 'element-plus/es/locale/lang/zh-cn'
 import './styles/base.css'
 
 import App from './App.vue'
-import { call } from './api/bridge'
-
-// Lets browser tests drive bound operations through the same path as the
-// interface does.
-window.__psiCall = call
 
 // Element Plus components are imported where they are used (their styles
 // come with them, see vite.config.ts); only its language and the messages'

@@ -97,6 +97,13 @@ void BindingTable::add(std::string name, int arity, Handler handler) {
   handlers_.insert_or_assign(std::move(name), Entry{std::move(handler), arity});
 }
 
+void BindingTable::describe(const std::string& name, std::vector<std::string> params, std::string result) {
+  auto it = handlers_.find(name);
+  if (it == handlers_.end()) return;
+  it->second.params = std::move(params);
+  it->second.result = std::move(result);
+}
+
 bool BindingTable::contains(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
 
 std::vector<std::string> BindingTable::names() const {
@@ -109,7 +116,7 @@ std::vector<std::string> BindingTable::names() const {
 std::vector<OperationInfo> BindingTable::operations() const {
   std::vector<OperationInfo> out;
   out.reserve(handlers_.size());
-  for (const auto& [name, entry] : handlers_) out.push_back({name, entry.arity});
+  for (const auto& [name, entry] : handlers_) out.push_back({name, entry.arity, entry.params, entry.result});
   return out;
 }
 

@@ -29,11 +29,83 @@
 namespace orlu {
 
 // A bound operation as the table lists it: its name and how many arguments it
-// takes (kAnyArguments for a raw handler that reads the array itself).
+// takes (kAnyArguments for a raw handler that reads the array itself), the
+// kind of each argument and of its answer (see describe_type).
 struct OperationInfo {
   std::string name;
   int arity = 0;
+  std::vector<std::string> params;  // empty for a raw handler
+  std::string result = "raw";       // "envelope", "none" or "raw ..." (see describe_type)
 };
+
+// The name of a C++ type as the compiler spells it, without its namespaces.
+template <class T>
+std::string bare_type_name() {
+  std::string_view text = __PRETTY_FUNCTION__;  // "... [with T = ns::Name; ...]"
+  const auto start = text.find("T = ");
+  if (start == std::string_view::npos) return "record";
+  text.remove_prefix(start + 4);
+  int depth = 0;
+  std::size_t end = 0;
+  std::size_t last_scope = 0;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (c == '<') ++depth;
+    if (c == '>') --depth;
+    if (depth == 0 && (c == ';' || c == ']')) break;
+    if (depth == 0 && c == ':' && end + 1 < text.size() && text[end + 1] == ':') last_scope = end + 2;
+  }
+  return std::string(text.substr(last_scope, end - last_scope));
+}
+
+template <class T>
+inline constexpr bool is_vector_v = false;
+template <class T>
+inline constexpr bool is_vector_v<std::vector<T>> = true;
+template <class T>
+inline constexpr bool is_optional_v = false;
+template <class T>
+inline constexpr bool is_optional_v<std::optional<T>> = true;
+
+// How the operation list describes an argument of type T: "boolean",
+// "integer", "number", "string", "json" (any JSON value), "array<...>",
+// "optional<...>" or the name of a record.
+template <class T>
+std::string describe_type() {
+  using U = std::decay_t<T>;
+  if constexpr (std::is_same_v<U, bool>) {
+    return "boolean";
+  } else if constexpr (std::is_integral_v<U>) {
+    return "integer";
+  } else if constexpr (std::is_floating_point_v<U>) {
+    return "number";
+  } else if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view>) {
+    return "string";
+  } else if constexpr (std::is_same_v<U, Json>) {
+    return "json";
+  } else if constexpr (is_vector_v<U>) {
+    return "array<" + describe_type<typename U::value_type>() + ">";
+  } else if constexpr (is_optional_v<U>) {
+    return "optional<" + describe_type<typename U::value_type>() + ">";
+  } else {
+    return bare_type_name<U>();
+  }
+}
+
+// How the operation list describes an answer of type R: "envelope" for the
+// answer envelope (a PsiResult or a typed result alike), "none" for no
+// answer, else "raw " and the value's type.
+template <class R>
+std::string describe_result() {
+  using U = std::decay_t<R>;
+  if constexpr (std::is_void_v<U>) {
+    return "none";
+  } else if constexpr (std::is_same_v<U, PsiResult> || is_result_v<U>) {
+    return "envelope";
+  } else {
+    return "raw " + describe_type<U>();
+  }
+}
 
 inline constexpr int kAnyArguments = -1;
 
@@ -90,11 +162,15 @@ class BindingTable {
   // JSON) is a whole number within [lowest, highest].
   static void check_whole_number(const std::string& name, const Json& arg, std::size_t index, double lowest,
                                  double highest);
+  // Records the argument and answer kinds of a typed operation for operations().
+  void describe(const std::string& name, std::vector<std::string> params, std::string result);
   [[noreturn]] static void throw_bad_argument(const std::string& name, std::size_t index, const char* what);
 
   struct Entry {
     Handler handler;
     int arity = 0;
+    std::vector<std::string> params;
+    std::string result = "raw";
   };
   std::map<std::string, Entry, std::less<>> handlers_;
 };
@@ -162,6 +238,7 @@ void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
       return Json(std::apply(f, std::move(values)));
     }
   });
+  describe(name, {describe_type<A>()...}, describe_result<R>());
 }
 
 }  // namespace orlu

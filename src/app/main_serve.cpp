@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/contract_list.h"
 #include "app/serve_tills.h"
 #include "app/serve_transport.h"
 #include "platform/process.h"
@@ -25,13 +26,18 @@ int main(int argc, char** argv) {
   // "--list-operations" prints the binding table and exits without serving
   // (the interface's contract test reads it). ORLU_PSI_TEST_OPS=1 or
   // "--test-ops" adds the diagnostic operations, as when serving.
-  if (orlu::wants_operation_list(args)) {
+  // "--list-contract" prints the same table as JSON, with the kinds of the
+  // arguments and answers and the module actions (the interface keeps it).
+  const bool contract = std::ranges::find(args, "--list-contract") != args.end();
+  if (contract || orlu::wants_operation_list(args)) {
     orlu::AppOptions options;
     options.test_ops = orlu::test_ops_requested() || std::ranges::find(args, "--test-ops") != args.end();
     orlu::App app(options);
     orlu::BindingTable table;
     app.register_bindings(table);
-    std::fputs(orlu::operation_list_text(table.operations()).c_str(), stdout);
+    const std::string text = contract ? orlu::contract_list(table.operations()).dump() + "\n"
+                                      : orlu::operation_list_text(table.operations());
+    std::fputs(text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   orlu::AppOptions options = orlu::process_start(args);

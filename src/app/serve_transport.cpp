@@ -27,6 +27,7 @@
 
 #include <fmt/format.h>
 
+#include "app/serve_page_hook.h"
 #include "base/hex.h"
 #include "base/json.h"
 #include "platform/assets.h"
@@ -412,10 +413,17 @@ Result<int> ServeTransport::bind() {
     res.set_header("Cache-Control", "no-cache");
     // Served as they are, from the embedded bytes: the server would otherwise
     // compress every text asset again on every request (seconds for the main
-    // script with Brotli), which buys nothing on the loopback interface.
-    res.set_content_provider(asset->size, std::string(asset->mime),
-                             [asset](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               return sink.write(asset->bytes().data() + offset, length);
+    // script with Brotli), which buys nothing on the loopback interface. The
+    // page at "/", the address this server hands out, carries the browser
+    // tests' hook (see serve_page_hook.h); "/index.html" is the asset itself.
+    std::string_view bytes = asset->bytes();
+    if (req.path == "/") {
+      static const std::string hooked = page_with_test_hook(bytes);
+      bytes = hooked;
+    }
+    res.set_content_provider(bytes.size(), std::string(asset->mime),
+                             [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(bytes.data() + offset, length);
                              });
   });
 

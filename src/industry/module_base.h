@@ -11,6 +11,15 @@
 
 namespace orlu::industry {
 
+// The names of an action table keyed by name, in its order.
+template <class Table>
+std::vector<std::string> names_of(const Table& table) {
+  std::vector<std::string> names;
+  names.reserve(table.size());
+  for (const auto& entry : table) names.emplace_back(entry.first);
+  return names;
+}
+
 struct ModuleIdentity {
   std::string type;
   std::string name;

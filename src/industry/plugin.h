@@ -61,6 +61,8 @@ class IndustryPlugin {
   virtual std::vector<ProductAttr> ProductAttrs() const = 0;
   virtual std::string ProductMode() const = 0;  // "flat" or "matrix"
   virtual std::vector<MenuItem> MenuItems() const = 0;
+  // The names of the actions HandleAction runs, sorted; none by default.
+  virtual std::vector<std::string> ActionNames() const { return {}; }
   // Never throws: an unknown action answers the module's fixed prefix and the name.
   virtual ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const = 0;
 };

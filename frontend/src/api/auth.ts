@@ -43,6 +43,92 @@ export const authRegister = (phone: string, email: string, password: string): Pr
 export const authCheckSession = (): Promise<AuthAnswer> => call<AuthAnswer>('AuthCheckSession')
 export const authLogout = (): Promise<AuthAnswer> => call<AuthAnswer>('AuthLogout')
 export const authCurrentMember = (): Promise<CurrentMember> => call<CurrentMember>('AuthCurrentMember')
+/** Registers an owner account with a referral code (sent only when not empty). */
+export const authRegisterWithReferral = (
+  phone: string,
+  email: string,
+  password: string,
+  referralCode: string,
+): Promise<AuthAnswer> => call<AuthAnswer>('AuthRegisterWithReferral', phone, email, password, referralCode)
+
+/** One member user of an account, as the member login lists them. */
+export interface MemberBrief {
+  id: number
+  username: string
+  nick_name: string
+  is_owner: boolean
+}
+
+/** The members of the remembered owner account; `members` is null when the list was not filled. */
+export const authListMembers = (): Promise<{ success: boolean; message: string; members: MemberBrief[] | null }> =>
+  call<{ success: boolean; message: string; members: MemberBrief[] | null }>('AuthListMembers')
+
+/** A member user with the role it plays, as the member administration shows it. */
+export interface MemberFull {
+  id: number
+  username: string
+  nick_name: string
+  phone: string
+  role_id: number
+  role_name: string
+  is_owner: boolean
+  status: number
+  last_login: string
+}
+
+/** A role of the account with its permission codes. */
+export interface RoleFull {
+  id: number
+  account_id: number
+  name: string
+  perms: string[]
+  data_scope: string
+  built_in: boolean
+}
+
+/** The answer of the member and role writes: the service's success and message. */
+export interface CloudActionAnswer {
+  success: boolean
+  message: string
+}
+
+export const memberCreate = (
+  username: string,
+  password: string,
+  nickName: string,
+  phone: string,
+  roleId: number,
+): Promise<CloudActionAnswer> => call<CloudActionAnswer>('PsiMemberCreate', username, password, nickName, phone, roleId)
+/** Changes a member; `password` is sent only when not empty. */
+export const memberUpdate = (
+  memberId: number,
+  nickName: string,
+  phone: string,
+  roleId: number,
+  status: number,
+  password: string,
+): Promise<CloudActionAnswer> =>
+  call<CloudActionAnswer>('PsiMemberUpdate', memberId, nickName, phone, roleId, status, password)
+export const memberDelete = (memberId: number): Promise<CloudActionAnswer> =>
+  call<CloudActionAnswer>('PsiMemberDelete', memberId)
+export const roleList = (): Promise<{ success: boolean; message: string; roles: RoleFull[] | null }> =>
+  call<{ success: boolean; message: string; roles: RoleFull[] | null }>('PsiRoleList')
+/** Every permission code a role can hold. */
+export const permCodes = (): Promise<{ success: boolean; message: string; codes: string[] | null }> =>
+  call<{ success: boolean; message: string; codes: string[] | null }>('PsiPermCodes')
+export const roleCreate = (name: string, perms: string[], dataScope: string): Promise<CloudActionAnswer> =>
+  call<CloudActionAnswer>('PsiRoleCreate', name, perms, dataScope)
+export const roleUpdate = (
+  roleId: number,
+  name: string,
+  perms: string[],
+  dataScope: string,
+): Promise<CloudActionAnswer> => call<CloudActionAnswer>('PsiRoleUpdate', roleId, name, perms, dataScope)
+export const roleDelete = (roleId: number): Promise<CloudActionAnswer> =>
+  call<CloudActionAnswer>('PsiRoleDelete', roleId)
+
+/** The account's referral information as the service gives it. */
+export const getReferralInfo = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiGetReferralInfo')
 
 const getCloudDashboardURL = (): Promise<PsiResult<string>> => call<PsiResult<string>>('PsiGetCloudDashboardURL')
 

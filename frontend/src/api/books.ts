@@ -95,3 +95,13 @@ export interface CurrentAccount {
 }
 export const getCurrentAccountID = (): Promise<PsiResult<CurrentAccount>> =>
   call<PsiResult<CurrentAccount>>('PsiGetCurrentAccountID')
+
+/**
+ * Clears a password remembered for the book (none is remembered any more);
+ * the password and the wish to remember it are not used.
+ */
+export const saveRememberedPassword = (id: number, password: string, remember: boolean): Promise<PsiResult<null>> =>
+  call<PsiResult<null>>('PsiSaveRememberedPassword', id, password, remember)
+/** A remembered password: always the empty text. */
+export const getRememberedPassword = (id: number): Promise<PsiResult<string>> =>
+  call<PsiResult<string>>('PsiGetRememberedPassword', id)

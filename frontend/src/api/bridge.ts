@@ -13,7 +13,6 @@ interface PsiMessageHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: { psi?: PsiMessageHandler } }
-    __psiCall?: typeof call
   }
 }
 
@@ -102,13 +101,4 @@ export const inDesktopWindow = (): boolean => Boolean(window.webkit?.messageHand
 export function call<T = unknown>(name: string, ...args: unknown[]): Promise<T> {
   const handler = window.webkit?.messageHandlers?.psi
   return handler ? callDesktop<T>(handler, name, args) : callHttp<T>(name, args)
-}
-
-/**
- * Calls an operation the interface already uses but the back end does not
- * bind yet; until it does the call is rejected ("未知的调用") and the caller
- * carries on. The contract test checks only the argument count of these.
- */
-export function callPlanned<T = unknown>(name: string, ...args: unknown[]): Promise<T> {
-  return call<T>(name, ...args)
 }

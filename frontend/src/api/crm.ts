@@ -45,3 +45,25 @@ export const crmContactCreate = (
   tags: string[],
 ): Promise<PsiResult<unknown>> =>
   call<PsiResult<unknown>>('CrmContactCreate', name, company, phone, address, note, tags)
+
+/** Whether the partner-contacts application answers on this machine. */
+export const crmConnected = (): Promise<boolean> => call<boolean>('CrmConnected')
+/** The contacts whose fields contain `keyword`, at most `limit` of them. */
+export const crmListContacts = (keyword: string, limit: number): Promise<PsiResult<{ items?: CrmFriend[] }>> =>
+  call<PsiResult<{ items?: CrmFriend[] }>>('CrmListContacts', keyword, limit)
+export const crmContactUpdate = (
+  id: number,
+  name: string,
+  company: string,
+  phone: string,
+  address: string,
+  note: string,
+  tags: string[],
+): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('CrmContactUpdate', id, name, company, phone, address, note, tags)
+/** Shows a notification in the partner-contacts application. */
+export const crmNotify = (title: string, body: string, level: string, action: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('CrmNotify', title, body, level, action)
+/** A share link of a pushed bill, valid `ttlHours` hours, optionally behind a pass code. */
+export const crmShareCreate = (billId: number, ttlHours: number, passcode: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('CrmShareCreate', billId, ttlHours, passcode)

@@ -424,3 +424,38 @@ export const completeTradeIn = (id: number): Promise<PsiResult<null>> =>
 
 export const getDigitalReport = (periodStart: string, periodEnd: string): Promise<PsiResult<DigitalReport>> =>
   IndustryCallHelper<DigitalReport>('GetDigitalReport', { period_start: periodStart, period_end: periodEnd })
+
+/** A rule of the compatibility check between two component types. */
+export interface CompatRule {
+  id: number
+  rule_name: string
+  source_type: string
+  target_type: string
+  match_field: string
+  description: string
+  is_active: number
+}
+
+/** A part of a machine as the compatibility check reads it; `extra_attrs` is JSON text. */
+export interface CompatItem {
+  product_id: number
+  component_type: string
+  extra_attrs: string
+}
+
+export const listCompatRules = (): Promise<PsiResult<CompatRule[]>> =>
+  IndustryCallHelper<CompatRule[]>('ListCompatRules')
+/** Checks the parts of one machine against the active rules; no warning means compatible. */
+export const checkCompatibility = (
+  items: CompatItem[],
+): Promise<PsiResult<{ compatible: boolean; warnings: { level: string; message: string }[] }>> =>
+  IndustryCallHelper<{ compatible: boolean; warnings: { level: string; message: string }[] }>('CheckCompatibility', {
+    items,
+  })
+/** Records a price of a product (the row is stamped now). */
+export const recordPrice = (record: {
+  product_id: number
+  price_type: string
+  price: number
+  source: string
+}): Promise<PsiResult<unknown>> => IndustryCallHelper('RecordPrice', record)

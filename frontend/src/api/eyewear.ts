@@ -2,6 +2,7 @@
 // Every call goes through the module-action entry with a bare action name.
 import { call } from './bridge'
 import { IndustryCallHelper } from './industry'
+import { listProductSkus as listSkusOfProduct } from './warehousing'
 import type { PsiResult } from './psi'
 
 // ---------------------------------------------------------------- compliance records
@@ -350,6 +351,9 @@ export const deletePrescription = (id: number): Promise<PsiResult<unknown>> =>
   IndustryCallHelper('DeletePrescription', { id })
 export const getCustomerEyewear = (customerId: number): Promise<PsiResult<CustomerEyewear>> =>
   IndustryCallHelper<CustomerEyewear>('GetCustomerEyewear', { customer_id: customerId })
+/** Creates or changes a member's eyewear profile. */
+export const saveCustomerEyewear = (profile: CustomerEyewear): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('SaveCustomerEyewear', profile)
 
 // ---------------------------------------------------------------- lens matching
 
@@ -404,6 +408,8 @@ export const listVisionExams = (filter: { customer_id?: number } = {}): Promise<
   IndustryCallHelper<VisionExam[]>('ListVisionExams', filter)
 export const saveVisionExam = (exam: VisionExam): Promise<PsiResult<unknown>> =>
   IndustryCallHelper('SaveVisionExam', exam)
+export const deleteVisionExam = (id: number): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('DeleteVisionExam', { id })
 
 // ---------------------------------------------------------------- member visits and reminders
 
@@ -466,6 +472,8 @@ export const listMemberVisits = (filter: { member_id?: number } = {}): Promise<P
   IndustryCallHelper<MemberVisit[]>('ListMemberVisits', filter)
 export const saveMemberVisit = (visit: MemberVisitInput): Promise<PsiResult<unknown>> =>
   IndustryCallHelper('SaveMemberVisit', visit)
+export const deleteMemberVisit = (id: number): Promise<PsiResult<unknown>> =>
+  IndustryCallHelper('DeleteMemberVisit', { id })
 export const getReviewReminders = (): Promise<PsiResult<ReviewReminder[]>> =>
   IndustryCallHelper<ReviewReminder[]>('GetReviewReminders', '{}')
 export const setReviewStatus = (customerId: number, status: string): Promise<PsiResult<unknown>> =>
@@ -566,8 +574,7 @@ export interface StockAlert {
   threshold?: number
 }
 
-export const listProductSkus = (productId: number): Promise<PsiResult<ProductSku[]>> =>
-  IndustryCallHelper<ProductSku[]>('ListProductSkus', { product_id: productId })
+export const listProductSkus = (productId: number): Promise<PsiResult<ProductSku[]>> => listSkusOfProduct(productId)
 export const saveProductSkus = (productId: number, skus: ProductSku[]): Promise<PsiResult<unknown>> =>
   IndustryCallHelper('SaveProductSkus', { product_id: productId, skus })
 export const getLensMatrix = (productId: number, warehouseId: number): Promise<PsiResult<LensCell[]>> =>

@@ -124,5 +124,101 @@ export const mallReceiveOrder = (
   items: { item_id: number; received_qty: number }[],
 ): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallReceiveOrder', orderNo, items)
 
+// The own shop and the shops of others: the service's replies as they come.
+export const mallGetShop = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallGetShop')
+/** Saves the shop; `status` 0 or 1 sets it, any other value leaves it as it is. */
+export const mallSaveShop = (name: string, logo: string, intro: string, status: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallSaveShop', name, logo, intro, status)
+export const mallBrowseShops = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallBrowseShops')
+
+// Relations by shop number, removal and the price tier of a friend.
+export const mallRelationApply = (shopNo: string, alias: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallRelationApply', shopNo, alias)
+export const mallRelationDelete = (id: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallRelationDelete', id)
+export const mallRelationSetTier = (id: number, tierId: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallRelationSetTier', id, tierId)
+
+// The own listings, their stock and prices.
+/** The own listings; an empty `status` lists every one. */
+export const mallListings = (status: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallListings', status)
+/** Changes the given fields of a listing (an object of names and values). */
+export const mallUpdateListing = (listingId: number, fields: Record<string, unknown>): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallUpdateListing', listingId, fields)
+/** Sends the product's available quantity and reference cost to its listing. */
+export const mallPushStock = (listingId: number, productId: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallPushStock', listingId, productId)
+export const mallOfflineListing = (listingId: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallOfflineListing', listingId)
+export const mallTiers = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallTiers')
+/** Creates (id 0) or changes a price tier; a discount rate of 0 or less is not sent. */
+export const mallSaveTier = (
+  id: number,
+  code: string,
+  name: string,
+  discountRate: number,
+  sort: number,
+): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallSaveTier', id, code, name, discountRate, sort)
+export const mallDeleteTier = (id: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallDeleteTier', id)
+export const mallListingPrices = (listingId: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallListingPrices', listingId)
+export const mallSetTierPrice = (listingId: number, tierId: number, price: number): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallSetTierPrice', listingId, tierId, price)
+export const mallSetSpecialPrice = (
+  listingId: number,
+  buyerAccountId: number,
+  price: number,
+): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallSetSpecialPrice', listingId, buyerAccountId, price)
+export const mallPriceLogs = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallPriceLogs')
+
+// Orders: the plain service steps, reconciliation and settlement.
+export const mallSyncOrders = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallSyncOrders')
+export const mallCancelOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallCancelOrder', orderNo)
+export const mallRejectOrder = (orderNo: string, reason: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallRejectOrder', orderNo, reason)
+export const mallCloseOrder = (orderNo: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallCloseOrder', orderNo)
+/** The reconciliation view; an empty `role` for both sides. */
+export const mallReconcile = (role: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallReconcile', role)
+/** Records the payment on the paired local document, then reports the settlement to the service. */
+export const mallSettleOrder = (
+  orderNo: string,
+  amount: number,
+  payMethod: string,
+  note: string,
+): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallSettleOrder', orderNo, amount, payMethod, note)
+
+// After-sales cases and notifications.
+/** One line of an after-sales request. */
+export interface MallAfterSaleLine {
+  item_id: number
+  title: string
+  ordered: number
+  received: number
+}
+export const mallOrderAfterSales = (orderNo: string): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallOrderAfterSales', orderNo)
+export const mallRaiseAfterSale = (
+  orderNo: string,
+  type: string,
+  note: string,
+  lines: MallAfterSaleLine[],
+): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallRaiseAfterSale', orderNo, type, note, lines)
+export const mallResolveAfterSale = (
+  orderNo: string,
+  action: string,
+  resolveNote: string,
+): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallResolveAfterSale', orderNo, action, resolveNote)
+export const mallNotifications = (unreadOnly: boolean): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallNotifications', unreadOnly)
+export const mallUnreadCount = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiMallUnreadCount')
+/** Marks the notifications of `ids` read, or every one with `all`. */
+export const mallMarkNotificationsRead = (ids: number[], all: boolean): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiMallMarkNotificationsRead', ids, all)
+
 /** Raised after the partner page has looked at the relations, so that the badge counts again. */
 export const FRIEND_MSG_EVENT = 'psi-friend-msg-changed'

@@ -76,6 +76,39 @@ export const listSuppliers = (keyword: string): Promise<PsiResult<Partner[]>> =>
   call<PsiResult<Partner[]>>('PsiListSuppliers', keyword)
 export const listCustomers = (keyword: string): Promise<PsiResult<Partner[]>> =>
   call<PsiResult<Partner[]>>('PsiListCustomers', keyword)
+/** A customer or supplier as the customer and supplier lists keep them, with its group. */
+export interface PartnerRecord extends Partner {
+  category_id: number
+  category_name: string
+}
+/** Saves a partner as a customer (or a supplier); answers it with its id and code. */
+export const saveCustomer = (customer: Partial<PartnerRecord>): Promise<PsiResult<PartnerRecord>> =>
+  call<PsiResult<PartnerRecord>>('PsiSaveCustomer', customer)
+export const saveSupplier = (supplier: Partial<PartnerRecord>): Promise<PsiResult<PartnerRecord>> =>
+  call<PsiResult<PartnerRecord>>('PsiSaveSupplier', supplier)
+/** Takes the customer (or supplier) type off the partner; deletes it when no other type remains. */
+export const deleteCustomer = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteCustomer', id)
+export const deleteSupplier = (id: number): Promise<PsiResult<null>> => call<PsiResult<null>>('PsiDeleteSupplier', id)
+
+/** A partner type as the customer and supplier groups show it. */
+export interface PartnerGroup {
+  id: number
+  name: string
+  sort_order: number
+  created_at: string
+}
+export const listCustomerCategories = (): Promise<PsiResult<PartnerGroup[]>> =>
+  call<PsiResult<PartnerGroup[]>>('PsiListCustomerCategories')
+export const listSupplierCategories = (): Promise<PsiResult<PartnerGroup[]>> =>
+  call<PsiResult<PartnerGroup[]>>('PsiListSupplierCategories')
+export const saveCustomerCategory = (group: Partial<PartnerGroup>): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiSaveCustomerCategory', group)
+export const saveSupplierCategory = (group: Partial<PartnerGroup>): Promise<PsiResult<unknown>> =>
+  call<PsiResult<unknown>>('PsiSaveSupplierCategory', group)
+export const deleteCustomerCategory = (id: number): Promise<PsiResult<null>> =>
+  call<PsiResult<null>>('PsiDeleteCustomerCategory', id)
+export const deleteSupplierCategory = (id: number): Promise<PsiResult<null>> =>
+  call<PsiResult<null>>('PsiDeleteSupplierCategory', id)
 export const listWarehouses = (): Promise<PsiResult<Warehouse[]>> => call<PsiResult<Warehouse[]>>('PsiListWarehouses')
 export const listPayMethods = (): Promise<PsiResult<PayMethod[]>> => call<PsiResult<PayMethod[]>>('PsiListPayMethods')
 

@@ -2,8 +2,9 @@
 // point rule, the member search and quick creation, and the module actions
 // the sale screen reads.
 import { call } from './bridge'
-import { industryCall } from './industry'
-import { emptyMemberDraft, type VipMember } from './members'
+import { listStockBatches as listStockBatchesBy } from './industry'
+import { listCategories as listProductCategories } from './masterData'
+import { emptyMemberDraft, getPointRule, saveMember, type VipMember } from './members'
 import type { PsiResult } from './psi'
 
 /** A cashier shift with its live totals; `status` 0 open, 1 closed. */
@@ -55,32 +56,8 @@ export interface ProductCategory {
   sort_order: number
 }
 
-/** A commission staff member; `status` 1 active. */
-export interface CommissionStaff {
-  id: number
-  member_id: number
-  member_name: string
-  status: number
-  remark: string
-}
-
-export interface BatchConfig {
-  outbound_strategy: string
-  alert_days: string
-  block_expired_sale: number
-  require_batch_inbound: number
-}
-
-export interface BatchProduct {
-  id: number
-  product_id: number
-  product_name: string
-  product_code: string
-  batch_managed: number
-  expiry_managed: number
-  shelf_life_days: number
-  status: number
-}
+// The module records the sale screen reads, as the batch and commission add-ons give them.
+export type { BatchConfig, BatchProduct, CommissionStaff } from './industry'
 
 /** A batch in stock of one product in one warehouse. */
 export interface StockBatch {
@@ -116,8 +93,7 @@ export const posCloseShift = (shiftId: number, countedCash: number, remark: stri
 /** The newest shifts, highest id first; open ones with live totals. */
 export const posListShifts = (limit: number): Promise<PsiResult<PosShift[]>> =>
   call<PsiResult<PosShift[]>>('PsiPosListShifts', limit)
-export const vipPointRuleGet = (): Promise<PsiResult<VipPointRule>> =>
-  call<PsiResult<VipPointRule>>('PsiVipPointRuleGet')
+export const vipPointRuleGet = (): Promise<PsiResult<VipPointRule>> => getPointRule()
 export const posRecordSale = (shiftId: number, orderId: number, amount: number): Promise<PsiResult<PosShift | null>> =>
   call<PsiResult<PosShift | null>>('PsiPosRecordSale', shiftId, orderId, amount)
 export const posRecordVipSale = (
@@ -133,15 +109,11 @@ export const vipFind = (text: string): Promise<PsiResult<VipMember[]>> =>
   call<PsiResult<VipMember[]>>('PsiVipFind', text)
 /** Creates a member at the till; answers the saved record. */
 export const vipQuickCreate = (name: string, phone: string): Promise<PsiResult<VipMember>> =>
-  call<PsiResult<VipMember>>('PsiVipMemberSave', { ...emptyMemberDraft(), name, phone, source: 'pos' })
+  saveMember({ ...emptyMemberDraft(), name, phone, source: 'pos' })
 
-export const listCategories = (): Promise<PsiResult<ProductCategory[]>> =>
-  call<PsiResult<ProductCategory[]>>('PsiListCategories')
+export const listCategories = (): Promise<PsiResult<ProductCategory[]>> => listProductCategories()
 
-export const listCommissionStaff = (): Promise<PsiResult<CommissionStaff[]>> =>
-  industryCall<CommissionStaff[]>('ListCommissionStaff')
-export const getBatchConfig = (): Promise<PsiResult<BatchConfig>> => industryCall<BatchConfig>('GetBatchConfig')
-export const listBatchProducts = (): Promise<PsiResult<BatchProduct[]>> =>
-  industryCall<BatchProduct[]>('ListBatchProducts')
+export { getBatchConfig, listBatchProducts, listCommissionStaff } from './industry'
+/** The batches with stock of one product in one warehouse. */
 export const listStockBatches = (productId: number, warehouseId: number): Promise<PsiResult<StockBatch[]>> =>
-  industryCall<StockBatch[]>('ListStockBatches', { product_id: productId, warehouse_id: warehouseId, only_stock: 1 })
+  listStockBatchesBy({ product_id: productId, warehouse_id: warehouseId, only_stock: 1 })

@@ -18,3 +18,6 @@ export function tillAddress(data: unknown): string {
 export const getDataDir = (): Promise<PsiResult<string>> => call<PsiResult<string>>('PsiGetDataDir')
 /** Asks for a new folder and moves the books there; `data` is the new folder. */
 export const migrateDataDir = (): Promise<PsiResult<string>> => call<PsiResult<string>>('PsiMigrateDataDir')
+
+/** The folder of the program's log files. */
+export const getLogDir = (): Promise<string> => call<string>('PsiLogDir')

@@ -53,3 +53,6 @@ export interface CloudProductLookup {
 
 export const lookupCloudProduct = (barcode: string, name: string): Promise<PsiResult<CloudProductLookup>> =>
   call<PsiResult<CloudProductLookup>>('PsiLookupCloudProduct', barcode, name)
+
+/** The service's master-data versions, passed through unread. */
+export const getMasterVersions = (): Promise<PsiResult<unknown>> => call<PsiResult<unknown>>('PsiGetMasterVersions')

@@ -88,6 +88,12 @@ export const vipAdjust = (
   remark: string,
 ): Promise<PsiResult<VipCloudState>> =>
   call<PsiResult<VipCloudState>>('PsiVipAdjust', memberId, balanceChange, pointsChange, remark)
+/** Takes `amount` from the stored value ("扣款成功"). */
+export const vipDeduct = (memberId: number, amount: number, remark: string): Promise<PsiResult<VipCloudState>> =>
+  call<PsiResult<VipCloudState>>('PsiVipDeduct', memberId, amount, remark)
+/** Reverses one entry of the balance or points log ("红冲成功"); `logKind` names the log. */
+export const vipReversal = (memberId: number, logKind: string, logId: number): Promise<PsiResult<VipCloudState>> =>
+  call<PsiResult<VipCloudState>>('PsiVipReversal', memberId, logKind, logId)
 
 // ------------------------------------------------------------ compliance
 

@@ -439,6 +439,7 @@ export interface LeaseReceipt {
 /** The leases of a warehouse, newest first. */
 export const listLeases = (warehouseId: number): Promise<PsiResult<Lease[]>> =>
   IndustryCallHelper<Lease[]>('ListLeases', { warehouse_id: warehouseId })
+export const getLease = (id: number): Promise<PsiResult<Lease>> => IndustryCallHelper<Lease>('GetLease', { id })
 
 export const saveLease = (lease: Lease): Promise<PsiResult<Lease>> => IndustryCallHelper<Lease>('SaveLease', lease)
 
@@ -554,6 +555,9 @@ export const listTempLogs = (filter: {
   only_abnormal?: boolean
   limit?: number
 }): Promise<PsiResult<TempLog[]>> => IndustryCallHelper<TempLog[]>('ListTempLogs', filter)
+/** The abnormal readings of a warehouse (every one when 0), newest first, at most `limit` (0: the default). */
+export const listTempAlerts = (warehouseId: number, limit: number): Promise<PsiResult<TempLog[]>> =>
+  IndustryCallHelper<TempLog[]>('ListTempAlerts', { warehouse_id: warehouseId, limit })
 
 export const listAlertCenter = (warehouseId: number, days: number): Promise<PsiResult<AlertCenter>> =>
   IndustryCallHelper<AlertCenter>('ListAlertCenter', { warehouse_id: warehouseId, days })

@@ -8,6 +8,7 @@
 #include "core/master_data/master_data.h"
 #include "industry/action_params.h"
 #include "industry/batchexp/store.h"
+#include "industry/module_base.h"
 
 namespace orlu::industry::batchexp {
 
@@ -360,6 +361,8 @@ const std::map<std::string, Action, std::less<>>& actions() {
 }
 
 }  // namespace
+
+std::vector<std::string> action_names() { return names_of(actions()); }
 
 ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params) {
   auto it = actions().find(action);

@@ -118,6 +118,8 @@ ActionResult Plugin::HandleAction(db::Database& db, const std::string& action, c
   return handle_action(db, action, params);
 }
 
+std::vector<std::string> Plugin::ActionNames() const { return action_names(); }
+
 void register_module() {
   Register(std::make_shared<Plugin>());
   MarkHidden("batchexp");

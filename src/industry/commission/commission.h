@@ -15,6 +15,7 @@ class Plugin final : public ModuleBase {
   std::string ExtraSchema() const override;
   std::vector<MenuItem> MenuItems() const override;
   ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
+  std::vector<std::string> ActionNames() const override;
 };
 
 // Registers the module, hides it from the industry list and adds

@@ -1,5 +1,6 @@
 #include "industry/digital/digital.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "db/database.h"
@@ -26,6 +27,15 @@ Status DigitalPlugin::ExtraSeeds(db::Database& db) const { return seed_book(db);
 
 ActionResult DigitalPlugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
   return handle_action(db, action, params);
+}
+
+std::vector<std::string> DigitalPlugin::ActionNames() const {
+  std::vector<std::string> names;
+  for (const auto& action : action_table()) {
+    if (action.run != nullptr) names.emplace_back(action.name);
+  }
+  std::ranges::sort(names);
+  return names;
 }
 
 std::vector<ProductAttr> DigitalPlugin::ProductAttrs() const {

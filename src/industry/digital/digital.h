@@ -16,6 +16,7 @@ class DigitalPlugin final : public ModuleBase {
   std::vector<ProductAttr> ProductAttrs() const override;
   std::vector<MenuItem> MenuItems() const override;
   ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
+  std::vector<std::string> ActionNames() const override;
 };
 
 // Registers the module under "digital"; it is offered as an industry.

@@ -35,6 +35,8 @@ ActionResult EyewearPlugin::HandleAction(db::Database& db, const std::string& ac
   return handle_action(db, action, params);
 }
 
+std::vector<std::string> EyewearPlugin::ActionNames() const { return names_of(action_table()); }
+
 std::vector<ProductAttr> EyewearPlugin::ProductAttrs() const {
   return {
       {"product_type", "商品类型", "select", false, R"(["lens","frame","contact_lens","accessory"])"},

@@ -182,6 +182,8 @@ ActionResult WarehousingPlugin::HandleAction(db::Database& db, const std::string
   return it->second(db, params);
 }
 
+std::vector<std::string> WarehousingPlugin::ActionNames() const { return names_of(action_table()); }
+
 void register_module() {
   // The module's constants are built before it serves any action: the lease fee modes and
   // the pattern of lens-power remarks on purchase lines.

@@ -1,7 +1,7 @@
 // Batches picked by hand on stocktake and transfer lines.
 import { ref } from 'vue'
 import { attempt } from '../../api/attempt'
-import { industryCall } from '../../api/industry'
+import { listBatchProducts, listStockBatches } from '../../api/industry'
 import type { OrderAllocation } from '../../api/stockDocuments'
 import { roundTo } from '../../components/orders/lineArithmetic'
 import type { BatchRow, StockBatchOption } from '../../components/orders/pickerTypes'
@@ -78,7 +78,7 @@ export function useBatchChoices(warehouseOf: () => number, productIds: () => num
   const batchesOf = (productId: number) => stockBatches.value[productId] ?? []
 
   async function loadManaged() {
-    const answer = await attempt(industryCall<BatchProduct[]>, ['ListBatchProducts', {}], '')
+    const answer = await attempt(listBatchProducts, [], '')
     batchProducts.value = answer.ok ? (answer.answer.data ?? []) : []
   }
 
@@ -88,8 +88,8 @@ export function useBatchChoices(warehouseOf: () => number, productIds: () => num
     if (warehouseId > 0) {
       for (const id of new Set(productIds().filter(managed))) {
         const answer = await attempt(
-          industryCall<StockBatchOption[]>,
-          ['ListStockBatches', { warehouse_id: warehouseId, product_id: id, only_stock: 1 }],
+          listStockBatches,
+          [{ warehouse_id: warehouseId, product_id: id, only_stock: 1 }],
           '',
         )
         next[id] = (answer.ok ? (answer.answer.data ?? []) : []).filter((b) => b.batch_no !== '' && b.quantity > 0)

@@ -29,9 +29,6 @@ export const isoToday = (now: Date = new Date()): string => now.toISOString().sl
 /** A quantity with its sign: "+3" for a gain, "-2" for a loss. */
 export const signed = (value: number): string => (value > 0 ? '+' : '') + String(Number(value.toFixed(4)))
 
-/** The total of picks may exceed the target by at most 0.0001. */
-export const exceeds = (total: number, target: number): boolean => total - Math.abs(target) > 0.0001
-
 /** Saves rows as a CSV file whose lines end in a line feed. */
 export function downloadLfCsv(fileName: string, header: string[], rows: unknown[][]): void {
   const text = csvText(header, rows).replace(/\r\n/g, '\n')

@@ -1,0 +1,6 @@
+import { call } from './bridge'
+import { IndustryCallHelper } from './industry'
+
+export const getThing = (id: number): Promise<unknown> => call('PsiGetThing', id)
+export const fetchThing = (id: number): Promise<unknown> => call('PsiGetThing', id)
+export const saveThing = (thing: object): Promise<unknown> => IndustryCallHelper('SaveThing', thing)

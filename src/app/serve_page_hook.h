@@ -1,0 +1,18 @@
+#pragma once
+// The browser tests' hook into the page that orlu-psi-serve serves: a small
+// script, placed ahead of the interface's own, that defines
+// `window.__psiCall(name, ...args)`. It calls a bound operation exactly as
+// the interface's HTTP call does and answers or throws the same way, so a
+// test can drive the back end through the page's session. Only this
+// transport adds it, to the page it serves at "/" (the address it hands out);
+// the embedded interface itself has no such hook.
+#include <string>
+#include <string_view>
+
+namespace orlu {
+
+// The page `html` with the hook's script inserted before its "</head>"
+// (unchanged when it has none).
+std::string page_with_test_hook(std::string_view html);
+
+}  // namespace orlu

@@ -1,0 +1,3 @@
+#pragma once
+// Reaches up to the binding layer by a relative path.
+#include "../../app/app.h"
