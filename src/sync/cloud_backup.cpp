@@ -268,8 +268,8 @@ PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, cons
     return PsiResult::failure("写入数据库失败: " + replaced.error().message);
   }
   staged_file.release();
-  PsiResult reopened = key ? books::open_tenant_with_key(data_dir, id, *key) : books::PsiOpenTenant(data_dir, id, "");
-  if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
+  auto reopened = key ? books::open_book_with_key(data_dir, id, *key) : books::open_book(data_dir, id, "");
+  if (!reopened) return PsiResult::failure("恢复后打开失败: " + books::opening_failure_text(reopened.error()));
   return PsiResult::ok("云端恢复成功，数据已替换");
 }
 
