@@ -57,7 +57,7 @@ Result<mallProductSnapshot> loadProductForMall(std::int64_t product_id) {
   db::ensureMasterMap(q);
   s.CloudID = product_cloud_id(q, product_id);
   if (s.CloudID == 0) {
-    (void)sync::PsiSyncMasterData();
+    (void)sync::sync_master_data();
     s.CloudID = product_cloud_id(q, product_id);
   }
   if (s.CloudID == 0) return fail("商品尚未同步到云端，请先在商品管理中同步资料");
