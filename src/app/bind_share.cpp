@@ -22,7 +22,7 @@ void register_share_bindings(App&, BindingTable& t) {
   t.bind("PsiPreviewShareImport", [](string code, string passcode) { return PsiPreviewShareImport(code, passcode); });
   t.bind("PsiImportShareAsPurchase",
          [](string code, string passcode) { return PsiImportShareAsPurchase(code, passcode); });
-  t.bind("PsiRetryPendingShareAck", [] { return PsiRetryPendingShareAck(); });
+  t.bind("PsiRetryPendingShareAck", [] { return share_ack_retry_answer(retry_pending_share_acks()); });
   t.bind("PsiListMyShares", [] { return PsiListMyShares(); });
 }
 
