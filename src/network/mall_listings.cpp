@@ -64,14 +64,14 @@ Result<mallProductSnapshot> loadProductForMall(std::int64_t product_id) {
   return s;
 }
 
-Result<ServiceReply> mall_listings(const std::string& status) {
+Result<cloud::ServiceReply> mall_listings(const std::string& status) {
   std::string path = "/api/mall/listings";
   if (!status.empty()) path += "?status=" + cloud::query_escape(status);
   return mall_request("GET", path);
 }
 
-Result<ServiceReply> mall_online_product(std::int64_t product_id, double sale_price, double min_price,
-                                         double min_order_qty, double step_qty) {
+Result<cloud::ServiceReply> mall_online_product(std::int64_t product_id, double sale_price, double min_price,
+                                                double min_order_qty, double step_qty) {
   auto snap = loadProductForMall(product_id);
   if (!snap) return std::unexpected(snap.error());
   if (snap->TrackStock != 0 && snap->AvailableQty <= 0) return fail("无库存不能上线");
@@ -93,11 +93,11 @@ Result<ServiceReply> mall_online_product(std::int64_t product_id, double sale_pr
   return mall_request("POST", "/api/mall/listings", &body);
 }
 
-Result<ServiceReply> mall_update_listing(std::int64_t listing_id, const ListingFields& fields) {
+Result<cloud::ServiceReply> mall_update_listing(std::int64_t listing_id, const ListingFields& fields) {
   return mall_request("PUT", listing_path(listing_id), &fields.value);
 }
 
-Result<ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t product_id) {
+Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t product_id) {
   auto snap = loadProductForMall(product_id);
   if (!snap) return std::unexpected(snap.error());
   Json body = {{"available_qty", snap->AvailableQty}, {"cost_ref", snap->CostRef}};
@@ -105,41 +105,42 @@ Result<ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t produ
 }
 
 PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id) {
-  return service_reply_answer(mall_push_stock(listing_id, product_id));
+  return cloud::service_reply_answer(mall_push_stock(listing_id, product_id));
 }
 
-Result<ServiceReply> mall_offline_listing(std::int64_t listing_id) {
+Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id) {
   return mall_request("POST", listing_path(listing_id) + "/offline");
 }
 
-Result<ServiceReply> mall_tiers() { return mall_request("GET", "/api/mall/price/tiers"); }
+Result<cloud::ServiceReply> mall_tiers() { return mall_request("GET", "/api/mall/price/tiers"); }
 
-Result<ServiceReply> mall_save_tier(std::int64_t id, const std::string& code, const std::string& name,
-                                    double discount_rate, std::int64_t sort) {
+Result<cloud::ServiceReply> mall_save_tier(std::int64_t id, const std::string& code, const std::string& name,
+                                           double discount_rate, std::int64_t sort) {
   Json body = {{"code", code}, {"name", name}, {"sort", sort}};
   if (discount_rate > 0) body["discount_rate"] = discount_rate;
   if (id != 0) return mall_request("PUT", fmt::format("/api/mall/price/tiers/{}", id), &body);
   return mall_request("POST", "/api/mall/price/tiers", &body);
 }
 
-Result<ServiceReply> mall_delete_tier(std::int64_t id) {
+Result<cloud::ServiceReply> mall_delete_tier(std::int64_t id) {
   return mall_request("DELETE", fmt::format("/api/mall/price/tiers/{}", id));
 }
 
-Result<ServiceReply> mall_listing_prices(std::int64_t listing_id) {
+Result<cloud::ServiceReply> mall_listing_prices(std::int64_t listing_id) {
   return mall_request("GET", listing_path(listing_id) + "/prices");
 }
 
-Result<ServiceReply> mall_set_tier_price(std::int64_t listing_id, std::int64_t tier_id, double price) {
+Result<cloud::ServiceReply> mall_set_tier_price(std::int64_t listing_id, std::int64_t tier_id, double price) {
   Json body = {{"tier_id", tier_id}, {"price", price}};
   return mall_request("PUT", listing_path(listing_id) + "/tier-price", &body);
 }
 
-Result<ServiceReply> mall_set_special_price(std::int64_t listing_id, std::int64_t buyer_account_id, double price) {
+Result<cloud::ServiceReply> mall_set_special_price(std::int64_t listing_id, std::int64_t buyer_account_id,
+                                                   double price) {
   Json body = {{"buyer_account_id", buyer_account_id}, {"price", price}};
   return mall_request("PUT", listing_path(listing_id) + "/special-price", &body);
 }
 
-Result<ServiceReply> mall_price_logs() { return mall_request("GET", "/api/mall/price/logs"); }
+Result<cloud::ServiceReply> mall_price_logs() { return mall_request("GET", "/api/mall/price/logs"); }
 
 }  // namespace orlu

@@ -49,37 +49,39 @@ inline void from_json(const Json& j, ListingFields& f) {
 }
 
 // GET /api/mall/listings, with ?status= when the status is not empty.
-[[nodiscard]] Result<ServiceReply> mall_listings(const std::string& status);
+[[nodiscard]] Result<cloud::ServiceReply> mall_listings(const std::string& status);
 // Publishes a product: POST /api/mall/listings with the snapshot. A tracked
 // product without stock is refused ("无库存不能上线"); a sale price of 0 or
 // less takes the product's, and without one "请设置商城售价".
-[[nodiscard]] Result<ServiceReply> mall_online_product(std::int64_t product_id, double sale_price, double min_price,
-                                                       double min_order_qty, double step_qty);
+[[nodiscard]] Result<cloud::ServiceReply> mall_online_product(std::int64_t product_id, double sale_price,
+                                                              double min_price, double min_order_qty, double step_qty);
 // PUT /api/mall/listings/{id} with the fields as the body.
-[[nodiscard]] Result<ServiceReply> mall_update_listing(std::int64_t listing_id, const ListingFields& fields);
+[[nodiscard]] Result<cloud::ServiceReply> mall_update_listing(std::int64_t listing_id, const ListingFields& fields);
 // PATCH /api/mall/listings/{id}/stock {available_qty, cost_ref} from a fresh
 // snapshot of the product.
-[[nodiscard]] Result<ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t product_id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t product_id);
 PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id);
 // POST /api/mall/listings/{id}/offline.
-[[nodiscard]] Result<ServiceReply> mall_offline_listing(std::int64_t listing_id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id);
 
 // GET /api/mall/price/tiers.
-[[nodiscard]] Result<ServiceReply> mall_tiers();
+[[nodiscard]] Result<cloud::ServiceReply> mall_tiers();
 // POST /api/mall/price/tiers (id 0) or PUT /api/mall/price/tiers/{id}:
 // {code, name, sort}, and `discount_rate` only when it is above 0.
-[[nodiscard]] Result<ServiceReply> mall_save_tier(std::int64_t id, const std::string& code, const std::string& name,
-                                                  double discount_rate, std::int64_t sort);
+[[nodiscard]] Result<cloud::ServiceReply> mall_save_tier(std::int64_t id, const std::string& code,
+                                                         const std::string& name, double discount_rate,
+                                                         std::int64_t sort);
 // DELETE /api/mall/price/tiers/{id}.
-[[nodiscard]] Result<ServiceReply> mall_delete_tier(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_delete_tier(std::int64_t id);
 // GET /api/mall/listings/{id}/prices.
-[[nodiscard]] Result<ServiceReply> mall_listing_prices(std::int64_t listing_id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_listing_prices(std::int64_t listing_id);
 // PUT /api/mall/listings/{id}/tier-price {tier_id, price}.
-[[nodiscard]] Result<ServiceReply> mall_set_tier_price(std::int64_t listing_id, std::int64_t tier_id, double price);
+[[nodiscard]] Result<cloud::ServiceReply> mall_set_tier_price(std::int64_t listing_id, std::int64_t tier_id,
+                                                              double price);
 // PUT /api/mall/listings/{id}/special-price {buyer_account_id, price}.
-[[nodiscard]] Result<ServiceReply> mall_set_special_price(std::int64_t listing_id, std::int64_t buyer_account_id,
-                                                          double price);
+[[nodiscard]] Result<cloud::ServiceReply> mall_set_special_price(std::int64_t listing_id, std::int64_t buyer_account_id,
+                                                                 double price);
 // GET /api/mall/price/logs.
-[[nodiscard]] Result<ServiceReply> mall_price_logs();
+[[nodiscard]] Result<cloud::ServiceReply> mall_price_logs();
 
 }  // namespace orlu

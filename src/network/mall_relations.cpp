@@ -37,33 +37,33 @@ std::mutex& friend_sync_mutex() {
 
 }  // namespace
 
-Result<ServiceReply> mall_relation_list() { return mall_request("GET", "/api/mall/relation/list"); }
+Result<cloud::ServiceReply> mall_relation_list() { return mall_request("GET", "/api/mall/relation/list"); }
 
-Result<ServiceReply> mall_relation_lookup(const std::string& no) {
+Result<cloud::ServiceReply> mall_relation_lookup(const std::string& no) {
   return mall_request("GET", "/api/mall/relation/lookup?no=" + cloud::query_escape(no));
 }
 
-Result<ServiceReply> mall_relation_apply(const std::string& shop_no, const std::string& alias) {
+Result<cloud::ServiceReply> mall_relation_apply(const std::string& shop_no, const std::string& alias) {
   Json body = {{"shop_no", shop_no}, {"alias", alias}};
   return mall_request("POST", "/api/mall/relation/apply", &body);
 }
 
-Result<ServiceReply> mall_relation_apply_by_no(const std::string& merchant_no, const std::string& alias) {
+Result<cloud::ServiceReply> mall_relation_apply_by_no(const std::string& merchant_no, const std::string& alias) {
   Json body = {{"merchant_no", merchant_no}, {"alias", alias}};
   return mall_request("POST", "/api/mall/relation/apply", &body);
 }
 
-Result<ServiceReply> mall_relation_accept(std::int64_t id) {
+Result<cloud::ServiceReply> mall_relation_accept(std::int64_t id) {
   return mall_request("POST", relation_path(id) + "/accept");
 }
 
-Result<ServiceReply> mall_relation_reject(std::int64_t id) {
+Result<cloud::ServiceReply> mall_relation_reject(std::int64_t id) {
   return mall_request("POST", relation_path(id) + "/reject");
 }
 
-Result<ServiceReply> mall_relation_delete(std::int64_t id) { return mall_request("DELETE", relation_path(id)); }
+Result<cloud::ServiceReply> mall_relation_delete(std::int64_t id) { return mall_request("DELETE", relation_path(id)); }
 
-Result<ServiceReply> mall_relation_set_tier(std::int64_t id, std::int64_t tier_id) {
+Result<cloud::ServiceReply> mall_relation_set_tier(std::int64_t id, std::int64_t tier_id) {
   Json body = {{"tier_id", tier_id}};
   return mall_request("PUT", relation_path(id) + "/tier", &body);
 }

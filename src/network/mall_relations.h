@@ -23,19 +23,20 @@ struct relationListItem {
 ORLU_CLOUD_FIELDS(relationListItem, status, other_name, other_shop_name, other_no)
 
 // GET /api/mall/relation/list: the user's relations, incoming and outgoing.
-[[nodiscard]] Result<ServiceReply> mall_relation_list();
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_list();
 // GET /api/mall/relation/lookup?no=: the account behind a merchant or phone number.
-[[nodiscard]] Result<ServiceReply> mall_relation_lookup(const std::string& no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_lookup(const std::string& no);
 // POST /api/mall/relation/apply {shop_no, alias}.
-[[nodiscard]] Result<ServiceReply> mall_relation_apply(const std::string& shop_no, const std::string& alias);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_apply(const std::string& shop_no, const std::string& alias);
 // POST /api/mall/relation/apply {merchant_no, alias}.
-[[nodiscard]] Result<ServiceReply> mall_relation_apply_by_no(const std::string& merchant_no, const std::string& alias);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_apply_by_no(const std::string& merchant_no,
+                                                                    const std::string& alias);
 // POST /api/mall/relation/{id}/accept, POST .../reject, DELETE /api/mall/relation/{id}.
-[[nodiscard]] Result<ServiceReply> mall_relation_accept(std::int64_t id);
-[[nodiscard]] Result<ServiceReply> mall_relation_reject(std::int64_t id);
-[[nodiscard]] Result<ServiceReply> mall_relation_delete(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_accept(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_reject(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_delete(std::int64_t id);
 // PUT /api/mall/relation/{id}/tier {tier_id}.
-[[nodiscard]] Result<ServiceReply> mall_relation_set_tier(std::int64_t id, std::int64_t tier_id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_set_tier(std::int64_t id, std::int64_t tier_id);
 
 // The id of the partner type of online friends (code "online_friend"): found
 // by code, else the type named "线上友商" given that code, else created

@@ -33,22 +33,17 @@ Result<cloud::apiResp> mallReq(std::string_view method, std::string_view path, c
   return cloud::decode_envelope(reply->body);
 }
 
-Result<ServiceReply> mall_reply(const Result<cloud::apiResp>& resp) {
+Result<cloud::ServiceReply> mall_reply(const Result<cloud::apiResp>& resp) {
   if (!resp) return std::unexpected(resp.error());
   if (!resp->success) return fail(ErrorKind::remote, resp->message);
-  return ServiceReply{resp->message, resp->data};
+  return cloud::ServiceReply{resp->message, resp->data};
 }
 
-Result<ServiceReply> mall_request(std::string_view method, std::string_view path, const Json* body) {
+Result<cloud::ServiceReply> mall_request(std::string_view method, std::string_view path, const Json* body) {
   return mall_reply(mallReq(method, path, body));
 }
 
-PsiResult service_reply_answer(const Result<ServiceReply>& reply) {
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok(reply->message, reply->data);
-}
-
-PsiResult mallResult(const Result<cloud::apiResp>& resp) { return service_reply_answer(mall_reply(resp)); }
+PsiResult mallResult(const Result<cloud::apiResp>& resp) { return cloud::service_reply_answer(mall_reply(resp)); }
 
 PsiResult mall_call(std::string_view method, std::string_view path, const Json* body) {
   return mallResult(mallReq(method, path, body));

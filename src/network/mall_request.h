@@ -29,23 +29,13 @@ inline constexpr std::string_view kMallSignInFirst = "请先登录";
 [[nodiscard]] Result<cloud::apiResp> mallReq(std::string_view method, std::string_view path,
                                              const Json* body = nullptr);
 
-// An accepted reply of the service: its message and its data (null when it
-// has none).
-struct ServiceReply {
-  std::string message;
-  Json data;
-};
 // A reply of mallReq: an error as it is; a refusal of kind remote with the
 // service's message; an accepted reply.
-[[nodiscard]] Result<ServiceReply> mall_reply(const Result<cloud::apiResp>& resp);
+[[nodiscard]] Result<cloud::ServiceReply> mall_reply(const Result<cloud::apiResp>& resp);
 // `mall_reply(mallReq(...))`.
-[[nodiscard]] Result<ServiceReply> mall_request(std::string_view method, std::string_view path,
-                                                const Json* body = nullptr);
-// Success with the service's message and data (no data when it has none), or
-// the failure's text.
-PsiResult service_reply_answer(const Result<ServiceReply>& reply);
-
-// `service_reply_answer(mall_reply(resp))`.
+[[nodiscard]] Result<cloud::ServiceReply> mall_request(std::string_view method, std::string_view path,
+                                                       const Json* body = nullptr);
+// `cloud::service_reply_answer(mall_reply(resp))`.
 PsiResult mallResult(const Result<cloud::apiResp>& resp);
 
 // `mallResult(mallReq(...))`.

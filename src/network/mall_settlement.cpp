@@ -28,7 +28,7 @@ SettledDocument settled_document(const mallOrder& order) {
 
 }  // namespace
 
-Result<ServiceReply> mall_reconcile(const std::string& role) {
+Result<cloud::ServiceReply> mall_reconcile(const std::string& role) {
   std::string path = "/api/mall/orders/reconcile";
   if (!role.empty()) path += "?role=" + cloud::query_escape(role);
   return mall_request("GET", path);
@@ -63,29 +63,30 @@ PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const s
   return mall_call("POST", mall_order_path(order_no, "settle"), &body);
 }
 
-Result<ServiceReply> mall_order_after_sales(const std::string& order_no) {
+Result<cloud::ServiceReply> mall_order_after_sales(const std::string& order_no) {
   return mall_request("GET", mall_order_path(order_no, "after-sales"));
 }
 
-Result<ServiceReply> mall_raise_after_sale(const std::string& order_no, const std::string& type,
-                                           const std::string& note, const std::vector<MallAfterSaleLine>& lines) {
+Result<cloud::ServiceReply> mall_raise_after_sale(const std::string& order_no, const std::string& type,
+                                                  const std::string& note,
+                                                  const std::vector<MallAfterSaleLine>& lines) {
   Json body = {{"type", type}, {"note", note}, {"items", lines}};
   return mall_request("POST", mall_order_path(order_no, "after-sale"), &body);
 }
 
-Result<ServiceReply> mall_resolve_after_sale(const std::string& order_no, const std::string& action,
-                                             const std::string& resolve_note) {
+Result<cloud::ServiceReply> mall_resolve_after_sale(const std::string& order_no, const std::string& action,
+                                                    const std::string& resolve_note) {
   Json body = {{"action", action}, {"resolve_note", resolve_note}};
   return mall_request("POST", mall_order_path(order_no, "after-sale/resolve"), &body);
 }
 
-Result<ServiceReply> mall_notifications(bool unread_only) {
+Result<cloud::ServiceReply> mall_notifications(bool unread_only) {
   return mall_request("GET", unread_only ? "/api/mall/notifications?unread=1" : "/api/mall/notifications");
 }
 
-Result<ServiceReply> mall_unread_count() { return mall_request("GET", "/api/mall/notifications/unread-count"); }
+Result<cloud::ServiceReply> mall_unread_count() { return mall_request("GET", "/api/mall/notifications/unread-count"); }
 
-Result<ServiceReply> mall_mark_notifications_read(const std::vector<std::int64_t>& ids, bool all) {
+Result<cloud::ServiceReply> mall_mark_notifications_read(const std::vector<std::int64_t>& ids, bool all) {
   if (!all && ids.empty()) return fail(ErrorKind::invalid_input, std::string(kMallNoNotificationsChosen));
   Json body = {{"all", all}};
   if (!all) body["ids"] = ids;

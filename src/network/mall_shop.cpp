@@ -16,18 +16,18 @@ Result<MerchantNo> mall_my_no() {
                     session.last_nick.empty() ? session.member_name : session.last_nick};
 }
 
-Result<ServiceReply> mall_get_shop() { return mall_request("GET", "/api/mall/shop"); }
+Result<cloud::ServiceReply> mall_get_shop() { return mall_request("GET", "/api/mall/shop"); }
 
-Result<ServiceReply> mall_save_shop(const std::string& name, const std::string& logo, const std::string& intro,
-                                    std::int64_t status) {
+Result<cloud::ServiceReply> mall_save_shop(const std::string& name, const std::string& logo, const std::string& intro,
+                                           std::int64_t status) {
   Json body = {{"name", name}, {"logo", logo}, {"intro", intro}};
   if (status == 0 || status == 1) body["status"] = status;
   return mall_request("PUT", "/api/mall/shop", &body);
 }
 
-Result<ServiceReply> mall_browse_shops() { return mall_request("GET", "/api/mall/shops"); }
+Result<cloud::ServiceReply> mall_browse_shops() { return mall_request("GET", "/api/mall/shops"); }
 
-Result<ServiceReply> mall_browse_listings(const std::string& shop_no) {
+Result<cloud::ServiceReply> mall_browse_listings(const std::string& shop_no) {
   return mall_request("GET", "/api/mall/shops/" + mall_path_segment(shop_no) + "/listings");
 }
 

@@ -25,16 +25,16 @@ ORLU_JSON_FIELDS(MerchantNo, no, name)
 [[nodiscard]] Result<MerchantNo> mall_my_no();
 
 // GET /api/mall/shop.
-[[nodiscard]] Result<ServiceReply> mall_get_shop();
+[[nodiscard]] Result<cloud::ServiceReply> mall_get_shop();
 // PUT /api/mall/shop {name, logo, intro}, with `status` only when it is 0 or
 // 1; any other value leaves the shop's status as it is.
-[[nodiscard]] Result<ServiceReply> mall_save_shop(const std::string& name, const std::string& logo,
-                                                  const std::string& intro, std::int64_t status);
+[[nodiscard]] Result<cloud::ServiceReply> mall_save_shop(const std::string& name, const std::string& logo,
+                                                         const std::string& intro, std::int64_t status);
 
 // GET /api/mall/shops.
-[[nodiscard]] Result<ServiceReply> mall_browse_shops();
+[[nodiscard]] Result<cloud::ServiceReply> mall_browse_shops();
 // GET /api/mall/shops/{no}/listings: one shop and its listings as the user
 // sees them.
-[[nodiscard]] Result<ServiceReply> mall_browse_listings(const std::string& shop_no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_browse_listings(const std::string& shop_no);
 
 }  // namespace orlu

@@ -311,22 +311,18 @@ PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, cons
   return to_psi_result(cloud_restore(data_dir, backup_id, pass_phrase), "云端恢复成功，数据已替换");
 }
 
-Result<std::string> cloud_backup_delete(std::int64_t backup_id) {
+Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id) {
   auto token = signed_in_token();
   if (!token) return std::unexpected(token.error());
   auto reply = cloud::authDelete(cloud::cloud_url(fmt::format("/api/backup/{}", backup_id)), *token);
   if (!reply) return fail(reply.error().kind, "网络连接失败：" + cloud::failure_cause(reply.error()));
   if (!reply->success) return fail(ErrorKind::remote, reply->message);
-  return std::move(reply->message);
-}
-
-PsiResult service_message_answer(const Result<std::string>& told) {
-  if (!told) return PsiResult::failure(told.error());
-  return PsiResult::ok(*told);
+  // The reply's data is not passed on.
+  return cloud::ServiceReply{std::move(reply->message), nullptr};
 }
 
 PsiResult PsiCloudBackupDelete(std::int64_t backup_id) {
-  return service_message_answer(cloud_backup_delete(backup_id));
+  return cloud::service_reply_answer(cloud_backup_delete(backup_id));
 }
 
 }  // namespace orlu::sync

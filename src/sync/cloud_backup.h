@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "platform/shell.h"
 
@@ -76,10 +77,8 @@ PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file
 PsiResult PsiCloudRestore(const std::filesystem::path& data_dir, std::int64_t backup_id,
                           const std::string& pass_phrase);
 
-// Deletes a backup; answers the service's message.
-[[nodiscard]] Result<std::string> cloud_backup_delete(std::int64_t backup_id);
-// Success with the service's message as its message.
-PsiResult service_message_answer(const Result<std::string>& told);
+// Deletes a backup; answers the service's message (without data).
+[[nodiscard]] Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id);
 PsiResult PsiCloudBackupDelete(std::int64_t backup_id);
 
 // The name of an uploaded container: the cleaned book name, "_",
