@@ -66,18 +66,23 @@ void register_mall_bindings(App&, BindingTable& t) {
   t.bind("PsiMallBrowseListings",
          [](string shop_no) { return cloud::service_reply_answer(mall_browse_listings(shop_no)); });
   t.bind("PsiMallPlaceOrder", [](string shop_no, std::vector<MallPlaceItem> items, string remark) {
-    return PsiMallPlaceOrder(shop_no, items, remark);
+    return cloud::service_reply_answer(mall_place_order(shop_no, items, remark));
   });
-  t.bind("PsiMallOrders", [](string role, string status) { return PsiMallOrders(role, status); });
-  t.bind("PsiMallSyncOrders", [] { return PsiMallSyncOrders(); });
-  t.bind("PsiMallOrderDetail", [](string order_no) { return PsiMallOrderDetail(order_no); });
-  t.bind("PsiMallCancelOrder", [](string order_no) { return PsiMallCancelOrder(order_no); });
-  t.bind("PsiMallRejectOrder", [](string order_no, string reason) { return PsiMallRejectOrder(order_no, reason); });
+  t.bind("PsiMallOrders",
+         [](string role, string status) { return cloud::service_reply_answer(mall_orders(role, status)); });
+  t.bind("PsiMallSyncOrders", [] { return cloud::service_reply_answer(mall_sync_orders()); });
+  t.bind("PsiMallOrderDetail",
+         [](string order_no) { return cloud::service_reply_answer(mall_order_detail(order_no)); });
+  t.bind("PsiMallCancelOrder",
+         [](string order_no) { return cloud::service_reply_answer(mall_cancel_order(order_no)); });
+  t.bind("PsiMallRejectOrder", [](string order_no, string reason) {
+    return cloud::service_reply_answer(mall_reject_order(order_no, reason));
+  });
   t.bind("PsiMallConfirmOrder", [](string order_no) { return PsiMallConfirmOrder(order_no); });
   t.bind("PsiMallShipOrder", [](string order_no) { return PsiMallShipOrder(order_no); });
   t.bind("PsiMallReceiveOrder",
          [](string order_no, std::vector<MallReceiveItem> items) { return PsiMallReceiveOrder(order_no, items); });
-  t.bind("PsiMallCloseOrder", [](string order_no) { return PsiMallCloseOrder(order_no); });
+  t.bind("PsiMallCloseOrder", [](string order_no) { return cloud::service_reply_answer(mall_close_order(order_no)); });
   t.bind("PsiMallReconcile", [](string role) { return cloud::service_reply_answer(mall_reconcile(role)); });
   t.bind("PsiMallSettleOrder", [](string order_no, double amount, string pay_method, string note) {
     return PsiMallSettleOrder(order_no, amount, pay_method, note);
