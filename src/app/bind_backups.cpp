@@ -7,9 +7,12 @@ namespace orlu {
 
 void register_backup_bindings(App& app, BindingTable& t) {
   using namespace books;
-  t.bind("PsiBackupTenant", [&app] { return PsiBackupTenant(app.dataDirPath(), app.ctx().dialogs); });
-  t.bind("PsiRestoreTenant", [&app] { return PsiRestoreTenant(app.dataDirPath(), app.ctx().dialogs); });
-  t.bind("PsiRestoreAsNewTenant", [&app] { return PsiRestoreAsNewTenant(app.dataDirPath(), app.ctx().dialogs); });
+  t.bind("PsiBackupTenant", [&app] { return backup_answer(backup_book(app.dataDirPath(), app.ctx().dialogs)); });
+  t.bind("PsiRestoreTenant", [&app] {
+    return to_psi_result(restore_book(app.dataDirPath(), app.ctx().dialogs), "恢复成功，数据已替换为备份版本");
+  });
+  t.bind("PsiRestoreAsNewTenant",
+         [&app] { return to_psi_result(restore_as_new_book(app.dataDirPath(), app.ctx().dialogs), "账套还原成功"); });
   t.bind("PsiStartAutoLocalBackup", [&app] { PsiStartAutoLocalBackup([&app] { return app.dataDirPath(); }); });
 }
 

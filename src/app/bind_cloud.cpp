@@ -45,10 +45,10 @@ void register_cloud_bindings(App&, BindingTable& t) {
   });
   t.bind("PsiRoleDelete", [](std::int64_t role_id) { return cloud::PsiRoleDelete(role_id); });
 
-  t.bind("PsiCheckUpdate", [] { return cloud::PsiCheckUpdate(); });
-  t.bind("PsiListBanners", [](string position) { return cloud::PsiListBanners(position); });
-  t.bind("PsiGetReferralInfo", [] { return cloud::PsiGetReferralInfo(); });
-  t.bind("PsiGetCloudDashboardURL", [] { return cloud::PsiGetCloudDashboardURL(); });
+  t.bind("PsiCheckUpdate", [] { return cloud::check_update(); });
+  t.bind("PsiListBanners", [](string position) { return cloud::list_banners(position); });
+  t.bind("PsiGetReferralInfo", [] { return cloud::referral_info(); });
+  t.bind("PsiGetCloudDashboardURL", [] { return cloud::cloud_dashboard_url(); });
 }
 
 }  // namespace orlu

@@ -18,8 +18,8 @@ industry::BookView current_book_view() {
 }  // namespace
 
 void register_industry_bindings(App&, BindingTable& t) {
-  t.bind("PsiListIndustries", [] { return industry::PsiListIndustries(); });
-  t.bind("PsiGetCurrentIndustry", [] { return industry::PsiGetCurrentIndustry(current_book_view()); });
+  t.bind("PsiListIndustries", [] { return industry::list_industries(); });
+  t.bind("PsiGetCurrentIndustry", [] { return industry::current_industry(current_book_view()); });
   t.bind("PsiIndustryCall", [](std::string action, std::string params) {
     return industry::PsiIndustryCall(current_book_view(), action, params);
   });

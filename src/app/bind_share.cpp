@@ -19,11 +19,11 @@ void register_share_bindings(App&, BindingTable& t) {
   t.bind("PsiShareAssemblyConfirm", [](int64_t id, string passcode) { return PsiShareAssemblyConfirm(id, passcode); });
   t.bind("PsiShareStatement", [](string party, string passcode) { return PsiShareStatement(party, passcode); });
   t.bind("PsiRevokeShare", [](int64_t id) { return PsiRevokeShare(id); });
-  t.bind("PsiPreviewShareImport", [](string code, string passcode) { return PsiPreviewShareImport(code, passcode); });
+  t.bind("PsiPreviewShareImport", [](string code, string passcode) { return preview_share_import(code, passcode); });
   t.bind("PsiImportShareAsPurchase",
          [](string code, string passcode) { return PsiImportShareAsPurchase(code, passcode); });
-  t.bind("PsiRetryPendingShareAck", [] { return PsiRetryPendingShareAck(); });
-  t.bind("PsiListMyShares", [] { return PsiListMyShares(); });
+  t.bind("PsiRetryPendingShareAck", [] { return share_ack_retry_answer(retry_pending_share_acks()); });
+  t.bind("PsiListMyShares", [] { return cloud::service_reply_answer(list_my_shares()); });
 }
 
 }  // namespace orlu

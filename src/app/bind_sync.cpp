@@ -15,19 +15,21 @@
 namespace orlu {
 
 void register_sync_bindings(App&, BindingTable& t) {
-  t.bind("PsiSyncMasterData", [] { return sync::PsiSyncMasterData(); });
-  t.bind("PsiSyncUpload", [] { return sync::PsiSyncUpload(); });
-  t.bind("PsiSyncFullReupload", [] { return sync::PsiSyncFullReupload(); });
-  t.bind("PsiSyncStatus", [] { return sync::PsiSyncStatus(); });
+  t.bind("PsiSyncMasterData", [] { return sync::master_sync_answer(sync::sync_master_data()); });
+  t.bind("PsiSyncUpload", [] { return sync::upload_answer(sync::sync_upload()); });
+  t.bind("PsiSyncFullReupload", [] { return sync::full_reupload_answer(sync::sync_full_reupload()); });
+  t.bind("PsiSyncStatus", [] { return sync::sync_status(); });
   t.bind("PsiStartAutoSync", [] { sync::PsiStartAutoSync(); });
   t.bind("PsiQueryUDI", [](std::string keyword, std::string type) { return sync::PsiQueryUDI(keyword, type); });
   t.bind("PsiSendPickupNotify", [](std::string phone, std::string customer_name, std::string order_no) {
     return sync::PsiSendPickupNotify(phone, customer_name, order_no);
   });
-  t.bind("PsiPullMasterData", [](std::vector<std::string> tables) { return sync::PsiPullMasterData(tables); });
+  // The tables asked for are not consulted.
+  t.bind("PsiPullMasterData",
+         [](std::vector<std::string>) { return sync::master_data_pull_answer(sync::pull_master_data()); });
   t.bind("PsiLookupCloudProduct",
-         [](std::string barcode, std::string name) { return sync::PsiLookupCloudProduct(barcode, name); });
-  t.bind("PsiGetMasterVersions", [] { return sync::PsiGetMasterVersions(); });
+         [](std::string barcode, std::string name) { return sync::lookup_cloud_product(barcode, name); });
+  t.bind("PsiGetMasterVersions", [] { return sync::master_versions(); });
 }
 
 }  // namespace orlu

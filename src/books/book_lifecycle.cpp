@@ -46,10 +46,6 @@ class TimedLog {
   std::chrono::steady_clock::time_point start_;
 };
 
-PsiResult answer(std::string message, const PsiTenantMeta& entry) {
-  return PsiResult::ok(std::move(message), Json(entry));
-}
-
 struct OpenedFile {
   std::shared_ptr<db::Database> db;
   std::optional<SealedBook> sealed;
@@ -177,12 +173,15 @@ Status close_open_book() {
   return {};
 }
 
-// The identity check of a claimed book; an answer when opening must stop.
-std::optional<PsiResult> refuse_claimed(const PsiTenantMeta& entry) {
+std::unexpected<OpenFailure> refusal(Error e) { return std::unexpected(OpenFailure{std::move(e), {}}); }
+std::unexpected<OpenFailure> refusal(ErrorKind kind, std::string message) {
+  return refusal(Error{std::move(message), {}, false, kind});
+}
+
+// The identity check of a claimed book; the refusal when opening must stop.
+std::optional<OpenFailure> refuse_claimed(const PsiTenantMeta& entry) {
   auto locked = [&](std::string message) {
-    PsiResult r = PsiResult::failure(std::move(message));
-    r.data = Json{{"locked", true}, {"owner", entry.owner_nickname}};
-    return r;
+    return OpenFailure{Error{std::move(message), {}, false, ErrorKind::refused}, entry.owner_nickname};
   };
   std::string token = cloud::loadSessionLocal();
   if (token.empty()) return locked(fmt::format("该账套已被「{}」认领，请登录对应账号后打开", entry.owner_nickname));
@@ -210,39 +209,39 @@ Result<Bytes> sealed_book_key(const PsiTenantMeta& entry, const std::string& pas
   return derive_book_key(password, *salt);
 }
 
-PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::string& password,
-                      const std::optional<Bytes>& known_key = std::nullopt) {
+OpenOutcome open_tenant(const fs::path& data_dir, std::int64_t id, const std::string& password,
+                        const std::optional<Bytes>& known_key = std::nullopt) {
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return refusal(cfg.error());
   const PsiTenantMeta* found = cfg->find(id);
-  if (found == nullptr) return PsiResult::failure("账套不存在");
+  if (found == nullptr) return refusal(ErrorKind::not_found, "账套不存在");
   PsiTenantMeta entry = *found;
   if (entry.owner_account_id > 0) {
-    if (auto refused = refuse_claimed(entry)) return *refused;
+    if (auto refused = refuse_claimed(entry)) return std::unexpected(std::move(*refused));
   }
   fs::path path = book_file_path(data_dir, entry);
   std::error_code ec;
-  if (!fs::exists(path, ec) && entry.pending.is_null()) return PsiResult::failure("数据库文件不存在");
+  if (!fs::exists(path, ec) && entry.pending.is_null()) return refusal(ErrorKind::not_found, "数据库文件不存在");
 
   // A book whose sealing back fails stays open: nothing else is opened then.
-  if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
+  if (auto closed = close_open_book(); !closed) return refusal(closed.error());
   // From here on a failure leaves no book open.
   std::optional<Bytes> key;
   if (entry.sealed() && known_key) {
     key = *known_key;
   } else if (entry.sealed()) {
     auto derived = sealed_book_key(entry, password);
-    if (!derived) return PsiResult::failure(derived.error());
+    if (!derived) return refusal(derived.error());
     key = std::move(*derived);
   }
   // A change or a working copy that a crash interrupted is finished first;
   // the entry may then have changed (a new key or none).
   if (auto recovered = recover_book(data_dir, id, key); !recovered) {
     // Only the password of the book fits a copy whose keys were not kept.
-    if (recovered.error().message == kLeftCopyKeyMismatch && key) {
-      return PsiResult::failure("解密失败（密码错误或文件损坏）");
+    if (recovered.error().kind == ErrorKind::invalid_input && key) {
+      return refusal(ErrorKind::invalid_input, "解密失败（密码错误或文件损坏）");
     }
-    return PsiResult::failure("打开数据库失败: " + recovered.error().message);
+    return refusal(recovered.error().kind, "打开数据库失败: " + recovered.error().message);
   }
   if (auto again = psiLoadConfig(data_dir); again && again->find(id) != nullptr) {
     const bool was_sealed = entry.sealed();
@@ -253,14 +252,14 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
       key.reset();
       if (entry.sealed()) {
         auto derived = sealed_book_key(entry, password);
-        if (!derived) return PsiResult::failure(derived.error());
+        if (!derived) return refusal(derived.error());
         key = std::move(*derived);
       }
     }
   }
-  if (!fs::exists(path, ec)) return PsiResult::failure("数据库文件不存在");
+  if (!fs::exists(path, ec)) return refusal(ErrorKind::not_found, "数据库文件不存在");
   auto opened = open_book_file(id, path, key);
-  if (!opened) return PsiResult::failure(opened.error());
+  if (!opened) return refusal(opened.error());
 
   set_current_industry(entry.industry_type);
   migrate_when_needed(*opened->db, entry.industry_type.empty() ? "general" : entry.industry_type);
@@ -272,7 +271,7 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
       remove_working_copy(failed.sealed->working_path);
       remove_working_record(path.parent_path(), id);
     }
-    return PsiResult::failure("打开数据库失败: 数据库升级失败: " + core.error().message);
+    return refusal(ErrorKind::storage, "打开数据库失败: 数据库升级失败: " + core.error().message);
   }
   publish(id, std::move(*opened));
 
@@ -283,15 +282,15 @@ PsiResult open_tenant(const fs::path& data_dir, std::int64_t id, const std::stri
   });
   if (stamped) entry = *stamped;
   if (auto task = after_open_task.load()) process_tasks().spawn(task);
-  return answer("账套已打开", entry);
+  return entry;
 }
 
 }  // namespace
 
-PsiResult PsiListTenants(const fs::path& data_dir) {
+Result<BookListing> list_books(const fs::path& data_dir) {
   TimedLog timed("[ListTenants]");
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   bool cleared = false;
   for (auto& t : cfg->tenants) {
     if (!t.remembered_pwd.empty()) {
@@ -305,18 +304,19 @@ PsiResult PsiListTenants(const fs::path& data_dir) {
       return {};
     });
   }
-  Json tenants = Json::array();
-  for (auto t : cfg->tenants) {
+  BookListing listing;
+  listing.tenants = std::move(cfg->tenants);
+  for (auto& t : listing.tenants) {
     std::error_code ec;
     t.missing = !fs::exists(book_file_path(data_dir, t), ec);
-    tenants.push_back(t);
   }
-  std::int64_t account_id = 0;
   if (std::string token = cloud::loadSessionLocal(); !token.empty()) {
-    if (auto account = cloud::getCurrentUser(token)) account_id = account->id;
+    if (auto account = cloud::getCurrentUser(token)) listing.current_account_id = account->id;
   }
-  return PsiResult::ok("", Json{{"tenants", std::move(tenants)}, {"current_account_id", account_id}});
+  return listing;
 }
+
+PsiResult PsiListTenants(const fs::path& data_dir) { return to_psi_result(list_books(data_dir)); }
 
 Result<PsiTenantMeta> create_book(const fs::path& data_dir, const NewBook& book) {
   // Held from choosing the number to registering the book, so that no other
@@ -357,41 +357,67 @@ Result<PsiTenantMeta> register_new_book(const fs::path& data_dir, PsiTenantsConf
   return entry;
 }
 
-PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& req) {
-  if (req.company_name.empty()) return PsiResult::failure("公司名称不能为空");
-  auto entry = create_book(data_dir, {req.company_name, req.industry_type.empty() ? "general" : req.industry_type});
-  if (!entry) return PsiResult::failure(entry.error());
-  return answer("账套创建成功", *entry);
+Result<PsiTenantMeta> create_named_book(const fs::path& data_dir, const PsiCreateTenantReq& req) {
+  if (req.company_name.empty()) return fail(ErrorKind::invalid_input, "公司名称不能为空");
+  return create_book(data_dir, {req.company_name, req.industry_type.empty() ? "general" : req.industry_type});
 }
 
-PsiResult PsiOpenTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& req) {
+  return to_psi_result(create_named_book(data_dir, req), "账套创建成功");
+}
+
+OpenOutcome open_book(const fs::path& data_dir, std::int64_t id, const std::string& password) {
   psiLog("[OpenTenant] 开始 id={}", id);
   TimedLog timed(fmt::format("[OpenTenant] 结束 id={}", id));
   return open_tenant(data_dir, id, password);
 }
 
-PsiResult open_tenant_with_key(const fs::path& data_dir, std::int64_t id, const Bytes& key) {
+OpenOutcome open_book_with_key(const fs::path& data_dir, std::int64_t id, const Bytes& key) {
   return open_tenant(data_dir, id, "", key);
 }
 
-PsiResult PsiCurrentTenant(const fs::path& data_dir) {
+std::string opening_failure_text(const OpenFailure& failure) { return PsiResult::failure(failure.error).message; }
+
+PsiResult opening_answer(const OpenOutcome& opened) {
+  if (opened) return PsiResult::ok("账套已打开", Json(*opened));
+  PsiResult r = PsiResult::failure(opened.error().error);
+  if (opened.error().claimed_by) r.data = Json{{"locked", true}, {"owner", *opened.error().claimed_by}};
+  return r;
+}
+
+PsiResult PsiOpenTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+  return opening_answer(open_book(data_dir, id, password));
+}
+
+Result<PsiTenantMeta> current_book_entry(const fs::path& data_dir) {
   std::int64_t id = psiCurrentTenantID();
-  if (id == 0) return PsiResult::failure("未打开账套");
+  if (id == 0) return fail("未打开账套");
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
-  if (entry == nullptr) return PsiResult::failure("账套不存在");
-  return PsiResult::ok("", Json(*entry));
+  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
+  return *entry;
+}
+
+PsiResult PsiCurrentTenant(const fs::path& data_dir) { return to_psi_result(current_book_entry(data_dir)); }
+
+PsiResult renaming_answer(const Result<RenamedBook>& renamed) {
+  if (!renamed) return PsiResult::failure(renamed.error());
+  return PsiResult::ok(renamed->changed ? "重命名成功" : "名称未变更", Json(renamed->entry));
 }
 
 PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {
+  return renaming_answer(rename_book(data_dir, id, new_name));
+}
+
+Result<RenamedBook> rename_book(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {
   std::string name = trim_space(new_name);
-  if (name.empty()) return PsiResult::failure("账套名称不能为空");
+  if (name.empty()) return fail(ErrorKind::invalid_input, "账套名称不能为空");
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   PsiTenantMeta* entry = cfg->find(id);
-  if (entry == nullptr) return PsiResult::failure("账套不存在");
-  if (name == entry->name) return answer("名称未变更", *entry);
+  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
+  if (name == entry->name) return RenamedBook{*entry, false};
 
   // The new name is written into the entry as it stands in the registry
   // then, so that a change another process made meanwhile stays.
@@ -408,25 +434,25 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
   };
   std::error_code ec;
   fs::path from = book_file_path(data_dir, *entry);
-  if (!fs::exists(from, ec) && entry->pending.is_null()) return PsiResult::failure(kRenameMissingFile);
+  if (!fs::exists(from, ec) && entry->pending.is_null()) return fail(ErrorKind::not_found, kRenameMissingFile);
   std::string new_file = book_file_name(entry->code, name);
   if (new_file == entry->db_file) {
     auto renamed = rename_entry(entry->db_file);
-    if (!renamed) return PsiResult::failure(renamed.error());
-    return answer("重命名成功", *renamed);
+    if (!renamed) return std::unexpected(renamed.error());
+    return RenamedBook{*renamed, true};
   }
   fs::path to = psiTenantsDir(data_dir) / new_file;
   // Another file under the new name is never overwritten.
-  if (fs::exists(to, ec)) return PsiResult::failure("重命名数据库文件失败: " + to.string() + " 已存在");
+  if (fs::exists(to, ec)) return fail(ErrorKind::conflict, "重命名数据库文件失败: " + to.string() + " 已存在");
   // No other process may hold the book while its file moves.
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), id);
-  if (!guard) return PsiResult::failure(guard.error());
+  if (!guard) return std::unexpected(guard.error());
   bool was_open = psiCurrentTenantID() == id;
   std::optional<Bytes> key = was_open ? current_sealed_key() : std::nullopt;
   if (was_open) {
-    if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
+    ORLU_RETURN_IF_ERROR(close_open_book());
   } else if (auto recovered = recover_book(data_dir, id); !recovered) {
-    return PsiResult::failure("重命名数据库文件失败: " + recovered.error().message);
+    return fail(recovered.error().kind, "重命名数据库文件失败: " + recovered.error().message);
   }
   // A finished change may have given the book another file name.
   if (auto again = psiLoadConfig(data_dir); again && again->find(id) != nullptr) {
@@ -434,12 +460,12 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
   }
   if (!fs::exists(from, ec)) {
     if (was_open) (void)reopen_book_file(id, from, key);
-    return PsiResult::failure(kRenameMissingFile);
+    return fail(ErrorKind::not_found, kRenameMissingFile);
   }
   if (rename_file(from, to) != 0) {
     std::error_code why(errno, std::generic_category());
     if (was_open) (void)reopen_book_file(id, from, key);
-    return PsiResult::failure("重命名数据库文件失败: " + fs_error_text("rename", from, why));
+    return fail(ErrorKind::storage, "重命名数据库文件失败: " + fs_error_text("rename", from, why));
   }
   sync_parent_dir(to);
   fs::rename(wal_path(from), wal_path(to), ec);
@@ -451,23 +477,21 @@ PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::
     fs::rename(wal_path(to), wal_path(from), ec);
     fs::rename(shm_path(to), shm_path(from), ec);
     if (was_open) (void)reopen_book_file(id, from, key);
-    return PsiResult::failure(renamed.error());
+    return std::unexpected(renamed.error());
   }
   if (was_open) (void)reopen_book_file(id, to, key);
-  return answer("重命名成功", *renamed);
+  return RenamedBook{*renamed, true};
 }
 
-PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
+Status delete_book(const fs::path& data_dir, std::int64_t id) {
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
-  if (entry == nullptr) return PsiResult::failure("账套不存在");
+  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
   // No other process may hold the book while it goes away.
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), id);
-  if (!guard) return PsiResult::failure(guard.error());
-  if (psiCurrentTenantID() == id) {
-    if (auto closed = close_open_book(); !closed) return PsiResult::failure(closed.error());
-  }
+  if (!guard) return std::unexpected(guard.error());
+  if (psiCurrentTenantID() == id) ORLU_RETURN_IF_ERROR(close_open_book());
   fs::path path = book_file_path(data_dir, *entry);
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -481,8 +505,11 @@ PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
     std::erase_if(now.tenants, [id](const PsiTenantMeta& t) { return t.id == id; });
     return {};
   });
-  if (!removed) return PsiResult::failure(removed.error());
-  return PsiResult::ok("账套已删除");
+  return removed;
+}
+
+PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
+  return to_psi_result(delete_book(data_dir, id), "账套已删除");
 }
 
 Result<std::pair<std::int64_t, fs::path>> claim_new_book_file(const PsiTenantsConfig& cfg, const fs::path& dir,

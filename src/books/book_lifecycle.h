@@ -1,17 +1,20 @@
 #pragma once
 // Creating, listing, opening, closing, renaming and deleting account books.
-// Each operation answers the interface's PsiResult with its own texts; none
-// fails otherwise. `data_dir` is the data folder (App::dataDirPath()).
+// Each operation answers a typed result with its own texts; the Psi* forms
+// give the interface's answer of each. `data_dir` is the data folder
+// (App::dataDirPath()).
 //
 // Opening brings the book up to date before it is published and then starts
 // the task set by set_after_open_task. A sealed book is worked on as a decrypted
 // copy in the temporary folder ("psi_dec_*.db", 0600) while its stored file
 // stays locked against other processes; closing seals the copy back.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/json.h"
 #include "base/psi_result.h"
@@ -39,23 +42,70 @@ struct NewBook {
 // "创建数据库失败: %v" (the new file removed), "保存配置失败: %v".
 [[nodiscard]] Result<PsiTenantMeta> create_book(const std::filesystem::path& data_dir, const NewBook& book);
 
-// data = {tenants: entries (with `missing` for absent files), current_account_id}.
+// The registry's books, each with `missing` for an absent file, and the
+// account signed in now (0 when none).
+struct BookListing {
+  std::vector<PsiTenantMeta> tenants;
+  std::int64_t current_account_id = 0;
+};
+ORLU_JSON_FIELDS(BookListing, tenants, current_account_id)
+[[nodiscard]] Result<BookListing> list_books(const std::filesystem::path& data_dir);
+// data = the listing.
 PsiResult PsiListTenants(const std::filesystem::path& data_dir);
-// "账套创建成功", data = the new entry. The book is not opened. A file already
-// at the new book's path is never touched: the book takes the next free number.
+
+// create_book for the interface's request: "公司名称不能为空" (invalid_input)
+// without a name; the industry "general" when none is given. The book is not
+// opened. A file already at the new book's path is never touched: the book
+// takes the next free number.
+[[nodiscard]] Result<PsiTenantMeta> create_named_book(const std::filesystem::path& data_dir,
+                                                      const PsiCreateTenantReq& req);
+// "账套创建成功", data = the new entry.
 PsiResult PsiCreateTenant(const std::filesystem::path& data_dir, const PsiCreateTenantReq& req);
-// "账套已打开", data = the entry. `password` opens a sealed book; others ignore it.
-PsiResult PsiOpenTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
-// PsiOpenTenant for a sealed book whose key is already known (it was open a
+
+// Why an opening failed; for a book claimed by an account that cannot be
+// confirmed here, the owner's nickname too.
+struct OpenFailure {
+  Error error;
+  std::optional<std::string> claimed_by;
+};
+using OpenOutcome = std::expected<PsiTenantMeta, OpenFailure>;
+// Opens book `id` and answers its entry. `password` opens a sealed book;
+// others ignore it.
+[[nodiscard]] OpenOutcome open_book(const std::filesystem::path& data_dir, std::int64_t id,
+                                    const std::string& password);
+// open_book for a sealed book whose key is already known (it was open a
 // moment ago): the key stands in for the password. A plain book ignores it.
-PsiResult open_tenant_with_key(const std::filesystem::path& data_dir, std::int64_t id, const Bytes& key);
-// data = the open book's entry; "未打开账套" when none is open.
+[[nodiscard]] OpenOutcome open_book_with_key(const std::filesystem::path& data_dir, std::int64_t id, const Bytes& key);
+// "账套已打开", data = the entry; a claimed book's refusal has data =
+// {locked: true, owner}.
+PsiResult opening_answer(const OpenOutcome& opened);
+// The message of that answer for a failed opening.
+std::string opening_failure_text(const OpenFailure& failure);
+PsiResult PsiOpenTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
+
+// The open book's entry; "未打开账套" (refused) when none is open.
+[[nodiscard]] Result<PsiTenantMeta> current_book_entry(const std::filesystem::path& data_dir);
+// data = the open book's entry.
 PsiResult PsiCurrentTenant(const std::filesystem::path& data_dir);
-// "重命名成功" or "名称未变更", data = the entry. The open book is closed and
-// opened again from its new file; another file already under the new name is
-// never overwritten (the rename is refused and the book stays open).
+
+// A renamed book's entry; `changed` is false when the name stayed the same.
+struct RenamedBook {
+  PsiTenantMeta entry;
+  bool changed = false;
+};
+// The open book is closed and opened again from its new file; another file
+// already under the new name is never overwritten (the rename is refused, of
+// kind conflict, and the book stays open).
+[[nodiscard]] Result<RenamedBook> rename_book(const std::filesystem::path& data_dir, std::int64_t id,
+                                              const std::string& new_name);
+// "重命名成功" or "名称未变更", data = the entry.
+PsiResult renaming_answer(const Result<RenamedBook>& renamed);
 PsiResult PsiRenameTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& new_name);
-// "账套已删除"; the open book is closed first when it is this one.
+
+// Deletes book `id`, its file and working copy; the open book is closed first
+// when it is this one.
+[[nodiscard]] Status delete_book(const std::filesystem::path& data_dir, std::int64_t id);
+// "账套已删除".
 PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id);
 
 // Opens the book file `path` again after it moved or changed and publishes it

@@ -36,7 +36,7 @@ Result<OpenEntry> open_book_entry(const fs::path& data_dir) {
   if (!cfg) return std::unexpected(cfg.error());
   OpenEntry out{std::move(*cfg), nullptr};
   out.entry = out.cfg.find(id);
-  if (out.entry == nullptr) return fail("账套不存在");
+  if (out.entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
   return out;
 }
 
@@ -58,22 +58,22 @@ constexpr const char* kChangeUnfinished = "上次的密码更改尚未完成，�
 // stored file together with the entry's new state (book_file_change.h), and
 // the book opened again as a plain one. Every failure before the
 // replacement leaves the sealed book as it was, open again.
-PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Bytes& key) {
+Status unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Bytes& key) {
   PsiTenantMeta next = *open.entry;
   const fs::path stored = book_file_path(data_dir, next);
   // Held over the close and the reopening, so that no other process gets
   // the book in between.
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), next.id);
-  if (!guard) return PsiResult::failure(guard.error());
+  if (!guard) return std::unexpected(guard.error());
   if (auto closed = psiCloseCurrentDB(); !closed)
-    return PsiResult::failure("解密数据库失败: 重新加密失败: " + closed.error().message);
+    return fail(ErrorKind::storage, "解密数据库失败: 重新加密失败: " + closed.error().message);
   kill_point("closed");
   const fs::path side = side_file_path(stored);
   if (auto plain = decryptDBFile(stored, side, key); !plain) {
     std::error_code ignored;
     fs::remove(side, ignored);
     (void)reopen_book_file(next.id, stored, key);
-    return PsiResult::failure("解密数据库失败: " + plain.error().message);
+    return fail(plain.error().kind, "解密数据库失败: " + plain.error().message);
   }
   next.password_hash.clear();
   next.remembered_pwd.clear();
@@ -83,12 +83,12 @@ PsiResult unseal_open_book(const fs::path& data_dir, OpenEntry& open, const Byte
     // A change that stays recorded is finished at the next opening, which
     // then opens the plain book: the sealed one is not opened again meanwhile.
     if (book_file_change_pending(data_dir, next.id))
-      return PsiResult::failure(replaced.error().message + kFinishedLater);
+      return fail(replaced.error().kind, replaced.error().message + kFinishedLater);
     (void)reopen_book_file(next.id, stored, key);
-    return PsiResult::failure(replaced.error());
+    return replaced;
   }
   (void)reopen_book_file(next.id, stored, std::nullopt);
-  return PsiResult::ok("账套密码已移除");
+  return {};
 }
 
 // Seals the stored file of the open sealed book again under `new_key`: the
@@ -136,105 +136,130 @@ bool book_password_matches(std::string_view password, const std::string& hash) {
   return out != nullptr && out[0] != '*' && hash == out;
 }
 
-PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& current, const std::string& new_password) {
-  if (psiCurrentTenantID() == 0) return PsiResult::failure("请先打开账套");
-  if (new_password.size() < 4) return PsiResult::failure("密码长度不能少于 4 位");
-  if (new_password.size() > 32) return PsiResult::failure("密码长度不能超过 32 位");
+Status set_book_password(const fs::path& data_dir, const std::string& current, const std::string& new_password) {
+  if (psiCurrentTenantID() == 0) return fail("请先打开账套");
+  if (new_password.size() < 4) return fail(ErrorKind::invalid_input, "密码长度不能少于 4 位");
+  if (new_password.size() > 32) return fail(ErrorKind::invalid_input, "密码长度不能超过 32 位");
   auto open = open_book_entry(data_dir);
-  if (!open) return PsiResult::failure(open.error());
+  if (!open) return std::unexpected(open.error());
   PsiTenantMeta& entry = *open->entry;
-  if (!entry.pending.is_null()) return PsiResult::failure(kChangeUnfinished);
+  if (!entry.pending.is_null()) return fail(kChangeUnfinished);
   if (!entry.password_hash.empty()) {
-    if (current.empty()) return PsiResult::failure("请输入当前密码");
-    if (!book_password_matches(current, entry.password_hash)) return PsiResult::failure("当前密码错误");
+    if (current.empty()) return fail(ErrorKind::invalid_input, "请输入当前密码");
+    if (!book_password_matches(current, entry.password_hash)) return fail(ErrorKind::invalid_input, "当前密码错误");
   }
   auto hash = hash_book_password(new_password);
-  if (!hash) return PsiResult::failure("密码加密失败");
+  if (!hash) return fail("密码加密失败");
   auto old_key = sealed_key_of(entry);
-  if (!old_key) return PsiResult::failure(old_key.error());
+  if (!old_key) return std::unexpected(old_key.error());
   // No other process may hold the book while its password changes.
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), entry.id);
-  if (!guard) return PsiResult::failure(guard.error());
+  if (!guard) return std::unexpected(guard.error());
   const std::string checked_hash = entry.password_hash;
   entry.password_hash = *hash;
   entry.remembered_pwd.clear();
   if (*old_key) {
     auto salt = hex_decode(entry.enc_salt);
-    if (!salt) return PsiResult::failure("加密元数据损坏");
+    if (!salt) return fail(ErrorKind::storage, "加密元数据损坏");
     if (auto resealed = rekey_open_book(data_dir, entry, derive_book_key(new_password, *salt)); !resealed) {
       std::string why = "重新加密账套失败: " + resealed.error().message;
       if (book_file_change_pending(data_dir, entry.id)) why += kFinishedLater;
-      return PsiResult::failure(why);
+      return fail(resealed.error().kind, std::move(why));
     }
-    return PsiResult::ok("账套密码已设置");
+    return {};
   }
   // Written into the entry as it now stands, checked against it again.
   auto saved = psiUpdateEntry(data_dir, entry.id, [&](PsiTenantMeta& now) -> Status {
-    if (now.password_hash != checked_hash) return fail("当前密码错误");
+    if (now.password_hash != checked_hash) return fail(ErrorKind::conflict, "当前密码错误");
     now.password_hash = *hash;
     now.remembered_pwd.clear();
     return {};
   });
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("账套密码已设置");
+  if (!saved) return std::unexpected(saved.error());
+  return {};
 }
 
-PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& current) {
+PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& current, const std::string& new_password) {
+  return to_psi_result(set_book_password(data_dir, current, new_password), "账套密码已设置");
+}
+
+Status remove_book_password(const fs::path& data_dir, const std::string& current) {
   auto open = open_book_entry(data_dir);
-  if (!open) return PsiResult::failure(open.error());
+  if (!open) return std::unexpected(open.error());
   PsiTenantMeta& entry = *open->entry;
-  if (!entry.pending.is_null()) return PsiResult::failure(kChangeUnfinished);
-  if (entry.password_hash.empty()) return PsiResult::failure("该账套未设置密码");
-  if (!book_password_matches(current, entry.password_hash)) return PsiResult::failure("密码错误");
+  if (!entry.pending.is_null()) return fail(kChangeUnfinished);
+  if (entry.password_hash.empty()) return fail("该账套未设置密码");
+  if (!book_password_matches(current, entry.password_hash)) return fail(ErrorKind::invalid_input, "密码错误");
   auto key = sealed_key_of(entry);
-  if (!key) return PsiResult::failure(key.error());
+  if (!key) return std::unexpected(key.error());
   if (*key) return unseal_open_book(data_dir, *open, **key);
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), entry.id);
-  if (!guard) return PsiResult::failure(guard.error());
+  if (!guard) return std::unexpected(guard.error());
   const std::string checked_hash = entry.password_hash;
   auto saved = psiUpdateEntry(data_dir, entry.id, [&](PsiTenantMeta& now) -> Status {
-    if (now.password_hash != checked_hash) return fail("密码错误");
+    if (now.password_hash != checked_hash) return fail(ErrorKind::conflict, "密码错误");
     now.password_hash.clear();
     now.remembered_pwd.clear();
     return {};
   });
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("账套密码已移除");
+  if (!saved) return std::unexpected(saved.error());
+  return {};
 }
 
-PsiResult PsiVerifyTenantPassword(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& current) {
+  return to_psi_result(remove_book_password(data_dir, current), "账套密码已移除");
+}
+
+Result<PasswordCheck> verify_book_password(const fs::path& data_dir, std::int64_t id, const std::string& password) {
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
-  if (entry == nullptr) return PsiResult::failure("账套不存在");
+  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
   // A change of the book's file that is still recorded is finished by the
   // next opening: the password it leaves is the one that opens the book.
   const std::string hash = entry_after_change(*entry).password_hash;
-  if (hash.empty()) return PsiResult::ok("无需密码");
-  if (password.empty()) return PsiResult::failure("请输入密码");
-  if (!book_password_matches(password, hash)) return PsiResult::failure("密码错误");
-  return PsiResult::ok("验证通过");
+  if (hash.empty()) return PasswordCheck::not_needed;
+  if (password.empty()) return fail(ErrorKind::invalid_input, "请输入密码");
+  if (!book_password_matches(password, hash)) return fail(ErrorKind::invalid_input, "密码错误");
+  return PasswordCheck::passed;
+}
+
+PsiResult password_check_answer(const Result<PasswordCheck>& checked) {
+  if (!checked) return PsiResult::failure(checked.error());
+  return PsiResult::ok(*checked == PasswordCheck::passed ? "验证通过" : "无需密码");
+}
+
+PsiResult PsiVerifyTenantPassword(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+  return password_check_answer(verify_book_password(data_dir, id, password));
+}
+
+Result<bool> book_has_password(const fs::path& data_dir, std::int64_t id) {
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return std::unexpected(cfg.error());
+  const PsiTenantMeta* entry = cfg->find(id);
+  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
+  return !entry_after_change(*entry).password_hash.empty();
 }
 
 PsiResult PsiCheckTenantHasPassword(const fs::path& data_dir, std::int64_t id) {
-  auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
-  const PsiTenantMeta* entry = cfg->find(id);
-  if (entry == nullptr) return PsiResult::failure("账套不存在");
-  return PsiResult::ok("", !entry_after_change(*entry).password_hash.empty());
+  return to_psi_result(book_has_password(data_dir, id));
 }
 
-PsiResult PsiSaveRememberedPassword(const fs::path& data_dir, std::int64_t id) {
+Status forget_remembered_password(const fs::path& data_dir, std::int64_t id) {
   auto held = psiLockConfig(data_dir);
-  if (!held) return PsiResult::failure(held.error());
+  if (!held) return std::unexpected(held.error());
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   if (PsiTenantMeta* entry = cfg->find(id); entry != nullptr && !entry->remembered_pwd.empty()) {
     entry->remembered_pwd.clear();
     if (auto saved = psiSaveConfig(data_dir, *cfg); !saved)
-      return PsiResult::failure("保存失败: " + saved.error().message);
+      return fail(ErrorKind::storage, "保存失败: " + saved.error().message);
   }
-  return PsiResult::ok("");
+  return {};
+}
+
+PsiResult PsiSaveRememberedPassword(const fs::path& data_dir, std::int64_t id) {
+  return to_psi_result(forget_remembered_password(data_dir, id));
 }
 
 PsiResult PsiGetRememberedPassword() { return PsiResult::ok("", ""); }

@@ -91,7 +91,7 @@ Status seal_back_left_copy(const fs::path& data_dir, std::int64_t id, const std:
       break;
     }
   }
-  if (fitting == nullptr) return fail(kLeftCopyKeyMismatch);
+  if (fitting == nullptr) return fail(ErrorKind::invalid_input, kLeftCopyKeyMismatch);
   ORLU_RETURN_IF_ERROR(fold_left_journal(record->working));
   remove_journal_files(record->working);
   if (auto sealed = encryptDBFile(record->working, stored, *fitting); !sealed) {

@@ -13,7 +13,8 @@
 namespace orlu::books {
 
 // The failure of recover_book when no key at hand opens the stored file, so
-// that a working copy left over cannot be sealed back yet.
+// that a working copy left over cannot be sealed back yet; the only failure
+// of recover_book of kind invalid_input.
 inline constexpr const char* kLeftCopyKeyMismatch = "无法重新加密遗留的工作副本: 密钥不符";
 
 // Recovers book `id` when no other process holds it; `known_key` (from the

@@ -24,9 +24,16 @@ struct PsiCompanyInfo {
 ORLU_JSON_FIELDS(PsiCompanyInfo, company_name, address, phone, contact, license_no, tax_no, legal_person, bank_name,
                  bank_account, email, remark)
 
-// data = the profile; an empty one when the book has no row or it cannot be read.
+// The open book's profile; an empty one when the book has no row or it
+// cannot be read.
+[[nodiscard]] Result<PsiCompanyInfo> company_info();
+// Saves the open book's profile, making the row when the book has none.
+// Failure: "保存失败: %v" (storage).
+[[nodiscard]] Status save_company_info(const PsiCompanyInfo& info);
+
+// data = the profile.
 PsiResult PsiGetCompanyInfo();
-// "企业信息已保存"; makes the row when the book has none.
+// "企业信息已保存".
 PsiResult PsiSaveCompanyInfo(const PsiCompanyInfo& info);
 
 }  // namespace orlu::books

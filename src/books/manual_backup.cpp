@@ -41,13 +41,13 @@ struct OpenBook {
   PsiTenantMeta entry;
 };
 
-Result<OpenBook> open_book(const fs::path& data_dir) {
+Result<OpenBook> the_open_book(const fs::path& data_dir) {
   OpenBookRef ref = current_book_ref();
   if (!ref.db) return fail(kOpenABookFirst);
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
   const PsiTenantMeta* entry = cfg->find(ref.tenant_id);
-  if (entry == nullptr) return fail("当前账套信息不存在");
+  if (entry == nullptr) return fail(ErrorKind::not_found, "当前账套信息不存在");
   return OpenBook{std::move(ref), *entry};
 }
 
@@ -61,7 +61,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // failure leaves no partial file.
 Status write_backup(const fs::path& data_dir, const OpenBook& book, const fs::path& target) {
   if (same_file(target, book_file_path(data_dir, book.entry)) || same_file(target, book.ref.db->path())) {
-    return fail("不能覆盖正在使用的账套文件");
+    return fail(ErrorKind::invalid_input, "不能覆盖正在使用的账套文件");
   }
   if (book.ref.key) return sealed_snapshot(*book.ref.db, *book.ref.key, target);
   // A temporary file of its own beside the target: a file the user has
@@ -108,74 +108,87 @@ std::string restored_book_name(const fs::path& file) {
   return std::string(cut_utf8(base, 20)) + "(还原)";
 }
 
-PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
-  auto book = open_book(data_dir);
-  if (!book) return PsiResult::failure(book.error());
+Result<fs::path> backup_book(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  auto book = the_open_book(data_dir);
+  if (!book) return std::unexpected(book.error());
   auto target = choose_file(dialogs, Chooser::kSave, "选择备份保存位置", backup_file_name(book->entry.name, now()));
-  if (!target) return PsiResult::failure(target.error());
+  if (!target) return std::unexpected(target.error());
   if (auto written = write_backup(data_dir, *book, *target); !written) {
-    return PsiResult::failure("备份失败: " + written.error().message);
+    return fail(written.error().kind, "备份失败: " + written.error().message);
   }
   // A sealed book's stored file catches up with the copy just made.
   book->ref = {};
   (void)seal_back_open_book();
-  return PsiResult::ok(fmt::format("备份成功: {}", target->string()));
+  return target;
 }
 
-PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
-  auto book = open_book(data_dir);
-  if (!book) return PsiResult::failure(book.error());
+PsiResult backup_answer(const Result<fs::path>& written) {
+  if (!written) return PsiResult::failure(written.error());
+  return PsiResult::ok(fmt::format("备份成功: {}", written->string()));
+}
+
+PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  return backup_answer(backup_book(data_dir, dialogs));
+}
+
+Status restore_book(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  auto book = the_open_book(data_dir);
+  if (!book) return std::unexpected(book.error());
   auto chosen = choose_file(dialogs, Chooser::kOpen, "选择备份文件");
-  if (!chosen) return PsiResult::failure(chosen.error());
+  if (!chosen) return std::unexpected(chosen.error());
   // No other process may hold the book while its file is replaced.
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), book->ref.tenant_id);
-  if (!guard) return PsiResult::failure(guard.error());
+  if (!guard) return std::unexpected(guard.error());
 
   // The book is not touched until the whole backup sits checked beside it.
   const fs::path stored = book_file_path(data_dir, book->entry);
   auto staged = stage_restore(*chosen, stored, book->ref.key);
-  if (!staged) return PsiResult::failure("恢复失败: " + staged.error().message);
+  if (!staged) return fail(staged.error().kind, "恢复失败: " + staged.error().message);
   ScopedFile staged_file(*staged);
 
   const std::int64_t id = book->ref.tenant_id;
   const std::optional<Bytes> key = std::move(book->ref.key);
   book->ref = {};  // the handle must not outlive the close
   if (auto closed = psiCloseCurrentDB(); !closed) {
-    return PsiResult::failure("恢复失败: 重新加密失败: " + closed.error().message);
+    return fail(ErrorKind::storage, "恢复失败: 重新加密失败: " + closed.error().message);
   }
   kill_point("restore-closed");
   remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
     // The book is opened again as it was, a sealed one with its key.
     (void)reopen_book_file(id, stored, key);
-    return PsiResult::failure("恢复失败: " + replaced.error().message);
+    return fail(ErrorKind::storage, "恢复失败: " + replaced.error().message);
   }
   staged_file.release();
   kill_point("restore-replaced");
-  PsiResult reopened = PsiOpenTenant(data_dir, id, "");
-  if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
+  auto reopened = open_book(data_dir, id, "");
+  if (!reopened) return fail(reopened.error().error.kind, "恢复后打开失败: " + opening_failure_text(reopened.error()));
   (void)seal_back_open_book();
-  return PsiResult::ok("恢复成功，数据已替换为备份版本");
+  return {};
 }
 
-PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
+PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  return to_psi_result(restore_book(data_dir, dialogs), "恢复成功，数据已替换为备份版本");
+}
+
+Result<PsiTenantMeta> restore_as_new_book(const fs::path& data_dir, platform::Dialogs* dialogs) {
   auto chosen = choose_file(dialogs, Chooser::kOpen, "选择要还原的备份文件");
-  if (!chosen) return PsiResult::failure(chosen.error());
+  if (!chosen) return std::unexpected(chosen.error());
   std::error_code ec;
-  if (!fs::exists(*chosen, ec) || fs::is_directory(*chosen, ec)) return PsiResult::failure("所选文件无效");
+  if (!fs::exists(*chosen, ec) || fs::is_directory(*chosen, ec)) return fail(ErrorKind::invalid_input, "所选文件无效");
   auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
 
   // The file is looked into as a private copy, so that nothing is left
   // beside the user's file.
   auto temp = platform::make_private_temp_file(prefix_with_process("psi_restore_"), ".db");
-  if (!temp) return PsiResult::failure("还原失败: " + temp.error().message);
+  if (!temp) return fail(ErrorKind::storage, "还原失败: " + temp.error().message);
   ScopedFile copy(*temp);
   if (auto copied = platform::copy_file_synced(*chosen, copy.path()); !copied) {
-    return PsiResult::failure("还原失败: " + copied.error().message);
+    return fail(ErrorKind::storage, "还原失败: " + copied.error().message);
   }
   auto company = inspect_book_file(copy.path());
-  if (!company) return PsiResult::failure(kNotRestorable);
+  if (!company) return fail(ErrorKind::invalid_input, kNotRestorable);
   remove_journal_files(copy.path());
 
   const std::string name = company->empty() ? restored_book_name(*chosen) : *company;
@@ -184,22 +197,24 @@ PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dia
   // Held from choosing the number to registering the book, with the
   // registry as it stands now.
   auto held = psiLockConfig(data_dir);
-  if (!held) return PsiResult::failure("还原失败: " + held.error().message);
+  if (!held) return fail(ErrorKind::storage, "还原失败: " + held.error().message);
   cfg = psiLoadConfig(data_dir);
-  if (!cfg) return PsiResult::failure(cfg.error());
+  if (!cfg) return std::unexpected(cfg.error());
   auto claimed = claim_new_book_file(*cfg, dir, cfg->last_tenant_id + 1,
                                      sanitizeFileName(name).empty() ? std::string("还原账套") : name);
-  if (!claimed) return PsiResult::failure("还原失败: " + claimed.error().message);
+  if (!claimed) return fail(ErrorKind::storage, "还原失败: " + claimed.error().message);
   auto [id, path] = *claimed;
   ScopedFile placed(path);
   if (auto copied = platform::copy_file_synced(copy.path(), path); !copied) {
-    return PsiResult::failure("还原失败: " + copied.error().message);
+    return fail(ErrorKind::storage, "还原失败: " + copied.error().message);
   }
 
   placed.release();  // a failed registry write leaves the file unlisted, as a failed creation does
-  auto entry = register_new_book(data_dir, *cfg, id, path, {name, "", false});
-  if (!entry) return PsiResult::failure(entry.error());
-  return PsiResult::ok("账套还原成功", Json(*entry));
+  return register_new_book(data_dir, *cfg, id, path, {name, "", false});
+}
+
+PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  return to_psi_result(restore_as_new_book(data_dir, dialogs), "账套还原成功");
 }
 
 }  // namespace orlu::books

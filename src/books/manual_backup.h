@@ -9,29 +9,38 @@
 
 #include "base/clock.h"
 #include "base/psi_result.h"
+#include "books/tenant_registry.h"
 #include "platform/shell.h"
 
 namespace orlu::books {
 
 // Saves a consistent snapshot of the open book where the user chooses,
 // sealed under the book's key for a sealed book, so that it holds every
-// change committed so far. "备份成功: %s" with the chosen path; the book
-// stays open. Failures: "请先打开账套", "当前账套信息不存在", "已取消",
-// "对话框错误: %v", "备份失败: %v".
+// change committed so far; answers the chosen path. The book stays open.
+// Failures: "请先打开账套", "当前账套信息不存在", "已取消", "对话框错误: %v",
+// "备份失败: %v".
+[[nodiscard]] Result<std::filesystem::path> backup_book(const std::filesystem::path& data_dir,
+                                                        platform::Dialogs* dialogs);
+// "备份成功: %s" with the chosen path, without data.
+PsiResult backup_answer(const Result<std::filesystem::path>& written);
 PsiResult PsiBackupTenant(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
 
 // Replaces the open book by a backup the user chooses and opens it again
-// without a password: "恢复成功，数据已替换为备份版本". The chosen file must be
-// a book database of this program (for a sealed book: unseal under the open
-// book's key) before the book is touched; the stored file is then replaced
-// in one rename. Failures: as the backup's, "恢复失败: %v", and
-// "恢复后打开失败: %s" (no book open; a sealed book asks for its password).
+// without a password. The chosen file must be a book database of this
+// program (for a sealed book: unseal under the open book's key) before the
+// book is touched; the stored file is then replaced in one rename. Failures:
+// as the backup's, "恢复失败: %v", and "恢复后打开失败: %s" (no book open; a
+// sealed book asks for its password).
+[[nodiscard]] Status restore_book(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
+// "恢复成功，数据已替换为备份版本".
 PsiResult PsiRestoreTenant(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
 
-// Registers a backup the user chooses as a new book, not opened:
-// "账套还原成功", data = the new registry entry. Failures: "已取消",
-// "对话框错误: %v", "所选文件无效", kNotRestorable, "还原失败: %v",
-// "保存配置失败: %v".
+// Registers a backup the user chooses as a new book, not opened, and answers
+// its registry entry. Failures: "已取消", "对话框错误: %v", "所选文件无效",
+// kNotRestorable, "还原失败: %v", "保存配置失败: %v".
+[[nodiscard]] Result<PsiTenantMeta> restore_as_new_book(const std::filesystem::path& data_dir,
+                                                        platform::Dialogs* dialogs);
+// "账套还原成功", data = the new entry.
 PsiResult PsiRestoreAsNewTenant(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
 
 // The answer of PsiRestoreAsNewTenant for a file that does not open as a

@@ -103,8 +103,8 @@ struct SealedHead {
 
 Result<SealedHead> read_head(PieceReader& in, const fs::path& path) {
   const std::uint64_t total = in.size();
-  if (total < kNonceSize) return fail(kTooShort);
-  if (total < kNonceSize + kTagSize) return fail(kBroken);
+  if (total < kNonceSize) return fail(ErrorKind::invalid_input, kTooShort);
+  if (total < kNonceSize + kTagSize) return fail(ErrorKind::invalid_input, kBroken);
   SealedHead head;
   head.size = total - kNonceSize - kTagSize;
   auto tag = in.read_at(kNonceSize + head.size, head.tag, kTagSize);
@@ -225,7 +225,7 @@ Status decryptDBFile(const fs::path& source, const fs::path& target, std::span<c
     auto out = PieceWriter::create(out_path);
     if (!out) return fail(std::string(kWriteFailed) + out.error().message);
     ORLU_RETURN_IF_ERROR(stream_cipher(ctx->get(), *in, source, head->size, *out, "读取加密文件失败: ", kWriteFailed));
-    if (!tag_matches(ctx->get(), *head)) return fail(kBroken);
+    if (!tag_matches(ctx->get(), *head)) return fail(ErrorKind::invalid_input, kBroken);
     return with_prefix(out->finish(), kWriteFailed);
   }));
   if (in_place) return put_in_place(out_path, target);
@@ -274,12 +274,12 @@ Status reseal_db_file(const fs::path& path, std::span<const std::uint8_t> old_ke
       left -= want;
     }
     OPENSSL_cleanse(plain.data(), plain.size());
-    if (!tag_matches(opener->get(), *head)) return fail(kBroken);
+    if (!tag_matches(opener->get(), *head)) return fail(ErrorKind::invalid_input, kBroken);
     return end_sealing(sealer->get(), *out, kWriteFailed);
   }));
   return put_in_place(tmp, path);
 }
 
-bool is_wrong_key_failure(const Error& e) { return e.message == kBroken || e.message == kTooShort; }
+bool is_wrong_key_failure(const Error& e) { return e.kind == ErrorKind::invalid_input; }
 
 }  // namespace orlu::books

@@ -46,7 +46,8 @@ Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> s
 
 // Whether a failure of decryptDBFile means that the key does not open the
 // file (or the file is damaged or too short), rather than that it could not
-// be read or the plain copy could not be written.
+// be read or the plain copy could not be written: such a failure, and no
+// other of sealing or unsealing, is of kind invalid_input.
 bool is_wrong_key_failure(const Error& e);
 
 // Seals a sealed file again in place under `new_key`, piece by piece through

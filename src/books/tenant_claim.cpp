@@ -92,7 +92,7 @@ Result<PsiTenantMeta> find_entry(const fs::path& data_dir, std::int64_t id) {
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
-  if (entry == nullptr) return fail("账套不存在");
+  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
   return *entry;
 }
 
@@ -115,39 +115,44 @@ Result<HeldBook> hold_book(const fs::path& data_dir, const PsiTenantMeta& entry)
 // Tells the service; nothing is changed here.
 Status report(const std::string& path, const Json& body, const std::string& token) {
   auto reply = cloud::authPost(cloud::cloud_url(path), body, token);
-  if (!reply) return fail("网络连接失败: " + reply.error().message);
-  if (!reply->success) return fail(reply->message);
+  if (!reply) return fail(ErrorKind::remote, "网络连接失败: " + reply.error().message);
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
   return {};
 }
 
 std::string display_name(const cloud::AuthUser& user) { return user.nick_name.empty() ? user.phone : user.nick_name; }
 
-// The claim's answer for an entry that already has an owner or no password.
-std::optional<PsiResult> refuse_claim(const PsiTenantMeta& entry, const cloud::AuthUser& user) {
+std::unexpected<ClaimFailure> refused_claim(Error e) { return std::unexpected(ClaimFailure{std::move(e), false}); }
+std::unexpected<ClaimFailure> refused_claim(ErrorKind kind, std::string message) {
+  return refused_claim(Error{std::move(message), {}, false, kind});
+}
+
+// The claim's outcome for an entry that already has an owner or no password.
+std::optional<ClaimOutcome> refuse_claim(const PsiTenantMeta& entry, const cloud::AuthUser& user) {
   if (entry.owner_account_id > 0) {
-    if (entry.owner_account_id == user.id) return PsiResult::ok("该账套已归属于你");
-    return PsiResult::failure("该账套已被「" + entry.owner_nickname + "」认领，无法重复认领");
+    if (entry.owner_account_id == user.id) return ClaimOutcome(std::nullopt);
+    return refused_claim(ErrorKind::conflict, "该账套已被「" + entry.owner_nickname + "」认领，无法重复认领");
   }
   if (entry.password_hash.empty()) {
-    PsiResult r = PsiResult::failure("请先为该账套设置密码，再进行认领");
-    r.data = Json{{"need_password", true}};
-    return r;
+    return std::unexpected(ClaimFailure{Error{"请先为该账套设置密码，再进行认领"}, true});
   }
   return std::nullopt;
 }
 
-// The release's answer for an entry that the account does not own.
-std::optional<PsiResult> refuse_release(const PsiTenantMeta& entry, const cloud::AuthUser& user) {
-  if (entry.owner_account_id <= 0) return PsiResult::failure("该账套未被认领");
-  if (entry.owner_account_id != user.id) return PsiResult::failure("只有认领者才能释放该账套");
+// The release's refusal for an entry that the account does not own.
+std::optional<Error> refuse_release(const PsiTenantMeta& entry, const cloud::AuthUser& user) {
+  if (entry.owner_account_id <= 0) return Error{"该账套未被认领"};
+  if (entry.owner_account_id != user.id) return Error{"只有认领者才能释放该账套"};
   return std::nullopt;
 }
 
-// The release's answer for a sealed entry whose password is missing or wrong.
-std::optional<PsiResult> refuse_unsealing(const PsiTenantMeta& entry, const std::string& password) {
+// The release's refusal for a sealed entry whose password is missing or wrong.
+std::optional<Error> refuse_unsealing(const PsiTenantMeta& entry, const std::string& password) {
   if (!entry.sealed()) return std::nullopt;
-  if (password.empty()) return PsiResult::failure("释放需要输入账套密码以解密数据库");
-  if (!book_password_matches(password, entry.password_hash)) return PsiResult::failure("账套密码错误");
+  if (password.empty()) return fail(ErrorKind::invalid_input, "释放需要输入账套密码以解密数据库").error();
+  if (!book_password_matches(password, entry.password_hash)) {
+    return fail(ErrorKind::invalid_input, "账套密码错误").error();
+  }
   return std::nullopt;
 }
 
@@ -184,47 +189,49 @@ Status writeEmbeddedOwner(const fs::path& book_file, std::int64_t account_id, co
 
 Status clearEmbeddedOwner(const fs::path& book_file) { return write_owner_row(book_file, 0, "", "", ""); }
 
-PsiResult PsiClaimTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+ClaimOutcome claim_book(const fs::path& data_dir, std::int64_t id, const std::string& password) {
   auto account = signed_in();
-  if (!account) return PsiResult::failure(account.error());
+  if (!account) return refused_claim(account.error());
   const cloud::AuthUser& user = account->user;
   auto found = find_entry(data_dir, id);
-  if (!found) return PsiResult::failure(found.error());
-  if (auto refused = refuse_claim(*found, user)) return *refused;
-  if (password.empty()) return PsiResult::failure("认领需要输入账套密码");
-  if (!book_password_matches(password, found->password_hash)) return PsiResult::failure("账套密码错误");
+  if (!found) return refused_claim(found.error());
+  if (auto refused = refuse_claim(*found, user)) return *std::move(refused);
+  if (password.empty()) return refused_claim(ErrorKind::invalid_input, "认领需要输入账套密码");
+  if (!book_password_matches(password, found->password_hash)) {
+    return refused_claim(ErrorKind::invalid_input, "账套密码错误");
+  }
 
   // No other process may have the book open while its file is sealed: its
   // log would hold committed changes the sealed file lacks.
   auto held = hold_book(data_dir, *found);
-  if (!held) return PsiResult::failure(held.error());
+  if (!held) return refused_claim(held.error());
   PsiTenantMeta& entry = held->entry;
-  if (auto refused = refuse_claim(entry, user)) return *refused;
-  if (entry.sealed()) return PsiResult::failure("加密数据库失败: 账套文件已加密");
+  if (auto refused = refuse_claim(entry, user)) return *std::move(refused);
+  if (entry.sealed()) return refused_claim(ErrorKind::refused, "加密数据库失败: 账套文件已加密");
   const fs::path stored = book_file_path(data_dir, entry);
 
   const EmbeddedOwner owner = readEmbeddedOwner(stored);
   if (owner.account_id > 0 && owner.account_id != user.id) {
     std::string name = !owner.nickname.empty() ? owner.nickname : !owner.phone.empty() ? owner.phone : "其他账号";
-    return PsiResult::failure("该账套已归属「" + name + "」，无法认领。如有疑问请联系账套所有人。");
+    return refused_claim(ErrorKind::conflict, "该账套已归属「" + name + "」，无法认领。如有疑问请联系账套所有人。");
   }
 
   Json body = tenant_body(id);
   body["tenant_name"] = entry.name;
   if (auto accepted = report("/api/tenant/activate", body, account->token); !accepted) {
-    return PsiResult::failure(accepted.error());
+    return refused_claim(accepted.error());
   }
   kill_point("claim-accepted");
 
   if (psiCurrentTenantID() == id) {
     if (auto closed = psiCloseCurrentDB(); !closed) {
-      return PsiResult::failure("写入账套归属失败: " + closed.error().message);
+      return refused_claim(ErrorKind::storage, "写入账套归属失败: " + closed.error().message);
     }
   }
   const std::string claimed_at = registry_timestamp();
   const std::string nickname = display_name(user);
   if (auto written = writeEmbeddedOwner(stored, user.id, nickname, user.phone, claimed_at); !written) {
-    return PsiResult::failure("写入账套归属失败: " + written.error().message);
+    return refused_claim(ErrorKind::storage, "写入账套归属失败: " + written.error().message);
   }
   remove_journal_files(stored);
   kill_point("owner-written");
@@ -234,14 +241,14 @@ PsiResult PsiClaimTenant(const fs::path& data_dir, std::int64_t id, const std::s
   auto salt = generateSalt();
   if (!salt) {
     undo_owner();
-    return PsiResult::failure("生成加密盐值失败");
+    return refused_claim(ErrorKind::storage, "生成加密盐值失败");
   }
   const Bytes key = derive_book_key(password, *salt);
   const fs::path side = side_file_path(stored);
   if (auto sealed = encryptDBFile(stored, side, key); !sealed) {
     remove_side(side);
     undo_owner();
-    return PsiResult::failure("加密数据库失败: " + sealed.error().message);
+    return refused_claim(ErrorKind::storage, "加密数据库失败: " + sealed.error().message);
   }
   PsiTenantMeta next = entry;
   next.owner_account_id = user.id;
@@ -251,42 +258,58 @@ PsiResult PsiClaimTenant(const fs::path& data_dir, std::int64_t id, const std::s
   next.enc_salt = hex_encode(*salt);
   if (auto replaced = replace_book_file(data_dir, id, next); !replaced) {
     undo_owner();
-    return PsiResult::failure(replaced.error());
+    return refused_claim(replaced.error());
   }
   auto now = find_entry(data_dir, id);
-  return PsiResult::ok("账套已认领并加密", Json(now ? *now : next));
+  return ClaimOutcome(now ? *now : next);
 }
 
-PsiResult PsiReleaseTenantClaim(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+PsiResult claim_answer(const ClaimOutcome& claimed) {
+  if (!claimed) {
+    PsiResult r = PsiResult::failure(claimed.error().error);
+    if (claimed.error().need_password) r.data = Json{{"need_password", true}};
+    return r;
+  }
+  if (!*claimed) return PsiResult::ok("该账套已归属于你");
+  return PsiResult::ok("账套已认领并加密", Json(**claimed));
+}
+
+PsiResult PsiClaimTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+  return claim_answer(claim_book(data_dir, id, password));
+}
+
+Status release_book_claim(const fs::path& data_dir, std::int64_t id, const std::string& password) {
   auto account = signed_in();
-  if (!account) return PsiResult::failure(account.error());
+  if (!account) return std::unexpected(account.error());
   const cloud::AuthUser& user = account->user;
   auto found = find_entry(data_dir, id);
-  if (!found) return PsiResult::failure(found.error());
-  if (auto refused = refuse_release(*found, user)) return *refused;
-  if (auto refused = refuse_unsealing(*found, password)) return *refused;
+  if (!found) return std::unexpected(found.error());
+  if (auto refused = refuse_release(*found, user)) return std::unexpected(*refused);
+  if (auto refused = refuse_unsealing(*found, password)) return std::unexpected(*refused);
 
   auto held = hold_book(data_dir, *found);
-  if (!held) return PsiResult::failure(held.error());
+  if (!held) return std::unexpected(held.error());
   PsiTenantMeta& entry = held->entry;
-  if (auto refused = refuse_release(entry, user)) return *refused;
-  if (auto refused = refuse_unsealing(entry, password)) return *refused;
+  if (auto refused = refuse_release(entry, user)) return std::unexpected(*refused);
+  if (auto refused = refuse_unsealing(entry, password)) return std::unexpected(*refused);
   PsiTenantMeta next = entry;
   clear_claim(next);
 
   if (!entry.sealed()) {
     if (auto released = report("/api/tenant/release", tenant_body(id), account->token); !released) {
-      return PsiResult::failure(released.error());
+      return std::unexpected(released.error());
     }
     auto saved = psiUpdateEntry(data_dir, id, [](PsiTenantMeta& now) -> Status {
       clear_claim(now);
       return {};
     });
     if (!saved) {
-      const std::string& why = saved.error().message;
-      return PsiResult::failure(why.starts_with("保存配置失败") || why == "账套不存在" ? why : "保存配置失败: " + why);
+      // The saving's own failure and a missing entry are told as they are.
+      const Error& why = saved.error();
+      if (why.kind == ErrorKind::storage || why.kind == ErrorKind::not_found) return std::unexpected(why);
+      return fail(ErrorKind::storage, "保存配置失败: " + why.message);
     }
-    return PsiResult::ok("账套已释放并解密");
+    return {};
   }
 
   // The open book is closed first, which seals its working copy back: the
@@ -294,24 +317,24 @@ PsiResult PsiReleaseTenantClaim(const fs::path& data_dir, std::int64_t id, const
   // on its working copy and nothing is released.
   if (psiCurrentTenantID() == id) {
     if (auto closed = psiCloseCurrentDB(); !closed) {
-      return PsiResult::failure("解密数据库失败: 重新加密失败: " + closed.error().message);
+      return fail(ErrorKind::storage, "解密数据库失败: 重新加密失败: " + closed.error().message);
     }
   }
   kill_point("release-closed");
   auto salt = hex_decode(entry.enc_salt);
-  if (!salt) return PsiResult::failure("加密元数据损坏");
+  if (!salt) return fail(ErrorKind::storage, "加密元数据损坏");
   const Bytes key = derive_book_key(password, *salt);
   const fs::path stored = book_file_path(data_dir, entry);
   const fs::path side = side_file_path(stored);
   if (auto plain = decryptDBFile(stored, side, key); !plain) {
     remove_side(side);
-    return PsiResult::failure("解密数据库失败: " + plain.error().message);
+    return fail(plain.error().kind, "解密数据库失败: " + plain.error().message);
   }
   (void)clearEmbeddedOwner(side);
   remove_journal_files(side);
   if (auto synced = platform::sync_file(side); !synced) {
     remove_side(side);
-    return PsiResult::failure("解密数据库失败: " + synced.error().message);
+    return fail(ErrorKind::storage, "解密数据库失败: " + synced.error().message);
   }
   kill_point("release-decrypted");
 
@@ -319,18 +342,31 @@ PsiResult PsiReleaseTenantClaim(const fs::path& data_dir, std::int64_t id, const
   // leaves the book sealed and claimed.
   if (auto released = report("/api/tenant/release", tenant_body(id), account->token); !released) {
     remove_side(side);
-    return PsiResult::failure(released.error());
+    return std::unexpected(released.error());
   }
   kill_point("release-reported");
-  if (auto replaced = replace_book_file(data_dir, id, next); !replaced) return PsiResult::failure(replaced.error());
-  return PsiResult::ok("账套已释放并解密");
+  if (auto replaced = replace_book_file(data_dir, id, next); !replaced) return std::unexpected(replaced.error());
+  return {};
 }
 
-PsiResult PsiGetCurrentAccountID() {
-  auto account = signed_in();
-  if (!account) return PsiResult::ok("", Json{{"account_id", 0}});
-  const cloud::AuthUser& user = account->user;
-  return PsiResult::ok("", Json{{"account_id", user.id}, {"nickname", user.nick_name}, {"phone", user.phone}});
+PsiResult PsiReleaseTenantClaim(const fs::path& data_dir, std::int64_t id, const std::string& password) {
+  return to_psi_result(release_book_claim(data_dir, id, password), "账套已释放并解密");
 }
+
+void to_json(Json& j, const CurrentAccount& a) {
+  j = Json{{"account_id", a.account_id}};
+  if (!a.signed_in) return;
+  j["nickname"] = a.nickname;
+  j["phone"] = a.phone;
+}
+
+Result<CurrentAccount> current_account() {
+  auto account = signed_in();
+  if (!account) return CurrentAccount{};
+  const cloud::AuthUser& user = account->user;
+  return CurrentAccount{user.id, user.nick_name, user.phone, true};
+}
+
+PsiResult PsiGetCurrentAccountID() { return to_psi_result(current_account()); }
 
 }  // namespace orlu::books

@@ -12,11 +12,15 @@
 // with kBookHeldElsewhere, before any request, while another process holds
 // the book.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
+#include "base/json.h"
 #include "base/psi_result.h"
+#include "books/tenant_registry.h"
 
 namespace orlu::books {
 
@@ -40,12 +44,40 @@ EmbeddedOwner readEmbeddedOwner(const std::filesystem::path& book_file);
 // Clears row 1 of the owner record (account 0, empty texts).
 [[nodiscard]] Status clearEmbeddedOwner(const std::filesystem::path& book_file);
 
-// "账套已认领并加密" with the updated entry, or "该账套已归属于你".
+// Why a claim failed; `need_password` when the book has no password yet.
+struct ClaimFailure {
+  Error error;
+  bool need_password = false;
+};
+// The entry as claimed now, or none when the account owns the book already.
+using ClaimOutcome = std::expected<std::optional<PsiTenantMeta>, ClaimFailure>;
+// Claims book `id` for the signed-in account and seals its file under the
+// book password `password`.
+[[nodiscard]] ClaimOutcome claim_book(const std::filesystem::path& data_dir, std::int64_t id,
+                                      const std::string& password);
+// "账套已认领并加密" with the updated entry, or "该账套已归属于你"; a refusal
+// for want of a password has data = {need_password: true}.
+PsiResult claim_answer(const ClaimOutcome& claimed);
 PsiResult PsiClaimTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
-// "账套已释放并解密". `password` is needed only for a sealed book.
+
+// Releases the claim of book `id` and makes its file plain again.
+// `password` is needed only for a sealed book.
+[[nodiscard]] Status release_book_claim(const std::filesystem::path& data_dir, std::int64_t id,
+                                        const std::string& password);
+// "账套已释放并解密".
 PsiResult PsiReleaseTenantClaim(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
-// Always success: {account_id, nickname, phone} of the signed-in account, or
-// {account_id: 0}.
+
+// The signed-in account: {account_id, nickname, phone}, or {account_id: 0}
+// when none is signed in.
+struct CurrentAccount {
+  std::int64_t account_id = 0;
+  std::string nickname;
+  std::string phone;
+  bool signed_in = false;
+};
+void to_json(Json& j, const CurrentAccount& a);
+// Never fails.
+[[nodiscard]] Result<CurrentAccount> current_account();
 PsiResult PsiGetCurrentAccountID();
 
 }  // namespace orlu::books

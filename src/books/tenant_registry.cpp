@@ -113,7 +113,7 @@ Status psiUpdateConfig(const fs::path& data_dir, const std::function<Status(PsiT
   if (!cfg) return std::unexpected(cfg.error());
   ORLU_RETURN_IF_ERROR(change(*cfg));
   if (auto saved = psiSaveConfig(data_dir, std::move(*cfg)); !saved) {
-    return fail("保存配置失败: " + saved.error().message);
+    return fail(ErrorKind::storage, "保存配置失败: " + saved.error().message);
   }
   return {};
 }
@@ -123,7 +123,7 @@ Result<PsiTenantMeta> psiUpdateEntry(const fs::path& data_dir, std::int64_t id,
   PsiTenantMeta written;
   ORLU_RETURN_IF_ERROR(psiUpdateConfig(data_dir, [&](PsiTenantsConfig& cfg) -> Status {
     PsiTenantMeta* entry = cfg.find(id);
-    if (entry == nullptr) return fail("账套不存在");
+    if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
     ORLU_RETURN_IF_ERROR(change(*entry));
     written = *entry;
     return {};

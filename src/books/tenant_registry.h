@@ -75,11 +75,11 @@ std::filesystem::path book_file_path(const std::filesystem::path& data_dir, cons
 
 // One change of the registry under psiLockConfig: reads it, lets `change`
 // edit it and writes it back. Failures: the lock's and the registry's, those
-// of `change` (nothing is written then), "保存配置失败: %v".
+// of `change` (nothing is written then), "保存配置失败: %v" (kind storage).
 [[nodiscard]] Status psiUpdateConfig(const std::filesystem::path& data_dir,
                                      const std::function<Status(PsiTenantsConfig&)>& change);
-// psiUpdateConfig on the entry of book `id` ("账套不存在" when the registry
-// has none); answers the entry as written.
+// psiUpdateConfig on the entry of book `id` ("账套不存在", kind not_found,
+// when the registry has none); answers the entry as written.
 [[nodiscard]] Result<PsiTenantMeta> psiUpdateEntry(const std::filesystem::path& data_dir, std::int64_t id,
                                                    const std::function<Status(PsiTenantMeta&)>& change);
 

@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/psi_result.h"
 #include "cloud/http_client.h"
 
 namespace orlu::cloud {
@@ -30,6 +31,16 @@ struct apiResp {
 
 // {success, message, data (left out when null), token (left out when empty)}.
 void to_json(Json& j, const apiResp& r);
+
+// An accepted reply of the service: its message and its data (null when it
+// has none).
+struct ServiceReply {
+  std::string message;
+  Json data;
+};
+// Success with the service's message and data (no data when it has none), or
+// the failure's text.
+PsiResult service_reply_answer(const Result<ServiceReply>& reply);
 
 // Reads a reply body. The status is not looked at; a body that is not a JSON
 // object gives an empty envelope, and a field of the wrong type stays empty.

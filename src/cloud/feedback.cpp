@@ -127,7 +127,7 @@ PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* wi
   auto reply = send_feedback(std::move(post), kFeedbackUploadTimeout);
   if (!reply) {
     // A form or address the client could not make up never left the program.
-    const bool sent = reply.error().message == kNetworkFailure;
+    const bool sent = reply.error().kind == ErrorKind::remote;
     return refused<PsiImageUploadResult>(sent ? "上传失败：服务器不可用" : "构建请求失败");
   }
   auto answer = read_reply<PsiImageUploadResult>(reply->body);

@@ -54,7 +54,7 @@ Result<Target> parse_target(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
   if (!u) return fail("无法创建网络请求");
   if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return fail(fmt::format("无效的网络地址: {}", url));
+    return fail(ErrorKind::invalid_input, fmt::format("无效的网络地址: {}", url));
   }
   auto part = [&](CURLUPart which) {
     char* text = nullptr;
@@ -66,10 +66,11 @@ Result<Target> parse_target(const std::string& url) {
   std::string scheme = lower(part(CURLUPART_SCHEME));
   std::string host = part(CURLUPART_HOST);
   if ((scheme != "http" && scheme != "https") || host.empty()) {
-    return fail(fmt::format("无效的网络地址: {}", url));
+    return fail(ErrorKind::invalid_input, fmt::format("无效的网络地址: {}", url));
   }
   Target t{scheme == "https", is_loopback_host(host)};
-  if (!t.https && !t.loopback) return fail(fmt::format("不安全的网络地址（http 只能用于本机）: {}", url));
+  if (!t.https && !t.loopback)
+    return fail(ErrorKind::invalid_input, fmt::format("不安全的网络地址（http 只能用于本机）: {}", url));
   return t;
 }
 
@@ -348,7 +349,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
                         : error_text[0] != '\0'     ? std::string(error_text.data())
                                                     : std::string(curl_easy_strerror(rc));
     impl_->log(fmt::format("[HTTP] {} {} -> 错误 {} ({:.2f}s)", request.method, request.url, cause, seconds));
-    return fail(std::string(kNetworkFailure), std::move(cause));
+    return fail(ErrorKind::remote, std::string(kNetworkFailure), std::move(cause));
   }
   impl_->log(fmt::format("[HTTP] {} {} -> {} ({:.2f}s)", request.method, request.url, reply.status, seconds));
   return reply;

@@ -96,8 +96,10 @@ class HttpClient {
   // Sends one request and reads the whole reply, whatever its status.
   // A request that cannot be built (an address that is not a valid http or
   // https URL, plain http to another host) fails with its own text and sends
-  // nothing. A failed exchange fails with kNetworkFailure and the cause in
-  // `detail`; the log line shows the cause.
+  // nothing (an address: kind invalid_input). A failed exchange fails with
+  // kNetworkFailure, of kind remote and the only failure of that kind, with
+  // the cause in `detail`; the log line shows the cause. A reply longer than
+  // allowed fails with kReplyTooLarge.
   [[nodiscard]] Result<HttpReply> send(const HttpRequest& request);
 
   const HttpClientSettings& settings() const;

@@ -77,60 +77,68 @@ HttpClientSettings update_client_settings() {
   return s;
 }
 
-PsiResult PsiCheckUpdate() {
+Result<UpdateInfo> check_update() {
   HttpClient client(update_client_settings());
   auto reply = client.send({"GET", cloud_url("/api/update/latest.json"), {}, std::nullopt});
-  if (!reply) return PsiResult::failure("检查更新失败: " + failure_cause(reply.error()));
-  if (json_nesting_exceeds(reply->body, kCloudReplyMaxNesting)) {
-    return PsiResult::failure("检查更新失败: 更新信息格式错误");
-  }
+  if (!reply) return fail(reply.error().kind, "检查更新失败: " + failure_cause(reply.error()));
+  constexpr const char* kBadManifest = "检查更新失败: 更新信息格式错误";
+  if (json_nesting_exceeds(reply->body, kCloudReplyMaxNesting)) return fail(ErrorKind::remote, kBadManifest);
   Json j;
   try {
     j = Json::parse(reply->body);
   } catch (const Json::exception& e) {
-    return PsiResult::failure(fmt::format("检查更新失败: {}", e.what()));
+    return fail(ErrorKind::remote, fmt::format("检查更新失败: {}", e.what()));
   }
   auto manifest = read_strict<UpdateManifest>(j);
-  if (!manifest) return PsiResult::failure("检查更新失败: 更新信息格式错误");
-  std::string url;
+  if (!manifest) return fail(ErrorKind::remote, kBadManifest);
+  UpdateInfo info;
+  info.current = kAppVersion;
+  info.latest = bare_version(manifest->version);
+  info.notes = manifest->notes;
+  info.pub_date = manifest->pub_date;
   if (auto it = manifest->platforms.find(std::string(kUpdatePlatformKey)); it != manifest->platforms.end()) {
-    url = it->second.url;
+    info.url = it->second.url;
   }
-  Json data = {{"current", kAppVersion},
-               {"latest", bare_version(manifest->version)},
-               {"notes", manifest->notes},
-               {"pub_date", manifest->pub_date},
-               {"url", url},
-               {"has_update", !manifest->version.empty() && compareVersion(manifest->version, kAppVersion) == 1}};
-  return PsiResult::ok("", std::move(data));
+  info.has_update = !manifest->version.empty() && compareVersion(manifest->version, kAppVersion) == 1;
+  return info;
 }
 
-PsiResult PsiListBanners(const std::string& position) {
-  Json kept = Json::array();
+PsiResult PsiCheckUpdate() { return to_psi_result(check_update()); }
+
+Result<std::vector<PsiBanner>> list_banners(const std::string& position) {
+  std::vector<PsiBanner> kept;
   auto resp = authGet(cloud_url("/api/config/banners?position=" + query_escape(position)), "");
-  if (!resp || !resp->success || !resp->data.is_array()) return PsiResult::ok("", kept);
+  if (!resp || !resp->success || !resp->data.is_array()) return kept;
   std::vector<PsiBanner> banners;
-  if (!read_value(resp->data, banners)) return PsiResult::ok("", kept);
-  for (const auto& b : banners) {
-    if (!b.image_url.empty() && (b.position.empty() || position.empty() || b.position == position)) kept.push_back(b);
+  if (!read_value(resp->data, banners)) return kept;
+  for (auto& b : banners) {
+    if (!b.image_url.empty() && (b.position.empty() || position.empty() || b.position == position)) {
+      kept.push_back(std::move(b));
+    }
   }
-  return PsiResult::ok("", kept);
+  return kept;
 }
 
-PsiResult PsiGetReferralInfo() {
+PsiResult PsiListBanners(const std::string& position) { return to_psi_result(list_banners(position)); }
+
+Result<Json> referral_info() {
   std::string token = loadSessionLocal();
-  if (token.empty()) return PsiResult::failure("请先登录");
+  if (token.empty()) return fail("请先登录");
   auto resp = authGet(cloud_url("/api/referral/code"), token);
-  if (!resp) return PsiResult::failure("网络连接失败: " + resp.error().message);
-  if (!resp->success) return PsiResult::failure(resp->message);
-  return PsiResult::ok("", resp->data);
+  if (!resp) return fail(resp.error().kind, "网络连接失败: " + resp.error().message);
+  if (!resp->success) return fail(ErrorKind::remote, resp->message);
+  return std::move(resp->data);
 }
 
-PsiResult PsiGetCloudDashboardURL() {
+PsiResult PsiGetReferralInfo() { return to_psi_result(referral_info()); }
+
+Result<std::string> cloud_dashboard_url() {
   std::string token = loadSessionLocal();
-  if (token.empty()) return PsiResult::failure("请先登录账号");
+  if (token.empty()) return fail("请先登录账号");
   // The token travels as a query value: escaped, so that it cannot add parameters.
-  return PsiResult::ok("", cloud_url(fmt::format("/ping?mode=master&token={}", query_escape(token))));
+  return cloud_url(fmt::format("/ping?mode=master&token={}", query_escape(token)));
 }
+
+PsiResult PsiGetCloudDashboardURL() { return to_psi_result(cloud_dashboard_url()); }
 
 }  // namespace orlu::cloud

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/psi_result.h"
 #include "cloud/cloud_json.h"
@@ -35,14 +36,29 @@ ORLU_CLOUD_FIELDS(PsiBanner, id, position, title, image_url, link_url, sort)
 // system's roots, the proxy of the environment, not logged.
 HttpClientSettings update_client_settings();
 
-// data: {current, latest, notes, pub_date, url, has_update}; failures
-// "检查更新失败: " and the cause.
+// What the update manifest says about this build.
+struct UpdateInfo {
+  std::string current;
+  std::string latest;
+  std::string notes;
+  std::string pub_date;
+  std::string url;
+  bool has_update = false;
+};
+ORLU_JSON_FIELDS(UpdateInfo, current, latest, notes, pub_date, url, has_update)
+
+// Failures "检查更新失败: " and the cause.
+[[nodiscard]] Result<UpdateInfo> check_update();
+// data = check_update's value.
 PsiResult PsiCheckUpdate();
-// The banners of a screen position that have an image; always success.
+// The banners of a screen position that have an image; never fails.
+[[nodiscard]] Result<std::vector<PsiBanner>> list_banners(const std::string& position);
 PsiResult PsiListBanners(const std::string& position);
 // The account's referral information as the service gives it.
+[[nodiscard]] Result<Json> referral_info();
 PsiResult PsiGetReferralInfo();
 // The address of the service's web console for the signed-in account.
+[[nodiscard]] Result<std::string> cloud_dashboard_url();
 PsiResult PsiGetCloudDashboardURL();
 
 }  // namespace orlu::cloud

@@ -39,16 +39,24 @@ bool menuHasKey(const std::vector<MenuItem>& menu, std::string_view key) {
   return std::ranges::any_of(menu, [&](const MenuItem& item) { return item.key == key; });
 }
 
-PsiResult PsiListIndustries() {
-  Json list = Json::array();
-  for (const auto& info : List()) list.push_back(info);
-  return PsiResult::ok("", std::move(list));
+Result<std::vector<IndustryInfo>> list_industries() { return List(); }
+
+PsiResult PsiListIndustries() { return to_psi_result(list_industries()); }
+
+void to_json(Json& j, const CurrentIndustry& c) {
+  j = Json::object();
+  j["industry_type"] = c.industry_type;
+  j["industry_name"] = c.industry_name;
+  j["industry_icon"] = c.industry_icon;
+  j["product_mode"] = c.product_mode;
+  j["product_attrs"] = c.product_attrs.empty() ? Json() : Json(c.product_attrs);
+  j["menus"] = Json(c.menus);  // a list even when empty
 }
 
-PsiResult PsiGetCurrentIndustry(const BookView& book) {
-  if (book.industry.empty()) return PsiResult::failure(kNoIndustry);
+Result<CurrentIndustry> current_industry(const BookView& book) {
+  if (book.industry.empty()) return fail(kNoIndustry);
   const IndustryPlugin* module = Get(book.industry);
-  if (!module) return PsiResult::failure(kNotRegistered + book.industry);
+  if (!module) return fail(ErrorKind::not_found, kNotRegistered + book.industry);
 
   std::vector<MenuItem> menu = module->MenuItems();
   if (book.db) {
@@ -58,16 +66,11 @@ PsiResult PsiGetCurrentIndustry(const BookView& book) {
       }
     }
   }
-  auto attrs = module->ProductAttrs();
-  Json data = Json::object();
-  data["industry_type"] = book.industry;
-  data["industry_name"] = module->Name();
-  data["industry_icon"] = module->Icon();
-  data["product_mode"] = module->ProductMode();
-  data["product_attrs"] = attrs.empty() ? Json() : Json(attrs);
-  data["menus"] = Json(menu);  // a list even when empty
-  return PsiResult::ok("", std::move(data));
+  return CurrentIndustry{book.industry,         module->Name(),         module->Icon(),
+                         module->ProductMode(), module->ProductAttrs(), std::move(menu)};
 }
+
+PsiResult PsiGetCurrentIndustry(const BookView& book) { return to_psi_result(current_industry(book)); }
 
 PsiResult PsiIndustryCall(const BookView& book, const std::string& action, const std::string& params) {
   if (!book.db) return PsiResult::failure(book.db.error());

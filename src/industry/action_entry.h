@@ -54,9 +54,22 @@ std::string forceOperator(std::string_view params, const std::string& name);
 bool menuHasKey(const std::vector<MenuItem>& menu, std::string_view key);
 
 // The selectable industries; always succeeds.
+[[nodiscard]] Result<std::vector<IndustryInfo>> list_industries();
 PsiResult PsiListIndustries();
-// The current industry with its product attributes, product mode and the
-// menu merged from the module's entries and the add-ons' (when a book is open).
+
+// The current industry with its product attributes (null when none), product
+// mode and the menu merged from the module's entries and the add-ons' (when
+// a book is open).
+struct CurrentIndustry {
+  std::string industry_type;
+  std::string industry_name;
+  std::string industry_icon;
+  std::string product_mode;
+  std::vector<ProductAttr> product_attrs;
+  std::vector<MenuItem> menus;
+};
+void to_json(Json& j, const CurrentIndustry& c);
+[[nodiscard]] Result<CurrentIndustry> current_industry(const BookView& book);
 PsiResult PsiGetCurrentIndustry(const BookView& book);
 // Runs one module action; the answer is the module's ActionResult unchanged,
 // or a refusal of the entry itself.

@@ -15,10 +15,10 @@ void put_tags(Json& payload, const std::vector<std::string>& tags) {
   if (!tags.empty()) payload["tags"] = tags;
 }
 
-PsiResult call(std::string_view action, const Json& payload) {
+Result<Json> call(std::string_view action, const Json& payload) {
   auto reply = crmClient()->Call(action, payload);
-  if (!reply) return crmFail(action, reply.error());
-  return PsiResult::ok("", std::move(*reply));
+  if (!reply) return std::unexpected(crm_failure(action, reply.error()));
+  return std::move(*reply);
 }
 
 Json contact_payload(const std::string& name, const std::string& company, const std::string& phone,
@@ -35,32 +35,28 @@ Json contact_payload(const std::string& name, const std::string& company, const 
 
 }  // namespace
 
-PsiResult crmFail(std::string_view action, const CrmError& error) {
-  PsiResult r;
-  r.data = Json{{"crm_offline", true}};
+Error crm_failure(std::string_view action, const CrmError& error) {
   if (error.unavailable) {
     crmLogUnavailable(action, error.text);
-    r.message = "CRM 未连接（Pellan未运行）";
-  } else {
-    psiLog("[crm] 调用失败 action={} err={}", action, error.text);
-    r.message = "CRM 通信异常，请重试或查看日志";
+    return fail(ErrorKind::remote, "CRM 未连接（Pellan未运行）").error();
   }
-  return r;
+  psiLog("[crm] 调用失败 action={} err={}", action, error.text);
+  return fail(ErrorKind::remote, "CRM 通信异常，请重试或查看日志").error();
 }
 
-PsiResult CrmPing() { return call("crm.ping", nullptr); }
+Result<Json> crm_ping() { return call("crm.ping", nullptr); }
 
-bool CrmConnected() { return crmClient()->Connected(); }
+bool crm_connected() { return crmClient()->Connected(); }
 
-PsiResult CrmListContacts(const std::string& keyword, int limit) {
+Result<Json> crm_list_contacts(const std::string& keyword, int limit) {
   return call("crm.contact.list", Json{{"keyword", keyword}, {"limit", limit}});
 }
 
-PsiResult CrmFindFriends() { return call("crm.contact.findFriends", nullptr); }
+Result<Json> crm_find_friends() { return call("crm.contact.findFriends", nullptr); }
 
-PsiResult CrmBillPush(std::int64_t to_contact_id, const std::string& title, const std::string& amount,
-                      const std::string& currency, const std::string& note, const std::string& src_app,
-                      const std::string& src_id, const std::string& idempotency_key) {
+Result<Json> crm_bill_push(std::int64_t to_contact_id, const std::string& title, const std::string& amount,
+                           const std::string& currency, const std::string& note, const std::string& src_app,
+                           const std::string& src_id, const std::string& idempotency_key) {
   Json p = Json::object();
   p["to_contact_id"] = to_contact_id;
   p["title"] = title;
@@ -73,33 +69,34 @@ PsiResult CrmBillPush(std::int64_t to_contact_id, const std::string& title, cons
   return call("crm.bill.push", p);
 }
 
-PsiResult CrmContactCreate(const std::string& name, const std::string& company, const std::string& phone,
-                           const std::string& address, const std::string& note, const std::vector<std::string>& tags) {
+Result<Json> crm_contact_create(const std::string& name, const std::string& company, const std::string& phone,
+                                const std::string& address, const std::string& note,
+                                const std::vector<std::string>& tags) {
   return call("crm.contact.create", contact_payload(name, company, phone, address, note, tags));
 }
 
-PsiResult CrmContactUpdate(std::int64_t id, const std::string& name, const std::string& company,
-                           const std::string& phone, const std::string& address, const std::string& note,
-                           const std::vector<std::string>& tags) {
+Result<Json> crm_contact_update(std::int64_t id, const std::string& name, const std::string& company,
+                                const std::string& phone, const std::string& address, const std::string& note,
+                                const std::vector<std::string>& tags) {
   Json p = Json::object();
   p["id"] = id;
   p.update(contact_payload(name, company, phone, address, note, tags));
   return call("crm.contact.update", p);
 }
 
-PsiResult CrmNotify(const std::string& title, const std::string& body, const std::string& level,
-                    const std::string& action) {
+Status crm_notify(const std::string& title, const std::string& body, const std::string& level,
+                  const std::string& action) {
   Json p = Json::object();
   p["title"] = title;
   p["body"] = body;
   put_text(p, "level", level);
   put_text(p, "action", action);
-  auto r = call("crm.notification.show", p);
-  if (r.success) r = PsiResult::ok("已推送");
-  return r;
+  auto shown = call("crm.notification.show", p);
+  if (!shown) return std::unexpected(shown.error());
+  return {};
 }
 
-PsiResult CrmShareCreate(std::int64_t bill_id, int ttl_hours, const std::string& passcode) {
+Result<Json> crm_share_create(std::int64_t bill_id, int ttl_hours, const std::string& passcode) {
   Json p = Json::object();
   p["bill_id"] = bill_id;
   if (ttl_hours > 0) p["ttl_hours"] = ttl_hours;

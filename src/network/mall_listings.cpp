@@ -57,26 +57,26 @@ Result<mallProductSnapshot> loadProductForMall(std::int64_t product_id) {
   db::ensureMasterMap(q);
   s.CloudID = product_cloud_id(q, product_id);
   if (s.CloudID == 0) {
-    (void)sync::PsiSyncMasterData();
+    (void)sync::sync_master_data();
     s.CloudID = product_cloud_id(q, product_id);
   }
   if (s.CloudID == 0) return fail("商品尚未同步到云端，请先在商品管理中同步资料");
   return s;
 }
 
-PsiResult PsiMallListings(const std::string& status) {
+Result<cloud::ServiceReply> mall_listings(const std::string& status) {
   std::string path = "/api/mall/listings";
   if (!status.empty()) path += "?status=" + cloud::query_escape(status);
-  return mall_call("GET", path);
+  return mall_request("GET", path);
 }
 
-PsiResult PsiMallOnlineProduct(std::int64_t product_id, double sale_price, double min_price, double min_order_qty,
-                               double step_qty) {
+Result<cloud::ServiceReply> mall_online_product(std::int64_t product_id, double sale_price, double min_price,
+                                                double min_order_qty, double step_qty) {
   auto snap = loadProductForMall(product_id);
-  if (!snap) return PsiResult::failure(snap.error());
-  if (snap->TrackStock != 0 && snap->AvailableQty <= 0) return PsiResult::failure("无库存不能上线");
+  if (!snap) return std::unexpected(snap.error());
+  if (snap->TrackStock != 0 && snap->AvailableQty <= 0) return fail("无库存不能上线");
   double price = sale_price > 0 ? sale_price : snap->SalePrice;
-  if (price <= 0) return PsiResult::failure("请设置商城售价");
+  if (price <= 0) return fail(ErrorKind::invalid_input, "请设置商城售价");
   Json body = {{"product_cloud_id", snap->CloudID},
                {"product_local_id", product_id},
                {"sku_code", snap->Code},
@@ -90,52 +90,57 @@ PsiResult PsiMallOnlineProduct(std::int64_t product_id, double sale_price, doubl
                {"min_order_qty", min_order_qty},
                {"step_qty", step_qty},
                {"available_qty", snap->AvailableQty}};
-  return mall_call("POST", "/api/mall/listings", &body);
+  return mall_request("POST", "/api/mall/listings", &body);
 }
 
-PsiResult PsiMallUpdateListing(std::int64_t listing_id, const ListingFields& fields) {
-  return mall_call("PUT", listing_path(listing_id), &fields.value);
+Result<cloud::ServiceReply> mall_update_listing(std::int64_t listing_id, const ListingFields& fields) {
+  return mall_request("PUT", listing_path(listing_id), &fields.value);
+}
+
+Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t product_id) {
+  auto snap = loadProductForMall(product_id);
+  if (!snap) return std::unexpected(snap.error());
+  Json body = {{"available_qty", snap->AvailableQty}, {"cost_ref", snap->CostRef}};
+  return mall_request("PATCH", listing_path(listing_id) + "/stock", &body);
 }
 
 PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id) {
-  auto snap = loadProductForMall(product_id);
-  if (!snap) return PsiResult::failure(snap.error());
-  Json body = {{"available_qty", snap->AvailableQty}, {"cost_ref", snap->CostRef}};
-  return mall_call("PATCH", listing_path(listing_id) + "/stock", &body);
+  return cloud::service_reply_answer(mall_push_stock(listing_id, product_id));
 }
 
-PsiResult PsiMallOfflineListing(std::int64_t listing_id) {
-  return mall_call("POST", listing_path(listing_id) + "/offline");
+Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id) {
+  return mall_request("POST", listing_path(listing_id) + "/offline");
 }
 
-PsiResult PsiMallTiers() { return mall_call("GET", "/api/mall/price/tiers"); }
+Result<cloud::ServiceReply> mall_tiers() { return mall_request("GET", "/api/mall/price/tiers"); }
 
-PsiResult PsiMallSaveTier(std::int64_t id, const std::string& code, const std::string& name, double discount_rate,
-                          std::int64_t sort) {
+Result<cloud::ServiceReply> mall_save_tier(std::int64_t id, const std::string& code, const std::string& name,
+                                           double discount_rate, std::int64_t sort) {
   Json body = {{"code", code}, {"name", name}, {"sort", sort}};
   if (discount_rate > 0) body["discount_rate"] = discount_rate;
-  if (id != 0) return mall_call("PUT", fmt::format("/api/mall/price/tiers/{}", id), &body);
-  return mall_call("POST", "/api/mall/price/tiers", &body);
+  if (id != 0) return mall_request("PUT", fmt::format("/api/mall/price/tiers/{}", id), &body);
+  return mall_request("POST", "/api/mall/price/tiers", &body);
 }
 
-PsiResult PsiMallDeleteTier(std::int64_t id) {
-  return mall_call("DELETE", fmt::format("/api/mall/price/tiers/{}", id));
+Result<cloud::ServiceReply> mall_delete_tier(std::int64_t id) {
+  return mall_request("DELETE", fmt::format("/api/mall/price/tiers/{}", id));
 }
 
-PsiResult PsiMallListingPrices(std::int64_t listing_id) {
-  return mall_call("GET", listing_path(listing_id) + "/prices");
+Result<cloud::ServiceReply> mall_listing_prices(std::int64_t listing_id) {
+  return mall_request("GET", listing_path(listing_id) + "/prices");
 }
 
-PsiResult PsiMallSetTierPrice(std::int64_t listing_id, std::int64_t tier_id, double price) {
+Result<cloud::ServiceReply> mall_set_tier_price(std::int64_t listing_id, std::int64_t tier_id, double price) {
   Json body = {{"tier_id", tier_id}, {"price", price}};
-  return mall_call("PUT", listing_path(listing_id) + "/tier-price", &body);
+  return mall_request("PUT", listing_path(listing_id) + "/tier-price", &body);
 }
 
-PsiResult PsiMallSetSpecialPrice(std::int64_t listing_id, std::int64_t buyer_account_id, double price) {
+Result<cloud::ServiceReply> mall_set_special_price(std::int64_t listing_id, std::int64_t buyer_account_id,
+                                                   double price) {
   Json body = {{"buyer_account_id", buyer_account_id}, {"price", price}};
-  return mall_call("PUT", listing_path(listing_id) + "/special-price", &body);
+  return mall_request("PUT", listing_path(listing_id) + "/special-price", &body);
 }
 
-PsiResult PsiMallPriceLogs() { return mall_call("GET", "/api/mall/price/logs"); }
+Result<cloud::ServiceReply> mall_price_logs() { return mall_request("GET", "/api/mall/price/logs"); }
 
 }  // namespace orlu

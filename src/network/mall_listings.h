@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "network/mall_request.h"
 
 namespace orlu {
 
@@ -48,35 +49,39 @@ inline void from_json(const Json& j, ListingFields& f) {
 }
 
 // GET /api/mall/listings, with ?status= when the status is not empty.
-PsiResult PsiMallListings(const std::string& status);
+[[nodiscard]] Result<cloud::ServiceReply> mall_listings(const std::string& status);
 // Publishes a product: POST /api/mall/listings with the snapshot. A tracked
 // product without stock is refused ("无库存不能上线"); a sale price of 0 or
 // less takes the product's, and without one "请设置商城售价".
-PsiResult PsiMallOnlineProduct(std::int64_t product_id, double sale_price, double min_price, double min_order_qty,
-                               double step_qty);
+[[nodiscard]] Result<cloud::ServiceReply> mall_online_product(std::int64_t product_id, double sale_price,
+                                                              double min_price, double min_order_qty, double step_qty);
 // PUT /api/mall/listings/{id} with the fields as the body.
-PsiResult PsiMallUpdateListing(std::int64_t listing_id, const ListingFields& fields);
+[[nodiscard]] Result<cloud::ServiceReply> mall_update_listing(std::int64_t listing_id, const ListingFields& fields);
 // PATCH /api/mall/listings/{id}/stock {available_qty, cost_ref} from a fresh
 // snapshot of the product.
+[[nodiscard]] Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t product_id);
 PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id);
 // POST /api/mall/listings/{id}/offline.
-PsiResult PsiMallOfflineListing(std::int64_t listing_id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id);
 
 // GET /api/mall/price/tiers.
-PsiResult PsiMallTiers();
+[[nodiscard]] Result<cloud::ServiceReply> mall_tiers();
 // POST /api/mall/price/tiers (id 0) or PUT /api/mall/price/tiers/{id}:
 // {code, name, sort}, and `discount_rate` only when it is above 0.
-PsiResult PsiMallSaveTier(std::int64_t id, const std::string& code, const std::string& name, double discount_rate,
-                          std::int64_t sort);
+[[nodiscard]] Result<cloud::ServiceReply> mall_save_tier(std::int64_t id, const std::string& code,
+                                                         const std::string& name, double discount_rate,
+                                                         std::int64_t sort);
 // DELETE /api/mall/price/tiers/{id}.
-PsiResult PsiMallDeleteTier(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_delete_tier(std::int64_t id);
 // GET /api/mall/listings/{id}/prices.
-PsiResult PsiMallListingPrices(std::int64_t listing_id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_listing_prices(std::int64_t listing_id);
 // PUT /api/mall/listings/{id}/tier-price {tier_id, price}.
-PsiResult PsiMallSetTierPrice(std::int64_t listing_id, std::int64_t tier_id, double price);
+[[nodiscard]] Result<cloud::ServiceReply> mall_set_tier_price(std::int64_t listing_id, std::int64_t tier_id,
+                                                              double price);
 // PUT /api/mall/listings/{id}/special-price {buyer_account_id, price}.
-PsiResult PsiMallSetSpecialPrice(std::int64_t listing_id, std::int64_t buyer_account_id, double price);
+[[nodiscard]] Result<cloud::ServiceReply> mall_set_special_price(std::int64_t listing_id, std::int64_t buyer_account_id,
+                                                                 double price);
 // GET /api/mall/price/logs.
-PsiResult PsiMallPriceLogs();
+[[nodiscard]] Result<cloud::ServiceReply> mall_price_logs();
 
 }  // namespace orlu

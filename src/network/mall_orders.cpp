@@ -170,43 +170,45 @@ MallOrderGuard::~MallOrderGuard() {
   if (it != guard_registry().end() && --it->second.holders == 0) guard_registry().erase(it);
 }
 
-PsiResult PsiMallPlaceOrder(const std::string& shop_no, const std::vector<MallPlaceItem>& items,
-                            const std::string& remark) {
-  if (items.empty()) return PsiResult::failure("请选择至少一项商品");
+Result<cloud::ServiceReply> mall_place_order(const std::string& shop_no, const std::vector<MallPlaceItem>& items,
+                                             const std::string& remark) {
+  if (items.empty()) return fail(ErrorKind::invalid_input, "请选择至少一项商品");
   Json body = {{"shop_no", shop_no}, {"remark", remark}, {"items", items}};
-  PsiResult result = mall_call("POST", "/api/mall/orders", &body);
-  if (!result.success || !result.data.is_object()) return result;
-  auto no = result.data.find("order_no");
-  if (no == result.data.end() || !no->is_string() || no->get<std::string>().empty()) return result;
+  auto placed = mall_request("POST", "/api/mall/orders", &body);
+  if (!placed || !placed->data.is_object()) return placed;
+  auto no = placed->data.find("order_no");
+  if (no == placed->data.end() || !no->is_string() || no->get<std::string>().empty()) return placed;
   if (auto db = books::psiGetDB()) {
     upsertOrderLink(**db, no->get<std::string>(), "buyer", 0, kPurchaseOrder, "pending");
   }
-  return result;
+  return placed;
 }
 
-PsiResult PsiMallOrders(const std::string& role, const std::string& status) {
+Result<cloud::ServiceReply> mall_orders(const std::string& role, const std::string& status) {
   std::vector<std::string> query;
   if (!role.empty()) query.push_back(fmt::format("role={}", cloud::query_escape(role)));
   if (!status.empty()) query.push_back(fmt::format("status={}", cloud::query_escape(status)));
-  if (query.empty()) return mall_call("GET", "/api/mall/orders");
-  return mall_call("GET", fmt::format("/api/mall/orders?{}", fmt::join(query, "&")));
+  if (query.empty()) return mall_request("GET", "/api/mall/orders");
+  return mall_request("GET", fmt::format("/api/mall/orders?{}", fmt::join(query, "&")));
 }
 
-PsiResult PsiMallSyncOrders() { return mall_call("GET", "/api/mall/orders"); }
+Result<cloud::ServiceReply> mall_sync_orders() { return mall_request("GET", "/api/mall/orders"); }
 
-PsiResult PsiMallOrderDetail(const std::string& order_no) { return mall_call("GET", mall_order_path(order_no)); }
-
-PsiResult PsiMallCancelOrder(const std::string& order_no) {
-  return mall_call("POST", mall_order_path(order_no, "cancel"));
+Result<cloud::ServiceReply> mall_order_detail(const std::string& order_no) {
+  return mall_request("GET", mall_order_path(order_no));
 }
 
-PsiResult PsiMallRejectOrder(const std::string& order_no, const std::string& reason) {
+Result<cloud::ServiceReply> mall_cancel_order(const std::string& order_no) {
+  return mall_request("POST", mall_order_path(order_no, "cancel"));
+}
+
+Result<cloud::ServiceReply> mall_reject_order(const std::string& order_no, const std::string& reason) {
   Json body = {{"reason", reason}};
-  return mall_call("POST", mall_order_path(order_no, "reject"), &body);
+  return mall_request("POST", mall_order_path(order_no, "reject"), &body);
 }
 
-PsiResult PsiMallCloseOrder(const std::string& order_no) {
-  return mall_call("POST", mall_order_path(order_no, "close"));
+Result<cloud::ServiceReply> mall_close_order(const std::string& order_no) {
+  return mall_request("POST", mall_order_path(order_no, "close"));
 }
 
 PsiResult PsiMallConfirmOrder(const std::string& order_no) {

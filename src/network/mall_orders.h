@@ -21,6 +21,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "db/queryer.h"
 
@@ -135,18 +136,19 @@ class MallOrderGuard {
 
 // POST /api/mall/orders {shop_no, remark, items}; "请选择至少一项商品" for
 // no items. A placed order with a number gets its buyer link row.
-PsiResult PsiMallPlaceOrder(const std::string& shop_no, const std::vector<MallPlaceItem>& items,
-                            const std::string& remark);
+[[nodiscard]] Result<cloud::ServiceReply> mall_place_order(const std::string& shop_no,
+                                                           const std::vector<MallPlaceItem>& items,
+                                                           const std::string& remark);
 // GET /api/mall/orders with `role` and `status` as query values when not empty.
-PsiResult PsiMallOrders(const std::string& role, const std::string& status);
+[[nodiscard]] Result<cloud::ServiceReply> mall_orders(const std::string& role, const std::string& status);
 // GET /api/mall/orders.
-PsiResult PsiMallSyncOrders();
+[[nodiscard]] Result<cloud::ServiceReply> mall_sync_orders();
 // GET /api/mall/orders/{no}.
-PsiResult PsiMallOrderDetail(const std::string& order_no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_order_detail(const std::string& order_no);
 // POST /api/mall/orders/{no}/cancel.
-PsiResult PsiMallCancelOrder(const std::string& order_no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_cancel_order(const std::string& order_no);
 // POST /api/mall/orders/{no}/reject {reason}.
-PsiResult PsiMallRejectOrder(const std::string& order_no, const std::string& reason);
+[[nodiscard]] Result<cloud::ServiceReply> mall_reject_order(const std::string& order_no, const std::string& reason);
 // The seller accepts a pending order: saves the local sales order (or reuses
 // the one already saved for it) and reports its id.
 PsiResult PsiMallConfirmOrder(const std::string& order_no);
@@ -158,6 +160,6 @@ PsiResult PsiMallShipOrder(const std::string& order_no);
 // received lines.
 PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<MallReceiveItem>& items);
 // POST /api/mall/orders/{no}/close.
-PsiResult PsiMallCloseOrder(const std::string& order_no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_close_order(const std::string& order_no);
 
 }  // namespace orlu

@@ -37,31 +37,35 @@ std::mutex& friend_sync_mutex() {
 
 }  // namespace
 
-PsiResult PsiMallRelationList() { return mall_call("GET", "/api/mall/relation/list"); }
+Result<cloud::ServiceReply> mall_relation_list() { return mall_request("GET", "/api/mall/relation/list"); }
 
-PsiResult PsiMallRelationLookup(const std::string& no) {
-  return mall_call("GET", "/api/mall/relation/lookup?no=" + cloud::query_escape(no));
+Result<cloud::ServiceReply> mall_relation_lookup(const std::string& no) {
+  return mall_request("GET", "/api/mall/relation/lookup?no=" + cloud::query_escape(no));
 }
 
-PsiResult PsiMallRelationApply(const std::string& shop_no, const std::string& alias) {
+Result<cloud::ServiceReply> mall_relation_apply(const std::string& shop_no, const std::string& alias) {
   Json body = {{"shop_no", shop_no}, {"alias", alias}};
-  return mall_call("POST", "/api/mall/relation/apply", &body);
+  return mall_request("POST", "/api/mall/relation/apply", &body);
 }
 
-PsiResult PsiMallRelationApplyByNo(const std::string& merchant_no, const std::string& alias) {
+Result<cloud::ServiceReply> mall_relation_apply_by_no(const std::string& merchant_no, const std::string& alias) {
   Json body = {{"merchant_no", merchant_no}, {"alias", alias}};
-  return mall_call("POST", "/api/mall/relation/apply", &body);
+  return mall_request("POST", "/api/mall/relation/apply", &body);
 }
 
-PsiResult PsiMallRelationAccept(std::int64_t id) { return mall_call("POST", relation_path(id) + "/accept"); }
+Result<cloud::ServiceReply> mall_relation_accept(std::int64_t id) {
+  return mall_request("POST", relation_path(id) + "/accept");
+}
 
-PsiResult PsiMallRelationReject(std::int64_t id) { return mall_call("POST", relation_path(id) + "/reject"); }
+Result<cloud::ServiceReply> mall_relation_reject(std::int64_t id) {
+  return mall_request("POST", relation_path(id) + "/reject");
+}
 
-PsiResult PsiMallRelationDelete(std::int64_t id) { return mall_call("DELETE", relation_path(id)); }
+Result<cloud::ServiceReply> mall_relation_delete(std::int64_t id) { return mall_request("DELETE", relation_path(id)); }
 
-PsiResult PsiMallRelationSetTier(std::int64_t id, std::int64_t tier_id) {
+Result<cloud::ServiceReply> mall_relation_set_tier(std::int64_t id, std::int64_t tier_id) {
   Json body = {{"tier_id", tier_id}};
-  return mall_call("PUT", relation_path(id) + "/tier", &body);
+  return mall_request("PUT", relation_path(id) + "/tier", &body);
 }
 
 std::int64_t ensureOnlineFriendType(db::Queryer& q) {
@@ -77,14 +81,14 @@ std::int64_t ensureOnlineFriendType(db::Queryer& q) {
   return inserted ? inserted->last_insert_id : 0;
 }
 
-PsiResult PsiSyncFriendPartners() {
+Result<FriendSync> sync_friend_partners() {
   auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   db::Database& q = **db;
 
   auto resp = mallReq("GET", "/api/mall/relation/list");
-  if (!resp) return PsiResult::failure(resp.error());
-  if (!resp->success) return PsiResult::failure(resp->message);
+  if (!resp) return std::unexpected(resp.error());
+  if (!resp->success) return fail(ErrorKind::remote, resp->message);
   std::vector<relationListItem> items;
   if (auto list = cloud::read_strict<relationList>(resp->data)) items = std::move(list->items);
 
@@ -115,8 +119,14 @@ PsiResult PsiSyncFriendPartners() {
                    {partner_id, type_id});
     }
   }
-  return PsiResult::ok(fmt::format("已同步线上友商：新增 {}，已存在 {}", added, linked),
-                       {{"added", added}, {"linked", linked}});
+  return FriendSync{added, linked};
 }
+
+PsiResult friend_sync_answer(const Result<FriendSync>& synced) {
+  if (!synced) return PsiResult::failure(synced.error());
+  return PsiResult::ok(fmt::format("已同步线上友商：新增 {}，已存在 {}", synced->added, synced->linked), Json(*synced));
+}
+
+PsiResult PsiSyncFriendPartners() { return friend_sync_answer(sync_friend_partners()); }
 
 }  // namespace orlu

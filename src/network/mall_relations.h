@@ -8,6 +8,7 @@
 #include "base/psi_result.h"
 #include "cloud/cloud_json.h"
 #include "db/queryer.h"
+#include "network/mall_request.h"
 
 namespace orlu {
 
@@ -22,19 +23,20 @@ struct relationListItem {
 ORLU_CLOUD_FIELDS(relationListItem, status, other_name, other_shop_name, other_no)
 
 // GET /api/mall/relation/list: the user's relations, incoming and outgoing.
-PsiResult PsiMallRelationList();
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_list();
 // GET /api/mall/relation/lookup?no=: the account behind a merchant or phone number.
-PsiResult PsiMallRelationLookup(const std::string& no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_lookup(const std::string& no);
 // POST /api/mall/relation/apply {shop_no, alias}.
-PsiResult PsiMallRelationApply(const std::string& shop_no, const std::string& alias);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_apply(const std::string& shop_no, const std::string& alias);
 // POST /api/mall/relation/apply {merchant_no, alias}.
-PsiResult PsiMallRelationApplyByNo(const std::string& merchant_no, const std::string& alias);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_apply_by_no(const std::string& merchant_no,
+                                                                    const std::string& alias);
 // POST /api/mall/relation/{id}/accept, POST .../reject, DELETE /api/mall/relation/{id}.
-PsiResult PsiMallRelationAccept(std::int64_t id);
-PsiResult PsiMallRelationReject(std::int64_t id);
-PsiResult PsiMallRelationDelete(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_accept(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_reject(std::int64_t id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_delete(std::int64_t id);
 // PUT /api/mall/relation/{id}/tier {tier_id}.
-PsiResult PsiMallRelationSetTier(std::int64_t id, std::int64_t tier_id);
+[[nodiscard]] Result<cloud::ServiceReply> mall_relation_set_tier(std::int64_t id, std::int64_t tier_id);
 
 // The id of the partner type of online friends (code "online_friend"): found
 // by code, else the type named "线上友商" given that code, else created
@@ -49,6 +51,14 @@ std::int64_t ensureOnlineFriendType(db::Queryer& q);
 // the number). Both kinds are linked to the online-friend type. Success
 // "已同步线上友商：新增 %d，已存在 %d" with {added, linked}. Runs of the
 // process take turns, so that two runs at once add a friend once.
+struct FriendSync {
+  int added = 0;
+  int linked = 0;
+};
+ORLU_JSON_FIELDS(FriendSync, added, linked)
+[[nodiscard]] Result<FriendSync> sync_friend_partners();
+// "已同步线上友商：新增 %d，已存在 %d", data = the counts.
+PsiResult friend_sync_answer(const Result<FriendSync>& synced);
 PsiResult PsiSyncFriendPartners();
 
 }  // namespace orlu

@@ -33,11 +33,17 @@ Result<cloud::apiResp> mallReq(std::string_view method, std::string_view path, c
   return cloud::decode_envelope(reply->body);
 }
 
-PsiResult mallResult(const Result<cloud::apiResp>& resp) {
-  if (!resp) return PsiResult::failure(resp.error().message);
-  if (!resp->success) return PsiResult::failure(resp->message);
-  return PsiResult::ok(resp->message, resp->data);
+Result<cloud::ServiceReply> mall_reply(const Result<cloud::apiResp>& resp) {
+  if (!resp) return std::unexpected(resp.error());
+  if (!resp->success) return fail(ErrorKind::remote, resp->message);
+  return cloud::ServiceReply{resp->message, resp->data};
 }
+
+Result<cloud::ServiceReply> mall_request(std::string_view method, std::string_view path, const Json* body) {
+  return mall_reply(mallReq(method, path, body));
+}
+
+PsiResult mallResult(const Result<cloud::apiResp>& resp) { return cloud::service_reply_answer(mall_reply(resp)); }
 
 PsiResult mall_call(std::string_view method, std::string_view path, const Json* body) {
   return mallResult(mallReq(method, path, body));

@@ -29,8 +29,13 @@ inline constexpr std::string_view kMallSignInFirst = "请先登录";
 [[nodiscard]] Result<cloud::apiResp> mallReq(std::string_view method, std::string_view path,
                                              const Json* body = nullptr);
 
-// An error gives (false, its text); a refusal (false, its message); an
-// accepted reply (true, its message, its data; no data when it has none).
+// A reply of mallReq: an error as it is; a refusal of kind remote with the
+// service's message; an accepted reply.
+[[nodiscard]] Result<cloud::ServiceReply> mall_reply(const Result<cloud::apiResp>& resp);
+// `mall_reply(mallReq(...))`.
+[[nodiscard]] Result<cloud::ServiceReply> mall_request(std::string_view method, std::string_view path,
+                                                       const Json* body = nullptr);
+// `cloud::service_reply_answer(mall_reply(resp))`.
 PsiResult mallResult(const Result<cloud::apiResp>& resp);
 
 // `mallResult(mallReq(...))`.

@@ -28,10 +28,10 @@ SettledDocument settled_document(const mallOrder& order) {
 
 }  // namespace
 
-PsiResult PsiMallReconcile(const std::string& role) {
+Result<cloud::ServiceReply> mall_reconcile(const std::string& role) {
   std::string path = "/api/mall/orders/reconcile";
   if (!role.empty()) path += "?role=" + cloud::query_escape(role);
-  return mall_call("GET", path);
+  return mall_request("GET", path);
 }
 
 PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const std::string& pay_method,
@@ -65,33 +65,34 @@ PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const s
   return mall_call("POST", mall_order_path(order_no, "settle"), &body);
 }
 
-PsiResult PsiMallOrderAfterSales(const std::string& order_no) {
-  return mall_call("GET", mall_order_path(order_no, "after-sales"));
+Result<cloud::ServiceReply> mall_order_after_sales(const std::string& order_no) {
+  return mall_request("GET", mall_order_path(order_no, "after-sales"));
 }
 
-PsiResult PsiMallRaiseAfterSale(const std::string& order_no, const std::string& type, const std::string& note,
-                                const std::vector<MallAfterSaleLine>& lines) {
+Result<cloud::ServiceReply> mall_raise_after_sale(const std::string& order_no, const std::string& type,
+                                                  const std::string& note,
+                                                  const std::vector<MallAfterSaleLine>& lines) {
   Json body = {{"type", type}, {"note", note}, {"items", lines}};
-  return mall_call("POST", mall_order_path(order_no, "after-sale"), &body);
+  return mall_request("POST", mall_order_path(order_no, "after-sale"), &body);
 }
 
-PsiResult PsiMallResolveAfterSale(const std::string& order_no, const std::string& action,
-                                  const std::string& resolve_note) {
+Result<cloud::ServiceReply> mall_resolve_after_sale(const std::string& order_no, const std::string& action,
+                                                    const std::string& resolve_note) {
   Json body = {{"action", action}, {"resolve_note", resolve_note}};
-  return mall_call("POST", mall_order_path(order_no, "after-sale/resolve"), &body);
+  return mall_request("POST", mall_order_path(order_no, "after-sale/resolve"), &body);
 }
 
-PsiResult PsiMallNotifications(bool unread_only) {
-  return mall_call("GET", unread_only ? "/api/mall/notifications?unread=1" : "/api/mall/notifications");
+Result<cloud::ServiceReply> mall_notifications(bool unread_only) {
+  return mall_request("GET", unread_only ? "/api/mall/notifications?unread=1" : "/api/mall/notifications");
 }
 
-PsiResult PsiMallUnreadCount() { return mall_call("GET", "/api/mall/notifications/unread-count"); }
+Result<cloud::ServiceReply> mall_unread_count() { return mall_request("GET", "/api/mall/notifications/unread-count"); }
 
-PsiResult PsiMallMarkNotificationsRead(const std::vector<std::int64_t>& ids, bool all) {
-  if (!all && ids.empty()) return PsiResult::failure(std::string(kMallNoNotificationsChosen));
+Result<cloud::ServiceReply> mall_mark_notifications_read(const std::vector<std::int64_t>& ids, bool all) {
+  if (!all && ids.empty()) return fail(ErrorKind::invalid_input, std::string(kMallNoNotificationsChosen));
   Json body = {{"all", all}};
   if (!all) body["ids"] = ids;
-  return mall_call("POST", "/api/mall/notifications/read", &body);
+  return mall_request("POST", "/api/mall/notifications/read", &body);
 }
 
 }  // namespace orlu

@@ -14,6 +14,7 @@
 
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "network/mall_request.h"
 
 namespace orlu {
 
@@ -31,7 +32,7 @@ inline constexpr std::string_view kMallLocalPaymentFailed = "本地挂账失败�
 inline constexpr std::string_view kMallNoNotificationsChosen = "未指定要标记的通知";
 
 // GET /api/mall/orders/reconcile, with ?role= when `role` is not empty.
-PsiResult PsiMallReconcile(const std::string& role);
+[[nodiscard]] Result<cloud::ServiceReply> mall_reconcile(const std::string& role);
 // Settles an order: "结算金额需大于 0" for an amount of 0 or less; reads the
 // order; records the payment on the local document of the signed-in side
 // ("purchase" on the buyer's purchase order, "sales" on the seller's sales
@@ -44,19 +45,21 @@ PsiResult PsiMallReconcile(const std::string& role);
 PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const std::string& pay_method,
                              const std::string& note);
 // GET /api/mall/orders/{no}/after-sales.
-PsiResult PsiMallOrderAfterSales(const std::string& order_no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_order_after_sales(const std::string& order_no);
 // POST /api/mall/orders/{no}/after-sale {type, note, items}.
-PsiResult PsiMallRaiseAfterSale(const std::string& order_no, const std::string& type, const std::string& note,
-                                const std::vector<MallAfterSaleLine>& lines);
+[[nodiscard]] Result<cloud::ServiceReply> mall_raise_after_sale(const std::string& order_no, const std::string& type,
+                                                                const std::string& note,
+                                                                const std::vector<MallAfterSaleLine>& lines);
 // POST /api/mall/orders/{no}/after-sale/resolve {action, resolve_note}.
-PsiResult PsiMallResolveAfterSale(const std::string& order_no, const std::string& action,
-                                  const std::string& resolve_note);
+[[nodiscard]] Result<cloud::ServiceReply> mall_resolve_after_sale(const std::string& order_no,
+                                                                  const std::string& action,
+                                                                  const std::string& resolve_note);
 // GET /api/mall/notifications, with ?unread=1 when `unread_only`.
-PsiResult PsiMallNotifications(bool unread_only);
+[[nodiscard]] Result<cloud::ServiceReply> mall_notifications(bool unread_only);
 // GET /api/mall/notifications/unread-count.
-PsiResult PsiMallUnreadCount();
+[[nodiscard]] Result<cloud::ServiceReply> mall_unread_count();
 // POST /api/mall/notifications/read {all} or {all: false, ids};
 // "未指定要标记的通知" without a request when neither is given.
-PsiResult PsiMallMarkNotificationsRead(const std::vector<std::int64_t>& ids, bool all);
+[[nodiscard]] Result<cloud::ServiceReply> mall_mark_notifications_read(const std::vector<std::int64_t>& ids, bool all);
 
 }  // namespace orlu

@@ -1,11 +1,12 @@
 #pragma once
 // The marketplace merchant: the merchant number, the user's shop, and
 // browsing the shops of others. Every answer but the merchant number is the
-// service's reply as mallResult gives it.
+// service's reply as mall_request gives it.
 #include <cstdint>
 #include <string>
 
 #include "base/psi_result.h"
+#include "network/mall_request.h"
 
 namespace orlu {
 
@@ -16,19 +17,24 @@ std::string mall_merchant_no(std::int64_t account_id);
 // Computed from the login record, nothing sent: data {no, name} with the
 // record's nickname, else its member name. "请先登录" without a token or
 // account id.
-PsiResult PsiMallMyNo();
+struct MerchantNo {
+  std::string no;
+  std::string name;
+};
+ORLU_JSON_FIELDS(MerchantNo, no, name)
+[[nodiscard]] Result<MerchantNo> mall_my_no();
 
 // GET /api/mall/shop.
-PsiResult PsiMallGetShop();
+[[nodiscard]] Result<cloud::ServiceReply> mall_get_shop();
 // PUT /api/mall/shop {name, logo, intro}, with `status` only when it is 0 or
 // 1; any other value leaves the shop's status as it is.
-PsiResult PsiMallSaveShop(const std::string& name, const std::string& logo, const std::string& intro,
-                          std::int64_t status);
+[[nodiscard]] Result<cloud::ServiceReply> mall_save_shop(const std::string& name, const std::string& logo,
+                                                         const std::string& intro, std::int64_t status);
 
 // GET /api/mall/shops.
-PsiResult PsiMallBrowseShops();
+[[nodiscard]] Result<cloud::ServiceReply> mall_browse_shops();
 // GET /api/mall/shops/{no}/listings: one shop and its listings as the user
 // sees them.
-PsiResult PsiMallBrowseListings(const std::string& shop_no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_browse_listings(const std::string& shop_no);
 
 }  // namespace orlu

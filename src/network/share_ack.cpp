@@ -118,14 +118,14 @@ void ackShareReceived(const std::string& token, const std::string& code_or_link,
   }
 }
 
-PsiResult PsiRetryPendingShareAck() {
+Result<std::optional<ShareAckRetry>> retry_pending_share_acks() {
   auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure("未打开账套");
+  if (!db) return fail("未打开账套");
   std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return PsiResult::ok("未登录，跳过重试");
+  if (token.empty()) return std::nullopt;
   (void)(*db)->Exec("DELETE FROM pending_share_ack WHERE retry_count >= ?", {kShareAckMaxAttempts});
   auto rows = (*db)->Query("SELECT share_code, received_order_no FROM pending_share_ack ORDER BY id");
-  if (!rows) return PsiResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   int delivered = 0;
   int failed = 0;
   for (const auto& row : *rows) {
@@ -146,9 +146,17 @@ PsiResult PsiRetryPendingShareAck() {
   }
   const int total = static_cast<int>(rows->size());
   if (total > 0) ack_log(fmt::format("retry pending: total={} success={} failed={}", total, delivered, failed));
-  return PsiResult::ok("", Json{{"total", total}, {"success", delivered}, {"failed", failed}});
+  return ShareAckRetry{total, delivered, failed};
 }
 
-void retry_pending_share_ack_task() { (void)PsiRetryPendingShareAck(); }
+PsiResult share_ack_retry_answer(const Result<std::optional<ShareAckRetry>>& retried) {
+  if (!retried) return PsiResult::failure(retried.error());
+  if (!*retried) return PsiResult::ok("未登录，跳过重试");
+  return PsiResult::ok("", Json(**retried));
+}
+
+PsiResult PsiRetryPendingShareAck() { return share_ack_retry_answer(retry_pending_share_acks()); }
+
+void retry_pending_share_ack_task() { (void)retry_pending_share_acks(); }
 
 }  // namespace orlu

@@ -5,6 +5,7 @@
 // `pending_share_ack` and is retried after every opening of a book, up to
 // 20 attempts in all. Every step is logged on the standard-error log with
 // the tag "[share-ack] ".
+#include <optional>
 #include <string>
 
 #include "base/psi_result.h"
@@ -37,9 +38,20 @@ void removePendingShareAck(const std::string& share_code);
 // not final. Run as a background task after each import.
 void ackShareReceived(const std::string& token, const std::string& code_or_link, const std::string& received_order_no);
 
-// "未打开账套" without an open book; success "未登录，跳过重试" without a
-// saved login. Otherwise gives up rows tried 20 times, sends every other
-// queued acknowledgement once and answers {total, success, failed}.
+// How many queued acknowledgements one retry sent, and how they went.
+struct ShareAckRetry {
+  int total = 0;
+  int success = 0;
+  int failed = 0;
+};
+ORLU_JSON_FIELDS(ShareAckRetry, total, success, failed)
+
+// "未打开账套" without an open book; nothing without a saved login.
+// Otherwise gives up rows tried 20 times, sends every other queued
+// acknowledgement once and answers the counts.
+[[nodiscard]] Result<std::optional<ShareAckRetry>> retry_pending_share_acks();
+// Success "未登录，跳过重试" without a login, else data = the counts.
+PsiResult share_ack_retry_answer(const Result<std::optional<ShareAckRetry>>& retried);
 PsiResult PsiRetryPendingShareAck();
 
 // The task form, whose answer nobody reads.

@@ -73,25 +73,21 @@ std::int64_t findOrCreateSupplier(db::Queryer& db, const std::string& merchant_n
   return core::findOrCreatePartner(db, name, "supplier");
 }
 
-PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::string& passcode) {
+Result<SharePreview> preview_share_import(const std::string& code_or_link, const std::string& passcode) {
   auto token = import_token();
-  if (!token) return PsiResult::failure(token.error());
+  if (!token) return std::unexpected(token.error());
   auto shared = fetchSharedDoc(*token, code_or_link, passcode, true);
-  if (!shared) return PsiResult::failure(shared.error());
-  const auto& doc = shared->doc;
-  const auto& order = shared->order;
-  Json data = {{"doc_type", doc.doc_type},
-               {"title", doc.title},
-               {"merchant_name", doc.merchant_name},
-               {"counterparty_name", doc.counterparty_name},
-               {"created_at", doc.created_at},
-               {"order_no", order.order_no},
-               {"order_date", order.order_date},
-               {"total_amount", order.total_amount},
-               {"total_qty", order.total_qty},
-               {"remark", order.remark},
-               {"items", order.items}};
-  return PsiResult::ok("", std::move(data));
+  if (!shared) return std::unexpected(shared.error());
+  sharedDocResp& doc = shared->doc;
+  sharedOrderPayload& order = shared->order;
+  return SharePreview{std::move(doc.doc_type),          std::move(doc.title),      std::move(doc.merchant_name),
+                      std::move(doc.counterparty_name), std::move(doc.created_at), std::move(order.order_no),
+                      std::move(order.order_date),      order.total_amount,        order.total_qty,
+                      std::move(order.remark),          std::move(order.items)};
+}
+
+PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::string& passcode) {
+  return to_psi_result(preview_share_import(code_or_link, passcode));
 }
 
 Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::string& code_or_link,
@@ -147,17 +143,19 @@ PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::s
   return core::saved_answer(import_share_as_purchase(code_or_link, passcode), core::kSaved);
 }
 
-PsiResult PsiListMyShares() {
+Result<cloud::ServiceReply> list_my_shares() {
   std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return PsiResult::failure(kSignInFirst);
+  if (token.empty()) return fail(kSignInFirst);
   auto reply = cloud::authGet(cloud::cloud_url("/api/share/list"), token);
-  if (!reply) return PsiResult::failure(kNetworkFailed + reply.error().message);
-  if (!reply->success) return PsiResult::failure(reply->message);
-  const Json& data = reply->data;
+  if (!reply) return fail(reply.error().kind, kNetworkFailed + reply.error().message);
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
+  Json& data = reply->data;
   if (!data.is_object() || !data.contains("items") || !data["items"].is_array()) {
-    return PsiResult::failure("解析分享列表失败");
+    return fail(ErrorKind::remote, "解析分享列表失败");
   }
-  return PsiResult::ok(reply->message, data["items"]);
+  return cloud::ServiceReply{std::move(reply->message), std::move(data["items"])};
 }
+
+PsiResult PsiListMyShares() { return cloud::service_reply_answer(list_my_shares()); }
 
 }  // namespace orlu

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "core/orders/order_outcome.h"
 #include "core/orders/order_records.h"
@@ -72,9 +73,23 @@ struct SharedDoc {
 // nor created.
 std::int64_t findOrCreateSupplier(db::Queryer& db, const std::string& merchant_name);
 
-// The shared document for display: {doc_type, title, merchant_name,
-// counterparty_name, created_at, order_no, order_date, total_amount,
-// total_qty, remark, items}.
+// The shared document for display.
+struct SharePreview {
+  std::string doc_type;
+  std::string title;
+  std::string merchant_name;
+  std::string counterparty_name;
+  std::string created_at;
+  std::string order_no;
+  std::string order_date;
+  double total_amount = 0;
+  double total_qty = 0;
+  std::string remark;
+  std::vector<sharedOrderPayloadItem> items;
+};
+ORLU_JSON_FIELDS(SharePreview, doc_type, title, merchant_name, counterparty_name, created_at, order_no, order_date,
+                 total_amount, total_qty, remark, items)
+[[nodiscard]] Result<SharePreview> preview_share_import(const std::string& code_or_link, const std::string& passcode);
 PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::string& passcode);
 // Imports a shared sales order as an unapproved purchase order: the order as
 // the purchase save saved it.
@@ -82,7 +97,8 @@ Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::
                                                                      const std::string& passcode);
 // Answers as the purchase save does.
 PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::string& passcode);
-// The merchant's shares as the service lists them.
+// The merchant's shares as the service lists them, with its message.
+[[nodiscard]] Result<cloud::ServiceReply> list_my_shares();
 PsiResult PsiListMyShares();
 
 }  // namespace orlu

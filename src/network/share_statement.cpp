@@ -56,11 +56,7 @@ std::vector<statementShareItem> loadStatementOrderItems(const std::string& biz_t
 }
 
 std::string statementMerchantName() {
-  PsiResult info = books::PsiGetCompanyInfo();
-  if (info.success && info.data.is_object()) {
-    auto it = info.data.find("company_name");
-    if (it != info.data.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
-  }
+  if (auto info = books::company_info(); info && !info->company_name.empty()) return info->company_name;
   return sync::getMerchantName();
 }
 

@@ -69,11 +69,9 @@ std::unique_ptr<SyncTicker> periodic_ticker(std::chrono::milliseconds period) {
 
 void auto_sync_tick(int tick, const platform::StderrLog& log) {
   if (!books::current_book_ref().db || cloud::loadSessionLocal().empty()) return;
-  PsiResult upload = PsiSyncUpload();
-  if (!upload.success) log.write("自动同步失败: " + upload.message);
+  if (auto upload = sync_upload(); !upload) log.write("自动同步失败: " + PsiResult::failure(upload.error()).message);
   if (tick % 3 != 0) return;
-  PsiResult master = PsiSyncMasterData();
-  if (!master.success) log.write("自动基础档案同步失败: " + master.message);
+  if (auto failure = master_sync_failure(sync_master_data())) log.write("自动基础档案同步失败: " + *failure);
 }
 
 bool start_auto_sync(std::unique_ptr<SyncTicker> ticker, platform::StderrLog log) {

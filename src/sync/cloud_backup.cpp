@@ -50,7 +50,7 @@ Status find_entry(const fs::path& data_dir, OpenBook& book) {
   auto cfg = books::psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
   const books::PsiTenantMeta* entry = cfg->find(book.ref.tenant_id);
-  if (entry == nullptr) return fail("当前账套信息不存在");
+  if (entry == nullptr) return fail(ErrorKind::not_found, "当前账套信息不存在");
   book.entry = *entry;
   return {};
 }
@@ -128,31 +128,42 @@ Result<std::string> signed_in_token() {
   return token;
 }
 
+// The `data` of the service's answer to a signed-in GET of `path`.
+Result<Json> signed_in_get(std::string_view path) {
+  auto token = signed_in_token();
+  if (!token) return std::unexpected(token.error());
+  auto reply = cloud::authGet(cloud::cloud_url(path), *token);
+  if (!reply) return fail(reply.error().kind, "网络连接失败：" + reply.error().message);
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
+  return std::move(reply->data);
+}
+
 }  // namespace
 
 std::string cloud_backup_file_name(const std::string& book_name, SystemTime t) {
   return fmt::format("{}_{}.vmbk", books::sanitizeFileName(book_name), books::backup_stamp(t));
 }
 
-PsiResult PsiCloudBackup(const fs::path& data_dir, const std::string& pass_phrase, const std::string& remark) {
+Result<CloudBackupMade> cloud_backup(const fs::path& data_dir, const std::string& pass_phrase,
+                                     const std::string& remark) {
   auto book = open_book("请先打开账套");
-  if (!book) return PsiResult::failure(book.error());
+  if (!book) return std::unexpected(book.error());
   if (pass_phrase.size() < kMinPassPhraseBytes) {
-    return PsiResult::failure("加密口令长度不能少于 8 位（建议同时含字母与数字）");
+    return fail(ErrorKind::invalid_input, "加密口令长度不能少于 8 位（建议同时含字母与数字）");
   }
   auto token = signed_in_token();
-  if (!token) return PsiResult::failure(token.error());
-  if (auto found = find_entry(data_dir, *book); !found) return PsiResult::failure(found.error());
+  if (!token) return std::unexpected(token.error());
+  ORLU_RETURN_IF_ERROR(find_entry(data_dir, *book));
 
   // A snapshot as of one moment, whether the book runs on its stored file or
   // on a sealed book's working copy.
   auto database = snapshot_bytes(*book->ref.db);
   book->ref = {};
-  if (!database) return PsiResult::failure("读取数据库失败: " + database.error().message);
+  if (!database) return fail(ErrorKind::storage, "读取数据库失败: " + database.error().message);
   auto zipped = cloud::bkGzip(*database);
-  if (!zipped) return PsiResult::failure("压缩失败: " + zipped.error().message);
+  if (!zipped) return fail("压缩失败: " + zipped.error().message);
   auto container = cloud::bkEncrypt(*zipped, pass_phrase);
-  if (!container) return PsiResult::failure("加密失败: " + container.error().message);
+  if (!container) return fail("加密失败: " + container.error().message);
   const std::size_t raw_size = database->size();
   const std::size_t encoded_size = container->size();
   zipped = std::string();
@@ -160,53 +171,62 @@ PsiResult PsiCloudBackup(const fs::path& data_dir, const std::string& pass_phras
 
   auto reply = cloud::uploadBackup(*token, book->entry.name, remark, cloud_backup_file_name(book->entry.name, now()),
                                    *container);
-  if (!reply) return PsiResult::failure("上传失败: " + reply.error().message);
-  if (!reply->success) return PsiResult::failure(reply->message);
-  return PsiResult::ok(fmt::format("云端备份成功：{}（原始 {:.1f} KB → 加密后 {:.1f} KB）", book->entry.name,
-                                   static_cast<double>(raw_size) / 1024.0, static_cast<double>(encoded_size) / 1024.0),
-                       Json{{"raw_size", raw_size}, {"encoded_size", encoded_size}});
+  if (!reply) return fail(reply.error().kind, "上传失败: " + reply.error().message);
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
+  return CloudBackupMade{book->entry.name, {raw_size, encoded_size}};
 }
 
-PsiResult PsiCloudBackupList() {
-  auto token = signed_in_token();
-  if (!token) return PsiResult::failure(token.error());
-  auto reply = cloud::authGet(cloud::cloud_url("/api/backup/list"), *token);
-  if (!reply) return PsiResult::failure("网络连接失败：" + reply.error().message);
-  if (!reply->success) return PsiResult::failure(reply->message);
-  if (reply->data.is_null()) return PsiResult::ok("");
-  if (!reply->data.is_array()) return PsiResult::failure("解析备份列表失败");
-  Json items = Json::array();
-  for (const auto& row : reply->data) {
+PsiResult cloud_backup_answer(const Result<CloudBackupMade>& made) {
+  if (!made) return PsiResult::failure(made.error());
+  return PsiResult::ok(fmt::format("云端备份成功：{}（原始 {:.1f} KB → 加密后 {:.1f} KB）", made->book_name,
+                                   static_cast<double>(made->sizes.raw_size) / 1024.0,
+                                   static_cast<double>(made->sizes.encoded_size) / 1024.0),
+                       Json(made->sizes));
+}
+
+PsiResult PsiCloudBackup(const fs::path& data_dir, const std::string& pass_phrase, const std::string& remark) {
+  return cloud_backup_answer(cloud_backup(data_dir, pass_phrase, remark));
+}
+
+Result<std::optional<std::vector<PsiCloudBackupItem>>> cloud_backup_list() {
+  auto data = signed_in_get("/api/backup/list");
+  if (!data) return std::unexpected(data.error());
+  if (data->is_null()) return std::nullopt;
+  constexpr const char* kUnreadable = "解析备份列表失败";
+  if (!data->is_array()) return fail(ErrorKind::remote, kUnreadable);
+  std::vector<PsiCloudBackupItem> items;
+  for (const auto& row : *data) {
     auto item = cloud::read_strict<PsiCloudBackupItem>(row);
-    if (!item) return PsiResult::failure("解析备份列表失败");
-    items.push_back(*item);
+    if (!item) return fail(ErrorKind::remote, kUnreadable);
+    items.push_back(std::move(*item));
   }
-  return PsiResult::ok("", std::move(items));
+  return items;
 }
 
-PsiResult PsiCloudBackupStatus() {
-  auto token = signed_in_token();
-  if (!token) return PsiResult::failure(token.error());
-  auto reply = cloud::authGet(cloud::cloud_url("/api/backup/status"), *token);
-  if (!reply) return PsiResult::failure("网络连接失败：" + reply.error().message);
-  if (!reply->success) return PsiResult::failure(reply->message);
-  if (reply->data.is_null()) return PsiResult::ok("");
-  if (!reply->data.is_object()) return PsiResult::failure("解析状态失败");
-  return PsiResult::ok("", std::move(reply->data));
+PsiResult PsiCloudBackupList() { return to_psi_result(cloud_backup_list()); }
+
+Result<Json> cloud_backup_status() {
+  auto data = signed_in_get("/api/backup/status");
+  if (!data) return std::unexpected(data.error());
+  if (!data->is_null() && !data->is_object()) return fail(ErrorKind::remote, "解析状态失败");
+  return data;
 }
 
-PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs) {
+PsiResult PsiCloudBackupStatus() { return to_psi_result(cloud_backup_status()); }
+
+Result<std::string> cloud_backup_download(std::int64_t backup_id, const std::string& file_name,
+                                          platform::Dialogs* dialogs) {
   auto token = signed_in_token();
-  if (!token) return PsiResult::failure(token.error());
+  if (!token) return std::unexpected(token.error());
   platform::DialogOptions ask;
   ask.title = "选择备份保存位置";
   ask.default_filename = !file_name.empty() ? books::sanitizeFileName(file_name)
                                             : fmt::format("云备份_{}_{}.vmbk", backup_id, books::backup_stamp(now()));
   ask.filters.push_back({"Orlu加密备份", "*.vmbk"});
-  if (dialogs == nullptr) return PsiResult::failure("对话框错误: 窗口尚未就绪");
+  if (dialogs == nullptr) return fail("对话框错误: 窗口尚未就绪");
   auto chosen = dialogs->save_file(ask);
-  if (!chosen) return PsiResult::failure("对话框错误: " + chosen.error().message);
-  if (chosen->empty()) return PsiResult::failure("已取消");
+  if (!chosen) return fail("对话框错误: " + chosen.error().message);
+  if (chosen->empty()) return fail("已取消");
 
   // Written as it arrives, through a file beside the chosen one that takes
   // its name only once the whole container is there: a failure leaves no
@@ -219,66 +239,90 @@ PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file
                                       return !write_failed;
                                     });
   });
-  if (!saved) return PsiResult::failure((write_failed ? "保存失败: " : "下载失败: ") + saved.error().message);
-  return PsiResult::ok("备份已保存到 " + *chosen + "（加密文件，恢复时需备份口令）");
+  if (!saved) {
+    if (write_failed) return fail(ErrorKind::storage, "保存失败: " + saved.error().message);
+    return fail(saved.error().kind, "下载失败: " + saved.error().message);
+  }
+  return *chosen;
 }
 
-PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, const std::string& pass_phrase) {
+PsiResult cloud_backup_download_answer(const Result<std::string>& saved) {
+  if (!saved) return PsiResult::failure(saved.error());
+  return PsiResult::ok("备份已保存到 " + *saved + "（加密文件，恢复时需备份口令）");
+}
+
+PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs) {
+  return cloud_backup_download_answer(cloud_backup_download(backup_id, file_name, dialogs));
+}
+
+Status cloud_restore(const fs::path& data_dir, std::int64_t backup_id, const std::string& pass_phrase) {
   auto book = open_book("请先打开要恢复的账套");
-  if (!book) return PsiResult::failure(book.error());
+  if (!book) return std::unexpected(book.error());
   auto token = signed_in_token();
-  if (!token) return PsiResult::failure(token.error());
-  if (auto found = find_entry(data_dir, *book); !found) return PsiResult::failure(found.error());
+  if (!token) return std::unexpected(token.error());
+  ORLU_RETURN_IF_ERROR(find_entry(data_dir, *book));
 
   // No other process (a point-of-sale window) may hold the book while its
   // file is replaced: refused before anything is fetched or changed.
   auto guard =
       books::take_book_exclusively(books::psiTenantsDir(data_dir), book->ref.tenant_id, books::kBookHeldElsewhere);
-  if (!guard) return PsiResult::failure(guard.error());
+  if (!guard) return std::unexpected(guard.error());
 
   auto container = cloud::fetchBackupFile(*token, cloud::kBackupRestorePrefix, static_cast<std::uint64_t>(backup_id));
-  if (!container) return PsiResult::failure("下载失败: " + container.error().message);
+  if (!container) return fail(container.error().kind, "下载失败: " + container.error().message);
   auto zipped = cloud::bkDecrypt(*container, pass_phrase);
-  if (!zipped) return PsiResult::failure(zipped.error());
+  if (!zipped) return std::unexpected(zipped.error());
   container = std::string();
   auto database = cloud::bkGunzip(*zipped);
-  if (!database) return PsiResult::failure("解压失败: " + database.error().message);
+  if (!database) return fail(ErrorKind::invalid_input, "解压失败: " + database.error().message);
   zipped = std::string();
 
   // Nothing of the book is touched until the restored database has been
   // checked and staged beside the stored file in the stored file's form.
   auto checked = check_restored(*database);
-  if (!checked) return PsiResult::failure(checked.error());
+  if (!checked) return std::unexpected(checked.error());
   books::ScopedFile plain(*checked);
   database = std::string();
   const fs::path stored = books::book_file_path(data_dir, book->entry);
   const std::optional<books::Bytes> key = book->ref.key;
   auto staged = stage_beside(plain.path(), stored, key);
-  if (!staged) return PsiResult::failure("写入数据库失败: " + staged.error().message);
+  if (!staged) return fail(ErrorKind::storage, "写入数据库失败: " + staged.error().message);
   books::ScopedFile staged_file(*staged);
 
   const std::int64_t id = book->ref.tenant_id;
   book->ref = {};  // the handle must not outlive the close
   if (auto closed = books::psiCloseCurrentDB(); !closed) {
-    return PsiResult::failure("写入数据库失败: 重新加密失败: " + closed.error().message);
+    return fail(ErrorKind::storage, "写入数据库失败: 重新加密失败: " + closed.error().message);
   }
   books::remove_journal_files(stored);
   if (auto replaced = platform::replace_file(staged_file.path(), stored); !replaced) {
     (void)books::reopen_book_file(id, stored, key);
-    return PsiResult::failure("写入数据库失败: " + replaced.error().message);
+    return fail(ErrorKind::storage, "写入数据库失败: " + replaced.error().message);
   }
   staged_file.release();
-  PsiResult reopened = key ? books::open_tenant_with_key(data_dir, id, *key) : books::PsiOpenTenant(data_dir, id, "");
-  if (!reopened.success) return PsiResult::failure("恢复后打开失败: " + reopened.message);
-  return PsiResult::ok("云端恢复成功，数据已替换");
+  auto reopened = key ? books::open_book_with_key(data_dir, id, *key) : books::open_book(data_dir, id, "");
+  if (!reopened) {
+    return fail(reopened.error().error.kind, "恢复后打开失败: " + books::opening_failure_text(reopened.error()));
+  }
+  return {};
+}
+
+PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, const std::string& pass_phrase) {
+  return to_psi_result(cloud_restore(data_dir, backup_id, pass_phrase), "云端恢复成功，数据已替换");
+}
+
+Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id) {
+  auto token = signed_in_token();
+  if (!token) return std::unexpected(token.error());
+  auto reply = cloud::authDelete(cloud::cloud_url(fmt::format("/api/backup/{}", backup_id)), *token);
+  if (!reply) return fail(reply.error().kind, "网络连接失败：" + cloud::failure_cause(reply.error()));
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
+  // The reply's data is not passed on.
+  return cloud::ServiceReply{std::move(reply->message), nullptr};
 }
 
 PsiResult PsiCloudBackupDelete(std::int64_t backup_id) {
-  auto token = signed_in_token();
-  if (!token) return PsiResult::failure(token.error());
-  auto reply = cloud::authDelete(cloud::cloud_url(fmt::format("/api/backup/{}", backup_id)), *token);
-  if (!reply) return PsiResult::failure("网络连接失败：" + cloud::failure_cause(reply.error()));
-  return reply->success ? PsiResult::ok(reply->message) : PsiResult::failure(reply->message);
+  return cloud::service_reply_answer(cloud_backup_delete(backup_id));
 }
 
 }  // namespace orlu::sync

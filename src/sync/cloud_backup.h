@@ -3,14 +3,18 @@
 // save one as a file, restore one into the open book and delete one. The
 // book leaves the machine only as a sealed container; the pass phrase lives
 // only in memory for the call (never logged, stored or sent). Every
-// operation answers the interface's PsiResult; `data_dir` is the data folder.
+// operation answers a typed result; the Psi* forms give the interface's
+// answer of each. `data_dir` is the data folder.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/psi_result.h"
+#include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "platform/shell.h"
 
@@ -29,25 +33,52 @@ ORLU_CLOUD_FIELDS(PsiCloudBackupItem, id, tenant_name, file_size, checksum, rema
 
 inline constexpr std::size_t kMinPassPhraseBytes = 8;
 
+// The sizes of an uploaded backup, before and after sealing.
+struct CloudBackupSizes {
+  std::size_t raw_size = 0;
+  std::size_t encoded_size = 0;
+};
+ORLU_JSON_FIELDS(CloudBackupSizes, raw_size, encoded_size)
+struct CloudBackupMade {
+  std::string book_name;
+  CloudBackupSizes sizes;
+};
+
 // Uploads a consistent snapshot of the open book (plain or sealed alike) as
-// a container: "云端备份成功：%s（原始 %.1f KB → 加密后 %.1f KB）", data
-// {raw_size, encoded_size}. The book is not changed.
+// a container. The book is not changed.
+[[nodiscard]] Result<CloudBackupMade> cloud_backup(const std::filesystem::path& data_dir,
+                                                   const std::string& pass_phrase, const std::string& remark);
+// "云端备份成功：%s（原始 %.1f KB → 加密后 %.1f KB）", data = the sizes.
+PsiResult cloud_backup_answer(const Result<CloudBackupMade>& made);
 PsiResult PsiCloudBackup(const std::filesystem::path& data_dir, const std::string& pass_phrase,
                          const std::string& remark);
-// data = the account's backups (left out when the service gives none).
+
+// The account's backups; none when the service gives none.
+[[nodiscard]] Result<std::optional<std::vector<PsiCloudBackupItem>>> cloud_backup_list();
 PsiResult PsiCloudBackupList();
-// data = the service's status object unchanged (left out when none).
+// The service's status object unchanged (null when none).
+[[nodiscard]] Result<Json> cloud_backup_status();
 PsiResult PsiCloudBackupStatus();
-// Saves a backup's container unchanged where the user chooses:
-// "备份已保存到 %s（加密文件，恢复时需备份口令）"; "已取消" when no path is chosen.
+
+// Saves a backup's container unchanged where the user chooses and answers
+// the path; "已取消" when no path is chosen.
+[[nodiscard]] Result<std::string> cloud_backup_download(std::int64_t backup_id, const std::string& file_name,
+                                                        platform::Dialogs* dialogs);
+// "备份已保存到 %s（加密文件，恢复时需备份口令）".
+PsiResult cloud_backup_download_answer(const Result<std::string>& saved);
 PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs);
+
 // Replaces the open book's data by a backup and opens the book again (a
-// sealed one with the key it was open with): "云端恢复成功，数据已替换". The
-// backup is opened and checked as a database of this program before the
-// book is touched.
+// sealed one with the key it was open with). The backup is opened and
+// checked as a database of this program before the book is touched.
+[[nodiscard]] Status cloud_restore(const std::filesystem::path& data_dir, std::int64_t backup_id,
+                                   const std::string& pass_phrase);
+// "云端恢复成功，数据已替换".
 PsiResult PsiCloudRestore(const std::filesystem::path& data_dir, std::int64_t backup_id,
                           const std::string& pass_phrase);
-// The service's success and message as they come.
+
+// Deletes a backup; answers the service's message (without data).
+[[nodiscard]] Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id);
 PsiResult PsiCloudBackupDelete(std::int64_t backup_id);
 
 // The name of an uploaded container: the cleaned book name, "_",

@@ -405,9 +405,9 @@ void updateSyncCursors(db::Queryer& q, const syncPayload& payload, std::string_v
   }
 }
 
-PsiResult PsiSyncUpload() {
+Result<std::optional<UploadAccepted>> sync_upload() {
   auto start = upload_start();
-  if (!start) return PsiResult::failure(start.error());
+  if (!start) return std::unexpected(start.error());
   auto& [token, book] = *start;
   std::lock_guard lock(upload_mutex());
   ensure_sync_cursor(*book.db);
@@ -415,30 +415,38 @@ PsiResult PsiSyncUpload() {
   switch (sent.kind) {
     case BatchOutcome::kNothing:
       psiLog("[sync] 上报：没有新数据需要同步");
-      return PsiResult::ok("没有新数据需要同步");
+      return std::nullopt;
     case BatchOutcome::kTransport:
       psiLog("[sync] 上报失败（网络）: {}", sent.message);
-      return PsiResult::failure("网络连接失败: " + sent.message);
+      return fail(ErrorKind::remote, "网络连接失败: " + sent.message);
     case BatchOutcome::kRefused:
       psiLog("[sync] 上报失败（服务端）: {}", sent.message);
-      return PsiResult::failure(sent.message);
+      return fail(ErrorKind::remote, sent.message);
     case BatchOutcome::kAccepted:
       break;
   }
   psiLog("[sync] 上报成功: {}", sent.message);
-  return PsiResult::ok(sent.message, std::move(sent.data));
+  return UploadAccepted{std::move(sent.message), std::move(sent.data)};
 }
 
-PsiResult PsiSyncFullReupload() {
+PsiResult upload_answer(Result<std::optional<UploadAccepted>> sent) {
+  if (!sent) return PsiResult::failure(sent.error());
+  if (!*sent) return PsiResult::ok("没有新数据需要同步");
+  return PsiResult::ok(std::move((*sent)->message), std::move((*sent)->data));
+}
+
+PsiResult PsiSyncUpload() { return upload_answer(sync_upload()); }
+
+Result<int> sync_full_reupload() {
   auto start = upload_start();
-  if (!start) return PsiResult::failure(start.error());
+  if (!start) return std::unexpected(start.error());
   auto& [token, book] = *start;
   std::lock_guard lock(upload_mutex());
   db::Database& db = *book.db;
   ensure_sync_cursor(db);
   auto reset =
       db.Exec("UPDATE sync_cursor SET last_synced_id = 0, synced_at = '', resume_id = 0, scan_started_at = ''");
-  if (!reset) return PsiResult::failure("重置同步游标失败: " + reset.error().message);
+  if (!reset) return fail(ErrorKind::storage, "重置同步游标失败: " + reset.error().message);
   psiLog("[sync] 全量补传：游标已重置");
   int sent = 0;
   while (sent < kMaxReuploadBatches) {
@@ -446,25 +454,32 @@ PsiResult PsiSyncFullReupload() {
     if (batch.kind == BatchOutcome::kNothing) break;
     if (batch.kind == BatchOutcome::kTransport) {
       psiLog("[sync] 全量补传失败（网络，第 {} 批）: {}", sent + 1, batch.message);
-      return PsiResult::failure(fmt::format("已补传 {} 批后网络失败: {}，可重新点击继续", sent, batch.message));
+      return fail(ErrorKind::remote, fmt::format("已补传 {} 批后网络失败: {}，可重新点击继续", sent, batch.message));
     }
     if (batch.kind == BatchOutcome::kRefused) {
       psiLog("[sync] 全量补传失败（服务端，第 {} 批）: {}", sent + 1, batch.message);
-      return PsiResult::failure(fmt::format("已补传 {} 批后服务端返回失败: {}", sent, batch.message));
+      return fail(ErrorKind::remote, fmt::format("已补传 {} 批后服务端返回失败: {}", sent, batch.message));
     }
     ++sent;
   }
   psiLog("[sync] 全量补传完成，共 {} 批", sent);
-  if (sent == 0) return PsiResult::ok("没有需要补传的数据");
-  return PsiResult::ok(fmt::format("全量补传完成，共上报 {} 批数据", sent));
+  return sent;
 }
 
-PsiResult PsiSyncStatus() {
+PsiResult full_reupload_answer(const Result<int>& sent) {
+  if (!sent) return PsiResult::failure(sent.error());
+  if (*sent == 0) return PsiResult::ok("没有需要补传的数据");
+  return PsiResult::ok(fmt::format("全量补传完成，共上报 {} 批数据", *sent));
+}
+
+PsiResult PsiSyncFullReupload() { return full_reupload_answer(sync_full_reupload()); }
+
+Result<std::vector<tableStatus>> sync_status() {
   auto db = books::psiGetDB();
-  if (!db) return PsiResult::failure(db.error());
+  if (!db) return std::unexpected(db.error());
   db::Database& q = **db;
   ensure_sync_cursor(q);
-  Json out = Json::array();
+  std::vector<tableStatus> out;
   for (const UploadTable& table : kTables) {
     SyncCursor cursor = getCursor(q, table.name);
     auto count = table.documents ? q.QueryRow(table.count_sql, document_params(cursor, 0))
@@ -475,7 +490,9 @@ PsiResult PsiSyncStatus() {
         cursor.resume_id > 0 && !cursor.scan_started_at.empty() ? cursor.scan_started_at : cursor.synced_at;
     out.push_back(tableStatus{std::string(table.name), cursor.last_id, shown, pending});
   }
-  return PsiResult::ok("", std::move(out));
+  return out;
 }
+
+PsiResult PsiSyncStatus() { return to_psi_result(sync_status()); }
 
 }  // namespace orlu::sync

@@ -219,13 +219,28 @@ bool repeats_current_second(const syncPayload& payload, std::string_view batch_t
 // Stores the new cursors of the tables that contributed rows.
 void updateSyncCursors(db::Queryer& q, const syncPayload& payload, std::string_view batch_time);
 
-// Bound operations. The upload answers the service's message and data; no
-// login: "请先登录账号"; nothing new: "没有新数据需要同步"; transport failure:
-// "网络连接失败: " + its text; refusal: the service's message.
+// The service's message and data for an accepted upload.
+struct UploadAccepted {
+  std::string message;
+  Json data;
+};
+// Uploads the next batch; none when there is nothing new. No login:
+// "请先登录账号"; transport failure: "网络连接失败: " + its text; refusal:
+// the service's message.
+[[nodiscard]] Result<std::optional<UploadAccepted>> sync_upload();
+// The service's message and data, or "没有新数据需要同步".
+PsiResult upload_answer(Result<std::optional<UploadAccepted>> sent);
 PsiResult PsiSyncUpload();
-// Resets the cursors and uploads batch after batch (at most 500).
+
+// Resets the cursors and uploads batch after batch (at most 500); answers
+// how many were sent.
+[[nodiscard]] Result<int> sync_full_reupload();
+// "全量补传完成，共上报 %d 批数据", or "没有需要补传的数据" when none was sent.
+PsiResult full_reupload_answer(const Result<int>& sent);
 PsiResult PsiSyncFullReupload();
+
 // Per table: cursor id, time and the rows waiting. Needs no login.
+[[nodiscard]] Result<std::vector<tableStatus>> sync_status();
 PsiResult PsiSyncStatus();
 
 }  // namespace orlu::sync

@@ -26,14 +26,21 @@ std::mutex& sync_mutex() {
 
 }  // namespace
 
-PsiResult PsiSyncMasterData() {
+void to_json(Json& j, const MasterSyncOutcome& o) {
+  j = Json{{"logged_in", o.logged_in}};
+  if (!o.logged_in) return;
+  j["pushed"] = o.pushed;
+  j["pulled"] = o.pulled;
+}
+
+Result<MasterSyncOutcome> sync_master_data() {
   std::lock_guard lock(sync_mutex());
   std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return PsiResult::ok("未登录云端，跳过同步", {{"logged_in", false}});
+  if (token.empty()) return MasterSyncOutcome{};
   // The database and its industry are read together, so that one book's
   // rows never go up under another book's industry.
   books::BookContext book = books::current_book_context();
-  if (!book.db) return PsiResult::failure(books::kNoBookOpen);
+  if (!book.db) return fail(books::kNoBookOpen);
   db::Database& db = *book.db;
 
   db::ensureMasterMap(db);
@@ -44,14 +51,31 @@ PsiResult PsiSyncMasterData() {
   Result<int> vip_pushed = pushVipMaster(db, token);
   pulled += pullVipMapped(db, pull);
 
-  int pushed_count = (pushed ? *pushed : 0) + (vip_pushed ? *vip_pushed : 0);
-  Json data = {{"logged_in", true}, {"pushed", pushed_count}, {"pulled", pulled}};
-  if (!pushed) {
-    PsiResult r = PsiResult::failure(fmt::format("商品档案上行失败（{}），下行 {} 条", pushed.error().message, pulled));
-    r.data = std::move(data);
+  MasterSyncOutcome done;
+  done.logged_in = true;
+  done.pushed = (pushed ? *pushed : 0) + (vip_pushed ? *vip_pushed : 0);
+  done.pulled = pulled;
+  if (!pushed) done.push_failure = pushed.error();
+  return done;
+}
+
+std::optional<std::string> master_sync_failure(const Result<MasterSyncOutcome>& synced) {
+  if (!synced) return PsiResult::failure(synced.error()).message;
+  if (!synced->push_failure) return std::nullopt;
+  return fmt::format("商品档案上行失败（{}），下行 {} 条", synced->push_failure->message, synced->pulled);
+}
+
+PsiResult master_sync_answer(const Result<MasterSyncOutcome>& synced) {
+  if (auto failure = master_sync_failure(synced)) {
+    PsiResult r = PsiResult::failure(std::move(*failure));
+    if (synced) r.data = Json(*synced);
     return r;
   }
-  return PsiResult::ok(fmt::format("商品档案同步完成（上行 {}，下行 {}）", pushed_count, pulled), std::move(data));
+  if (!synced->logged_in) return PsiResult::ok("未登录云端，跳过同步", Json(*synced));
+  return PsiResult::ok(fmt::format("商品档案同步完成（上行 {}，下行 {}）", synced->pushed, synced->pulled),
+                       Json(*synced));
 }
+
+PsiResult PsiSyncMasterData() { return master_sync_answer(sync_master_data()); }
 
 }  // namespace orlu::sync

@@ -8,12 +8,6 @@
 
 namespace orlu::sync {
 
-namespace {
-
-NotifyResult refused(std::string message) { return {false, std::move(message)}; }
-
-}  // namespace
-
 void to_json(Json& j, const NotifyResult& r) {
   j = Json::object();
   j["success"] = r.success;
@@ -26,18 +20,24 @@ std::string pickup_notice_text(const std::string& merchant, const std::string& c
          "）已加工完成，请携带取件凭证到店取件。";
 }
 
-NotifyResult PsiSendPickupNotify(const std::string& phone, const std::string& customer_name,
-                                 const std::string& order_no) {
-  if (phone.empty()) return refused("客户手机号为空");
+Status send_pickup_notice(const std::string& phone, const std::string& customer_name, const std::string& order_no) {
+  if (phone.empty()) return fail(ErrorKind::invalid_input, "客户手机号为空");
   const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return refused("请先登录云端账号");
+  if (token.empty()) return fail("请先登录云端账号");
   const std::string content = pickup_notice_text(getMerchantName(), customer_name, order_no);
   auto reply =
       cloud::authPost(cloud::cloud_url("/api/notify/sms"), Json{{"phone", phone}, {"content", content}}, token);
   // The request's own text follows the prefix ("网络连接失败：网络连接失败，请检查网络").
-  if (!reply) return refused("网络连接失败：" + reply.error().message);
-  if (!reply->success) return refused(reply->message);
-  return {true, "取件通知已发送"};
+  if (!reply) return fail(reply.error().kind, "网络连接失败：" + reply.error().message);
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
+  return {};
+}
+
+NotifyResult PsiSendPickupNotify(const std::string& phone, const std::string& customer_name,
+                                 const std::string& order_no) {
+  auto sent = send_pickup_notice(phone, customer_name, order_no);
+  if (!sent) return {false, sent.error().message};
+  return {true, std::string(kPickupNoticeSent)};
 }
 
 }  // namespace orlu::sync

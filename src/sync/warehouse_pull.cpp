@@ -252,21 +252,21 @@ Result<int> pullWhLeasesMapped(db::Queryer& q, const PullRequest& req) {
   return pull_with(q, req, "wh_lease", merge_wh_leases);
 }
 
-PsiResult PsiPullMasterData(const std::vector<std::string>& /*tables*/) {
+Result<MasterDataPull> pull_master_data() {
   const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return PsiResult::failure(kSignInFirst);
+  if (token.empty()) return fail(kSignInFirst);
   books::BookContext book = books::current_book_context();
-  if (!book.db) return PsiResult::failure(books::kNoBookOpen);
+  if (!book.db) return fail(books::kNoBookOpen);
   db::Database& db = *book.db;
   db::ensureMasterMap(db);
 
   std::vector<std::string> failures;
   std::int64_t total = 0;
-  PsiResult master = PsiSyncMasterData();
-  if (master.success) {
-    total = master.data.is_object() ? master.data.value("pulled", std::int64_t{0}) : 0;
+  auto master = sync_master_data();
+  if (auto failure = master_sync_failure(master)) {
+    failures.push_back("商品档案: " + *failure);
   } else {
-    failures.push_back("商品档案: " + master.message);
+    total = master->pulled;
   }
   const PullRequest req{token, book.industry};
   auto step = [&](std::string_view prefix, const Result<int>& pulled) {
@@ -282,24 +282,34 @@ PsiResult PsiPullMasterData(const std::vector<std::string>& /*tables*/) {
 
   if (failures.empty()) {
     psiLog("[sync] 基础数据拉取成功，共更新 {} 条", total);
-    return PsiResult::ok(fmt::format("基础数据同步完成，共更新 {} 条", total));
+    return MasterDataPull{total, ""};
   }
   std::string joined;
   for (const auto& f : failures) joined += (joined.empty() ? "" : "；") + f;
   if (total < 1) {
     psiLog("[sync] 基础数据拉取失败: {}", joined);
-    return PsiResult::failure("基础数据同步失败：" + joined);
+    return fail(ErrorKind::remote, "基础数据同步失败：" + joined);
   }
   psiLog("[sync] 基础数据拉取部分失败（更新 {} 条）: {}", total, joined);
-  return PsiResult::ok(fmt::format("基础数据同步完成，共更新 {} 条；部分失败：{}", total, joined));
+  return MasterDataPull{total, joined};
 }
 
-PsiResult PsiLookupCloudProduct(const std::string& barcode, const std::string& name) {
+PsiResult master_data_pull_answer(const Result<MasterDataPull>& pulled) {
+  if (!pulled) return PsiResult::failure(pulled.error());
+  std::string message = fmt::format("基础数据同步完成，共更新 {} 条", pulled->total);
+  if (!pulled->failures.empty()) message += "；部分失败：" + pulled->failures;
+  return PsiResult::ok(std::move(message));
+}
+
+PsiResult PsiPullMasterData(const std::vector<std::string>& /*tables*/) {
+  return master_data_pull_answer(pull_master_data());
+}
+
+Result<Json> lookup_cloud_product(const std::string& barcode, const std::string& name) {
   const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return PsiResult::ok("", Json{{"logged_in", false}});
+  if (token.empty()) return Json{{"logged_in", false}};
   if (barcode.empty() && name.empty()) {
-    return PsiResult::ok("",
-                         Json{{"logged_in", true}, {"barcode_match", Json::array()}, {"name_match", Json::array()}});
+    return Json{{"logged_in", true}, {"barcode_match", Json::array()}, {"name_match", Json::array()}};
   }
   const std::string industry = books::current_book_context().industry;
   const std::string url = cloud::cloud_url(fmt::format("/api/sync/master/lookup?barcode={}&name={}&industry={}",
@@ -307,20 +317,26 @@ PsiResult PsiLookupCloudProduct(const std::string& barcode, const std::string& n
                                                        cloud::query_escape(industry)));
   auto resp = cloud::authGet(url, token);
   // An unreachable service keeps the product form quiet.
-  if (!resp) return PsiResult::ok("", Json{{"logged_in", true}, {"offline", true}});
-  if (!resp->success) return PsiResult::failure(resp->message);
-  return PsiResult::ok("", Json{{"logged_in", true},
-                                {"barcode_match", cloud::row_value(resp->data, "barcode_match")},
-                                {"name_match", cloud::row_value(resp->data, "name_match")}});
+  if (!resp) return Json{{"logged_in", true}, {"offline", true}};
+  if (!resp->success) return fail(ErrorKind::remote, resp->message);
+  return Json{{"logged_in", true},
+              {"barcode_match", cloud::row_value(resp->data, "barcode_match")},
+              {"name_match", cloud::row_value(resp->data, "name_match")}};
 }
 
-PsiResult PsiGetMasterVersions() {
-  const std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return PsiResult::failure(kSignInFirst);
-  auto resp = cloud::authGet(cloud::cloud_url("/api/sync/master/versions"), token);
-  if (!resp) return PsiResult::failure("网络连接失败: " + resp.error().message);
-  if (!resp->success) return PsiResult::failure(resp->message);
-  return PsiResult::ok("", std::move(resp->data));
+PsiResult PsiLookupCloudProduct(const std::string& barcode, const std::string& name) {
+  return to_psi_result(lookup_cloud_product(barcode, name));
 }
+
+Result<Json> master_versions() {
+  const std::string token = cloud::loadSessionLocal();
+  if (token.empty()) return fail(kSignInFirst);
+  auto resp = cloud::authGet(cloud::cloud_url("/api/sync/master/versions"), token);
+  if (!resp) return fail(resp.error().kind, "网络连接失败: " + resp.error().message);
+  if (!resp->success) return fail(ErrorKind::remote, resp->message);
+  return std::move(resp->data);
+}
+
+PsiResult PsiGetMasterVersions() { return to_psi_result(master_versions()); }
 
 }  // namespace orlu::sync

@@ -47,16 +47,25 @@ int merge_wh_leases(db::Queryer& q, const Json& rows);
 // word, are joined by "；". Success "基础数据同步完成，共更新 %d 条" (with
 // "；部分失败：..." appended when some failed but at least one row came);
 // failure "基础数据同步失败：..." when some failed and nothing came. Each
-// outcome writes its "[sync] " log line. `tables` is not consulted.
+// outcome writes its "[sync] " log line.
+struct MasterDataPull {
+  std::int64_t total = 0;
+  std::string failures;  // joined; empty when every step succeeded
+};
+[[nodiscard]] Result<MasterDataPull> pull_master_data();
+PsiResult master_data_pull_answer(const Result<MasterDataPull>& pulled);
+// `tables` is not consulted.
 PsiResult PsiPullMasterData(const std::vector<std::string>& tables);
 
-// Signed out: success {logged_in: false}. Both texts empty: success with two
-// empty lists and no request. Service unreachable: success {logged_in: true,
-// offline: true}. A refused reply fails with its message; otherwise
-// {logged_in: true, barcode_match, name_match} as the service sent them.
+// Signed out: {logged_in: false}. Both texts empty: two empty lists and no
+// request. Service unreachable: {logged_in: true, offline: true}. A refused
+// reply fails with its message; otherwise {logged_in: true, barcode_match,
+// name_match} as the service sent them.
+[[nodiscard]] Result<Json> lookup_cloud_product(const std::string& barcode, const std::string& name);
 PsiResult PsiLookupCloudProduct(const std::string& barcode, const std::string& name);
 
 // The service's master-data versions, passed through unread.
+[[nodiscard]] Result<Json> master_versions();
 PsiResult PsiGetMasterVersions();
 
 }  // namespace orlu::sync

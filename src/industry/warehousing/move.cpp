@@ -287,7 +287,11 @@ ActionResult listBatches(db::Database& db, const std::string& params) {
   return read_answer(std::move(list));
 }
 
-ActionResult listExpiringSoon(db::Database& db, const std::string& params) {
+void to_json(Json& j, const ExpiringStock& e) {
+  j = Json{{"today", e.today}, {"limit", e.limit}, {"list", json_list(e.list)}};
+}
+
+Result<ExpiringStock> expiring_stock(db::Queryer& db, const std::string& params) {
   const auto p = lenient_params<ExpiryFilter>(params);
   const std::int64_t days = p.days > 0 ? p.days : kDefaultExpiryDays;
   const std::string today = local_today();
@@ -307,8 +311,14 @@ ActionResult listExpiringSoon(db::Database& db, const std::string& params) {
   sql += where.sql();
   sql += " ORDER BY s.expire_date, s.product_id";
   auto rows = db.Query(sql, where.args());
-  if (!rows) return failed(rows.error());
-  return read_answer(Json{{"today", today}, {"limit", limit}, {"list", json_list(scanLocationStock(*rows))}});
+  if (!rows) return std::unexpected(rows.error());
+  return ExpiringStock{today, limit, scanLocationStock(*rows)};
+}
+
+ActionResult listExpiringSoon(db::Database& db, const std::string& params) {
+  auto soon = expiring_stock(db, params);
+  if (!soon) return failed(soon.error());
+  return read_answer(Json(*soon));
 }
 
 // ---- moves ----

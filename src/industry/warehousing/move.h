@@ -128,6 +128,15 @@ std::vector<MoveItem> queryMoveItems(db::Queryer& q, std::int64_t move_id);
 ActionResult listLocationStock(db::Database& db, const std::string& params);
 ActionResult listBatches(db::Database& db, const std::string& params);
 ActionResult listExpiringSoon(db::Database& db, const std::string& params);
+// The stock whose expiry date falls within the days asked (30 by default)
+// of today, as listExpiringSoon answers it: {today, limit, list}.
+struct ExpiringStock {
+  std::string today;
+  std::string limit;
+  std::vector<LocationStock> list;
+};
+void to_json(Json& j, const ExpiringStock& e);
+[[nodiscard]] Result<ExpiringStock> expiring_stock(db::Queryer& q, const std::string& params);
 ActionResult listMoves(db::Database& db, const std::string& params);
 ActionResult getMove(db::Database& db, const std::string& params);
 ActionResult saveMove(db::Database& db, const std::string& params);

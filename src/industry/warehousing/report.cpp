@@ -86,15 +86,6 @@ void add_reading_window(SqlConditions& where, const ReportReq& p) {
   }
 }
 
-// The size of the list in `data[key]` (or of `data` itself when key is
-// empty) of a successful answer; 0 otherwise.
-std::int64_t answered_count(const ActionResult& r, std::string_view key) {
-  if (!r.success) return 0;
-  const Json& list =
-      key.empty() ? r.data : (r.data.is_object() && r.data.contains(key) ? r.data[std::string(key)] : Json());
-  return list.is_array() ? static_cast<std::int64_t>(list.size()) : 0;
-}
-
 }  // namespace
 
 ActionResult warehouseOverview(db::Database& db, const std::string& params) {
@@ -113,8 +104,10 @@ ActionResult warehouseOverview(db::Database& db, const std::string& params) {
     out["total_qty"] = (*row)->get_double(1);
   }
 
-  out["expiring_count"] = answered_count(listExpiringSoon(db, params), "list");
-  out["temp_alert_count"] = answered_count(queryTempLogs(db, p.warehouse_id, 0, true, kTempAlertLimit), "");
+  if (auto soon = expiring_stock(db, params)) out["expiring_count"] = static_cast<std::int64_t>(soon->list.size());
+  if (auto logs = temp_logs(db, p.warehouse_id, 0, true, kTempAlertLimit)) {
+    out["temp_alert_count"] = static_cast<std::int64_t>(logs->size());
+  }
 
   SqlConditions leases;
   leases.add("status = 'active'");

@@ -123,8 +123,8 @@ std::vector<TempLog> scanTempLogs(const std::vector<db::Row>& rows) {
   return list;
 }
 
-ActionResult queryTempLogs(db::Queryer& q, std::int64_t warehouse_id, std::int64_t location_id, bool only_abnormal,
-                           std::int64_t limit) {
+Result<std::vector<TempLog>> temp_logs(db::Queryer& q, std::int64_t warehouse_id, std::int64_t location_id,
+                                       bool only_abnormal, std::int64_t limit) {
   std::string sql =
       "SELECT t.id, t.warehouse_id, t.location_id, COALESCE(l.name, ''), COALESCE(l.temp_zone, ''), "
       "COALESCE(l.temp_min, 0), COALESCE(l.temp_max, 0), COALESCE(l.humidity_min, 0), COALESCE(l.humidity_max, 0), "
@@ -139,9 +139,19 @@ ActionResult queryTempLogs(db::Queryer& q, std::int64_t warehouse_id, std::int64
   db::Params args = where.args();
   args.emplace_back(limit);
   auto rows = q.Query(sql, args);
-  if (!rows) return failed(rows.error());
-  return read_answer(json_list(scanTempLogs(*rows)));
+  if (!rows) return std::unexpected(rows.error());
+  return scanTempLogs(*rows);
 }
+
+namespace {
+
+// The answer of an action that lists readings.
+ActionResult temp_log_answer(const Result<std::vector<TempLog>>& logs) {
+  if (!logs) return failed(logs.error());
+  return read_answer(json_list(*logs));
+}
+
+}  // namespace
 
 ActionResult ingestTempBatch(db::Database& db, const std::string& params) {
   auto decoded = strict_params<ReadingBatch>(params);
@@ -173,25 +183,22 @@ ActionResult ingestTempBatch(db::Database& db, const std::string& params) {
 
 ActionResult listTempLogs(db::Database& db, const std::string& params) {
   const auto p = lenient_params<LogFilter>(params);
-  return queryTempLogs(db, p.warehouse_id, p.location_id, p.only_abnormal, p.limit > 0 ? p.limit : kDefaultLogLimit);
+  return temp_log_answer(
+      temp_logs(db, p.warehouse_id, p.location_id, p.only_abnormal, p.limit > 0 ? p.limit : kDefaultLogLimit));
 }
 
 ActionResult listTempAlerts(db::Database& db, const std::string& params) {
   const auto p = lenient_params<AlertFilter>(params);
-  return queryTempLogs(db, p.warehouse_id, 0, true, p.limit > 0 ? p.limit : kDefaultAlertLimit);
+  return temp_log_answer(temp_logs(db, p.warehouse_id, 0, true, p.limit > 0 ? p.limit : kDefaultAlertLimit));
 }
 
 ActionResult listAlertCenter(db::Database& db, const std::string& params) {
   const auto p = lenient_params<AlertFilter>(params);
   // Each part that cannot be read is null with a count of 0.
   Json expiring = nullptr;
-  if (auto soon = listExpiringSoon(db, params); soon.success && soon.data.contains("list")) {
-    expiring = std::move(soon.data["list"]);
-  }
+  if (auto soon = expiring_stock(db, params)) expiring = json_list(soon->list);
   Json alerts = nullptr;
-  if (auto temp = queryTempLogs(db, p.warehouse_id, 0, true, kAlertCenterLimit); temp.success) {
-    alerts = std::move(temp.data);
-  }
+  if (auto logs = temp_logs(db, p.warehouse_id, 0, true, kAlertCenterLimit)) alerts = json_list(*logs);
   const auto count = [](const Json& list) { return list.is_array() ? list.size() : 0; };
   return read_answer(Json{{"today", local_today()},
                           {"expiring", expiring},

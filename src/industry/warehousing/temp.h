@@ -88,8 +88,8 @@ Judgement evalAbnormal(bool found, const locThresholds& limits, std::optional<do
 // The readings of a warehouse (all when `warehouse_id` ≤ 0) and location (all
 // when ≤ 0), only the stored abnormal ones when asked, newest first by
 // reading time, at most `limit`.
-ActionResult queryTempLogs(db::Queryer& q, std::int64_t warehouse_id, std::int64_t location_id, bool only_abnormal,
-                           std::int64_t limit);
+[[nodiscard]] Result<std::vector<TempLog>> temp_logs(db::Queryer& q, std::int64_t warehouse_id,
+                                                     std::int64_t location_id, bool only_abnormal, std::int64_t limit);
 std::vector<TempLog> scanTempLogs(const std::vector<db::Row>& rows);
 
 ActionResult listTempDevices(db::Database& db, const std::string& params);
