@@ -5,6 +5,7 @@
 // failure it is, so a caller decides on the kind and never on the wording.
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace orlu {
@@ -25,6 +26,15 @@ struct Error {
   bool from_database = false;
   ErrorKind kind = ErrorKind::refused;
 };
+
+// What a failure of the database says before the database's own text.
+inline constexpr std::string_view kDatabaseFailure = "数据库操作失败: ";
+
+// The text a user reads of an error: the database's own text follows a lead
+// of ours.
+[[nodiscard]] inline std::string user_text(const Error& e) {
+  return e.from_database ? std::string(kDatabaseFailure) + e.message : e.message;
+}
 
 template <class T>
 using Result = std::expected<T, Error>;

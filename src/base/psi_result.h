@@ -12,9 +12,6 @@
 
 namespace orlu {
 
-// What a failure of the database says before the database's own text.
-inline constexpr std::string_view kDatabaseFailure = "数据库操作失败: ";
-
 struct PsiResult {
   bool success = false;
   std::string message;
@@ -22,10 +19,7 @@ struct PsiResult {
 
   static PsiResult ok(std::string message, Json data = nullptr) { return {true, std::move(message), std::move(data)}; }
   static PsiResult failure(std::string message) { return {false, std::move(message), nullptr}; }
-  // The database's own text follows a lead of ours.
-  static PsiResult failure(const Error& e) {
-    return failure(e.from_database ? std::string(kDatabaseFailure) + e.message : e.message);
-  }
+  static PsiResult failure(const Error& e) { return failure(user_text(e)); }
 };
 
 template <class R>

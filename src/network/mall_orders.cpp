@@ -29,7 +29,7 @@ constexpr std::string_view kPurchaseOrder = "purchase_order";
 // any other refusal is the answer's text behind `lead`.
 Status approved_or_already(Result<core::Committed> approved, std::string_view lead) {
   if (approved || approved.error().kind == ErrorKind::conflict) return {};
-  return fail(std::string(lead) + PsiResult::failure(approved.error()).message);
+  return fail(std::string(lead) + user_text(approved.error()));
 }
 
 bool row_exists(db::Queryer& db, std::string_view local_order_type, std::int64_t id) {
@@ -238,7 +238,7 @@ PsiResult PsiMallConfirmOrder(const std::string& order_no) {
       sales.items->push_back(std::move(item));
     }
     auto saved = core::save_sales_order(db, std::move(sales));
-    if (!saved) return PsiResult::failure("生成本地销售单失败：" + PsiResult::failure(saved.error()).message);
+    if (!saved) return PsiResult::failure("生成本地销售单失败：" + user_text(saved.error()));
     so_id = saved->row.id;
     // Written before the service is told, so that a repeat after a failed
     // report takes this order instead of saving another.
@@ -298,7 +298,7 @@ PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<Mal
   std::int64_t po_id = *known;
   if (po_id == 0) {
     auto imported = import_share_as_purchase(order->share_code, "");
-    if (!imported) return PsiResult::failure("导入收货单失败：" + PsiResult::failure(imported.error()).message);
+    if (!imported) return PsiResult::failure("导入收货单失败：" + user_text(imported.error()));
     po_id = imported->row.id;
     if (po_id == 0) return PsiResult::failure("导入收货单失败：未取得本地单号");
     // Written before the approval and the report, so that a repeat takes

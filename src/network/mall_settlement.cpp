@@ -57,7 +57,7 @@ PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const s
     payment.remark = settle_note;
     auto paid = core::add_payment(**db, std::move(payment));
     if (!paid) {
-      return PsiResult::failure(std::string(kMallLocalPaymentFailed) + PsiResult::failure(paid.error()).message);
+      return PsiResult::failure(std::string(kMallLocalPaymentFailed) + user_text(paid.error()));
     }
   }
 

@@ -92,7 +92,7 @@ Result<Json> create_draft(const std::optional<Json>& payload, const DraftParty<O
   auto db = books::psiGetDB();
   if (!db) return fail(party.refusal_prefix + db.error().message);
   auto saved = save(**db, std::move(order));
-  if (!saved) return fail(party.refusal_prefix + PsiResult::failure(saved.error()).message);
+  if (!saved) return fail(party.refusal_prefix + user_text(saved.error()));
   return Json{{"order_id", saved->row.id}, {"order_no", saved->row.order_no}};
 }
 

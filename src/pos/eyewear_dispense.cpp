@@ -112,8 +112,8 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
 
   auto approved = core::approve_sales_order(db, sale->id);
   if (!approved) {
-    return PsiResult::failure(fmt::format("销售单 {} 已保存为草稿，但审核出库失败：{}", sale->order_no,
-                                          PsiResult::failure(approved.error()).message));
+    return PsiResult::failure(
+        fmt::format("销售单 {} 已保存为草稿，但审核出库失败：{}", sale->order_no, user_text(approved.error())));
   }
 
   std::vector<std::string> warnings;
@@ -129,7 +129,7 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
 
   if (auto pay = payment_lines(request); !pay.empty()) {
     auto paid = core::add_combined_payment(db, {"sales", sale->id, "", "配镜开单收款", std::move(pay)});
-    if (!paid) warnings.push_back("收款登记失败：" + PsiResult::failure(paid.error()).message);
+    if (!paid) warnings.push_back("收款登记失败：" + user_text(paid.error()));
   }
 
   std::int64_t processing_id = 0;

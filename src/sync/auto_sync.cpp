@@ -69,7 +69,7 @@ std::unique_ptr<SyncTicker> periodic_ticker(std::chrono::milliseconds period) {
 
 void auto_sync_tick(int tick, const platform::StderrLog& log) {
   if (!books::current_book_ref().db || cloud::loadSessionLocal().empty()) return;
-  if (auto upload = sync_upload(); !upload) log.write("自动同步失败: " + PsiResult::failure(upload.error()).message);
+  if (auto upload = sync_upload(); !upload) log.write("自动同步失败: " + user_text(upload.error()));
   if (tick % 3 != 0) return;
   if (auto failure = master_sync_failure(sync_master_data())) log.write("自动基础档案同步失败: " + *failure);
 }

@@ -60,7 +60,7 @@ Result<MasterSyncOutcome> sync_master_data() {
 }
 
 std::optional<std::string> master_sync_failure(const Result<MasterSyncOutcome>& synced) {
-  if (!synced) return PsiResult::failure(synced.error()).message;
+  if (!synced) return user_text(synced.error());
   if (!synced->push_failure) return std::nullopt;
   return fmt::format("商品档案上行失败（{}），下行 {} 条", synced->push_failure->message, synced->pulled);
 }

@@ -25,7 +25,7 @@ Result<DemoBook> create_demo_tenant(const std::filesystem::path& data_dir) {
   auto generated = generate_test_data(false);
   if (generated) return DemoBook{std::move(*entry)};
   // The reason as the failure's own answer tells it.
-  return DemoBook{std::move(*entry), false, PsiResult::failure(generated.error()).message};
+  return DemoBook{std::move(*entry), false, user_text(generated.error())};
 }
 
 std::string demo_book_summary(const DemoBook& demo) {
