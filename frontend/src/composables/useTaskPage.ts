@@ -3,13 +3,13 @@
 // the page read again afterwards.
 import { computed, onMounted, ref, watch, type ComputedRef, type Ref } from 'vue'
 import { ElMessage } from 'element-plus'
-import { attempt } from '../../api/attempt'
-import type { PsiResult } from '../../api/psi'
-import type { TaskSource } from '../../api/warehousing'
-import { usePageMenu, type MenuEntry } from '../../components/common/contextMenu'
-import { downloadCsv } from '../../components/orders/csvDownload'
-import { callAndShow, confirmThenCall } from './pageCall'
-import { CSV_LINE_END, pendingCount, pendingHint, type CsvFile } from './pickPutaway'
+import { attempt } from '../api/attempt'
+import type { PsiResult } from '../api/psi'
+import type { TaskSource } from '../api/warehousing'
+import { usePageMenu, type MenuEntry } from '../components/common/contextMenu'
+import { downloadCsv } from '../components/orders/csvDownload'
+import { callAndShow, confirmThenCall } from '../views/warehousing/pageCall'
+import { CSV_LINE_END, pendingCount, pendingHint, type CsvFile } from '../views/warehousing/pickPutaway'
 
 interface Task<L> {
   id: number
