@@ -1,6 +1,5 @@
 // The calls of the digital pages reduced to what the pages show: a list or
 // nothing, and the text a share leaves.
-import { ElMessageBox } from 'element-plus'
 import { attempt } from '../../api/attempt'
 import type { PsiResult } from '../../api/psi'
 import type { ShareResult } from '../../api/share'
@@ -37,18 +36,4 @@ export async function shareText(lead: string, share: () => Promise<ShareResult>)
     return { text: `${lead}\n${answer.url}`, ok: true }
   }
   return { text: answer.message || '分享失败', ok: false }
-}
-
-/**
- * Asks `question`, then runs `action`: null when the user declines, '' when
- * the action succeeds, else the failure's text.
- */
-export async function confirmThen(question: string, action: () => Promise<PsiResult<unknown>>): Promise<string | null> {
-  try {
-    await ElMessageBox.confirm(question, '提示', { type: 'warning' })
-  } catch {
-    return null
-  }
-  const done = await attempt(action, [], '操作失败')
-  return done.ok ? '' : done.error
 }
