@@ -53,8 +53,16 @@ export interface StockDocumentKind<D extends StockDocument<I>, I extends StockLi
   productPicked?: (line: FormLine<I>, form: DocumentForm<D, I>) => Promise<void>
   /** Runs when the form's warehouse changes, before the batches are read again. */
   warehouseChanged?: (form: DocumentForm<D, I>) => Promise<void>
-  /** Batch picks: which managed lines carry them, the quantity they may reach, and its name in a message. */
-  picks: { carries: (line: FormLine<I>) => boolean; quantity: (line: FormLine<I>) => number; word: string }
+  /**
+   * Batch picks: which managed lines carry them, the quantity they may reach,
+   * its name in a message, and the two words shown before the picker.
+   */
+  picks: {
+    carries: (line: FormLine<I>) => boolean
+    quantity: (line: FormLine<I>) => number
+    word: string
+    labels: (line: FormLine<I>) => [string, string]
+  }
 }
 
 export function useStockDocument<D extends StockDocument<I>, I extends StockLine>(kind: StockDocumentKind<D, I>) {
