@@ -1,7 +1,5 @@
 // The calls of the digital pages reduced to what the pages show: a list or
 // nothing, and the text a share leaves.
-import { ref, type Ref } from 'vue'
-import { ElMessageBox } from 'element-plus'
 import { attempt } from '../../api/attempt'
 import type { PsiResult } from '../../api/psi'
 import type { ShareResult } from '../../api/share'
@@ -38,59 +36,4 @@ export async function shareText(lead: string, share: () => Promise<ShareResult>)
     return { text: `${lead}\n${answer.url}`, ok: true }
   }
   return { text: answer.message || '分享失败', ok: false }
-}
-
-/**
- * The save of an editor: `saving` while it runs, `error` with the failure's
- * text; `submit` answers whether the save succeeded.
- */
-export function useEditorSave() {
-  const saving = ref(false)
-  const error = ref('')
-  async function submit<T>(save: () => Promise<PsiResult<T>>): Promise<boolean> {
-    saving.value = true
-    error.value = ''
-    const saved = await attempt(save, [], '保存失败')
-    saving.value = false
-    if (!saved.ok) error.value = saved.error
-    return saved.ok
-  }
-  return { saving, error, submit }
-}
-
-/**
- * A page's list: `load` fetches it and only the latest answer is shown; a
- * failure keeps the rows and puts its text in `failure`, a success clears it.
- */
-export function useListLoad<T>(fetch: () => Promise<PsiResult<T[]>>) {
-  const rows = ref([]) as Ref<T[]>
-  const loading = ref(false)
-  const failure = ref('')
-  let loadNo = 0
-  async function load(): Promise<void> {
-    const mine = ++loadNo
-    loading.value = true
-    const got = await attempt(fetch, [], '加载失败')
-    if (mine !== loadNo) return
-    loading.value = false
-    if (got.ok) {
-      rows.value = got.answer.data ?? []
-      failure.value = ''
-    } else failure.value = got.error
-  }
-  return { rows, loading, failure, load }
-}
-
-/**
- * Asks `question`, then runs `action`: null when the user declines, '' when
- * the action succeeds, else the failure's text.
- */
-export async function confirmThen(question: string, action: () => Promise<PsiResult<unknown>>): Promise<string | null> {
-  try {
-    await ElMessageBox.confirm(question, '提示', { type: 'warning' })
-  } catch {
-    return null
-  }
-  const done = await attempt(action, [], '操作失败')
-  return done.ok ? '' : done.error
 }

@@ -8,7 +8,7 @@ import PrescriptionPage from './PrescriptionPage.vue'
 
 vi.mock('../../api/eyewear')
 const alerts: string[] = []
-vi.mock('./useRecordPage', () => ({ alertText: (m: string) => (alerts.push(m), Promise.resolve()) }))
+vi.mock('../../composables/useRecordPage', () => ({ alertText: (m: string) => (alerts.push(m), Promise.resolve()) }))
 
 const row: PrescriptionRow = {
   ...newPrescription('2026-03-01'),

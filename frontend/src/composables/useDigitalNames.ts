@@ -1,8 +1,8 @@
 // The product and customer lists a digital page loads once, so its lists can
 // show names for the ids the orders store.
 import { ref } from 'vue'
-import { listOrEmpty } from './pageCalls'
-import { listCustomers, listProducts, type Partner, type Product } from '../../api/masterData'
+import { listOrEmpty } from '../views/digital/pageCalls'
+import { listCustomers, listProducts, type Partner, type Product } from '../api/masterData'
 
 export function useDigitalNames() {
   const products = ref<Product[]>([])

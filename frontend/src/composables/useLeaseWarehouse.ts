@@ -2,9 +2,9 @@
 // when the page opens, and the rows of the chosen warehouse, read again
 // whenever the warehouse or one of the page's filters changes.
 import { ref, watch, type Ref, type WatchSource } from 'vue'
-import { attempt } from '../../api/attempt'
-import type { Warehouse } from '../../api/masterData'
-import type { PsiResult } from '../../api/psi'
+import { attempt } from '../api/attempt'
+import type { Warehouse } from '../api/masterData'
+import type { PsiResult } from '../api/psi'
 import { useWarehouseChoice } from './useWarehouseChoice'
 
 export interface LeaseWarehousePage<T> {

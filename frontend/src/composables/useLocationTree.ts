@@ -1,8 +1,8 @@
 // Loads the location tree of a warehouse and keeps it while the warehouse
 // stays chosen: the one place the location pages and pickers read it.
 import { ref, watch, type Ref } from 'vue'
-import { failureText, thrownText } from '../../api/psi'
-import { listLocationTree, type Location } from '../../api/warehousing'
+import { failureText, thrownText } from '../api/psi'
+import { listLocationTree, type Location } from '../api/warehousing'
 
 export function useLocationTree(warehouseId: Readonly<Ref<number>>): {
   roots: Ref<Location[]>

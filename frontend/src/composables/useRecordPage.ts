@@ -2,8 +2,8 @@
 // a form on a new or listed record, save it and go back to the list.
 import { onMounted, ref, type Ref } from 'vue'
 import { ElMessageBox } from 'element-plus'
-import type { PsiResult } from '../../api/psi'
-import { failureText, thrownText } from '../../api/psi'
+import type { PsiResult } from '../api/psi'
+import { failureText, thrownText } from '../api/psi'
 
 export interface RecordPage<T> {
   rows: Ref<T[]>

@@ -3,10 +3,10 @@
 // `load` runs for each warehouse chosen and whenever its tab comes up again;
 // a page whose data follows the choice by itself (a location tree) gives none.
 import { onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
-import { attempt } from '../../api/attempt'
-import { listWarehouses, type Warehouse } from '../../api/masterData'
-import { TAB_ACTIVATED_EVENT } from '../../shell/context'
-import { onWarehouseWanted, takeWantedWarehouse } from './warehouseHandoff'
+import { attempt } from '../api/attempt'
+import { listWarehouses, type Warehouse } from '../api/masterData'
+import { TAB_ACTIVATED_EVENT } from '../shell/context'
+import { onWarehouseWanted, takeWantedWarehouse } from '../views/warehousing/warehouseHandoff'
 
 export interface WarehouseChoice {
   warehouses: Ref<Warehouse[]>

@@ -2,10 +2,10 @@
 // counted every minute while an account is signed in and whenever the partner
 // page has looked at the relations.
 import { onBeforeUnmount, onMounted, ref, watch } from 'vue'
-import { attempt } from '../../api/attempt'
-import { FRIEND_MSG_EVENT, mallRelationList } from '../../api/market'
-import { useAccountStore } from '../../stores/account'
-import { incomingRequests } from './marketLogic'
+import { attempt } from '../api/attempt'
+import { FRIEND_MSG_EVENT, mallRelationList } from '../api/market'
+import { useAccountStore } from '../stores/account'
+import { incomingRequests } from '../views/market/marketLogic'
 
 export function useFriendRequestCount() {
   const account = useAccountStore()

@@ -2,8 +2,8 @@
 // a record, a copy of it as the draft, the error line, and the save step —
 // check the draft, call, show the failure in the dialog.
 import { ref, watch, type Ref } from 'vue'
-import { attempt } from '../../api/attempt'
-import type { PsiResult } from '../../api/psi'
+import { attempt } from '../api/attempt'
+import type { PsiResult } from '../api/psi'
 
 export interface EditDialog<T> {
   open: Ref<boolean>

@@ -1,9 +1,9 @@
 // The matrix cells of the chosen lens product and warehouse, reloaded when
 // either changes, with the grid's rows, columns and cells by power.
 import { computed, ref, watch, type Ref } from 'vue'
-import { attempt } from '../../api/attempt'
-import { getLensMatrix, type LensCell } from '../../api/eyewear'
-import { cellKey, gridAxes } from './lensGrid'
+import { attempt } from '../api/attempt'
+import { getLensMatrix, type LensCell } from '../api/eyewear'
+import { cellKey, gridAxes } from '../views/eyewear/lensGrid'
 
 /** `failed` hears a failed load (the previous cells stay), with `fallback` when the failure has no message. */
 export function useLensMatrix(

@@ -1,16 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import * as masterData from '../../api/masterData'
-import * as warehousing from '../../api/warehousing'
-import { refuseUnexpected, stub } from '../../testing/mockApi'
-import { TAB_ACTIVATED_EVENT } from '../../shell/context'
-import { openPageForWarehouse } from './warehouseHandoff'
+import * as masterData from '../api/masterData'
+import * as warehousing from '../api/warehousing'
+import { refuseUnexpected, stub } from '../testing/mockApi'
+import { TAB_ACTIVATED_EVENT } from '../shell/context'
+import { openPageForWarehouse } from '../views/warehousing/warehouseHandoff'
 import { useLocationTree } from './useLocationTree'
 import { useWarehouseChoice, type WarehouseChoice } from './useWarehouseChoice'
 
-vi.mock('../../api/masterData')
-vi.mock('../../api/warehousing')
+vi.mock('../api/masterData')
+vi.mock('../api/warehousing')
 
 const KEY = 'wh_location_stock'
 const warehouse = (id: number, name: string) => ({ id, name }) as masterData.Warehouse

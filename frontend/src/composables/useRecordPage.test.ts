@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
-import type { PsiResult } from '../../api/psi'
+import type { PsiResult } from '../api/psi'
 import { useRecordPage, type RecordPage } from './useRecordPage'
 
 const alerts: string[] = []

@@ -3,13 +3,13 @@
 // the page read again afterwards.
 import { computed, onMounted, ref, watch, type ComputedRef, type Ref } from 'vue'
 import { ElMessage } from 'element-plus'
-import { attempt } from '../../api/attempt'
-import type { PsiResult } from '../../api/psi'
-import type { TaskSource } from '../../api/warehousing'
-import { usePageMenu, type MenuEntry } from '../../components/common/contextMenu'
-import { downloadCsv } from '../../components/orders/csvDownload'
-import { callAndShow, confirmThenCall } from './pageCall'
-import { CSV_LINE_END, pendingCount, pendingHint, type CsvFile } from './pickPutaway'
+import { attempt } from '../api/attempt'
+import type { PsiResult } from '../api/psi'
+import type { TaskSource } from '../api/warehousing'
+import { usePageMenu, type MenuEntry } from '../components/common/contextMenu'
+import { downloadCsv } from '../components/orders/csvDownload'
+import { useConfirmedCall } from './useConfirmedCall'
+import { CSV_LINE_END, pendingCount, pendingHint, type CsvFile } from '../views/warehousing/pickPutaway'
 
 interface Task<L> {
   id: number
@@ -96,22 +96,18 @@ export function useTaskPage<T extends Task<L>, L extends { status: string }>(cal
     if (current.value) await open(current.value.id)
   }
 
-  function run<A extends unknown[]>(
+  const { run: call } = useConfirmedCall({ reload: refresh })
+  // An action of the open task, asked first where a question is given.
+  async function runAfterAsking<A extends unknown[]>(
+    question: string | undefined,
     operation: (...args: A) => Promise<PsiResult<unknown>>,
     args: A,
     done: string,
   ): Promise<boolean> {
-    return callAndShow(operation, args, { failed: '操作失败', done }, refresh)
+    return (await call({ ask: question, call: operation, args, failed: '操作失败', done }))?.ok === true
   }
-
-  function runAfterAsking<A extends unknown[]>(
-    question: string,
-    operation: (...args: A) => Promise<PsiResult<unknown>>,
-    args: A,
-    done: string,
-  ): Promise<boolean> {
-    return confirmThenCall(question, operation, args, { failed: '操作失败', done }, refresh)
-  }
+  const run = <A extends unknown[]>(operation: (...args: A) => Promise<PsiResult<unknown>>, args: A, done: string) =>
+    runAfterAsking(undefined, operation, args, done)
 
   const lines = computed(() => current.value?.items ?? [])
   return {

@@ -1,0 +1,27 @@
+// A list a page loads again and again, showing only the latest answer.
+import { ref, type Ref } from 'vue'
+import { attempt } from '../api/attempt'
+import type { PsiResult } from '../api/psi'
+
+/**
+ * A page's list: `load` fetches it and only the latest answer is shown; a
+ * failure keeps the rows and puts its text in `failure`, a success clears it.
+ */
+export function useListLoad<T>(fetch: () => Promise<PsiResult<T[]>>) {
+  const rows = ref([]) as Ref<T[]>
+  const loading = ref(false)
+  const failure = ref('')
+  let loadNo = 0
+  async function load(): Promise<void> {
+    const mine = ++loadNo
+    loading.value = true
+    const got = await attempt(fetch, [], '加载失败')
+    if (mine !== loadNo) return
+    loading.value = false
+    if (got.ok) {
+      rows.value = got.answer.data ?? []
+      failure.value = ''
+    } else failure.value = got.error
+  }
+  return { rows, loading, failure, load }
+}
