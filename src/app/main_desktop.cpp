@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/serve_page_hook.h"
 #include "base/files.h"
 #include "platform/desktop/desktop_window.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Error: cannot read %s\n", script);
       return 1;
     }
-    window.injected_script = std::move(*text);
+    window.injected_script = std::string(orlu::desktop_test_hook()) + *text;
   }
 
   auto status = orlu::platform::run_desktop_window(window, callbacks);

@@ -52,7 +52,31 @@ window.__psiCall = async (name, ...args) => {
 </script>
 )JS";
 
+// The interface's desktop call: the answer of the window's message handler,
+// parsed when it is text (an empty one is undefined), its refusal an Error.
+constexpr std::string_view kDesktopHookScript = R"JS(
+window.__psiCall = async (name, ...args) => {
+  let answer
+  try {
+    answer = await window.webkit.messageHandlers.psi.postMessage({ name, args })
+  } catch (reason) {
+    if (reason instanceof Error) throw reason
+    if (reason && typeof reason === 'object' && 'message' in reason) throw new Error(String(reason.message))
+    throw new Error(String(reason))
+  }
+  if (typeof answer !== 'string') return answer
+  if (answer === '') return undefined
+  try {
+    return JSON.parse(answer)
+  } catch {
+    throw new Error(name + ': malformed answer')
+  }
+}
+)JS";
+
 }  // namespace
+
+std::string_view desktop_test_hook() { return kDesktopHookScript; }
 
 std::string page_with_test_hook(std::string_view html) {
   const auto head_end = html.find("</head>");

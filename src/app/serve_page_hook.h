@@ -15,4 +15,10 @@ namespace orlu {
 // (unchanged when it has none).
 std::string page_with_test_hook(std::string_view html);
 
+// The same hook for the desktop window, as a script to run in the page: it
+// calls through the window's script messages as the interface does. The
+// desktop puts it ahead of a driving script only when the diagnostic
+// operations are on.
+std::string_view desktop_test_hook();
+
 }  // namespace orlu
