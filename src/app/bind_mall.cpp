@@ -79,9 +79,10 @@ void register_mall_bindings(App&, BindingTable& t) {
     return cloud::service_reply_answer(mall_reject_order(order_no, reason));
   });
   t.bind("PsiMallConfirmOrder", [](string order_no) { return PsiMallConfirmOrder(order_no); });
-  t.bind("PsiMallShipOrder", [](string order_no) { return PsiMallShipOrder(order_no); });
-  t.bind("PsiMallReceiveOrder",
-         [](string order_no, std::vector<MallReceiveItem> items) { return PsiMallReceiveOrder(order_no, items); });
+  t.bind("PsiMallShipOrder", [](string order_no) { return cloud::service_reply_answer(mall_ship_order(order_no)); });
+  t.bind("PsiMallReceiveOrder", [](string order_no, std::vector<MallReceiveItem> items) {
+    return cloud::service_reply_answer(mall_receive_order(order_no, items));
+  });
   t.bind("PsiMallCloseOrder", [](string order_no) { return cloud::service_reply_answer(mall_close_order(order_no)); });
   t.bind("PsiMallReconcile", [](string role) { return cloud::service_reply_answer(mall_reconcile(role)); });
   t.bind("PsiMallSettleOrder", [](string order_no, double amount, string pay_method, string note) {
