@@ -39,6 +39,15 @@ PsiResult to_psi_result(std::expected<T, Error> r, std::string ok_message = {}) 
   }
 }
 
+// The answer of a typed result whose success message is made from its
+// value: `message_of(value)` and the value as `data`, or the error's text.
+template <class T>
+PsiResult to_psi_result(std::expected<T, Error> r, std::string (*message_of)(const T&)) {
+  if (!r) return PsiResult::failure(r.error());
+  std::string message = message_of(*r);
+  return to_psi_result(std::move(r), std::move(message));
+}
+
 template <typename BasicJsonType,
           nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
 void to_json(BasicJsonType& j, const PsiResult& r) {
