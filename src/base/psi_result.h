@@ -48,6 +48,14 @@ PsiResult to_psi_result(std::expected<T, Error> r, std::string (*message_of)(con
   return to_psi_result(std::move(r), std::move(message));
 }
 
+// The answer of a typed result told by its message alone: `message_of(value)`
+// without data, or the error's text.
+template <class T>
+PsiResult to_psi_message(const std::expected<T, Error>& r, std::string (*message_of)(const T&)) {
+  if (!r) return PsiResult::failure(r.error());
+  return PsiResult::ok(message_of(*r));
+}
+
 template <typename BasicJsonType,
           nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
 void to_json(BasicJsonType& j, const PsiResult& r) {
