@@ -48,6 +48,14 @@ PsiResult to_psi_result(std::expected<T, Error> r, std::string (*message_of)(con
   return to_psi_result(std::move(r), std::move(message));
 }
 
+// The answer of a typed result whose message and data are both made from
+// its value: `message_of(value)` and `data_of(value)`, or the error's text.
+template <class T, class D>
+PsiResult to_psi_result(const std::expected<T, Error>& r, std::string (*message_of)(const T&), D (*data_of)(const T&)) {
+  if (!r) return PsiResult::failure(r.error());
+  return PsiResult::ok(message_of(*r), Json(data_of(*r)));
+}
+
 // The answer of a typed result told by its message alone: `message_of(value)`
 // without data, or the error's text.
 template <class T>
