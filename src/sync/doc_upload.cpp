@@ -466,13 +466,12 @@ Result<int> sync_full_reupload() {
   return sent;
 }
 
-PsiResult full_reupload_answer(const Result<int>& sent) {
-  if (!sent) return PsiResult::failure(sent.error());
-  if (*sent == 0) return PsiResult::ok("没有需要补传的数据");
-  return PsiResult::ok(fmt::format("全量补传完成，共上报 {} 批数据", *sent));
+std::string full_reupload_message(const int& sent) {
+  if (sent == 0) return "没有需要补传的数据";
+  return fmt::format("全量补传完成，共上报 {} 批数据", sent);
 }
 
-PsiResult PsiSyncFullReupload() { return full_reupload_answer(sync_full_reupload()); }
+PsiResult PsiSyncFullReupload() { return to_psi_message(sync_full_reupload(), &full_reupload_message); }
 
 Result<std::vector<tableStatus>> sync_status() {
   auto db = books::psiGetDB();

@@ -236,7 +236,7 @@ PsiResult PsiSyncUpload();
 // how many were sent.
 [[nodiscard]] Result<int> sync_full_reupload();
 // "全量补传完成，共上报 %d 批数据", or "没有需要补传的数据" when none was sent.
-PsiResult full_reupload_answer(const Result<int>& sent);
+std::string full_reupload_message(const int& sent);
 PsiResult PsiSyncFullReupload();
 
 // Per table: cursor id, time and the rows waiting. Needs no login.
