@@ -48,20 +48,25 @@ T value_of(const Json& j, const char* key, T fallback) {
   }
 }
 
-// The share request of an order: its number in the title, the party's
-// name as counterparty and the order as the get operation answers it as
-// payload.
+// Shares the order `get` reads ("订单不存在" when it cannot): its number in
+// the title, the party's name as counterparty and the order as the get
+// operation answers it as payload.
 template <class Order>
-ShareRequest order_share_request(const Order& order, const std::string& party_name, const std::string& passcode,
-                                 const char* doc_type, const char* title_word) {
+Result<ShareLink> share_order(Result<Order> (*get)(db::Database&, std::int64_t), std::string Order::*party_name,
+                              std::int64_t order_id, const std::string& passcode, const char* doc_type,
+                              const char* title_word) {
+  auto db = books::psiGetDB();
+  if (!db) return fail(ErrorKind::not_found, kOrderMissing);
+  auto order = get(**db, order_id);
+  if (!order) return fail(ErrorKind::not_found, kOrderMissing);
   ShareRequest request;
   request.doc_type = doc_type;
-  request.title = std::string(title_word) + " " + order.order_no;
-  request.payload = shared_order_payload(Json(order));
+  request.title = std::string(title_word) + " " + order->order_no;
+  request.payload = shared_order_payload(Json(*order));
   request.merchant_name = sync::getMerchantName();
-  request.counterparty_name = party_name;
+  request.counterparty_name = (*order).*party_name;
   request.passcode = passcode;
-  return request;
+  return share_document(request);
 }
 
 }  // namespace
@@ -127,19 +132,13 @@ Json shared_order_payload(const Json& order) {
 }
 
 Result<ShareLink> share_sales_order(std::int64_t order_id, const std::string& passcode) {
-  auto db = books::psiGetDB();
-  if (!db) return fail(ErrorKind::not_found, kOrderMissing);
-  auto order = core::get_sales_order(**db, order_id);
-  if (!order) return fail(ErrorKind::not_found, kOrderMissing);
-  return share_document(order_share_request(*order, order->customer_name, passcode, "sales_order", "销售单"));
+  return share_order(&core::get_sales_order, &core::PsiSalesOrder::customer_name, order_id, passcode, "sales_order",
+                     "销售单");
 }
 
 Result<ShareLink> share_purchase_order(std::int64_t order_id, const std::string& passcode) {
-  auto db = books::psiGetDB();
-  if (!db) return fail(ErrorKind::not_found, kOrderMissing);
-  auto order = core::get_purchase_order(**db, order_id);
-  if (!order) return fail(ErrorKind::not_found, kOrderMissing);
-  return share_document(order_share_request(*order, order->supplier_name, passcode, "purchase_order", "采购单"));
+  return share_order(&core::get_purchase_order, &core::PsiPurchaseOrder::supplier_name, order_id, passcode,
+                     "purchase_order", "采购单");
 }
 
 ShareResult PsiShareSalesOrder(std::int64_t order_id, const std::string& passcode) {
