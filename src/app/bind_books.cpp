@@ -20,7 +20,7 @@ void register_books_bindings(App& app, BindingTable& t) {
   });
   t.bind("PsiCurrentTenant", [&app] { return current_book_entry(app.dataDirPath()); });
   t.bind("PsiRenameTenant", [&app](std::int64_t id, std::string name) {
-    return renaming_answer(rename_book(app.dataDirPath(), id, name));
+    return to_psi_result(rename_book(app.dataDirPath(), id, name), &renaming_message, &renamed_entry);
   });
   t.bind("PsiDeleteTenant",
          [&app](std::int64_t id) { return to_psi_result(delete_book(app.dataDirPath(), id), "账套已删除"); });

@@ -16,7 +16,7 @@ namespace orlu {
 
 void register_sync_bindings(App&, BindingTable& t) {
   t.bind("PsiSyncMasterData", [] { return sync::master_sync_answer(sync::sync_master_data()); });
-  t.bind("PsiSyncUpload", [] { return sync::upload_answer(sync::sync_upload()); });
+  t.bind("PsiSyncUpload", [] { return to_psi_result(sync::sync_upload(), &sync::upload_message, &sync::upload_data); });
   t.bind("PsiSyncFullReupload",
          [] { return to_psi_message(sync::sync_full_reupload(), &sync::full_reupload_message); });
   t.bind("PsiSyncStatus", [] { return sync::sync_status(); });

@@ -228,8 +228,9 @@ struct UploadAccepted {
 // "请先登录账号"; transport failure: "网络连接失败: " + its text; refusal:
 // the service's message.
 [[nodiscard]] Result<std::optional<UploadAccepted>> sync_upload();
-// The service's message and data, or "没有新数据需要同步".
-PsiResult upload_answer(Result<std::optional<UploadAccepted>> sent);
+// The service's message and data, or "没有新数据需要同步" without data.
+std::string upload_message(const std::optional<UploadAccepted>& sent);
+Json upload_data(const std::optional<UploadAccepted>& sent);
 PsiResult PsiSyncUpload();
 
 // Resets the cursors and uploads batch after batch (at most 500); answers
