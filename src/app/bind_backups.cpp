@@ -7,7 +7,8 @@ namespace orlu {
 
 void register_backup_bindings(App& app, BindingTable& t) {
   using namespace books;
-  t.bind("PsiBackupTenant", [&app] { return backup_answer(backup_book(app.dataDirPath(), app.ctx().dialogs)); });
+  t.bind("PsiBackupTenant",
+         [&app] { return to_psi_message(backup_book(app.dataDirPath(), app.ctx().dialogs), &backup_message); });
   t.bind("PsiRestoreTenant", [&app] {
     return to_psi_result(restore_book(app.dataDirPath(), app.ctx().dialogs), "恢复成功，数据已替换为备份版本");
   });

@@ -20,7 +20,7 @@ void register_books_bindings(App& app, BindingTable& t) {
   });
   t.bind("PsiCurrentTenant", [&app] { return current_book_entry(app.dataDirPath()); });
   t.bind("PsiRenameTenant", [&app](std::int64_t id, std::string name) {
-    return renaming_answer(rename_book(app.dataDirPath(), id, name));
+    return to_psi_result(rename_book(app.dataDirPath(), id, name), &renaming_message, &renamed_entry);
   });
   t.bind("PsiDeleteTenant",
          [&app](std::int64_t id) { return to_psi_result(delete_book(app.dataDirPath(), id), "账套已删除"); });
@@ -41,7 +41,7 @@ void register_books_bindings(App& app, BindingTable& t) {
     return to_psi_result(remove_book_password(app.dataDirPath(), current), "账套密码已移除");
   });
   t.bind("PsiVerifyTenantPassword", [&app](std::int64_t id, std::string password) {
-    return password_check_answer(verify_book_password(app.dataDirPath(), id, password));
+    return to_psi_message(verify_book_password(app.dataDirPath(), id, password), &password_check_message);
   });
   t.bind("PsiCheckTenantHasPassword", [&app](std::int64_t id) { return book_has_password(app.dataDirPath(), id); });
   // The password and the flag are never kept.

@@ -11,12 +11,14 @@ namespace orlu {
 void register_cloud_backup_bindings(App& app, BindingTable& t) {
   using std::string;
   t.bind("PsiCloudBackup", [&app](string pass_phrase, string remark) {
-    return sync::cloud_backup_answer(sync::cloud_backup(app.dataDirPath(), pass_phrase, remark));
+    return to_psi_result(sync::cloud_backup(app.dataDirPath(), pass_phrase, remark), &sync::cloud_backup_message,
+                         &sync::cloud_backup_sizes);
   });
   t.bind("PsiCloudBackupList", [] { return sync::cloud_backup_list(); });
   t.bind("PsiCloudBackupStatus", [] { return sync::cloud_backup_status(); });
   t.bind("PsiCloudBackupDownload", [&app](std::int64_t backup_id, string file_name) {
-    return sync::cloud_backup_download_answer(sync::cloud_backup_download(backup_id, file_name, app.ctx().dialogs));
+    return to_psi_message(sync::cloud_backup_download(backup_id, file_name, app.ctx().dialogs),
+                          &sync::cloud_backup_download_message);
   });
   t.bind("PsiCloudRestore", [&app](std::int64_t backup_id, string pass_phrase) {
     return to_psi_result(sync::cloud_restore(app.dataDirPath(), backup_id, pass_phrase), "云端恢复成功，数据已替换");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/bindings.h"
+#include "app/message_binding.h"
 #include "network/mall_listings.h"
 #include "network/mall_orders.h"
 #include "network/mall_relations.h"
@@ -34,7 +35,7 @@ void register_mall_bindings(App&, BindingTable& t) {
   t.bind("PsiMallRelationDelete", [](int64_t id) { return cloud::service_reply_answer(mall_relation_delete(id)); });
   t.bind("PsiMallRelationSetTier",
          [](int64_t id, int64_t tier_id) { return cloud::service_reply_answer(mall_relation_set_tier(id, tier_id)); });
-  t.bind("PsiSyncFriendPartners", [] { return friend_sync_answer(sync_friend_partners()); });
+  bind_with_message(t, "PsiSyncFriendPartners", &sync_friend_partners, &friend_sync_message);
   t.bind("PsiMallListings", [](string status) { return cloud::service_reply_answer(mall_listings(status)); });
   t.bind("PsiMallOnlineProduct", [](int64_t product_id, double sale_price, double min_price, double min_order_qty,
                                     double step_qty) {
@@ -79,13 +80,14 @@ void register_mall_bindings(App&, BindingTable& t) {
     return cloud::service_reply_answer(mall_reject_order(order_no, reason));
   });
   t.bind("PsiMallConfirmOrder", [](string order_no) { return PsiMallConfirmOrder(order_no); });
-  t.bind("PsiMallShipOrder", [](string order_no) { return PsiMallShipOrder(order_no); });
-  t.bind("PsiMallReceiveOrder",
-         [](string order_no, std::vector<MallReceiveItem> items) { return PsiMallReceiveOrder(order_no, items); });
+  t.bind("PsiMallShipOrder", [](string order_no) { return cloud::service_reply_answer(mall_ship_order(order_no)); });
+  t.bind("PsiMallReceiveOrder", [](string order_no, std::vector<MallReceiveItem> items) {
+    return cloud::service_reply_answer(mall_receive_order(order_no, items));
+  });
   t.bind("PsiMallCloseOrder", [](string order_no) { return cloud::service_reply_answer(mall_close_order(order_no)); });
   t.bind("PsiMallReconcile", [](string role) { return cloud::service_reply_answer(mall_reconcile(role)); });
   t.bind("PsiMallSettleOrder", [](string order_no, double amount, string pay_method, string note) {
-    return PsiMallSettleOrder(order_no, amount, pay_method, note);
+    return cloud::service_reply_answer(mall_settle_order(order_no, amount, pay_method, note));
   });
   t.bind("PsiMallOrderAfterSales",
          [](string order_no) { return cloud::service_reply_answer(mall_order_after_sales(order_no)); });

@@ -4,6 +4,7 @@
 
 #include "app/bindings.h"
 #include "app/book_binding.h"
+#include "app/message_binding.h"
 #include "core/master_data/master_data.h"
 #include "core/orders/order_outcome.h"
 #include "core/orders/purchase_orders.h"
@@ -27,7 +28,7 @@ void register_order_bindings(App&, BindingTable& t) {
   bind_change(t, "PsiUnapproveSalesOrder", core::unapprove_sales_order, core::kUnapproved);
   bind_change(t, "PsiDeleteSalesOrder", core::delete_sales_order, core::kDeleted);
 
-  t.bind("PsiEyewearDispense", pos::PsiEyewearDispense);
+  bind_with_message(t, "PsiEyewearDispense", &pos::eyewear_dispense, &pos::dispense_message);
 }
 
 }  // namespace orlu

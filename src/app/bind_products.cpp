@@ -10,13 +10,10 @@ namespace orlu {
 void register_product_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiListProducts", core::list_products);
   // "添加成功" or "保存成功", with the record as saved either way.
-  t.bind("PsiSaveProduct", [](core::PsiProduct product) -> PsiResult {
-    auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
-    auto saved = core::save_product(**db, std::move(product));
-    if (!saved) return PsiResult::failure(saved.error());
-    return PsiResult::ok(saved->added ? core::kAdded : core::kSaved, std::move(saved->row));
-  });
+  bind_answered(
+      t, "PsiSaveProduct", core::save_product, +[](Result<core::Saved<core::PsiProduct>> saved) {
+        return core::added_or_changed_answer(std::move(saved), core::kAdded, core::kSaved);
+      });
   bind_on_book(t, "PsiDeleteProduct", core::delete_product, "已移入回收站");
   bind_on_book(t, "PsiListDeletedProducts", core::list_deleted_products);
   bind_on_book(t, "PsiRestoreProduct", core::restore_product, "已恢复");

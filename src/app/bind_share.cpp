@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/bindings.h"
+#include "app/message_binding.h"
 #include "network/share.h"
 #include "network/share_ack.h"
 #include "network/share_import.h"
@@ -22,7 +23,7 @@ void register_share_bindings(App&, BindingTable& t) {
   t.bind("PsiPreviewShareImport", [](string code, string passcode) { return preview_share_import(code, passcode); });
   t.bind("PsiImportShareAsPurchase",
          [](string code, string passcode) { return PsiImportShareAsPurchase(code, passcode); });
-  t.bind("PsiRetryPendingShareAck", [] { return share_ack_retry_answer(retry_pending_share_acks()); });
+  bind_with_message(t, "PsiRetryPendingShareAck", &retry_pending_share_acks, &share_ack_retry_message);
   t.bind("PsiListMyShares", [] { return cloud::service_reply_answer(list_my_shares()); });
 }
 

@@ -16,8 +16,9 @@ namespace orlu {
 
 void register_sync_bindings(App&, BindingTable& t) {
   t.bind("PsiSyncMasterData", [] { return sync::master_sync_answer(sync::sync_master_data()); });
-  t.bind("PsiSyncUpload", [] { return sync::upload_answer(sync::sync_upload()); });
-  t.bind("PsiSyncFullReupload", [] { return sync::full_reupload_answer(sync::sync_full_reupload()); });
+  t.bind("PsiSyncUpload", [] { return to_psi_result(sync::sync_upload(), &sync::upload_message, &sync::upload_data); });
+  t.bind("PsiSyncFullReupload",
+         [] { return to_psi_message(sync::sync_full_reupload(), &sync::full_reupload_message); });
   t.bind("PsiSyncStatus", [] { return sync::sync_status(); });
   t.bind("PsiStartAutoSync", [] { sync::PsiStartAutoSync(); });
   t.bind("PsiQueryUDI", [](std::string keyword, std::string type) { return sync::PsiQueryUDI(keyword, type); });
@@ -25,8 +26,9 @@ void register_sync_bindings(App&, BindingTable& t) {
     return sync::PsiSendPickupNotify(phone, customer_name, order_no);
   });
   // The tables asked for are not consulted.
-  t.bind("PsiPullMasterData",
-         [](std::vector<std::string>) { return sync::master_data_pull_answer(sync::pull_master_data()); });
+  t.bind("PsiPullMasterData", [](std::vector<std::string>) {
+    return to_psi_message(sync::pull_master_data(), &sync::master_data_pull_message);
+  });
   t.bind("PsiLookupCloudProduct",
          [](std::string barcode, std::string name) { return sync::lookup_cloud_product(barcode, name); });
   t.bind("PsiGetMasterVersions", [] { return sync::master_versions(); });

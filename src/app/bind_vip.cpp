@@ -26,11 +26,8 @@ void register_vip_bindings(App&, BindingTable& t) {
   t.bind("PsiVipMemberGet", pos::vip_member_get);
   t.bind("PsiVipMemberExportCSV", pos::vip_member_export_csv);
   bind_with_message(t, "PsiVipMemberImportCSV", pos::vip_member_import_csv, pos::vip_member_import_summary);
-  t.bind("PsiMigrateMemberCards", [] {
-    auto run = pos::vip_migrate_member_cards();
-    if (!run) return PsiResult::failure(run.error());
-    return PsiResult::ok(pos::vip_card_migration_message(*run));
-  });
+  t.bind("PsiMigrateMemberCards",
+         [] { return to_psi_message(pos::vip_migrate_member_cards(), &pos::vip_card_migration_message); });
 
   t.bind("PsiVipSummary", pos::vip_summary);
   bind_with_message(t, "PsiVipRecharge", pos::vip_recharge, "充值成功");

@@ -25,10 +25,7 @@ template <class T, class... Args>
 void bind_with_message(BindingTable& t, std::string name, Result<T> (*op)(Args...),
                        std::string (*message_of)(const T&)) {
   t.bind(std::move(name), [op, message_of](std::decay_t<Args>... args) -> PsiResult {
-    auto r = op(std::move(args)...);
-    if (!r) return PsiResult::failure(r.error());
-    std::string message = message_of(*r);
-    return to_psi_result(std::move(r), std::move(message));
+    return to_psi_result(op(std::move(args)...), message_of);
   });
 }
 
@@ -40,10 +37,7 @@ void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Databas
   t.bind(std::move(name), [op, message_of](std::decay_t<Args>... args) -> PsiResult {
     auto db = books::psiGetDB();
     if (!db) return PsiResult::failure(db.error());
-    auto r = op(**db, std::move(args)...);
-    if (!r) return PsiResult::failure(r.error());
-    std::string message = message_of(*r);
-    return to_psi_result(std::move(r), std::move(message));
+    return to_psi_result(op(**db, std::move(args)...), message_of);
   });
 }
 

@@ -39,6 +39,31 @@ PsiResult to_psi_result(std::expected<T, Error> r, std::string ok_message = {}) 
   }
 }
 
+// The answer of a typed result whose success message is made from its
+// value: `message_of(value)` and the value as `data`, or the error's text.
+template <class T>
+PsiResult to_psi_result(std::expected<T, Error> r, std::string (*message_of)(const T&)) {
+  if (!r) return PsiResult::failure(r.error());
+  std::string message = message_of(*r);
+  return to_psi_result(std::move(r), std::move(message));
+}
+
+// The answer of a typed result whose message and data are both made from
+// its value: `message_of(value)` and `data_of(value)`, or the error's text.
+template <class T, class D>
+PsiResult to_psi_result(const std::expected<T, Error>& r, std::string (*message_of)(const T&), D (*data_of)(const T&)) {
+  if (!r) return PsiResult::failure(r.error());
+  return PsiResult::ok(message_of(*r), Json(data_of(*r)));
+}
+
+// The answer of a typed result told by its message alone: `message_of(value)`
+// without data, or the error's text.
+template <class T>
+PsiResult to_psi_message(const std::expected<T, Error>& r, std::string (*message_of)(const T&)) {
+  if (!r) return PsiResult::failure(r.error());
+  return PsiResult::ok(message_of(*r));
+}
+
 template <typename BasicJsonType,
           nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
 void to_json(BasicJsonType& j, const PsiResult& r) {

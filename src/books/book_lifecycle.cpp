@@ -401,13 +401,12 @@ Result<PsiTenantMeta> current_book_entry(const fs::path& data_dir) {
 
 PsiResult PsiCurrentTenant(const fs::path& data_dir) { return to_psi_result(current_book_entry(data_dir)); }
 
-PsiResult renaming_answer(const Result<RenamedBook>& renamed) {
-  if (!renamed) return PsiResult::failure(renamed.error());
-  return PsiResult::ok(renamed->changed ? "重命名成功" : "名称未变更", Json(renamed->entry));
-}
+std::string renaming_message(const RenamedBook& renamed) { return renamed.changed ? "重命名成功" : "名称未变更"; }
+
+PsiTenantMeta renamed_entry(const RenamedBook& renamed) { return renamed.entry; }
 
 PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {
-  return renaming_answer(rename_book(data_dir, id, new_name));
+  return to_psi_result(rename_book(data_dir, id, new_name), &renaming_message, &renamed_entry);
 }
 
 Result<RenamedBook> rename_book(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {

@@ -98,8 +98,9 @@ struct RenamedBook {
 // kind conflict, and the book stays open).
 [[nodiscard]] Result<RenamedBook> rename_book(const std::filesystem::path& data_dir, std::int64_t id,
                                               const std::string& new_name);
-// "重命名成功" or "名称未变更", data = the entry.
-PsiResult renaming_answer(const Result<RenamedBook>& renamed);
+// "重命名成功" or "名称未变更"; the answer's data are the entry.
+std::string renaming_message(const RenamedBook& renamed);
+PsiTenantMeta renamed_entry(const RenamedBook& renamed);
 PsiResult PsiRenameTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& new_name);
 
 // Deletes book `id`, its file and working copy; the open book is closed first

@@ -224,13 +224,12 @@ Result<PasswordCheck> verify_book_password(const fs::path& data_dir, std::int64_
   return PasswordCheck::passed;
 }
 
-PsiResult password_check_answer(const Result<PasswordCheck>& checked) {
-  if (!checked) return PsiResult::failure(checked.error());
-  return PsiResult::ok(*checked == PasswordCheck::passed ? "验证通过" : "无需密码");
+std::string password_check_message(const PasswordCheck& checked) {
+  return checked == PasswordCheck::passed ? "验证通过" : "无需密码";
 }
 
 PsiResult PsiVerifyTenantPassword(const fs::path& data_dir, std::int64_t id, const std::string& password) {
-  return password_check_answer(verify_book_password(data_dir, id, password));
+  return to_psi_message(verify_book_password(data_dir, id, password), &password_check_message);
 }
 
 Result<bool> book_has_password(const fs::path& data_dir, std::int64_t id) {

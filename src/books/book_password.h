@@ -38,8 +38,8 @@ PsiResult PsiRemoveTenantPassword(const std::filesystem::path& data_dir, const s
 enum class PasswordCheck { not_needed, passed };
 [[nodiscard]] Result<PasswordCheck> verify_book_password(const std::filesystem::path& data_dir, std::int64_t id,
                                                          const std::string& password);
-// "验证通过" or "无需密码", without data.
-PsiResult password_check_answer(const Result<PasswordCheck>& checked);
+// "验证通过" or "无需密码" (the answer has no data).
+std::string password_check_message(const PasswordCheck& checked);
 PsiResult PsiVerifyTenantPassword(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
 
 // Whether book `id` has a password (after a change still under way).

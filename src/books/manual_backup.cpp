@@ -122,13 +122,10 @@ Result<fs::path> backup_book(const fs::path& data_dir, platform::Dialogs* dialog
   return target;
 }
 
-PsiResult backup_answer(const Result<fs::path>& written) {
-  if (!written) return PsiResult::failure(written.error());
-  return PsiResult::ok(fmt::format("备份成功: {}", written->string()));
-}
+std::string backup_message(const fs::path& written) { return fmt::format("备份成功: {}", written.string()); }
 
 PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
-  return backup_answer(backup_book(data_dir, dialogs));
+  return to_psi_message(backup_book(data_dir, dialogs), &backup_message);
 }
 
 Status restore_book(const fs::path& data_dir, platform::Dialogs* dialogs) {

@@ -21,8 +21,8 @@ namespace orlu::books {
 // "备份失败: %v".
 [[nodiscard]] Result<std::filesystem::path> backup_book(const std::filesystem::path& data_dir,
                                                         platform::Dialogs* dialogs);
-// "备份成功: %s" with the chosen path, without data.
-PsiResult backup_answer(const Result<std::filesystem::path>& written);
+// "备份成功: %s" with the chosen path (the answer has no data).
+std::string backup_message(const std::filesystem::path& written);
 PsiResult PsiBackupTenant(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
 
 // Replaces the open book by a backup the user chooses and opens it again

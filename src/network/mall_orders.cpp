@@ -29,7 +29,7 @@ constexpr std::string_view kPurchaseOrder = "purchase_order";
 // any other refusal is the answer's text behind `lead`.
 Status approved_or_already(Result<core::Committed> approved, std::string_view lead) {
   if (approved || approved.error().kind == ErrorKind::conflict) return {};
-  return fail(std::string(lead) + user_text(approved.error()));
+  return fail(approved.error().kind, std::string(lead) + user_text(approved.error()));
 }
 
 bool row_exists(db::Queryer& db, std::string_view local_order_type, std::int64_t id) {
@@ -132,7 +132,8 @@ namespace {
 Result<std::int64_t> known_local_order(db::Queryer& db, const std::string& order_no, std::string_view local_order_type,
                                        std::int64_t reported) {
   if (reported == 0) return linked_local_order(db, order_no, local_order_type);
-  if (!local_order_belongs(db, order_no, local_order_type, reported)) return fail(std::string(kMallLocalMismatch));
+  if (!local_order_belongs(db, order_no, local_order_type, reported))
+    return fail(ErrorKind::conflict, std::string(kMallLocalMismatch));
   return reported;
 }
 
@@ -211,16 +212,16 @@ Result<cloud::ServiceReply> mall_close_order(const std::string& order_no) {
   return mall_request("POST", mall_order_path(order_no, "close"));
 }
 
-PsiResult PsiMallConfirmOrder(const std::string& order_no) {
+Result<cloud::ServiceReply> mall_confirm_order(const std::string& order_no) {
   MallOrderGuard guard(order_no);
   auto step = begin_step(order_no);
-  if (!step) return PsiResult::failure(step.error());
+  if (!step) return std::unexpected(step.error());
   db::Database& db = *step->db;
   const mallOrder* order = &step->order;
-  if (order->status != "pending") return mall_call("POST", mall_order_path(order_no, "confirm"));
+  if (order->status != "pending") return mall_request("POST", mall_order_path(order_no, "confirm"));
 
   auto known = known_local_order(db, order_no, kSalesOrder, order->seller_local_so_id);
-  if (!known) return PsiResult::failure(known.error());
+  if (!known) return std::unexpected(known.error());
   std::int64_t so_id = *known;
   if (so_id == 0) {
     core::PsiSalesOrder sales;
@@ -238,7 +239,7 @@ PsiResult PsiMallConfirmOrder(const std::string& order_no) {
       sales.items->push_back(std::move(item));
     }
     auto saved = core::save_sales_order(db, std::move(sales));
-    if (!saved) return PsiResult::failure("生成本地销售单失败：" + user_text(saved.error()));
+    if (!saved) return fail(saved.error().kind, "生成本地销售单失败：" + user_text(saved.error()));
     so_id = saved->row.id;
     // Written before the service is told, so that a repeat after a failed
     // report takes this order instead of saving another.
@@ -246,73 +247,77 @@ PsiResult PsiMallConfirmOrder(const std::string& order_no) {
   }
 
   Json body = {{"seller_local_so_id", so_id}};
-  PsiResult result = mall_call("POST", mall_order_path(order_no, "confirm"), &body);
-  if (result.success) upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "confirmed");
-  return result;
+  auto reply = mall_request("POST", mall_order_path(order_no, "confirm"), &body);
+  if (reply) upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "confirmed");
+  return reply;
 }
 
-PsiResult PsiMallShipOrder(const std::string& order_no) {
+PsiResult PsiMallConfirmOrder(const std::string& order_no) {
+  return cloud::service_reply_answer(mall_confirm_order(order_no));
+}
+
+Result<cloud::ServiceReply> mall_ship_order(const std::string& order_no) {
   MallOrderGuard guard(order_no);
   auto step = begin_step(order_no);
-  if (!step) return PsiResult::failure(step.error());
+  if (!step) return std::unexpected(step.error());
   db::Database& db = *step->db;
   const mallOrder* order = &step->order;
   const std::int64_t so_id = order->seller_local_so_id;
-  if (so_id == 0) return PsiResult::failure("未找到本地销售单，请先接单");
+  if (so_id == 0) return fail(ErrorKind::refused, "未找到本地销售单，请先接单");
   if (!local_order_belongs(db, order_no, kSalesOrder, so_id)) {
-    return PsiResult::failure(std::string(kMallLocalMismatch));
+    return fail(ErrorKind::conflict, std::string(kMallLocalMismatch));
   }
 
   auto approved = approved_or_already(core::approve_sales_order(db, so_id), "出库失败：");
-  if (!approved) return PsiResult::failure(approved.error());
+  if (!approved) return std::unexpected(approved.error());
 
   std::string share_code = order->share_code;
   if (share_code.empty()) {
-    ShareResult shared = PsiShareSalesOrder(so_id, "");
-    if (!shared.success) return PsiResult::failure("生成分享单失败：" + shared.message);
-    share_code = shared.code;
+    auto shared = share_sales_order(so_id, "");
+    if (!shared) return fail(shared.error().kind, "生成分享单失败：" + user_text(shared.error()));
+    share_code = shared->code;
   }
 
   Json body = {{"share_code", share_code}, {"seller_local_so_id", so_id}};
-  PsiResult result = mall_call("POST", mall_order_path(order_no, "ship"), &body);
-  if (!result.success) return result;
+  auto reply = mall_request("POST", mall_order_path(order_no, "ship"), &body);
+  if (!reply) return reply;
   upsertOrderLink(db, order_no, "seller", so_id, kSalesOrder, "shipped");
   for (const auto& line : order->items) {
     if (line.listing_id != 0 && line.product_local_sel > 0) {
-      (void)PsiMallPushStock(line.listing_id, line.product_local_sel);
+      (void)mall_push_stock(line.listing_id, line.product_local_sel);
     }
   }
-  return result;
+  return reply;
 }
 
-PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<MallReceiveItem>& items) {
+Result<cloud::ServiceReply> mall_receive_order(const std::string& order_no, const std::vector<MallReceiveItem>& items) {
   MallOrderGuard guard(order_no);
   auto step = begin_step(order_no);
-  if (!step) return PsiResult::failure(step.error());
+  if (!step) return std::unexpected(step.error());
   db::Database& db = *step->db;
   const mallOrder* order = &step->order;
-  if (order->share_code.empty()) return PsiResult::failure("对方尚未发货，无法验收");
+  if (order->share_code.empty()) return fail(ErrorKind::refused, "对方尚未发货，无法验收");
 
   auto known = known_local_order(db, order_no, kPurchaseOrder, order->buyer_local_po_id);
-  if (!known) return PsiResult::failure(known.error());
+  if (!known) return std::unexpected(known.error());
   std::int64_t po_id = *known;
   if (po_id == 0) {
     auto imported = import_share_as_purchase(order->share_code, "");
-    if (!imported) return PsiResult::failure("导入收货单失败：" + user_text(imported.error()));
+    if (!imported) return fail(imported.error().kind, "导入收货单失败：" + user_text(imported.error()));
     po_id = imported->row.id;
-    if (po_id == 0) return PsiResult::failure("导入收货单失败：未取得本地单号");
+    if (po_id == 0) return fail(ErrorKind::storage, "导入收货单失败：未取得本地单号");
     // Written before the approval and the report, so that a repeat takes
     // this order instead of importing the share again.
     upsertOrderLink(db, order_no, "buyer", po_id, kPurchaseOrder, "pending");
   }
 
   auto approved = approved_or_already(core::approve_purchase_order(db, po_id), "入库失败：");
-  if (!approved) return PsiResult::failure(approved.error());
+  if (!approved) return std::unexpected(approved.error());
 
   Json body = {{"buyer_local_po_id", po_id}, {"items", items}};
-  PsiResult result = mall_call("POST", mall_order_path(order_no, "receive"), &body);
-  if (result.success) upsertOrderLink(db, order_no, "buyer", po_id, kPurchaseOrder, "received");
-  return result;
+  auto reply = mall_request("POST", mall_order_path(order_no, "receive"), &body);
+  if (reply) upsertOrderLink(db, order_no, "buyer", po_id, kPurchaseOrder, "received");
+  return reply;
 }
 
 }  // namespace orlu

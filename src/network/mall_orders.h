@@ -150,15 +150,18 @@ class MallOrderGuard {
 // POST /api/mall/orders/{no}/reject {reason}.
 [[nodiscard]] Result<cloud::ServiceReply> mall_reject_order(const std::string& order_no, const std::string& reason);
 // The seller accepts a pending order: saves the local sales order (or reuses
-// the one already saved for it) and reports its id.
+// the one already saved for it) and reports its id; the service's reply.
+[[nodiscard]] Result<cloud::ServiceReply> mall_confirm_order(const std::string& order_no);
+// `cloud::service_reply_answer(mall_confirm_order(order_no))`.
 PsiResult PsiMallConfirmOrder(const std::string& order_no);
 // The seller ships: approves the sales order, shares it when the order has
 // no share code, reports the shipment and refreshes the listings' stock.
-PsiResult PsiMallShipOrder(const std::string& order_no);
+[[nodiscard]] Result<cloud::ServiceReply> mall_ship_order(const std::string& order_no);
 // The buyer receives: imports the shipped sales order as a purchase order
 // (or reuses the one already imported for it), approves it and reports the
 // received lines.
-PsiResult PsiMallReceiveOrder(const std::string& order_no, const std::vector<MallReceiveItem>& items);
+[[nodiscard]] Result<cloud::ServiceReply> mall_receive_order(const std::string& order_no,
+                                                             const std::vector<MallReceiveItem>& items);
 // POST /api/mall/orders/{no}/close.
 [[nodiscard]] Result<cloud::ServiceReply> mall_close_order(const std::string& order_no);
 

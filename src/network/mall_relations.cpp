@@ -122,11 +122,10 @@ Result<FriendSync> sync_friend_partners() {
   return FriendSync{added, linked};
 }
 
-PsiResult friend_sync_answer(const Result<FriendSync>& synced) {
-  if (!synced) return PsiResult::failure(synced.error());
-  return PsiResult::ok(fmt::format("已同步线上友商：新增 {}，已存在 {}", synced->added, synced->linked), Json(*synced));
+std::string friend_sync_message(const FriendSync& synced) {
+  return fmt::format("已同步线上友商：新增 {}，已存在 {}", synced.added, synced.linked);
 }
 
-PsiResult PsiSyncFriendPartners() { return friend_sync_answer(sync_friend_partners()); }
+PsiResult PsiSyncFriendPartners() { return to_psi_result(sync_friend_partners(), &friend_sync_message); }
 
 }  // namespace orlu

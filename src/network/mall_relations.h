@@ -57,8 +57,9 @@ struct FriendSync {
 };
 ORLU_JSON_FIELDS(FriendSync, added, linked)
 [[nodiscard]] Result<FriendSync> sync_friend_partners();
-// "已同步线上友商：新增 %d，已存在 %d", data = the counts.
-PsiResult friend_sync_answer(const Result<FriendSync>& synced);
+// "已同步线上友商：新增 %d，已存在 %d".
+std::string friend_sync_message(const FriendSync& synced);
+// `sync_friend_partners()` answered with that message and the counts.
 PsiResult PsiSyncFriendPartners();
 
 }  // namespace orlu

@@ -43,12 +43,6 @@ Result<cloud::ServiceReply> mall_request(std::string_view method, std::string_vi
   return mall_reply(mallReq(method, path, body));
 }
 
-PsiResult mallResult(const Result<cloud::apiResp>& resp) { return cloud::service_reply_answer(mall_reply(resp)); }
-
-PsiResult mall_call(std::string_view method, std::string_view path, const Json* body) {
-  return mallResult(mallReq(method, path, body));
-}
-
 std::string mall_path_segment(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -1,16 +1,14 @@
 #pragma once
-// The one request routine of every marketplace call, and the mapping of its
-// reply to the answer the interface receives.
+// The one request routine of every marketplace call, and the reading of its
+// reply.
 //
-//   auto resp = mallReq("GET", "/api/mall/relation/list");
-//   PsiResult r = mallResult(resp);   // success, message, data of the reply
+//   auto reply = mall_request("GET", "/api/mall/relation/list");   // message and data, or the refusal
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "cloud/cloud_client.h"
 
 namespace orlu {
@@ -35,11 +33,6 @@ inline constexpr std::string_view kMallSignInFirst = "请先登录";
 // `mall_reply(mallReq(...))`.
 [[nodiscard]] Result<cloud::ServiceReply> mall_request(std::string_view method, std::string_view path,
                                                        const Json* body = nullptr);
-// `cloud::service_reply_answer(mall_reply(resp))`.
-PsiResult mallResult(const Result<cloud::apiResp>& resp);
-
-// `mallResult(mallReq(...))`.
-PsiResult mall_call(std::string_view method, std::string_view path, const Json* body = nullptr);
 
 // A value escaped as one path segment: letters, digits and "-_~" stay, every
 // other byte becomes "%XX" (a blank "%20", "/" "%2F", "." "%2E").

@@ -34,20 +34,20 @@ Result<cloud::ServiceReply> mall_reconcile(const std::string& role) {
   return mall_request("GET", path);
 }
 
-PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const std::string& pay_method,
-                             const std::string& note) {
-  if (!(amount > 0)) return PsiResult::failure(std::string(kMallSettleAmountInvalid));
+Result<cloud::ServiceReply> mall_settle_order(const std::string& order_no, double amount, const std::string& pay_method,
+                                              const std::string& note) {
+  if (!(amount > 0)) return fail(ErrorKind::invalid_input, std::string(kMallSettleAmountInvalid));
   MallOrderGuard guard(order_no);
   auto order = mallGetOrder(order_no);
-  if (!order) return PsiResult::failure(order.error());
+  if (!order) return std::unexpected(order.error());
   const std::string settle_note = note.empty() ? std::string(kMallOrderRemarkPrefix) + order_no + " 结算" : note;
 
   SettledDocument doc = settled_document(*order);
   if (!doc.biz_type.empty() && doc.id > 0) {
     auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
+    if (!db) return std::unexpected(db.error());
     if (!local_order_belongs(**db, order_no, doc.local_order_type, doc.id)) {
-      return PsiResult::failure(std::string(kMallLocalMismatch));
+      return fail(ErrorKind::conflict, std::string(kMallLocalMismatch));
     }
     core::PsiPaymentRecord payment;
     payment.biz_type = doc.biz_type;
@@ -57,12 +57,12 @@ PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const s
     payment.remark = settle_note;
     auto paid = core::add_payment(**db, std::move(payment));
     if (!paid) {
-      return PsiResult::failure(std::string(kMallLocalPaymentFailed) + user_text(paid.error()));
+      return fail(paid.error().kind, std::string(kMallLocalPaymentFailed) + user_text(paid.error()));
     }
   }
 
   Json body = {{"amount", amount}, {"note", settle_note}};
-  return mall_call("POST", mall_order_path(order_no, "settle"), &body);
+  return mall_request("POST", mall_order_path(order_no, "settle"), &body);
 }
 
 Result<cloud::ServiceReply> mall_order_after_sales(const std::string& order_no) {

@@ -5,15 +5,15 @@
 // cases and the marketplace notifications. The service keeps all of it;
 // apart from the settlement's payment these are plain service calls.
 //
-//   PsiMallSettleOrder("MO1", 120, "", "");   // pays sales order 12, then reports
-//   PsiMallMarkNotificationsRead({}, true);   // {"all": true}
+//   mall_settle_order("MO1", 120, "", "");         // pays sales order 12, then reports
+//   mall_mark_notifications_read({}, true);         // {"all": true}
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "network/mall_request.h"
 
 namespace orlu {
@@ -42,8 +42,9 @@ inline constexpr std::string_view kMallNoNotificationsChosen = "未指定要标�
 // /api/mall/orders/{no}/settle {amount, note}. An empty note becomes
 // "商城订单 " + number + " 结算", also the payment's remark. A failed report
 // leaves the payment recorded.
-PsiResult PsiMallSettleOrder(const std::string& order_no, double amount, const std::string& pay_method,
-                             const std::string& note);
+// The service's reply to the report.
+[[nodiscard]] Result<cloud::ServiceReply> mall_settle_order(const std::string& order_no, double amount,
+                                                            const std::string& pay_method, const std::string& note);
 // GET /api/mall/orders/{no}/after-sales.
 [[nodiscard]] Result<cloud::ServiceReply> mall_order_after_sales(const std::string& order_no);
 // POST /api/mall/orders/{no}/after-sale {type, note, items}.

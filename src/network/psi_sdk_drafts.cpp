@@ -38,11 +38,12 @@ void read_key(const Json& j, const char* key, T& out) {
 }
 
 Result<DraftRequest> decode_draft(const std::optional<Json>& payload, const char* id_key, const char* name_key) {
-  if (!payload) return fail("invalid payload: unexpected end of JSON input");
+  if (!payload) return fail(ErrorKind::invalid_input, "invalid payload: unexpected end of JSON input");
   DraftRequest req;
   if (payload->is_null()) return req;
   if (!payload->is_object()) {
-    return fail(fmt::format("invalid payload: cannot decode {} into an object", payload->type_name()));
+    return fail(ErrorKind::invalid_input,
+                fmt::format("invalid payload: cannot decode {} into an object", payload->type_name()));
   }
   try {
     read_key(*payload, id_key, req.party_id);
@@ -50,7 +51,7 @@ Result<DraftRequest> decode_draft(const std::optional<Json>& payload, const char
     read_key(*payload, "items", req.items);
     read_key(*payload, "remark", req.remark);
   } catch (const std::exception& e) {
-    return fail("invalid payload: " + sdk_decoder_text(e));
+    return fail(ErrorKind::invalid_input, "invalid payload: " + sdk_decoder_text(e));
   }
   return req;
 }
@@ -72,9 +73,9 @@ Result<Json> create_draft(const std::optional<Json>& payload, const DraftParty<O
                           Result<core::Saved<Order>> (*save)(db::Database&, Order)) {
   auto req = decode_draft(payload, party.id_key, party.name_key);
   if (!req) return std::unexpected(req.error());
-  if (req->items.empty()) return fail("items is required");
+  if (req->items.empty()) return fail(ErrorKind::invalid_input, "items is required");
   for (const auto& item : req->items) {
-    if (item.quantity <= 0) return fail("item quantity must be > 0");
+    if (item.quantity <= 0) return fail(ErrorKind::invalid_input, "item quantity must be > 0");
   }
   Order order;
   order.*party.id = req->party_id;
@@ -90,9 +91,9 @@ Result<Json> create_draft(const std::optional<Json>& payload, const DraftParty<O
     line.remark = item.remark;
   }
   auto db = books::psiGetDB();
-  if (!db) return fail(party.refusal_prefix + db.error().message);
+  if (!db) return fail(db.error().kind, party.refusal_prefix + db.error().message);
   auto saved = save(**db, std::move(order));
-  if (!saved) return fail(party.refusal_prefix + user_text(saved.error()));
+  if (!saved) return fail(saved.error().kind, party.refusal_prefix + user_text(saved.error()));
   return Json{{"order_id", saved->row.id}, {"order_no", saved->row.order_no}};
 }
 

@@ -48,22 +48,25 @@ T value_of(const Json& j, const char* key, T fallback) {
   }
 }
 
-// Shares an order read by `get` ("sales_order" or "purchase_order").
-ShareResult share_order(PsiResult (*get)(db::Database&, std::int64_t), std::int64_t order_id,
-                        const std::string& passcode, const char* doc_type, const char* title_word,
-                        const char* party_key) {
+// Shares the order `get` reads ("订单不存在" when it cannot): its number in
+// the title, the party's name as counterparty and the order as the get
+// operation answers it as payload.
+template <class Order>
+Result<ShareLink> share_order(Result<Order> (*get)(db::Database&, std::int64_t), std::string Order::*party_name,
+                              std::int64_t order_id, const std::string& passcode, const char* doc_type,
+                              const char* title_word) {
   auto db = books::psiGetDB();
-  if (!db) return ShareResult::failure(kOrderMissing);
-  PsiResult got = get(**db, order_id);
-  if (!got.success || !got.data.is_object()) return ShareResult::failure(kOrderMissing);
+  if (!db) return fail(ErrorKind::not_found, kOrderMissing);
+  auto order = get(**db, order_id);
+  if (!order) return fail(ErrorKind::not_found, kOrderMissing);
   ShareRequest request;
   request.doc_type = doc_type;
-  request.title = std::string(title_word) + " " + text_of(got.data, "order_no");
-  request.payload = shared_order_payload(got.data);
+  request.title = std::string(title_word) + " " + order->order_no;
+  request.payload = shared_order_payload(Json(*order));
   request.merchant_name = sync::getMerchantName();
-  request.counterparty_name = text_of(got.data, party_key);
+  request.counterparty_name = (*order).*party_name;
   request.passcode = passcode;
-  return doShare(request);
+  return share_document(request);
 }
 
 }  // namespace
@@ -89,15 +92,22 @@ Json share_request_body(const ShareRequest& request) {
   return body;
 }
 
-ShareResult doShare(const ShareRequest& request) {
+Result<ShareLink> share_document(const ShareRequest& request) {
   std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return ShareResult::failure(kSignInFirst);
+  if (token.empty()) return fail(ErrorKind::refused, kSignInFirst);
   auto reply = cloud::authPost(cloud::cloud_url("/api/share/create"), share_request_body(request), token);
-  if (!reply) return ShareResult::failure(kNetworkFailed + reply.error().message);
-  if (!reply->success) return ShareResult::failure(reply->message);
+  if (!reply) return fail(ErrorKind::remote, kNetworkFailed + reply.error().message);
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
   auto data = cloud::read_lenient<shareAPIData>(reply->data);
-  return ShareResult{true, "分享链接已生成", data.url, data.code, data.owner_url};
+  return ShareLink{data.url, data.code, data.owner_url};
 }
+
+ShareResult share_answer(const Result<ShareLink>& shared) {
+  if (!shared) return ShareResult::failure(user_text(shared.error()));
+  return ShareResult{true, "分享链接已生成", shared->url, shared->code, shared->owner_url};
+}
+
+ShareResult doShare(const ShareRequest& request) { return share_answer(share_document(request)); }
 
 Json shared_order_payload(const Json& order) {
   Json payload = Json::object();
@@ -121,12 +131,22 @@ Json shared_order_payload(const Json& order) {
   return payload;
 }
 
+Result<ShareLink> share_sales_order(std::int64_t order_id, const std::string& passcode) {
+  return share_order(&core::get_sales_order, &core::PsiSalesOrder::customer_name, order_id, passcode, "sales_order",
+                     "销售单");
+}
+
+Result<ShareLink> share_purchase_order(std::int64_t order_id, const std::string& passcode) {
+  return share_order(&core::get_purchase_order, &core::PsiPurchaseOrder::supplier_name, order_id, passcode,
+                     "purchase_order", "采购单");
+}
+
 ShareResult PsiShareSalesOrder(std::int64_t order_id, const std::string& passcode) {
-  return share_order(&core::PsiGetSalesOrder, order_id, passcode, "sales_order", "销售单", "customer_name");
+  return share_answer(share_sales_order(order_id, passcode));
 }
 
 ShareResult PsiSharePurchaseOrder(std::int64_t order_id, const std::string& passcode) {
-  return share_order(&core::PsiGetPurchaseOrder, order_id, passcode, "purchase_order", "采购单", "supplier_name");
+  return share_answer(share_purchase_order(order_id, passcode));
 }
 
 ShareResult PsiRevokeShare(std::int64_t share_id) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 
 namespace orlu {
@@ -42,16 +43,31 @@ struct ShareRequest {
 };
 Json share_request_body(const ShareRequest& request);
 
+// The link fields of a created share.
+struct ShareLink {
+  std::string url;
+  std::string code;
+  std::string owner_url;
+};
+
 // Sends the request to "/api/share/create". "请先登录" without a saved login
 // (nothing is sent), "网络连接失败：" + the error on a failed exchange, the
-// service's message on a refusal; else "分享链接已生成" with the link fields.
+// service's message on a refusal; else the link fields.
+[[nodiscard]] Result<ShareLink> share_document(const ShareRequest& request);
+// The answer of a share: "分享链接已生成" with the link fields, or the
+// failure's text.
+ShareResult share_answer(const Result<ShareLink>& shared);
+// `share_answer(share_document(request))`.
 ShareResult doShare(const ShareRequest& request);
 
 // The shared order payload of a sales or purchase order, from the order as
 // the get operation answers it.
 Json shared_order_payload(const Json& order);
 
-// Orders: "订单不存在" when the order cannot be read (or no book is open).
+// Orders: "订单不存在" (not found) when the order cannot be read (or no book
+// is open).
+[[nodiscard]] Result<ShareLink> share_sales_order(std::int64_t order_id, const std::string& passcode);
+[[nodiscard]] Result<ShareLink> share_purchase_order(std::int64_t order_id, const std::string& passcode);
 ShareResult PsiShareSalesOrder(std::int64_t order_id, const std::string& passcode);
 ShareResult PsiSharePurchaseOrder(std::int64_t order_id, const std::string& passcode);
 // A quote from a bill-of-materials template ("模板不存在").

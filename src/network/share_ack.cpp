@@ -149,13 +149,11 @@ Result<std::optional<ShareAckRetry>> retry_pending_share_acks() {
   return ShareAckRetry{total, delivered, failed};
 }
 
-PsiResult share_ack_retry_answer(const Result<std::optional<ShareAckRetry>>& retried) {
-  if (!retried) return PsiResult::failure(retried.error());
-  if (!*retried) return PsiResult::ok("未登录，跳过重试");
-  return PsiResult::ok("", Json(**retried));
+std::string share_ack_retry_message(const std::optional<ShareAckRetry>& retried) {
+  return retried ? std::string() : std::string("未登录，跳过重试");
 }
 
-PsiResult PsiRetryPendingShareAck() { return share_ack_retry_answer(retry_pending_share_acks()); }
+PsiResult PsiRetryPendingShareAck() { return to_psi_result(retry_pending_share_acks(), &share_ack_retry_message); }
 
 void retry_pending_share_ack_task() { (void)retry_pending_share_acks(); }
 

@@ -50,8 +50,10 @@ ORLU_JSON_FIELDS(ShareAckRetry, total, success, failed)
 // Otherwise gives up rows tried 20 times, sends every other queued
 // acknowledgement once and answers the counts.
 [[nodiscard]] Result<std::optional<ShareAckRetry>> retry_pending_share_acks();
-// Success "未登录，跳过重试" without a login, else data = the counts.
-PsiResult share_ack_retry_answer(const Result<std::optional<ShareAckRetry>>& retried);
+// "未登录，跳过重试" for a retry skipped without a login, else nothing.
+std::string share_ack_retry_message(const std::optional<ShareAckRetry>& retried);
+// `retry_pending_share_acks()` answered with that message and the counts
+// (no data when skipped).
 PsiResult PsiRetryPendingShareAck();
 
 // The task form, whose answer nobody reads.

@@ -4,7 +4,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,16 +28,15 @@ constexpr std::string_view kFeeName = "配镜加工费";
 // Checks every line in order and makes the sales lines; a "package" or
 // "service" line without a product gets its service product on the way (it
 // stays when a later line is refused), which the line carries from then on.
-// The refusal's message otherwise.
-std::expected<std::vector<core::PsiSalesOrderItem>, std::string> make_lines(db::Database& db,
-                                                                            std::vector<PsiDispenseItem>& items) {
+// The refusal otherwise.
+Result<std::vector<core::PsiSalesOrderItem>> make_lines(db::Database& db, std::vector<PsiDispenseItem>& items) {
   std::vector<core::PsiSalesOrderItem> out;
   for (auto& item : items) {
-    if (item.quantity == 0) return std::unexpected("明细数量不能为0：" + item.product_name);
+    if (item.quantity == 0) return fail(ErrorKind::invalid_input, "明细数量不能为0：" + item.product_name);
     if (item.product_id == 0 && (item.item_type == "package" || item.item_type == "service")) {
       item.product_id = core::findOrCreateServiceProduct(db, item.product_name, item.price);
     }
-    if (item.product_id == 0) return std::unexpected("商品未建档：" + item.product_name);
+    if (item.product_id == 0) return fail(ErrorKind::invalid_input, "商品未建档：" + item.product_name);
     core::PsiSalesOrderItem line;
     line.product_id = item.product_id;
     line.sku_id = item.sku_id;
@@ -75,19 +73,19 @@ void link_sales_remark(db::Database& db, std::int64_t sales_order_id, const std:
 
 }  // namespace
 
-PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
+Result<PsiDispensed> eyewear_dispense(PsiDispenseRequest request) {
   auto book = books::psiGetDB();
-  if (!book) return PsiResult::failure(book.error());
+  if (!book) return std::unexpected(book.error());
   db::Database& db = **book;
 
   auto eyewear = db::has_row(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'processing_order'", {});
-  if (!eyewear) return PsiResult::failure(eyewear.error());
-  if (!*eyewear) return PsiResult::failure("请先启用眼镜光学行业插件");
-  if (request.member_id < 1) return PsiResult::failure("请选择会员");
-  if (request.items.empty()) return PsiResult::failure("请添加商品明细");
+  if (!eyewear) return std::unexpected(eyewear.error());
+  if (!*eyewear) return fail(ErrorKind::refused, "请先启用眼镜光学行业插件");
+  if (request.member_id < 1) return fail(ErrorKind::invalid_input, "请选择会员");
+  if (request.items.empty()) return fail(ErrorKind::invalid_input, "请添加商品明细");
 
   auto lines = make_lines(db, request.items);
-  if (!lines) return PsiResult::failure(lines.error());
+  if (!lines) return std::unexpected(lines.error());
   if (request.process_fee > 0) {
     core::PsiSalesOrderItem fee;
     fee.product_id = core::findOrCreateServiceProduct(db, kFeeName, request.process_fee);
@@ -107,13 +105,13 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
   order.remark = trim_space("配镜开单 " + request.remark);
   order.items = std::move(*lines);
   auto saved = core::save_sales_order(db, std::move(order));
-  if (!saved) return PsiResult::failure(saved.error());
+  if (!saved) return std::unexpected(saved.error());
   const core::PsiSalesOrder* sale = &saved->row;
 
   auto approved = core::approve_sales_order(db, sale->id);
   if (!approved) {
-    return PsiResult::failure(
-        fmt::format("销售单 {} 已保存为草稿，但审核出库失败：{}", sale->order_no, user_text(approved.error())));
+    return fail(approved.error().kind,
+                fmt::format("销售单 {} 已保存为草稿，但审核出库失败：{}", sale->order_no, user_text(approved.error())));
   }
 
   std::vector<std::string> warnings;
@@ -121,8 +119,8 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
   auto wallet = vip_pos_pay(request.member_id, sale->id, request.balance_amount, request.points_used, earn_base);
   if (!wallet) {
     if (request.balance_amount > 0 || request.points_used > 0) {
-      return PsiResult::failure(
-          fmt::format("销售单 {} 已审核出库，但会员储值/积分入账失败：{}", sale->order_no, wallet.error().message));
+      return fail(wallet.error().kind, fmt::format("销售单 {} 已审核出库，但会员储值/积分入账失败：{}", sale->order_no,
+                                                   wallet.error().message));
     }
     warnings.push_back("会员积分累计失败：" + wallet.error().message);
   }
@@ -157,15 +155,18 @@ PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
     }
   }
 
-  std::string message = "配镜开单完成：" + sale->order_no;
-  if (!processing_no.empty()) message += "，加工单 " + processing_no;
-  if (!warnings.empty()) message += "（" + fmt::format("{}", fmt::join(warnings, "；")) + "）";
-  return PsiResult::ok(message, {{"sales_order_id", sale->id},
-                                 {"sales_order_no", sale->order_no},
-                                 {"processing_order_id", processing_id},
-                                 {"processing_order_no", processing_no},
-                                 {"total_amount", sale->total_amount},
-                                 {"warnings", warnings}});
+  return PsiDispensed{sale->id, sale->order_no, processing_id, processing_no, sale->total_amount, std::move(warnings)};
+}
+
+std::string dispense_message(const PsiDispensed& done) {
+  std::string message = "配镜开单完成：" + done.sales_order_no;
+  if (!done.processing_order_no.empty()) message += "，加工单 " + done.processing_order_no;
+  if (!done.warnings.empty()) message += "（" + fmt::format("{}", fmt::join(done.warnings, "；")) + "）";
+  return message;
+}
+
+PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
+  return to_psi_result(eyewear_dispense(std::move(request)), &dispense_message);
 }
 
 }  // namespace orlu::pos

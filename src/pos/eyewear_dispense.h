@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "base/psi_result.h"
 #include "core/finance/payments.h"
@@ -44,10 +45,25 @@ ORLU_JSON_FIELDS(PsiDispenseRequest, member_id, prescription_id, warehouse_id, p
                  process_mode, outsource_factory, expect_date, process_fee, need_processing, remark, pay_lines,
                  balance_amount, points_used, points_value)
 
+// What a dispensing made: the sale, the processing order (0 and empty when
+// none) and the warnings of the steps that failed without undoing the sale.
+struct PsiDispensed {
+  std::int64_t sales_order_id = 0;
+  std::string sales_order_no;
+  std::int64_t processing_order_id = 0;
+  std::string processing_order_no;
+  double total_amount = 0;
+  std::vector<std::string> warnings;
+};
+ORLU_JSON_FIELDS(PsiDispensed, sales_order_id, sales_order_no, processing_order_id, processing_order_no, total_amount,
+                 warnings)
+
+// Dispenses; a failed save of the sales order is its error unchanged.
+[[nodiscard]] Result<PsiDispensed> eyewear_dispense(PsiDispenseRequest request);
 // "配镜开单完成：" + the sales-order number (+ "，加工单 " + its number)
-// (+ "（" + the warnings joined by "；" + "）"); data {sales_order_id,
-// sales_order_no, processing_order_id, processing_order_no, total_amount,
-// warnings}. A failed save of the sales order is answered unchanged.
+// (+ "（" + the warnings joined by "；" + "）").
+std::string dispense_message(const PsiDispensed& done);
+// `eyewear_dispense` answered with that message and the value as data.
 PsiResult PsiEyewearDispense(PsiDispenseRequest request);
 
 }  // namespace orlu::pos

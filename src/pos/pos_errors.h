@@ -19,9 +19,7 @@ namespace orlu::pos {
 // The answer of a typed result whose success message is made from its value.
 template <class T>
 PsiResult answer_with(Result<T> r, std::string (*message_of)(const T&)) {
-  if (!r) return PsiResult::failure(r.error());
-  std::string message = message_of(*r);
-  return to_psi_result(std::move(r), std::move(message));
+  return to_psi_result(std::move(r), message_of);
 }
 
 }  // namespace orlu::pos

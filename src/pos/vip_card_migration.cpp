@@ -80,10 +80,6 @@ std::string vip_card_migration_message(const PsiVipCardMigration& run) {
   return message;
 }
 
-PsiResult PsiMigrateMemberCards() {
-  auto run = vip_migrate_member_cards();
-  if (!run) return PsiResult::failure(run.error());
-  return PsiResult::ok(vip_card_migration_message(*run));
-}
+PsiResult PsiMigrateMemberCards() { return to_psi_message(vip_migrate_member_cards(), &vip_card_migration_message); }
 
 }  // namespace orlu::pos

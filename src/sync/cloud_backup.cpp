@@ -176,16 +176,16 @@ Result<CloudBackupMade> cloud_backup(const fs::path& data_dir, const std::string
   return CloudBackupMade{book->entry.name, {raw_size, encoded_size}};
 }
 
-PsiResult cloud_backup_answer(const Result<CloudBackupMade>& made) {
-  if (!made) return PsiResult::failure(made.error());
-  return PsiResult::ok(fmt::format("云端备份成功：{}（原始 {:.1f} KB → 加密后 {:.1f} KB）", made->book_name,
-                                   static_cast<double>(made->sizes.raw_size) / 1024.0,
-                                   static_cast<double>(made->sizes.encoded_size) / 1024.0),
-                       Json(made->sizes));
+std::string cloud_backup_message(const CloudBackupMade& made) {
+  return fmt::format("云端备份成功：{}（原始 {:.1f} KB → 加密后 {:.1f} KB）", made.book_name,
+                     static_cast<double>(made.sizes.raw_size) / 1024.0,
+                     static_cast<double>(made.sizes.encoded_size) / 1024.0);
 }
 
+CloudBackupSizes cloud_backup_sizes(const CloudBackupMade& made) { return made.sizes; }
+
 PsiResult PsiCloudBackup(const fs::path& data_dir, const std::string& pass_phrase, const std::string& remark) {
-  return cloud_backup_answer(cloud_backup(data_dir, pass_phrase, remark));
+  return to_psi_result(cloud_backup(data_dir, pass_phrase, remark), &cloud_backup_message, &cloud_backup_sizes);
 }
 
 Result<std::optional<std::vector<PsiCloudBackupItem>>> cloud_backup_list() {
@@ -246,13 +246,12 @@ Result<std::string> cloud_backup_download(std::int64_t backup_id, const std::str
   return *chosen;
 }
 
-PsiResult cloud_backup_download_answer(const Result<std::string>& saved) {
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok("备份已保存到 " + *saved + "（加密文件，恢复时需备份口令）");
+std::string cloud_backup_download_message(const std::string& saved) {
+  return "备份已保存到 " + saved + "（加密文件，恢复时需备份口令）";
 }
 
 PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs) {
-  return cloud_backup_download_answer(cloud_backup_download(backup_id, file_name, dialogs));
+  return to_psi_message(cloud_backup_download(backup_id, file_name, dialogs), &cloud_backup_download_message);
 }
 
 Status cloud_restore(const fs::path& data_dir, std::int64_t backup_id, const std::string& pass_phrase) {

@@ -48,8 +48,10 @@ struct CloudBackupMade {
 // a container. The book is not changed.
 [[nodiscard]] Result<CloudBackupMade> cloud_backup(const std::filesystem::path& data_dir,
                                                    const std::string& pass_phrase, const std::string& remark);
-// "云端备份成功：%s（原始 %.1f KB → 加密后 %.1f KB）", data = the sizes.
-PsiResult cloud_backup_answer(const Result<CloudBackupMade>& made);
+// "云端备份成功：%s（原始 %.1f KB → 加密后 %.1f KB）"; the answer's data are
+// the sizes.
+std::string cloud_backup_message(const CloudBackupMade& made);
+CloudBackupSizes cloud_backup_sizes(const CloudBackupMade& made);
 PsiResult PsiCloudBackup(const std::filesystem::path& data_dir, const std::string& pass_phrase,
                          const std::string& remark);
 
@@ -64,8 +66,8 @@ PsiResult PsiCloudBackupStatus();
 // the path; "已取消" when no path is chosen.
 [[nodiscard]] Result<std::string> cloud_backup_download(std::int64_t backup_id, const std::string& file_name,
                                                         platform::Dialogs* dialogs);
-// "备份已保存到 %s（加密文件，恢复时需备份口令）".
-PsiResult cloud_backup_download_answer(const Result<std::string>& saved);
+// "备份已保存到 %s（加密文件，恢复时需备份口令）" (the answer has no data).
+std::string cloud_backup_download_message(const std::string& saved);
 PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs);
 
 // Replaces the open book's data by a backup and opens the book again (a

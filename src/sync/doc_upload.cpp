@@ -429,13 +429,13 @@ Result<std::optional<UploadAccepted>> sync_upload() {
   return UploadAccepted{std::move(sent.message), std::move(sent.data)};
 }
 
-PsiResult upload_answer(Result<std::optional<UploadAccepted>> sent) {
-  if (!sent) return PsiResult::failure(sent.error());
-  if (!*sent) return PsiResult::ok("没有新数据需要同步");
-  return PsiResult::ok(std::move((*sent)->message), std::move((*sent)->data));
+std::string upload_message(const std::optional<UploadAccepted>& sent) {
+  return sent ? sent->message : std::string("没有新数据需要同步");
 }
 
-PsiResult PsiSyncUpload() { return upload_answer(sync_upload()); }
+Json upload_data(const std::optional<UploadAccepted>& sent) { return sent ? sent->data : Json(); }
+
+PsiResult PsiSyncUpload() { return to_psi_result(sync_upload(), &upload_message, &upload_data); }
 
 Result<int> sync_full_reupload() {
   auto start = upload_start();
@@ -466,13 +466,12 @@ Result<int> sync_full_reupload() {
   return sent;
 }
 
-PsiResult full_reupload_answer(const Result<int>& sent) {
-  if (!sent) return PsiResult::failure(sent.error());
-  if (*sent == 0) return PsiResult::ok("没有需要补传的数据");
-  return PsiResult::ok(fmt::format("全量补传完成，共上报 {} 批数据", *sent));
+std::string full_reupload_message(const int& sent) {
+  if (sent == 0) return "没有需要补传的数据";
+  return fmt::format("全量补传完成，共上报 {} 批数据", sent);
 }
 
-PsiResult PsiSyncFullReupload() { return full_reupload_answer(sync_full_reupload()); }
+PsiResult PsiSyncFullReupload() { return to_psi_message(sync_full_reupload(), &full_reupload_message); }
 
 Result<std::vector<tableStatus>> sync_status() {
   auto db = books::psiGetDB();

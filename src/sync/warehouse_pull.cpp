@@ -294,15 +294,14 @@ Result<MasterDataPull> pull_master_data() {
   return MasterDataPull{total, joined};
 }
 
-PsiResult master_data_pull_answer(const Result<MasterDataPull>& pulled) {
-  if (!pulled) return PsiResult::failure(pulled.error());
-  std::string message = fmt::format("基础数据同步完成，共更新 {} 条", pulled->total);
-  if (!pulled->failures.empty()) message += "；部分失败：" + pulled->failures;
-  return PsiResult::ok(std::move(message));
+std::string master_data_pull_message(const MasterDataPull& pulled) {
+  std::string message = fmt::format("基础数据同步完成，共更新 {} 条", pulled.total);
+  if (!pulled.failures.empty()) message += "；部分失败：" + pulled.failures;
+  return message;
 }
 
 PsiResult PsiPullMasterData(const std::vector<std::string>& /*tables*/) {
-  return master_data_pull_answer(pull_master_data());
+  return to_psi_message(pull_master_data(), &master_data_pull_message);
 }
 
 Result<Json> lookup_cloud_product(const std::string& barcode, const std::string& name) {

@@ -53,7 +53,8 @@ struct MasterDataPull {
   std::string failures;  // joined; empty when every step succeeded
 };
 [[nodiscard]] Result<MasterDataPull> pull_master_data();
-PsiResult master_data_pull_answer(const Result<MasterDataPull>& pulled);
+// "基础数据同步完成，共更新 %d 条" (+ "；部分失败：" and the failures).
+std::string master_data_pull_message(const MasterDataPull& pulled);
 // `tables` is not consulted.
 PsiResult PsiPullMasterData(const std::vector<std::string>& tables);
 

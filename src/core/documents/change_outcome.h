@@ -39,4 +39,12 @@ PsiResult saved_answer(Result<Saved<Record>> r, std::string_view done) {
   return PsiResult::ok(std::string(done) + r->warnings, Json(std::move(r->row)));
 }
 
+// The answer of a save that tells an addition from a change: `added` or
+// `changed` as its message (without the warnings), the record as its data.
+template <class Record>
+PsiResult added_or_changed_answer(Result<Saved<Record>> r, std::string_view added, std::string_view changed) {
+  if (!r) return PsiResult::failure(r.error());
+  return PsiResult::ok(std::string(r->added ? added : changed), Json(std::move(r->row)));
+}
+
 }  // namespace orlu::core

@@ -51,8 +51,7 @@ Result<Committed> delete_pay_method(db::Database& db, std::int64_t id) {
 }
 
 PsiResult PsiDeletePayMethod(db::Database& db, std::int64_t id) {
-  auto deleted = delete_pay_method(db, id);
-  return deleted ? PsiResult::ok(kDeleted + deleted->warnings) : PsiResult::failure(deleted.error());
+  return committed_answer(delete_pay_method(db, id), kDeleted);
 }
 
 }  // namespace orlu::core

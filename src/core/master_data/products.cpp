@@ -218,9 +218,7 @@ PsiResult PsiListDeletedProducts(const std::string& keyword) {
   return to_psi_result(on_open_book(list_deleted_products, keyword));
 }
 PsiResult PsiSaveProduct(PsiProduct product) {
-  auto saved = on_open_book(save_product, std::move(product));
-  if (!saved) return PsiResult::failure(saved.error());
-  return PsiResult::ok(saved->added ? kAdded : kSaved, saved->row);
+  return added_or_changed_answer(on_open_book(save_product, std::move(product)), kAdded, kSaved);
 }
 PsiResult PsiDeleteProduct(std::int64_t id) { return to_psi_result(on_open_book(delete_product, id), "已移入回收站"); }
 PsiResult PsiRestoreProduct(std::int64_t id) { return to_psi_result(on_open_book(restore_product, id), "已恢复"); }

@@ -59,8 +59,7 @@ Result<Committed> delete_warehouse(db::Database& db, std::int64_t id) {
 }
 
 PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id) {
-  auto deleted = delete_warehouse(db, id);
-  return deleted ? PsiResult::ok(kDeleted + deleted->warnings) : PsiResult::failure(deleted.error());
+  return committed_answer(delete_warehouse(db, id), kDeleted);
 }
 
 }  // namespace orlu::core

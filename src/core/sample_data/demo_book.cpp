@@ -34,9 +34,10 @@ std::string demo_book_summary(const DemoBook& demo) {
   return "试用账套已创建，包含示例数据";
 }
 
+books::PsiTenantMeta demo_book_entry(const DemoBook& demo) { return demo.entry; }
+
 PsiResult PsiCreateDemoTenant(const std::filesystem::path& data_dir) {
-  auto demo = create_demo_tenant(data_dir);
-  return demo ? PsiResult::ok(demo_book_summary(*demo), Json(demo->entry)) : PsiResult::failure(demo.error());
+  return to_psi_result(create_demo_tenant(data_dir), &demo_book_summary, &demo_book_entry);
 }
 
 }  // namespace orlu::core

@@ -28,6 +28,8 @@ struct DemoBook {
 // How the interface tells the outcome: "试用账套已存在", "试用账套已创建，包含示例数据"
 // or "试用账套已创建（测试数据生成失败: <reason>）".
 std::string demo_book_summary(const DemoBook& demo);
+// The book's entry in the registry, the data of that answer.
+books::PsiTenantMeta demo_book_entry(const DemoBook& demo);
 
 // create_demo_tenant as the interface answers it: the summary with data = the
 // entry.

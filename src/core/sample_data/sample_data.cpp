@@ -407,8 +407,7 @@ std::string test_data_summary(const tdStats& stats) {
 }
 
 PsiResult PsiGenerateTestData(bool wipe_first) {
-  auto stats = generate_test_data(wipe_first);
-  return stats ? PsiResult::ok(test_data_summary(*stats), Json(*stats)) : PsiResult::failure(stats.error());
+  return to_psi_result(generate_test_data(wipe_first), &test_data_summary);
 }
 
 }  // namespace orlu::core
