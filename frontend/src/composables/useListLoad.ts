@@ -1,5 +1,5 @@
 // A list a page loads again and again, showing only the latest answer.
-import { ref, type Ref } from 'vue'
+import { ref, watch, type Ref } from 'vue'
 import { attempt } from '../api/attempt'
 import type { PsiResult } from '../api/psi'
 
@@ -24,4 +24,12 @@ export function useListLoad<T>(fetch: () => Promise<PsiResult<T[]>>) {
     } else failure.value = got.error
   }
   return { rows, loading, failure, load }
+}
+
+/** A list read with the page's search words, read again whenever they change. */
+export function useSearchedList<T>(fetch: (search: string) => Promise<PsiResult<T[]>>) {
+  const search = ref('')
+  const list = useListLoad(() => fetch(search.value))
+  watch(search, () => void list.load())
+  return { search, ...list }
 }

@@ -7,7 +7,8 @@ import type { PsiResult } from '../api/psi'
 import type { OrderAllocation } from '../api/stockDocuments'
 import { useClientSort } from '../components/clientSort'
 import type { BatchRow } from '../components/orders/pickerTypes'
-import { pickedAllocations, restorePicks, useBatchChoices } from '../views/stock/stockBatchPicks'
+import { pickedAllocations, restorePicks } from '../views/stock/stockBatchPicks'
+import { useBatchChoices } from './useBatchChoices'
 import { useConfirmedCall } from './useConfirmedCall'
 
 /** What a document line has whatever the document. */

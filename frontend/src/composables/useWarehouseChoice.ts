@@ -2,10 +2,10 @@
 // chosen — the warehouse the page was opened for, else the first. The page's
 // `load` runs for each warehouse chosen and whenever its tab comes up again;
 // a page whose data follows the choice by itself (a location tree) gives none.
-import { onBeforeUnmount, onMounted, ref, watch, type Ref } from 'vue'
+import { onMounted, ref, watch, type Ref } from 'vue'
 import { attempt } from '../api/attempt'
 import { listWarehouses, type Warehouse } from '../api/masterData'
-import { TAB_ACTIVATED_EVENT } from '../shell/context'
+import { onTabActivated } from './useTabActivated'
 import { onWarehouseWanted, takeWantedWarehouse } from '../views/warehousing/warehouseHandoff'
 
 export interface WarehouseChoice {
@@ -32,11 +32,10 @@ export function useWarehouseChoice(pageKey: string, load?: () => Promise<void>):
     })
   }
 
-  function onTab(event: Event): void {
-    if ((event as CustomEvent).detail === pageKey && warehouseId.value > 0) void load?.()
-  }
+  onTabActivated(pageKey, () => {
+    if (warehouseId.value > 0) void load?.()
+  })
   onMounted(async () => {
-    window.addEventListener(TAB_ACTIVATED_EVENT, onTab)
     const result = await attempt(listWarehouses, [], '加载仓库失败')
     loaded.value = true
     if (!result.ok) {
@@ -47,7 +46,6 @@ export function useWarehouseChoice(pageKey: string, load?: () => Promise<void>):
     const wanted = takeWantedWarehouse(pageKey)
     warehouseId.value = warehouses.value.some((w) => w.id === wanted) ? wanted : (warehouses.value[0]?.id ?? 0)
   })
-  onBeforeUnmount(() => window.removeEventListener(TAB_ACTIVATED_EVENT, onTab))
 
   return { warehouses, warehouseId, loaded, error }
 }

@@ -139,3 +139,8 @@ export function prescriptionToSave(record: Prescription): Prescription {
   out.customer_id = Math.trunc(fieldNumber(record.customer_id))
   return out
 }
+
+/** The powers a lens match asks for: each eye's sphere and cylinder. */
+export function matchPowers(rx: { od_sph: number; od_cyl: number; os_sph: number; os_cyl: number }) {
+  return { od_sph: rx.od_sph, od_cyl: rx.od_cyl, os_sph: rx.os_sph, os_cyl: rx.os_cyl }
+}
