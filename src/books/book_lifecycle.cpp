@@ -376,7 +376,7 @@ OpenOutcome open_book_with_key(const fs::path& data_dir, std::int64_t id, const 
   return open_tenant(data_dir, id, "", key);
 }
 
-std::string opening_failure_text(const OpenFailure& failure) { return PsiResult::failure(failure.error).message; }
+std::string opening_failure_text(const OpenFailure& failure) { return user_text(failure.error); }
 
 PsiResult opening_answer(const OpenOutcome& opened) {
   if (opened) return PsiResult::ok("账套已打开", Json(*opened));
