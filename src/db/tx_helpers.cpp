@@ -21,10 +21,10 @@ Result<bool> has_row(Queryer& q, std::string_view sql, const Params& params) {
   return row->has_value();
 }
 
-Status refuse_if_row(Queryer& q, std::string_view sql, const Params& params, const char* refusal) {
+Status refuse_if_row(Queryer& q, std::string_view sql, const Params& params, const char* refusal, ErrorKind kind) {
   auto found = has_row(q, sql, params);
   if (!found) return std::unexpected(found.error());
-  if (*found) return fail(refusal);
+  if (*found) return fail(kind, refusal);
   return {};
 }
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/psi_result.h"
@@ -12,14 +15,27 @@
 
 namespace orlu::db {
 
-// Every row of `sql` as a JSON list, each made by `make(row)`; an empty
-// table gives an empty list, a failed query the database's error.
+// Every row of `sql` as the record `make(row)` makes of it, in the
+// database's order; an empty table gives an empty list, a failed query the
+// database's error.
+template <class Make>
+auto read_rows(Queryer& q, std::string_view sql, Make make)
+    -> Result<std::vector<std::invoke_result_t<Make&, const Row&>>> {
+  auto rows = q.Query(sql);
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<std::invoke_result_t<Make&, const Row&>> records;
+  records.reserve(rows->size());
+  for (const auto& row : *rows) records.push_back(make(row));
+  return records;
+}
+
+// The same rows as the answer's JSON list.
 template <class Make>
 PsiResult list_rows(Queryer& q, std::string_view sql, Make make) {
-  auto rows = q.Query(sql);
+  auto rows = read_rows(q, sql, make);
   if (!rows) return PsiResult::failure(rows.error());
   Json list = Json::array();
-  for (const auto& row : *rows) list.push_back(make(row));
+  for (auto& row : *rows) list.push_back(std::move(row));
   return PsiResult::ok("", std::move(list));
 }
 
@@ -34,9 +50,10 @@ PsiResult list_rows(Queryer& q, std::string_view sql, Make make) {
 // Whether the query yields a row.
 [[nodiscard]] Result<bool> has_row(Queryer& q, std::string_view sql, const Params& params);
 
-// Fails with `refusal` when the query yields a row (or with the database's
-// error when it cannot be read).
-[[nodiscard]] Status refuse_if_row(Queryer& q, std::string_view sql, const Params& params, const char* refusal);
+// Fails with `refusal`, a failure of `kind`, when the query yields a row (or
+// with the database's error when it cannot be read).
+[[nodiscard]] Status refuse_if_row(Queryer& q, std::string_view sql, const Params& params, const char* refusal,
+                                   ErrorKind kind = ErrorKind::refused);
 
 // The first column of the first row as an integer, 0 when there is no row.
 [[nodiscard]] Result<std::int64_t> query_int(Queryer& q, std::string_view sql, const Params& params = {});

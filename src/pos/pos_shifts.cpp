@@ -8,7 +8,6 @@
 
 #include "base/numbers.h"
 #include "db/tx_helpers.h"
-#include "pos/pos_errors.h"
 
 namespace orlu::pos {
 
@@ -87,8 +86,8 @@ Result<PsiPosCurrentShift> append_and_answer(db::Database& db, std::int64_t shif
 
 // Refuses a second open shift: the till is held by the one open.
 Status no_open_shift(db::Queryer& q) {
-  return refusal_as(ErrorKind::conflict, db::refuse_if_row(q, "SELECT 1 FROM pos_shift WHERE status = ? LIMIT 1",
-                                                           {kShiftOpen}, "已存在开放中的班次，请先交班"));
+  return db::refuse_if_row(q, "SELECT 1 FROM pos_shift WHERE status = ? LIMIT 1", {kShiftOpen},
+                           "已存在开放中的班次，请先交班", ErrorKind::conflict);
 }
 
 }  // namespace
@@ -321,7 +320,7 @@ PsiResult PsiPosCashOut(db::Database& db, std::int64_t shift_id, double amount, 
   return to_psi_result(pos_cash_out(db, shift_id, amount, remark));
 }
 PsiResult PsiPosRecordSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double amount) {
-  return answer_with(pos_record_sale(db, shift_id, order_id, amount), pos_sale_record_message);
+  return to_psi_result(pos_record_sale(db, shift_id, order_id, amount), pos_sale_record_message);
 }
 PsiResult PsiPosRecordVipSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double stored_value,
                               double points_value) {

@@ -15,7 +15,6 @@
 #include "cloud/http_client.h"
 #include "cloud/permissions.h"
 #include "cloud/session.h"
-#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_wallet.h"
 
@@ -420,8 +419,9 @@ std::string vip_card_exported_message(const PsiVipCardBatch& batch) {
 
 PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
                                std::string remark) {
-  return answer_with(vip_card_batch_issue(count, amount, valid_days, card_len, std::move(start_no), std::move(remark)),
-                     vip_card_issued_message);
+  return to_psi_result(
+      vip_card_batch_issue(count, amount, valid_days, card_len, std::move(start_no), std::move(remark)),
+      vip_card_issued_message);
 }
 PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
                          std::string remark) {
@@ -431,7 +431,7 @@ PsiResult PsiVipCardSell(std::string card_no, double amount, std::string passwor
 }
 PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
                               std::string pay_method, std::string remark) {
-  return answer_with(
+  return to_psi_result(
       vip_card_batch_sell(std::move(card_nos), amount, std::move(password), std::move(pay_method), std::move(remark)),
       vip_card_sold_message);
 }
@@ -454,7 +454,7 @@ PsiResult PsiVipCardSetStatus(std::string card_no, std::string status, std::stri
   return to_psi_result(vip_card_set_status(std::move(card_no), std::move(status), std::move(remark)), "状态已更新");
 }
 PsiResult PsiVipCardExportBatch(std::string batch_no) {
-  return answer_with(vip_card_export_batch(std::move(batch_no)), vip_card_exported_message);
+  return to_psi_result(vip_card_export_batch(std::move(batch_no)), vip_card_exported_message);
 }
 PsiResult PsiVipCardRefund(std::string card_no, std::string reason) {
   return to_psi_result(vip_card_refund(std::move(card_no), std::move(reason)), "退卡完成");

@@ -9,7 +9,6 @@
 #include "base/text.h"
 #include "db/database.h"
 #include "db/tx_helpers.h"
-#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 
 namespace orlu::pos {
@@ -97,9 +96,8 @@ Result<PsiVipLevel> vip_level_save(PsiVipLevel level) {
   }
   // The name test, the write and the members' new levels land together.
   auto saved = db::in_transaction(**db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(refusal_as(ErrorKind::conflict,
-                                    db::refuse_if_row(tx, "SELECT 1 FROM vip_level WHERE name = ? AND id <> ? LIMIT 1",
-                                                      {level.name, level.id}, "等级名称已存在")));
+    ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM vip_level WHERE name = ? AND id <> ? LIMIT 1",
+                                           {level.name, level.id}, "等级名称已存在", ErrorKind::conflict));
     if (level.id != 0) {
       ORLU_RETURN_IF_ERROR(db::run(
           tx,

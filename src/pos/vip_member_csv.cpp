@@ -16,7 +16,6 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "cloud/session.h"
-#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_levels.h"
 #include "pos/vip_members.h"
@@ -308,7 +307,7 @@ std::string vip_member_import_summary(const PsiVipMemberImport& done) {
 PsiResult PsiVipMemberExportCSV() { return to_psi_result(vip_member_export_csv()); }
 
 PsiResult PsiVipMemberImportCSV(std::string text) {
-  return answer_with(vip_member_import_csv(std::move(text)), vip_member_import_summary);
+  return to_psi_result(vip_member_import_csv(std::move(text)), vip_member_import_summary);
 }
 
 }  // namespace orlu::pos

@@ -17,7 +17,6 @@
 #include "cloud/session.h"
 #include "db/database.h"
 #include "db/tx_helpers.h"
-#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_levels.h"
 
@@ -86,7 +85,7 @@ std::optional<std::int64_t> leading_int(std::string_view text) {
 
 // Refuses as a conflict when the query yields a row: another member holds the value.
 Status conflict_if_row(db::Queryer& q, std::string_view sql, const db::Params& params, const char* refusal) {
-  return refusal_as(ErrorKind::conflict, db::refuse_if_row(q, sql, params, refusal));
+  return db::refuse_if_row(q, sql, params, refusal, ErrorKind::conflict);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "cloud/cloud_json.h"
 #include "cloud/http_client.h"
 #include "cloud/session.h"
-#include "pos/pos_errors.h"
 #include "pos/vip_book.h"
 #include "pos/vip_wallet.h"
 
@@ -192,8 +191,8 @@ PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int6
 }
 PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
                        std::int64_t points_used, double earn_amount) {
-  return answer_with(vip_pos_pay(member_id, sales_order_id, balance_used, points_used, earn_amount),
-                     vip_pos_pay_message);
+  return to_psi_result(vip_pos_pay(member_id, sales_order_id, balance_used, points_used, earn_amount),
+                       vip_pos_pay_message);
 }
 
 }  // namespace orlu::pos

@@ -13,16 +13,16 @@ namespace orlu::sync {
 namespace {
 
 std::vector<pushCat> unmapped_categories(db::Queryer& q) {
-  return read_rows(q,
-                   "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
-                   "WHERE id NOT IN (SELECT local_id FROM master_map WHERE table_name = 'product_category')",
-                   [](const db::Row& r) {
-                     return pushCat{r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3)};
-                   });
+  return read_rows_or_empty(q,
+                            "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
+                            "WHERE id NOT IN (SELECT local_id FROM master_map WHERE table_name = 'product_category')",
+                            [](const db::Row& r) {
+                              return pushCat{r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3)};
+                            });
 }
 
 std::vector<pushPayM> pay_methods(db::Queryer& q) {
-  return read_rows(
+  return read_rows_or_empty(
       q,
       "SELECT id, COALESCE(code, ''), name, COALESCE(sort_order, 0), COALESCE(status, 1), COALESCE(is_cash, 0) "
       "FROM pay_method",
@@ -32,7 +32,7 @@ std::vector<pushPayM> pay_methods(db::Queryer& q) {
 }
 
 std::vector<pushProd> live_products(db::Queryer& q) {
-  return read_rows(
+  return read_rows_or_empty(
       q,
       "SELECT p.id, COALESCE((SELECT m.cloud_id FROM master_map m WHERE m.table_name = 'product' "
       "AND m.local_id = p.id LIMIT 1), 0), p.code, p.name, COALESCE(p.category_id, 0), COALESCE(p.brand_id, 0), "
@@ -109,7 +109,9 @@ std::vector<pushDict> queryLocalDict(db::Queryer& q, std::string_view table_name
   } else {
     return {};
   }
-  return read_rows(q, sql, [](const db::Row& r) { return pushDict{r.get_int(0), r.get_text(1), r.get_int(2)}; });
+  return read_rows_or_empty(q, sql, [](const db::Row& r) {
+    return pushDict{r.get_int(0), r.get_text(1), r.get_int(2)};
+  });
 }
 
 Json master_push_body(db::Queryer& q, std::string_view industry, std::vector<db::pushTombstone>& tombstones) {

@@ -10,19 +10,16 @@
 #include "base/json.h"
 #include "cloud/cloud_client.h"
 #include "db/queryer.h"
+#include "db/tx_helpers.h"
 
 namespace orlu::sync {
 
 // Every row `sql` reads, made into a record by `make`, in the database's
 // order; empty when the query fails.
 template <class Make>
-auto read_rows(db::Queryer& q, std::string_view sql, Make make)
+auto read_rows_or_empty(db::Queryer& q, std::string_view sql, Make make)
     -> std::vector<std::invoke_result_t<Make&, const db::Row&>> {
-  std::vector<std::invoke_result_t<Make&, const db::Row&>> out;
-  auto rows = q.Query(sql);
-  if (!rows) return out;
-  for (const auto& r : *rows) out.push_back(make(r));
-  return out;
+  return db::read_rows(q, sql, std::move(make)).value_or(std::vector<std::invoke_result_t<Make&, const db::Row&>>{});
 }
 
 // The records as a JSON array, or null when there are none.

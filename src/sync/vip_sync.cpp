@@ -14,17 +14,18 @@ namespace orlu::sync {
 namespace {
 
 std::vector<pushVipLevel> local_levels(db::Queryer& q) {
-  return read_rows(q,
-                   "SELECT id, name, COALESCE(threshold, 0), COALESCE(discount, 100), COALESCE(point_rate, 1), "
-                   "COALESCE(color, ''), COALESCE(sort_order, 0) FROM vip_level",
-                   [](const db::Row& r) {
-                     return pushVipLevel{r.get_int(0),    r.get_text(1), r.get_double(2), r.get_double(3),
-                                         r.get_double(4), r.get_text(5), r.get_int(6)};
-                   });
+  return read_rows_or_empty(
+      q,
+      "SELECT id, name, COALESCE(threshold, 0), COALESCE(discount, 100), COALESCE(point_rate, 1), "
+      "COALESCE(color, ''), COALESCE(sort_order, 0) FROM vip_level",
+      [](const db::Row& r) {
+        return pushVipLevel{r.get_int(0),    r.get_text(1), r.get_double(2), r.get_double(3),
+                            r.get_double(4), r.get_text(5), r.get_int(6)};
+      });
 }
 
 std::vector<pushVipMember> local_members(db::Queryer& q) {
-  return read_rows(
+  return read_rows_or_empty(
       q,
       "SELECT m.id, COALESCE((SELECT mm.cloud_id FROM master_map mm WHERE mm.table_name = 'vip_member' "
       "AND mm.local_id = m.id LIMIT 1), 0), m.member_no, COALESCE(m.card_no, ''), m.name, COALESCE(m.phone, ''), "

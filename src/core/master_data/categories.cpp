@@ -31,12 +31,12 @@ std::set<std::int64_t> psiCategoryDescendants(db::Queryer& q, std::int64_t categ
 }
 
 Result<std::vector<PsiCategory>> list_categories(db::Database& db) {
-  return read_rows(db,
-                   "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
-                   "ORDER BY sort_order, id",
-                   [](const db::Row& row) {
-                     return PsiCategory{row.get_int(0), row.get_text(1), row.get_int(2), row.get_int(3)};
-                   });
+  return db::read_rows(db,
+                       "SELECT id, name, COALESCE(parent_id, 0), COALESCE(sort_order, 0) FROM product_category "
+                       "ORDER BY sort_order, id",
+                       [](const db::Row& row) {
+                         return PsiCategory{row.get_int(0), row.get_text(1), row.get_int(2), row.get_int(3)};
+                       });
 }
 
 Result<Saved<PsiCategory>> save_category(db::Database& db, const PsiCategory& category) {

@@ -79,7 +79,7 @@ Result<Saved<PsiCustomer>> savePartnerAsType(db::Database& db, const Facade& fac
 
 Result<Committed> deletePartnerByType(db::Database& db, std::int64_t id, const Facade& facade) {
   auto deleted = in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(refuse_when_found(tx, facade.order_guard_sql, {id}, ErrorKind::conflict, facade.order_guard));
+    ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, facade.order_guard_sql, {id}, facade.order_guard, ErrorKind::conflict));
     auto type_id = partner_type_id(tx, facade.type_code);
     if (!type_id) return std::unexpected(type_id.error());
     if (*type_id > 0) {
@@ -114,10 +114,11 @@ Result<Committed> delete_customer(db::Database& db, std::int64_t id) { return de
 Result<Committed> delete_supplier(db::Database& db, std::int64_t id) { return deletePartnerByType(db, id, kSuppliers); }
 
 Result<std::vector<PsiCustomerCategory>> list_customer_categories(db::Database& db) {
-  return read_rows(db, "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
-                   [](const db::Row& row) {
-                     return PsiCustomerCategory{row.get_int(0), row.get_text(1), row.get_int(2), row.get_text(3)};
-                   });
+  return db::read_rows(db,
+                       "SELECT id, name, COALESCE(sort_order, 0), created_at FROM partner_type ORDER BY sort_order, id",
+                       [](const db::Row& row) {
+                         return PsiCustomerCategory{row.get_int(0), row.get_text(1), row.get_int(2), row.get_text(3)};
+                       });
 }
 
 Result<Saved<PsiPartnerType>> save_customer_category(db::Database& db, const PsiCustomerCategory& category) {

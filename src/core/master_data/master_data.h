@@ -23,24 +23,6 @@ inline constexpr const char* kAdded = "添加成功";
 inline constexpr const char* kSaved = "保存成功";
 inline constexpr const char* kDeleted = "已删除";
 
-// Every row of `sql` as the record `make(row)` makes of it; an empty table
-// gives an empty list, a failed query the database's error.
-template <class Make>
-auto read_rows(db::Queryer& q, std::string_view sql, Make make)
-    -> Result<std::vector<std::invoke_result_t<Make&, const db::Row&>>> {
-  auto rows = q.Query(sql);
-  if (!rows) return std::unexpected(rows.error());
-  std::vector<std::invoke_result_t<Make&, const db::Row&>> records;
-  records.reserve(rows->size());
-  for (const auto& row : *rows) records.push_back(make(row));
-  return records;
-}
-
-// Fails with `refusal` of the given kind when the query yields a row (or with
-// the database's error when it cannot be read).
-[[nodiscard]] Status refuse_when_found(db::Queryer& q, std::string_view sql, const db::Params& params, ErrorKind kind,
-                                       const char* refusal);
-
 // A refusal of a deletion: when `sql`, given the row id as its one
 // parameter (?1), yields a row, the deletion fails with `refusal`; a row in
 // use is a conflict unless told otherwise.

@@ -11,15 +11,15 @@ Result<std::int64_t> partner_type_id(db::Queryer& q, std::string_view code) {
 std::int64_t partnerTypeID(db::Queryer& q, std::string_view code) { return partner_type_id(q, code).value_or(0); }
 
 Result<std::vector<PsiPartnerType>> list_partner_types(db::Database& db) {
-  return read_rows(db,
-                   "SELECT id, code, name, COALESCE(sort_order, 0), COALESCE(built_in, 0), created_at "
-                   "FROM partner_type t WHERE NOT (code='member' AND built_in=1 "
-                   "AND NOT EXISTS (SELECT 1 FROM partner_type_link l WHERE l.type_id=t.id)) "
-                   "ORDER BY sort_order, id",
-                   [](const db::Row& row) {
-                     return PsiPartnerType{row.get_int(0), row.get_text(1), row.get_text(2),
-                                           row.get_int(3), row.get_int(4),  row.get_text(5)};
-                   });
+  return db::read_rows(db,
+                       "SELECT id, code, name, COALESCE(sort_order, 0), COALESCE(built_in, 0), created_at "
+                       "FROM partner_type t WHERE NOT (code='member' AND built_in=1 "
+                       "AND NOT EXISTS (SELECT 1 FROM partner_type_link l WHERE l.type_id=t.id)) "
+                       "ORDER BY sort_order, id",
+                       [](const db::Row& row) {
+                         return PsiPartnerType{row.get_int(0), row.get_text(1), row.get_text(2),
+                                               row.get_int(3), row.get_int(4),  row.get_text(5)};
+                       });
 }
 
 Result<Saved<PsiPartnerType>> save_partner_type(db::Database& db, const PsiPartnerType& type) {
@@ -33,8 +33,8 @@ Result<Saved<PsiPartnerType>> save_partner_type(db::Database& db, const PsiPartn
   PsiPartnerType added = type;
   added.built_in = 0;
   auto written = in_transaction(db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(refuse_when_found(tx, "SELECT 1 FROM partner_type WHERE name=? LIMIT 1", {type.name},
-                                           ErrorKind::conflict, "该类型已存在"));
+    ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM partner_type WHERE name=? LIMIT 1", {type.name},
+                                           "该类型已存在", ErrorKind::conflict));
     auto inserted = tx.Exec("INSERT INTO partner_type (code, name, sort_order, built_in) VALUES (?, ?, ?, 0)",
                             {type.code, type.name, type.sort_order});
     if (!inserted) return std::unexpected(inserted.error());

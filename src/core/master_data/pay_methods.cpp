@@ -8,7 +8,7 @@
 namespace orlu::core {
 
 Result<std::vector<PsiPayMethod>> list_pay_methods(db::Database& db) {
-  return read_rows(
+  return db::read_rows(
       db,
       "SELECT id, COALESCE(code, ''), name, COALESCE(sort_order, 0), COALESCE(status, 1), COALESCE(is_cash, 0) "
       "FROM pay_method ORDER BY sort_order, id",

@@ -38,7 +38,7 @@ constexpr Dictionary kBrands{
 
 template <class Entry>
 Result<std::vector<Entry>> list(db::Database& db, const Dictionary& dict) {
-  return read_rows(db, dict.list_sql, [](const db::Row& row) {
+  return db::read_rows(db, dict.list_sql, [](const db::Row& row) {
     return Entry{row.get_int(0), row.get_text(1), row.get_int(2)};
   });
 }

@@ -5,7 +5,7 @@
 namespace orlu::core {
 
 Result<std::vector<PsiWarehouse>> list_warehouses(db::Database& db) {
-  return read_rows(
+  return db::read_rows(
       db, "SELECT id, name, address, manager, remark, is_default, status FROM warehouse ORDER BY is_default DESC, id",
       [](const db::Row& row) {
         return PsiWarehouse{row.get_int(0),  row.get_text(1), row.get_text(2), row.get_text(3),

@@ -54,7 +54,7 @@ Result<std::vector<PsiStockLogItem>> list_stock_log(db::Database& db, std::int64
 }
 
 Result<std::vector<PsiLowStockItem>> list_low_stock(db::Database& db) {
-  return read_rows(db, stock_log_sql::kLowStock, [](const db::Row& row) {
+  return db::read_rows(db, stock_log_sql::kLowStock, [](const db::Row& row) {
     return PsiLowStockItem{row.get_int(0),    row.get_text(1),   row.get_text(2),  row.get_text(3),
                            row.get_double(4), row.get_double(5), row.get_double(6)};
   });
