@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "industry/action_answer.h"
+
 #include "industry/digital/assembly.h"
 #include "industry/digital/bom_templates.h"
 #include "industry/digital/business_report.h"
@@ -27,20 +29,20 @@ struct RecordId {
 };
 ORLU_ACTION_PARAMS(RecordId, id)
 
-// Each action joins with its function when it is built.
+// Each action's typed function and the message its success answers.
 constexpr std::array<DigitalAction, 36> kActions = {{
-    {"CheckCompatibility", kStrictShort, false, check_compatibility},
-    {"ListCompatRules", kNone, false, list_compat_rules},
-    {"ListBomTemplates", kNone, false, list_bom_templates},
-    {"GetBomTemplateDetail", kLenient, true, get_bom_template_detail},
-    {"SaveBomTemplate", kStrict, false, save_bom_template},
-    {"DeleteBomTemplate", kLenient, true, delete_bom_template},
-    {"ListAssemblyOrders", kLenient, false, list_assembly_orders},
-    {"SaveAssemblyOrder", kStrict, false, save_assembly_order},
-    {"CompleteAssembly", kLenient, true, complete_assembly},
-    {"ListDisassemblyOrders", kNone, false, list_disassembly_orders},
-    {"SaveDisassemblyOrder", kStrictShort, false, save_disassembly_order},
-    {"CompleteDisassembly", kLenient, true, complete_disassembly},
+    {"CheckCompatibility", kStrictShort, false, answered<check_compatibility>},
+    {"ListCompatRules", kNone, false, answered<list_compat_rules>},
+    {"ListBomTemplates", kNone, false, answered<list_bom_templates>},
+    {"GetBomTemplateDetail", kLenient, true, answered<get_bom_template_detail>},
+    {"SaveBomTemplate", kStrict, false, answered<save_bom_template, "保存成功">},
+    {"DeleteBomTemplate", kLenient, true, answered<delete_bom_template, "已删除">},
+    {"ListAssemblyOrders", kLenient, false, answered<list_assembly_orders>},
+    {"SaveAssemblyOrder", kStrict, false, answered<save_assembly_order, "保存成功">},
+    {"CompleteAssembly", kLenient, true, answered<complete_assembly, "组装完成，库存已更新">},
+    {"ListDisassemblyOrders", kNone, false, answered<list_disassembly_orders>},
+    {"SaveDisassemblyOrder", kStrictShort, false, answered<save_disassembly_order, "保存成功">},
+    {"CompleteDisassembly", kLenient, true, answered<complete_disassembly, "拆机完成，库存已更新">},
     {"SearchSN", kLenient, false, search_sn},
     {"BatchCreateSN", kStrictShort, false, batch_create_sn},
     {"ListWarrantyExpiring", kLenient, false, list_warranty_expiring},

@@ -25,16 +25,20 @@ enum class ParamDecoding {
   kNone,         // the text is not read
 };
 
-// Reads `text` into a record the way `decoding` says.
+// Reads `text` into a record the way `decoding` says; a text that cannot be
+// read is the caller's invalid input.
 template <class T>
 Result<T> decode_params(ParamDecoding decoding, std::string_view text, T defaults = {}) {
   switch (decoding) {
     case ParamDecoding::kLenient:
       return read_params_lenient<T>(text, std::move(defaults));
-    case ParamDecoding::kStrict:
-      return read_params<T>(text, kParamParseFailed, std::move(defaults));
+    case ParamDecoding::kStrict: {
+      auto read = read_params<T>(text, kParamParseFailed, std::move(defaults));
+      if (!read) return fail(ErrorKind::invalid_input, std::move(read.error()));
+      return read;
+    }
     case ParamDecoding::kStrictShort:
-      if (decode_action_params(text, defaults)) return fail(kParamsShort);
+      if (decode_action_params(text, defaults)) return fail(ErrorKind::invalid_input, kParamsShort);
       return defaults;
     case ParamDecoding::kNone:
       break;
@@ -56,6 +60,8 @@ struct ActionCall {
   }
 };
 
+// The entry of an action: it answers the call. The table makes it from the
+// action's typed function (action_answer.h), naming the success message.
 using ActionFn = ActionResult (*)(const ActionCall& call);
 
 struct DigitalAction {

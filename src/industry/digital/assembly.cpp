@@ -21,8 +21,6 @@ namespace orlu::industry::digital {
 
 namespace {
 
-inline constexpr const char* kSaved = "保存成功";
-inline constexpr const char* kCompleted = "组装完成，库存已更新";
 inline constexpr const char* kOnlyDrafts = "只有草稿状态可以完成";
 inline constexpr const char* kLocked = "已完成的单据不可修改";
 inline constexpr const char* kOrderMissing = "组装单不存在";
@@ -31,53 +29,6 @@ inline constexpr const char* kStockMode = "stock";
 inline constexpr const char* kTable = "assembly_order";
 
 constexpr std::int64_t kCompletedStatus = 2;
-
-struct AssemblyOrderItem {
-  std::int64_t id = 0;
-  std::int64_t order_id = 0;
-  std::int64_t product_id = 0;
-  std::string product_name;  // the product's, not stored
-  std::string component_type;
-  double quantity = 0;
-  double cost_price = 0;
-  double amount = 0;
-  std::string sn;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(AssemblyOrderItem, id, order_id, product_id, product_name, component_type, quantity, cost_price,
-                   amount, sn, remark)
-ORLU_JSON_FIELDS(AssemblyOrderItem, id, order_id, product_id, product_name, component_type, quantity, cost_price,
-                 amount, sn, remark)
-
-struct AssemblyOrder {
-  std::int64_t id = 0;
-  std::string order_no;
-  std::int64_t template_id = 0;
-  std::int64_t customer_id = 0;
-  std::string customer_name;  // the partner's, not stored
-  std::int64_t warehouse_id = 0;
-  std::string assembly_date;
-  double total_cost = 0;
-  double sale_price = 0;
-  double profit = 0;
-  std::string mode;
-  std::int64_t result_product_id = 0;
-  std::string result_sn;
-  std::int64_t sales_order_id = 0;
-  std::string tax_mode;
-  double tax_rate = 0;
-  double tax_amount = 0;
-  std::string remark;
-  std::int64_t status = 0;
-  std::string created_at;
-  std::optional<std::vector<AssemblyOrderItem>> items;
-};
-ORLU_ACTION_PARAMS(AssemblyOrder, id, order_no, template_id, customer_id, customer_name, warehouse_id, assembly_date,
-                   total_cost, sale_price, profit, mode, result_product_id, result_sn, sales_order_id, tax_mode,
-                   tax_rate, tax_amount, remark, status, created_at, items)
-ORLU_JSON_FIELDS(AssemblyOrder, id, order_no, template_id, customer_id, customer_name, warehouse_id, assembly_date,
-                 total_cost, sale_price, profit, mode, result_product_id, result_sn, sales_order_id, tax_mode, tax_rate,
-                 tax_amount, remark, status, created_at, items)
 
 struct ListParams {
   std::string search;
@@ -91,9 +42,9 @@ constexpr const char* kListFrom =
 
 }  // namespace
 
-ActionResult list_assembly_orders(const ActionCall& call) {
+Result<std::vector<AssemblyOrder>> list_assembly_orders(const ActionCall& call) {
   auto p = call.read<ListParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   const db::Params filter{p->search, like_pattern(p->search)};
 
   auto rows = call.db.Query(
@@ -105,7 +56,7 @@ ActionResult list_assembly_orders(const ActionCall& call) {
                   "COALESCE(o.status, 0), COALESCE(o.created_at, '')") +
           kListFrom + " ORDER BY o.id DESC",
       filter);
-  if (!rows) return ActionResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
 
   // The lines of the listed orders, in one read.
   auto lines = call.db.Query(
@@ -115,7 +66,7 @@ ActionResult list_assembly_orders(const ActionCall& call) {
                   "WHERE i.order_id IN (SELECT o.id") +
           kListFrom + ") ORDER BY i.order_id, i.id",
       filter);
-  if (!lines) return ActionResult::failure(lines.error());
+  if (!lines) return std::unexpected(lines.error());
   std::map<std::int64_t, std::vector<AssemblyOrderItem>> lines_of;
   for (const auto& r : *lines) {
     lines_of[r.get_int(1)].push_back(AssemblyOrderItem{
@@ -132,7 +83,7 @@ ActionResult list_assembly_orders(const ActionCall& call) {
     });
   }
 
-  Json list = Json::array();
+  std::vector<AssemblyOrder> list;
   for (const auto& r : *rows) {
     AssemblyOrder order{
         .id = r.get_int(0),
@@ -160,12 +111,12 @@ ActionResult list_assembly_orders(const ActionCall& call) {
     if (auto it = lines_of.find(order.id); it != lines_of.end()) order.items = std::move(it->second);
     list.push_back(std::move(order));
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult save_assembly_order(const ActionCall& call) {
+Result<AssemblyOrder> save_assembly_order(const ActionCall& call) {
   auto p = call.read<AssemblyOrder>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   AssemblyOrder order = std::move(*p);
   if (order.mode.empty()) order.mode = kDefaultMode;
   order.profit = order.sale_price - order.total_cost;
@@ -182,7 +133,7 @@ ActionResult save_assembly_order(const ActionCall& call) {
       if (!current) return std::unexpected(current.error());
       // Lines under an id without an order would later join whatever order
       // comes to bear that id.
-      if (!*current) return fail(kOrderMissing);
+      if (!*current) return fail(ErrorKind::not_found, kOrderMissing);
       if ((*current)->get_int(0) == kCompletedStatus) return fail(kLocked);
       ORLU_RETURN_IF_ERROR(
           db::run(tx,
@@ -215,15 +166,15 @@ ActionResult save_assembly_order(const ActionCall& call) {
     }
     return {};
   });
-  if (!saved) return ActionResult::failure(saved.error());
-  return ActionResult::ok(kSaved, Json(order));
+  if (!saved) return std::unexpected(saved.error());
+  return order;
 }
 
-ActionResult complete_assembly(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return ActionResult::failure(kOnlyDrafts);
+Status complete_assembly(const ActionCall& call) {
+  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyDrafts);
 
   const std::int64_t id = call.id;
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyDrafts));
     auto header = tx.QueryRow(
@@ -262,8 +213,6 @@ ActionResult complete_assembly(const ActionCall& call) {
     }
     return {};
   });
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kCompleted);
 }
 
 }  // namespace orlu::industry::digital

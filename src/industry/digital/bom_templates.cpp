@@ -18,39 +18,8 @@ namespace orlu::industry::digital {
 
 namespace {
 
-inline constexpr const char* kSaved = "保存成功";
-inline constexpr const char* kDeleted = "已删除";
 inline constexpr const char* kNameRequired = "模板名称不能为空";
 inline constexpr const char* kTemplateMissing = "模板不存在";
-
-struct BomTemplateItem {
-  std::int64_t id = 0;
-  std::int64_t template_id = 0;
-  std::int64_t product_id = 0;
-  std::string product_name;  // the product's, not stored
-  std::string component_type;
-  double quantity = 0;
-  std::int64_t is_required = 0;
-  std::string remark;
-  double price = 0;  // the product's selling price, not stored
-};
-ORLU_ACTION_PARAMS(BomTemplateItem, id, template_id, product_id, product_name, component_type, quantity, is_required,
-                   remark, price)
-ORLU_JSON_FIELDS(BomTemplateItem, id, template_id, product_id, product_name, component_type, quantity, is_required,
-                 remark, price)
-
-struct BomTemplate {
-  std::int64_t id = 0;
-  std::string name;
-  std::string description;
-  double total_cost = 0;
-  double suggest_price = 0;
-  std::int64_t status = 0;
-  std::string created_at;
-  std::optional<std::vector<BomTemplateItem>> items;  // null in the list
-};
-ORLU_ACTION_PARAMS(BomTemplate, id, name, description, total_cost, suggest_price, status, created_at, items)
-ORLU_JSON_FIELDS(BomTemplate, id, name, description, total_cost, suggest_price, status, created_at, items)
 
 constexpr const char* kTemplateColumns =
     "SELECT id, name, COALESCE(description, ''), COALESCE(total_cost, 0), COALESCE(suggest_price, 0), "
@@ -70,18 +39,18 @@ BomTemplate template_of(const db::Row& r) {
 
 }  // namespace
 
-ActionResult list_bom_templates(const ActionCall& call) {
+Result<std::vector<BomTemplate>> list_bom_templates(const ActionCall& call) {
   auto rows = call.db.Query(fmt::format("{} ORDER BY id DESC", kTemplateColumns));
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<BomTemplate> list;
   for (const auto& r : *rows) list.push_back(template_of(r));
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult get_bom_template_detail(const ActionCall& call) {
+Result<BomTemplate> get_bom_template_detail(const ActionCall& call) {
   auto row = call.db.QueryRow(fmt::format("{} WHERE id = ?", kTemplateColumns), {call.id});
-  if (!row) return ActionResult::failure(row.error());
-  if (!*row) return ActionResult::failure(kTemplateMissing);
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(ErrorKind::not_found, kTemplateMissing);
   BomTemplate tpl = template_of(**row);
 
   // Lines that cannot be read leave the template without lines.
@@ -107,13 +76,13 @@ ActionResult get_bom_template_detail(const ActionCall& call) {
       });
     }
   }
-  return ActionResult::ok("", Json(tpl));
+  return tpl;
 }
 
-ActionResult save_bom_template(const ActionCall& call) {
+Result<BomTemplate> save_bom_template(const ActionCall& call) {
   auto p = call.read<BomTemplate>();
-  if (!p) return ActionResult::failure(p.error());
-  if (p->name.empty()) return ActionResult::failure(kNameRequired);
+  if (!p) return std::unexpected(p.error());
+  if (p->name.empty()) return fail(ErrorKind::invalid_input, kNameRequired);
 
   BomTemplate tpl = std::move(*p);
   auto saved = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
@@ -124,7 +93,7 @@ ActionResult save_bom_template(const ActionCall& call) {
       if (!updated) return std::unexpected(updated.error());
       // Lines under an id without a template would later join whatever
       // template comes to bear that id.
-      if (updated->rows_affected == 0) return fail(kTemplateMissing);
+      if (updated->rows_affected == 0) return fail(ErrorKind::not_found, kTemplateMissing);
       ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM bom_template_item WHERE template_id = ?", {tpl.id}));
     } else {
       auto inserted =
@@ -143,17 +112,15 @@ ActionResult save_bom_template(const ActionCall& call) {
     }
     return {};
   });
-  if (!saved) return ActionResult::failure(saved.error());
-  return ActionResult::ok(kSaved, Json(tpl));
+  if (!saved) return std::unexpected(saved.error());
+  return tpl;
 }
 
-ActionResult delete_bom_template(const ActionCall& call) {
-  auto deleted = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+Status delete_bom_template(const ActionCall& call) {
+  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM bom_template_item WHERE template_id = ?", {call.id}));
     return db::run(tx, "DELETE FROM bom_template WHERE id = ?", {call.id});
   });
-  if (!deleted) return ActionResult::failure(deleted.error());
-  return ActionResult::ok(kDeleted);
 }
 
 }  // namespace orlu::industry::digital

@@ -16,23 +16,6 @@ namespace orlu::industry::digital {
 
 namespace {
 
-struct CompatRule {
-  std::int64_t id = 0;
-  std::string rule_name;
-  std::string source_type;
-  std::string target_type;
-  std::string match_field;
-  std::string description;
-  std::int64_t is_active = 0;
-};
-ORLU_JSON_FIELDS(CompatRule, id, rule_name, source_type, target_type, match_field, description, is_active)
-
-struct Warning {
-  std::string level;
-  std::string message;
-};
-ORLU_JSON_FIELDS(Warning, level, message)
-
 struct CompatItem {
   std::int64_t product_id = 0;  // read, not used
   std::string component_type;
@@ -68,12 +51,12 @@ std::string value_of(const Attributes& attrs, const std::string& field) {
 
 }  // namespace
 
-ActionResult list_compat_rules(const ActionCall& call) {
+Result<std::vector<CompatRule>> list_compat_rules(const ActionCall& call) {
   auto rows = call.db.Query(
       "SELECT id, rule_name, source_type, target_type, match_field, COALESCE(description, ''), is_active "
       "FROM compat_rule ORDER BY id ASC");
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<CompatRule> list;
   for (const auto& r : *rows) {
     list.push_back(CompatRule{
         .id = r.get_int(0),
@@ -85,24 +68,24 @@ ActionResult list_compat_rules(const ActionCall& call) {
         .is_active = r.get_int(6),
     });
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult check_compatibility(const ActionCall& call) {
+Result<CompatCheck> check_compatibility(const ActionCall& call) {
   auto p = call.read<CompatParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
 
   // A book whose rules cannot be read answers the database's error rather
   // than calling every machine compatible.
   auto rules = call.db.Query(
       "SELECT id, source_type, target_type, match_field FROM compat_rule WHERE is_active = 1 ORDER BY id");
-  if (!rules) return ActionResult::failure(rules.error());
+  if (!rules) return std::unexpected(rules.error());
 
   std::vector<Attributes> attrs;
   attrs.reserve(p->items.size());
   for (const auto& item : p->items) attrs.push_back(attributes_of(item.extra_attrs));
 
-  Json warnings = Json::array();
+  CompatCheck check;
   for (const auto& rule : *rules) {
     const std::int64_t rule_id = rule.get_int(0);
     const std::string source_type = rule.get_text(1);
@@ -121,15 +104,15 @@ ActionResult check_compatibility(const ActionCall& call) {
             {rule_id, source_value, target_value});
         // A pair that cannot be looked up is not taken for allowed.
         if (allowed && *allowed && (**allowed).get_int(0) > 0) continue;
-        warnings.push_back(Warning{
+        check.warnings.push_back(CompatWarning{
             .level = "error",
             .message = fmt::format("{}({}) 与 {}({}) 不兼容", source_type, source_value, target_type, target_value),
         });
       }
     }
   }
-  const bool compatible = warnings.empty();
-  return ActionResult::ok("", Json{{"compatible", compatible}, {"warnings", std::move(warnings)}});
+  check.compatible = check.warnings.empty();
+  return check;
 }
 
 }  // namespace orlu::industry::digital

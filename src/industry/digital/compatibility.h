@@ -2,17 +2,46 @@
 // Compatibility of the parts of one machine: the active rules name two
 // component types and the attribute they must agree on, and the allowed
 // value pairs say which values go together (a rule's pairs are directional).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
 #include "industry/digital/actions.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::digital {
 
+struct CompatRule {
+  std::int64_t id = 0;
+  std::string rule_name;
+  std::string source_type;
+  std::string target_type;
+  std::string match_field;
+  std::string description;
+  std::int64_t is_active = 0;
+};
+ORLU_JSON_FIELDS(CompatRule, id, rule_name, source_type, target_type, match_field, description, is_active)
+
+struct CompatWarning {
+  std::string level;
+  std::string message;
+};
+ORLU_JSON_FIELDS(CompatWarning, level, message)
+
+// The verdict on one machine: compatible when no warning was raised.
+struct CompatCheck {
+  bool compatible = true;
+  std::vector<CompatWarning> warnings;
+};
+ORLU_JSON_FIELDS(CompatCheck, compatible, warnings)
+
 // Every rule, active or not, by ascending id.
-ActionResult list_compat_rules(const ActionCall& call);
+Result<std::vector<CompatRule>> list_compat_rules(const ActionCall& call);
 
 // {items: [{product_id, component_type, extra_attrs}]} → {compatible,
 // warnings}: one warning for each source and target pair of an active rule
 // whose values are not an allowed pair.
-ActionResult check_compatibility(const ActionCall& call);
+Result<CompatCheck> check_compatibility(const ActionCall& call);
 
 }  // namespace orlu::industry::digital

@@ -18,26 +18,8 @@ namespace orlu::industry::digital {
 
 namespace {
 
-inline constexpr const char* kSaved = "保存成功";
-inline constexpr const char* kCompleted = "拆机完成，库存已更新";
 inline constexpr const char* kOnlyDrafts = "只有草稿状态可以完成";
 inline constexpr const char* kTable = "disassembly_order";
-
-struct DisOrder {
-  std::int64_t id = 0;
-  std::string order_no;
-  std::int64_t source_product_id = 0;
-  std::string source_sn;
-  std::int64_t warehouse_id = 0;
-  std::string disassembly_date;
-  double original_cost = 0;
-  double parts_value = 0;
-  std::string remark;
-  std::int64_t status = 0;
-  std::string created_at;
-};
-ORLU_JSON_FIELDS(DisOrder, id, order_no, source_product_id, source_sn, warehouse_id, disassembly_date, original_cost,
-                 parts_value, remark, status, created_at)
 
 struct DisOrderLine {
   std::int64_t product_id = 0;
@@ -65,13 +47,13 @@ ORLU_ACTION_PARAMS(SaveParams, id, source_product_id, source_sn, warehouse_id, d
 
 }  // namespace
 
-ActionResult list_disassembly_orders(const ActionCall& call) {
+Result<std::vector<DisOrder>> list_disassembly_orders(const ActionCall& call) {
   auto rows = call.db.Query(
       "SELECT id, order_no, COALESCE(source_product_id, 0), COALESCE(source_sn, ''), COALESCE(warehouse_id, 0), "
       "disassembly_date, COALESCE(original_cost, 0), COALESCE(parts_value, 0), COALESCE(remark, ''), "
       "COALESCE(status, 0), COALESCE(created_at, '') FROM disassembly_order ORDER BY id DESC");
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<DisOrder> list;
   for (const auto& r : *rows) {
     list.push_back(DisOrder{
         .id = r.get_int(0),
@@ -87,12 +69,12 @@ ActionResult list_disassembly_orders(const ActionCall& call) {
         .created_at = r.get_text(10),
     });
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult save_disassembly_order(const ActionCall& call) {
+Result<SavedDocument> save_disassembly_order(const ActionCall& call) {
   auto p = call.read<SaveParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   // Drawn outside the writing transaction: the lookup sees committed orders.
   const std::string order_no = nextOrderNo(call.db, "CJ", kTable);
   const std::string date = p->disassembly_date.empty() ? local_date(now()) : p->disassembly_date;
@@ -115,15 +97,15 @@ ActionResult save_disassembly_order(const ActionCall& call) {
     }
     return {};
   });
-  if (!saved) return ActionResult::failure(saved.error());
-  return ActionResult::ok(kSaved, Json{{"id", id}, {"order_no", order_no}});
+  if (!saved) return std::unexpected(saved.error());
+  return SavedDocument{.id = id, .order_no = order_no};
 }
 
-ActionResult complete_disassembly(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return ActionResult::failure(kOnlyDrafts);
+Status complete_disassembly(const ActionCall& call) {
+  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyDrafts);
 
   const std::int64_t id = call.id;
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyDrafts));
     auto header = tx.QueryRow(
@@ -161,8 +143,6 @@ ActionResult complete_disassembly(const ActionCall& call) {
     }
     return {};
   });
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kCompleted);
 }
 
 }  // namespace orlu::industry::digital

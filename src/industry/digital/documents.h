@@ -16,9 +16,17 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
 
 namespace orlu::industry::digital {
+
+// A document a save has just written: its id and its number.
+struct SavedDocument {
+  std::int64_t id = 0;
+  std::string order_no;
+};
+ORLU_JSON_FIELDS(SavedDocument, id, order_no)
 
 // The next number of a numbered table ("assembly_order", "disassembly_order",
 // "peer_transfer", "peer_statement", "repair_order", "exchange_order",
