@@ -43,12 +43,12 @@ constexpr std::array<DigitalAction, 36> kActions = {{
     {"ListDisassemblyOrders", kNone, false, answered<list_disassembly_orders>},
     {"SaveDisassemblyOrder", kStrictShort, false, answered<save_disassembly_order, "保存成功">},
     {"CompleteDisassembly", kLenient, true, answered<complete_disassembly, "拆机完成，库存已更新">},
-    {"SearchSN", kLenient, false, search_sn},
-    {"BatchCreateSN", kStrictShort, false, batch_create_sn},
-    {"ListWarrantyExpiring", kLenient, false, list_warranty_expiring},
-    {"RecordPrice", kStrict, false, record_price},
-    {"GetPriceHistory", kLenient, false, get_price_history},
-    {"GetPriceAlerts", kLenient, false, get_price_alerts},
+    {"SearchSN", kLenient, false, answered<search_sn>},
+    {"BatchCreateSN", kStrictShort, false, told_by<batch_create_sn, serial_batch_text>},
+    {"ListWarrantyExpiring", kLenient, false, answered<list_warranty_expiring>},
+    {"RecordPrice", kStrict, false, answered<record_price, "已记录">},
+    {"GetPriceHistory", kLenient, false, answered<get_price_history>},
+    {"GetPriceAlerts", kLenient, false, answered<get_price_alerts>},
     {"ListPeerTransfers", kLenient, false, list_peer_transfers},
     {"SavePeerTransfer", kStrictShort, false, save_peer_transfer},
     {"CompletePeerTransfer", kLenient, true, complete_peer_transfer},
@@ -66,7 +66,7 @@ constexpr std::array<DigitalAction, 36> kActions = {{
     {"ListTradeInOrders", kLenient, false, list_trade_in_orders},
     {"SaveTradeInOrder", kStrictShort, false, save_trade_in_order},
     {"CompleteTradeIn", kLenient, true, complete_trade_in},
-    {"GetDigitalReport", kLenient, false, get_digital_report},
+    {"GetDigitalReport", kLenient, false, answered<get_digital_report>},
 }};
 
 }  // namespace

@@ -23,47 +23,6 @@ struct ReportParams {
 };
 ORLU_ACTION_PARAMS(ReportParams, period_start, period_end)
 
-struct AssemblyFigures {
-  std::int64_t count = 0;
-  double cost = 0;
-  double sale = 0;
-  double profit = 0;
-};
-ORLU_JSON_FIELDS(AssemblyFigures, count, cost, sale, profit)
-
-struct peerRow {
-  std::string peer_name;
-  double out_amount = 0;
-  double in_amount = 0;
-  double balance = 0;
-  std::int64_t count = 0;
-};
-ORLU_JSON_FIELDS(peerRow, peer_name, out_amount, in_amount, balance, count)
-
-struct RepairFigures {
-  std::int64_t count = 0;
-  std::int64_t done = 0;
-  double fee = 0;
-};
-ORLU_JSON_FIELDS(RepairFigures, count, done, fee)
-
-struct AftersalesFigures {
-  std::int64_t exchange = 0;
-  std::int64_t trade_in = 0;
-};
-ORLU_JSON_FIELDS(AftersalesFigures, exchange, trade_in)
-
-struct DigitalReport {
-  std::string period_start;
-  std::string period_end;
-  AssemblyFigures assembly;
-  Json sn_status = Json::object();
-  std::vector<peerRow> peer_transfer;
-  RepairFigures repair;
-  AftersalesFigures aftersales;
-};
-ORLU_JSON_FIELDS(DigitalReport, period_start, period_end, assembly, sn_status, peer_transfer, repair, aftersales)
-
 // The one row of an aggregate over the period, or none when it fails.
 std::optional<db::Row> period_row(db::Database& db, std::string_view sql, const ReportParams& period) {
   auto row = db.QueryRow(sql, {period.period_start, period.period_end});
@@ -78,7 +37,7 @@ std::int64_t period_count(db::Database& db, std::string_view sql, const ReportPa
 
 }  // namespace
 
-ActionResult get_digital_report(const ActionCall& call) {
+Result<DigitalReport> get_digital_report(const ActionCall& call) {
   // Lenient: what cannot be read counts as not given.
   ReportParams period = call.read<ReportParams>().value_or(ReportParams{});
   const std::string today = local_date(now());
@@ -108,10 +67,10 @@ ActionResult get_digital_report(const ActionCall& call) {
                    "GROUP BY peer_name ORDER BY peer_name",
                    {period.period_start, period.period_end})) {
     for (const auto& r : *rows) {
-      peerRow peer{.peer_name = r.get_text(0),
-                   .out_amount = r.get_double(1),
-                   .in_amount = r.get_double(2),
-                   .count = r.get_int(3)};
+      PeerFigures peer{.peer_name = r.get_text(0),
+                       .out_amount = r.get_double(1),
+                       .in_amount = r.get_double(2),
+                       .count = r.get_int(3)};
       peer.balance = peer.out_amount - peer.in_amount;
       report.peer_transfer.push_back(std::move(peer));
     }
@@ -131,7 +90,7 @@ ActionResult get_digital_report(const ActionCall& call) {
   report.aftersales.trade_in =
       period_count(db, "SELECT COUNT(*) FROM trade_in_order WHERE order_date >= ?1 AND order_date <= ?2", period);
 
-  return ActionResult::ok("", Json(report));
+  return report;
 }
 
 }  // namespace orlu::industry::digital

@@ -16,31 +16,11 @@ namespace orlu::industry::digital {
 namespace {
 
 inline constexpr const char* kRecordEmpty = "商品ID和价格不能为空";
-inline constexpr const char* kRecorded = "已记录";
 inline constexpr const char* kNoProduct = "请选择商品";
 
 constexpr std::int64_t kDefaultWindowDays = 90;
 // Beyond any stored date: the window then holds everything.
 constexpr std::int64_t kLongestWindowDays = 700'000;
-
-struct PricePoint {
-  std::int64_t product_id = 0;
-  std::string price_type;
-  double price = 0;
-  std::string source;
-  std::string recorded_at;
-};
-ORLU_JSON_FIELDS(PricePoint, product_id, price_type, price, source, recorded_at)
-
-struct PriceAlert {
-  std::int64_t product_id = 0;
-  std::string product_name;
-  std::string alert_type;
-  double latest_price = 0;
-  double ref_price = 0;
-  std::string message;
-};
-ORLU_JSON_FIELDS(PriceAlert, product_id, product_name, alert_type, latest_price, ref_price, message)
 
 struct RecordParams {
   std::int64_t product_id = 0;
@@ -93,21 +73,19 @@ Status recordPriceTx(db::Queryer& tx, std::int64_t product_id, std::string_view 
   return {};
 }
 
-ActionResult record_price(const ActionCall& call) {
+Status record_price(const ActionCall& call) {
   auto p = call.read<RecordParams>();
-  if (!p) return ActionResult::failure(p.error());
-  if (p->product_id == 0 || !(p->price > 0)) return ActionResult::failure(kRecordEmpty);
+  if (!p) return std::unexpected(p.error());
+  if (p->product_id == 0 || !(p->price > 0)) return fail(ErrorKind::invalid_input, kRecordEmpty);
   const std::string type = p->price_type.empty() ? "manual" : p->price_type;
   const std::string source = p->source.empty() ? "手动记录" : p->source;
-  auto done = recordPriceTx(call.db, p->product_id, type, source, p->price);
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kRecorded);
+  return recordPriceTx(call.db, p->product_id, type, source, p->price);
 }
 
-ActionResult get_price_history(const ActionCall& call) {
+Result<std::vector<PricePoint>> get_price_history(const ActionCall& call) {
   auto p = call.read<HistoryParams>();
-  if (!p) return ActionResult::failure(p.error());
-  if (p->product_id == 0) return ActionResult::failure(kNoProduct);
+  if (!p) return std::unexpected(p.error());
+  if (p->product_id == 0) return fail(ErrorKind::invalid_input, kNoProduct);
   auto rows = call.db.Query(
       fmt::format("SELECT product_id, price_type, price, source, recorded_at FROM ("
                   "SELECT product_id, price_type, price, COALESCE(source, '') AS source, "
@@ -120,8 +98,8 @@ ActionResult get_price_history(const ActionCall& call) {
                   "ORDER BY recorded_at ASC",
                   kPurchaseLines),
       {p->product_id, window_start(window_days(p->days)), p->price_type});
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PricePoint> list;
   for (const auto& r : *rows) {
     list.push_back(PricePoint{
         .product_id = r.get_int(0),
@@ -131,12 +109,12 @@ ActionResult get_price_history(const ActionCall& call) {
         .recorded_at = r.get_text(4),
     });
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult get_price_alerts(const ActionCall& call) {
+Result<std::vector<PriceAlert>> get_price_alerts(const ActionCall& call) {
   auto p = call.read<AlertParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   const std::int64_t days = window_days(p->days);
   // Per product bought in the window: the latest purchase price (greatest
   // stamp as text, so a recorded time of a day follows that day's bare order
@@ -158,8 +136,8 @@ ActionResult get_price_alerts(const ActionCall& call) {
                   "FROM stats s LEFT JOIN product p ON p.id = s.product_id ORDER BY s.product_id",
                   kPurchaseLines),
       {window_start(days)});
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PriceAlert> list;
   for (const auto& r : *rows) {
     const std::int64_t product_id = r.get_int(0);
     const std::string name = r.get_text(1);
@@ -188,7 +166,7 @@ ActionResult get_price_alerts(const ActionCall& call) {
       });
     }
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
 }  // namespace orlu::industry::digital

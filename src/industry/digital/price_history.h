@@ -4,12 +4,14 @@
 // purchase and sales orders (order status 1, price above 0), and the alerts
 // on purchase prices that run away.
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
+#include "base/json.h"
 #include "db/queryer.h"
 #include "industry/digital/actions.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::digital {
 
@@ -19,9 +21,34 @@ namespace orlu::industry::digital {
 [[nodiscard]] Status recordPriceTx(db::Queryer& tx, std::int64_t product_id, std::string_view price_type,
                                    std::string_view source, double price);
 
-// Actions.
-ActionResult record_price(const ActionCall& call);
-ActionResult get_price_history(const ActionCall& call);
-ActionResult get_price_alerts(const ActionCall& call);
+struct PricePoint {
+  std::int64_t product_id = 0;
+  std::string price_type;
+  double price = 0;
+  std::string source;
+  std::string recorded_at;
+};
+ORLU_JSON_FIELDS(PricePoint, product_id, price_type, price, source, recorded_at)
+
+struct PriceAlert {
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::string alert_type;
+  double latest_price = 0;
+  double ref_price = 0;
+  std::string message;
+};
+ORLU_JSON_FIELDS(PriceAlert, product_id, product_name, alert_type, latest_price, ref_price, message)
+
+// {product_id, price, price_type, source} → records one price by hand
+// ("manual", "手动记录" when not given).
+Status record_price(const ActionCall& call);
+// {product_id, price_type, days} → the product's prices of the window (90
+// days by default), oldest first.
+Result<std::vector<PricePoint>> get_price_history(const ActionCall& call);
+// {days} → per product bought in the window, an alert when its latest
+// purchase price runs 20% above the window's average or above its last
+// selling price.
+Result<std::vector<PriceAlert>> get_price_alerts(const ActionCall& call);
 
 }  // namespace orlu::industry::digital

@@ -28,53 +28,6 @@ constexpr std::int64_t kDefaultDaysAhead = 30;
 // Far enough for any warranty, near enough that the date keeps four digits.
 constexpr std::int64_t kLongestDaysAhead = 2'000'000;
 
-// One found number.
-struct SNRecord {
-  std::int64_t id = 0;
-  std::int64_t product_id = 0;
-  std::string product_name;
-  std::string sn;
-  std::string imei2;
-  std::string status;
-  std::int64_t purchase_order_id = 0;
-  std::string purchase_date;
-  std::int64_t sales_order_id = 0;
-  std::int64_t assembly_order_id = 0;
-  std::int64_t disassembly_order_id = 0;
-  std::int64_t customer_id = 0;
-  std::string customer_name;
-  std::string sale_date;
-  std::int64_t warranty_months = 0;
-  std::string warranty_start;
-  std::string warranty_end;
-  std::int64_t warehouse_id = 0;
-  std::string remark;
-  std::string created_at;
-};
-ORLU_JSON_FIELDS(SNRecord, id, product_id, product_name, sn, imei2, status, purchase_order_id, purchase_date,
-                 sales_order_id, assembly_order_id, disassembly_order_id, customer_id, customer_name, sale_date,
-                 warranty_months, warranty_start, warranty_end, warehouse_id, remark, created_at)
-
-// One warranty running out.
-struct WarrantyRecord {
-  std::int64_t id = 0;
-  std::string sn;
-  std::string imei2;
-  std::int64_t product_id = 0;
-  std::string product_name;
-  std::int64_t customer_id = 0;
-  std::string customer_name;
-  std::string customer_phone;
-  std::string warranty_start;
-  std::string warranty_end;
-  std::int64_t warranty_months = 0;
-  std::string sale_date;
-  std::string status;
-  std::int64_t days_left = 0;
-};
-ORLU_JSON_FIELDS(WarrantyRecord, id, sn, imei2, product_id, product_name, customer_id, customer_name, customer_phone,
-                 warranty_start, warranty_end, warranty_months, sale_date, status, days_left)
-
 struct SearchParams {
   std::string search;
 };
@@ -189,10 +142,14 @@ Status take_in_serial(db::Queryer& tx, std::string_view sn, std::int64_t product
               {product_id, sn, imei2, kSerialInStock, warehouse_id, stamp}));
 }
 
-ActionResult search_sn(const ActionCall& call) {
+std::string serial_batch_text(const SerialBatch& batch) {
+  return fmt::format("录入 {} 个，重复跳过 {} 个", batch.entered, batch.skipped);
+}
+
+Result<std::vector<SNRecord>> search_sn(const ActionCall& call) {
   auto p = call.read<SearchParams>();
-  if (!p) return ActionResult::failure(p.error());
-  if (p->search.empty()) return ActionResult::failure(kSearchEmpty);
+  if (!p) return std::unexpected(p.error());
+  if (p->search.empty()) return fail(ErrorKind::invalid_input, kSearchEmpty);
   const std::string pattern = like_pattern(p->search);
   auto rows = call.db.Query(
       "SELECT s.id, s.product_id, COALESCE(p.name, ''), s.sn, COALESCE(s.imei2, ''), COALESCE(s.status, ''), "
@@ -204,8 +161,8 @@ ActionResult search_sn(const ActionCall& call) {
       "LEFT JOIN partner c ON c.id = s.customer_id "
       "WHERE s.sn LIKE ?1 ESCAPE '\\' OR s.imei2 LIKE ?1 ESCAPE '\\' ORDER BY s.id DESC",
       {pattern});
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<SNRecord> list;
   for (const auto& r : *rows) {
     list.push_back(SNRecord{
         .id = r.get_int(0),
@@ -230,14 +187,14 @@ ActionResult search_sn(const ActionCall& call) {
         .created_at = r.get_text(19),
     });
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult batch_create_sn(const ActionCall& call) {
+Result<SerialBatch> batch_create_sn(const ActionCall& call) {
   auto p = call.read<BatchParams>();
-  if (!p) return ActionResult::failure(p.error());
-  if (p->product_id == 0 || p->sn_list.empty()) return ActionResult::failure(kBatchEmpty);
-  if (p->warranty_months < 0) return ActionResult::failure("质保月数不能为负");
+  if (!p) return std::unexpected(p.error());
+  if (p->product_id == 0 || p->sn_list.empty()) return fail(ErrorKind::invalid_input, kBatchEmpty);
+  if (p->warranty_months < 0) return fail(ErrorKind::invalid_input, "质保月数不能为负");
 
   // Every entry is checked before anything is written.
   struct Entry {
@@ -250,19 +207,18 @@ ActionResult batch_create_sn(const ActionCall& call) {
     if (sn.empty()) continue;
     std::string imei2 = i < p->imei2_list.size() ? trim_space(p->imei2_list[i]) : std::string();
     for (const std::string* number : {&sn, &imei2}) {
-      if (auto refusal = serial_refusal(*number)) return ActionResult::failure(*refusal);
+      if (auto refusal = serial_refusal(*number)) return fail(ErrorKind::invalid_input, *refusal);
     }
     entries.push_back({std::move(sn), std::move(imei2)});
   }
   auto product = db::has_row(call.db, "SELECT 1 FROM product WHERE id = ?", {p->product_id});
-  if (!product) return ActionResult::failure(product.error());
-  if (!*product) return ActionResult::failure(fmt::format("商品不存在（ID {}）", p->product_id));
+  if (!product) return std::unexpected(product.error());
+  if (!*product) return fail(ErrorKind::invalid_input, fmt::format("商品不存在（ID {}）", p->product_id));
 
   // One transaction for the whole batch: a failure other than a number
   // already registered enters nothing.
   const std::string today = local_date(now());
-  int entered = 0;
-  int skipped = 0;
+  SerialBatch batch;
   auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     for (const auto& entry : entries) {
       auto inserted = tx.Exec(
@@ -271,18 +227,20 @@ ActionResult batch_create_sn(const ActionCall& call) {
           {p->product_id, entry.sn, entry.imei2, kSerialInStock, p->purchase_order_id, today, p->warehouse_id,
            p->warranty_months});
       if (!inserted) return std::unexpected(inserted.error());
-      if (inserted->rows_affected == 1) ++entered;
-      else ++skipped;
+      if (inserted->rows_affected == 1) ++batch.entered;
+      else ++batch.skipped;
     }
     return {};
   });
-  if (!done) return ActionResult::failure(fmt::format("录入失败，未录入任何序列号：{}", done.error().message));
-  return ActionResult::ok(fmt::format("录入 {} 个，重复跳过 {} 个", entered, skipped));
+  if (!done) {
+    return fail(done.error().kind, fmt::format("录入失败，未录入任何序列号：{}", done.error().message));
+  }
+  return batch;
 }
 
-ActionResult list_warranty_expiring(const ActionCall& call) {
+Result<std::vector<WarrantyRecord>> list_warranty_expiring(const ActionCall& call) {
   auto p = call.read<WarrantyParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   std::int64_t days_ahead = p->days_ahead <= 0 ? kDefaultDaysAhead : p->days_ahead;
   days_ahead = std::min(days_ahead, kLongestDaysAhead);
   const std::string today = local_date(now());
@@ -298,10 +256,10 @@ ActionResult list_warranty_expiring(const ActionCall& call) {
       "AND s.warranty_end <= ?1 AND (?2 OR s.warranty_end >= ?3) "
       "ORDER BY s.warranty_end ASC",
       {last, p->include_expired ? 1 : 0, today});
-  if (!rows) return ActionResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
 
   const auto today_day = day_of(today);
-  Json list = Json::array();
+  std::vector<WarrantyRecord> list;
   for (const auto& r : *rows) {
     WarrantyRecord record{
         .id = r.get_int(0),
@@ -322,7 +280,7 @@ ActionResult list_warranty_expiring(const ActionCall& call) {
     if (end_day && today_day) record.days_left = (*end_day - *today_day).count();
     list.push_back(std::move(record));
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
 }  // namespace orlu::industry::digital

@@ -16,11 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
+#include "base/json.h"
 #include "db/queryer.h"
 #include "industry/digital/actions.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::digital {
 
@@ -70,9 +71,69 @@ std::string serial_state_label(std::string_view state);
 [[nodiscard]] Status take_in_serial(db::Queryer& tx, std::string_view sn, std::int64_t product_id,
                                     std::string_view imei2, std::int64_t warehouse_id);
 
-// Actions.
-ActionResult search_sn(const ActionCall& call);
-ActionResult batch_create_sn(const ActionCall& call);
-ActionResult list_warranty_expiring(const ActionCall& call);
+// One found number.
+struct SNRecord {
+  std::int64_t id = 0;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::string sn;
+  std::string imei2;
+  std::string status;
+  std::int64_t purchase_order_id = 0;
+  std::string purchase_date;
+  std::int64_t sales_order_id = 0;
+  std::int64_t assembly_order_id = 0;
+  std::int64_t disassembly_order_id = 0;
+  std::int64_t customer_id = 0;
+  std::string customer_name;
+  std::string sale_date;
+  std::int64_t warranty_months = 0;
+  std::string warranty_start;
+  std::string warranty_end;
+  std::int64_t warehouse_id = 0;
+  std::string remark;
+  std::string created_at;
+};
+ORLU_JSON_FIELDS(SNRecord, id, product_id, product_name, sn, imei2, status, purchase_order_id, purchase_date,
+                 sales_order_id, assembly_order_id, disassembly_order_id, customer_id, customer_name, sale_date,
+                 warranty_months, warranty_start, warranty_end, warehouse_id, remark, created_at)
+
+// One warranty running out.
+struct WarrantyRecord {
+  std::int64_t id = 0;
+  std::string sn;
+  std::string imei2;
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::int64_t customer_id = 0;
+  std::string customer_name;
+  std::string customer_phone;
+  std::string warranty_start;
+  std::string warranty_end;
+  std::int64_t warranty_months = 0;
+  std::string sale_date;
+  std::string status;
+  std::int64_t days_left = 0;
+};
+ORLU_JSON_FIELDS(WarrantyRecord, id, sn, imei2, product_id, product_name, customer_id, customer_name, customer_phone,
+                 warranty_start, warranty_end, warranty_months, sale_date, status, days_left)
+
+// What a batch entered and what it skipped as already registered.
+struct SerialBatch {
+  int entered = 0;
+  int skipped = 0;
+};
+// "录入 3 个，重复跳过 1 个".
+std::string serial_batch_text(const SerialBatch& batch);
+
+// {search} → the numbers whose serial or second IMEI contains the text,
+// newest first.
+Result<std::vector<SNRecord>> search_sn(const ActionCall& call);
+// {product_id, sn_list, imei2_list, ...} → enters the numbers not yet
+// registered, all in one transaction, and counts the rest as skipped.
+Result<SerialBatch> batch_create_sn(const ActionCall& call);
+// {days_ahead, include_expired} → the sold numbers whose warranty ends within
+// the days ahead (30 by default), soonest first.
+Result<std::vector<WarrantyRecord>> list_warranty_expiring(const ActionCall& call);
 
 }  // namespace orlu::industry::digital
