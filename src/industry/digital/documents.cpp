@@ -103,7 +103,7 @@ Status claim_status(db::Queryer& tx, std::string_view table, std::int64_t id, st
   if (!numbered_table(table)) return fail(std::string(refusal));
   auto claimed = tx.Exec(fmt::format("UPDATE {} SET status = ? WHERE id = ? AND status = ?", table), {to, id, from});
   if (!claimed) return std::unexpected(claimed.error());
-  if (claimed->rows_affected != 1) return fail(std::string(refusal));
+  if (claimed->rows_affected != 1) return fail(ErrorKind::conflict, std::string(refusal));
   return {};
 }
 

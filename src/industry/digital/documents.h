@@ -4,7 +4,7 @@
 // completed once.
 //
 //   auto status = read_status(db, "assembly_order", id);      // before the transaction
-//   if (status != 1) return ActionResult::failure(kRefusal);
+//   if (status != 1) return fail(kRefusal);
 //   auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
 //     ORLU_RETURN_IF_ERROR(complete_draft(tx, "assembly_order", id, kRefusal));  // first statement
 //     ORLU_RETURN_IF_ERROR(move_out(tx, {"assembly", id, part, warehouse, qty, cost}));
@@ -78,7 +78,8 @@ std::int64_t read_status(db::Queryer& db, std::string_view table, std::int64_t i
 // The completion guard, the first statement of a completion's transaction:
 // sets `status` from `from` to `to` and fails with `refusal` unless exactly
 // that one row changed, so that of two completions of one document only one
-// goes on to move stock. A failing statement answers the database's error.
+// goes on to move stock (the other's failure is a conflict). A failing
+// statement answers the database's error.
 [[nodiscard]] Status claim_status(db::Queryer& tx, std::string_view table, std::int64_t id, std::int64_t from,
                                   std::int64_t to, std::string_view refusal);
 // The guard for the usual case: draft (1) to completed (2).

@@ -17,69 +17,35 @@ namespace orlu::industry::digital {
 
 namespace {
 
-inline constexpr const char* kSaved = "保存成功";
-inline constexpr const char* kCompleted = "换货完成，库存已更新";
 inline constexpr const char* kOnlyPending = "只有待处理的换货单可以完成";
 inline constexpr const char* kTable = "exchange_order";
 
-// What a save reads: every other key, `id`, `status` and `price_diff`
-// among them, is ignored.
-struct SaveParams {
-  std::int64_t customer_id = 0;
-  std::int64_t sales_order_id = 0;
-  std::string exchange_date;
-  std::string reason;
-  std::int64_t return_product_id = 0;
-  std::string return_sn;
-  double return_qty = 0;
-  double return_price = 0;
-  std::int64_t new_product_id = 0;
-  std::string new_sn;
-  double new_qty = 0;
-  double new_price = 0;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(SaveParams, customer_id, sales_order_id, exchange_date, reason, return_product_id, return_sn,
-                   return_qty, return_price, new_product_id, new_sn, new_qty, new_price, remark)
-
-// A stored order: what a save reads and what the save and the completion add.
-struct ExOrder : SaveParams {
-  std::int64_t id = 0;
-  std::string order_no;
-  double price_diff = 0;
-  std::int64_t status = 0;
-  std::string created_at;
-};
-ORLU_JSON_FIELDS(ExOrder, id, order_no, customer_id, sales_order_id, exchange_date, reason, return_product_id,
-                 return_sn, return_qty, return_price, new_product_id, new_sn, new_qty, new_price, price_diff, remark,
-                 status, created_at)
-
 }  // namespace
 
-ActionResult list_exchange_orders(const ActionCall& call) {
+Result<std::vector<ExOrder>> list_exchange_orders(const ActionCall& call) {
   auto rows = call.db.Query(
       "SELECT id, order_no, COALESCE(customer_id, 0), COALESCE(sales_order_id, 0), exchange_date, "
       "COALESCE(reason, ''), COALESCE(return_product_id, 0), COALESCE(return_sn, ''), COALESCE(return_qty, 0), "
       "COALESCE(return_price, 0), COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(new_qty, 0), "
       "COALESCE(new_price, 0), COALESCE(price_diff, 0), COALESCE(remark, ''), COALESCE(status, 0), "
       "COALESCE(created_at, '') FROM exchange_order ORDER BY id DESC");
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<ExOrder> list;
   for (const auto& r : *rows) {
     ExOrder order;
-    static_cast<SaveParams&>(order) = {.customer_id = r.get_int(2),
-                                       .sales_order_id = r.get_int(3),
-                                       .exchange_date = r.get_text(4),
-                                       .reason = r.get_text(5),
-                                       .return_product_id = r.get_int(6),
-                                       .return_sn = r.get_text(7),
-                                       .return_qty = r.get_double(8),
-                                       .return_price = r.get_double(9),
-                                       .new_product_id = r.get_int(10),
-                                       .new_sn = r.get_text(11),
-                                       .new_qty = r.get_double(12),
-                                       .new_price = r.get_double(13),
-                                       .remark = r.get_text(15)};
+    static_cast<ExchangeRequest&>(order) = {.customer_id = r.get_int(2),
+                                            .sales_order_id = r.get_int(3),
+                                            .exchange_date = r.get_text(4),
+                                            .reason = r.get_text(5),
+                                            .return_product_id = r.get_int(6),
+                                            .return_sn = r.get_text(7),
+                                            .return_qty = r.get_double(8),
+                                            .return_price = r.get_double(9),
+                                            .new_product_id = r.get_int(10),
+                                            .new_sn = r.get_text(11),
+                                            .new_qty = r.get_double(12),
+                                            .new_price = r.get_double(13),
+                                            .remark = r.get_text(15)};
     order.id = r.get_int(0);
     order.order_no = r.get_text(1);
     order.price_diff = r.get_double(14);
@@ -87,17 +53,17 @@ ActionResult list_exchange_orders(const ActionCall& call) {
     order.created_at = r.get_text(17);
     list.push_back(order);
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult save_exchange_order(const ActionCall& call) {
-  auto p = call.read<SaveParams>();
-  if (!p) return ActionResult::failure(p.error());
+Result<SavedExchange> save_exchange_order(const ActionCall& call) {
+  auto p = call.read<ExchangeRequest>();
+  if (!p) return std::unexpected(p.error());
   for (const auto& [value, what] :
        {std::pair{p->return_qty, "退回数量"}, std::pair{p->return_price, "退回单价"}, std::pair{p->new_qty, "换出数量"},
         std::pair{p->new_price, "换出单价"}, std::pair{p->return_qty * p->return_price, "退回金额"},
         std::pair{p->new_qty * p->new_price, "换出金额"}}) {
-    if (auto refusal = value_refusal(value, what)) return ActionResult::failure(*refusal);
+    if (auto refusal = value_refusal(value, what)) return fail(ErrorKind::invalid_input, *refusal);
   }
   const std::string order_no = nextOrderNo(call.db, "HH", kTable);
   const std::string date = p->exchange_date.empty() ? local_date(now()) : p->exchange_date;
@@ -109,16 +75,15 @@ ActionResult save_exchange_order(const ActionCall& call) {
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {order_no, p->customer_id, p->sales_order_id, date, p->reason, p->return_product_id, p->return_sn, p->return_qty,
        p->return_price, p->new_product_id, p->new_sn, p->new_qty, p->new_price, price_diff, p->remark});
-  if (!inserted) return ActionResult::failure(inserted.error());
-  return ActionResult::ok(kSaved,
-                          Json{{"id", inserted->last_insert_id}, {"order_no", order_no}, {"price_diff", price_diff}});
+  if (!inserted) return std::unexpected(inserted.error());
+  return SavedExchange{.id = inserted->last_insert_id, .order_no = order_no, .price_diff = price_diff};
 }
 
-ActionResult complete_exchange(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return ActionResult::failure(kOnlyPending);
+Status complete_exchange(const ActionCall& call) {
+  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyPending);
 
   const std::int64_t id = call.id;
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     auto order = complete_and_read(
         tx, kTable, id,
@@ -147,8 +112,6 @@ ActionResult complete_exchange(const ActionCall& call) {
     // The sale is stamped with the time of day as well as the date.
     return sell_serial(tx, o.get_text(4), o.get_int(6), local_datetime(now()));
   });
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kCompleted);
 }
 
 }  // namespace orlu::industry::digital

@@ -23,29 +23,10 @@ namespace orlu::industry::digital {
 namespace {
 
 inline constexpr const char* kNothingToState = "无可对账的调货单（该期间内需先完成调货单且未对账）";
-inline constexpr const char* kConfirmed = "已确认";
-inline constexpr const char* kDisputed = "已标记争议";
 inline constexpr const char* kOut = "out";
 
 constexpr std::int64_t kConfirmedStatus = 2;
 constexpr std::int64_t kDisputedStatus = 3;
-
-struct PeerStatement {
-  std::int64_t id = 0;
-  std::string statement_no;
-  std::string peer_name;
-  std::string period_start;
-  std::string period_end;
-  double total_out_amount = 0;
-  double total_in_amount = 0;
-  double balance = 0;
-  std::int64_t item_count = 0;
-  std::string status;
-  std::string remark;
-  std::string created_at;
-};
-ORLU_JSON_FIELDS(PeerStatement, id, statement_no, peer_name, period_start, period_end, total_out_amount,
-                 total_in_amount, balance, item_count, status, remark, created_at)
 
 struct ListParams {
   std::string search;
@@ -79,7 +60,9 @@ struct Candidate {
 
 }  // namespace
 
-ActionResult list_peer_statements(const ActionCall& call) {
+std::string statements_made_text(const int& made) { return fmt::format("已生成 {} 张对账单", made); }
+
+Result<std::vector<PeerStatement>> list_peer_statements(const ActionCall& call) {
   auto p = call.read<ListParams>();
   const std::string search = p ? p->search : std::string();
   auto rows = call.db.Query(
@@ -89,8 +72,8 @@ ActionResult list_peer_statements(const ActionCall& call) {
       "COALESCE(s.status, 0), COALESCE(s.remark, ''), COALESCE(s.created_at, '') FROM peer_statement s "
       "WHERE ?1 = '' OR s.peer_name LIKE ?2 ESCAPE '\\' ORDER BY s.id DESC",
       {search, like_pattern(search)});
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<PeerStatement> list;
   for (const auto& r : *rows) {
     list.push_back(PeerStatement{
         .id = r.get_int(0),
@@ -107,10 +90,10 @@ ActionResult list_peer_statements(const ActionCall& call) {
         .created_at = r.get_text(11),
     });
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult generate_peer_statement(const ActionCall& call) {
+Result<int> generate_peer_statement(const ActionCall& call) {
   auto p = call.read<GenerateParams>();
   GenerateParams params = p ? std::move(*p) : GenerateParams{};
   const std::string today = local_date(now());
@@ -123,8 +106,8 @@ ActionResult generate_peer_statement(const ActionCall& call) {
       "WHERE t.status = 2 AND t.transfer_date BETWEEN ?1 AND ?2 AND (?3 = '' OR t.peer_name = ?3) "
       "AND NOT EXISTS (SELECT 1 FROM peer_statement_item i WHERE i.peer_transfer_id = t.id) ORDER BY t.id",
       {params.period_start, params.period_end, params.peer_name});
-  if (!rows) return ActionResult::failure(rows.error());
-  if (rows->empty()) return ActionResult::failure(kNothingToState);
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return fail(kNothingToState);
 
   // Peers are told apart by their exact names.
   std::map<std::string, std::vector<Candidate>> by_peer;
@@ -156,23 +139,19 @@ ActionResult generate_peer_statement(const ActionCall& call) {
     }
     return {};
   });
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(fmt::format("已生成 {} 张对账单", made));
+  if (!done) return std::unexpected(done.error());
+  return made;
 }
 
-ActionResult confirm_peer_statement(const ActionCall& call) {
-  auto done = db::run(call.db, "UPDATE peer_statement SET status = ? WHERE id = ?", {kConfirmedStatus, call.id});
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kConfirmed);
+Status confirm_peer_statement(const ActionCall& call) {
+  return db::run(call.db, "UPDATE peer_statement SET status = ? WHERE id = ?", {kConfirmedStatus, call.id});
 }
 
-ActionResult dispute_peer_statement(const ActionCall& call) {
+Status dispute_peer_statement(const ActionCall& call) {
   auto p = call.read<DisputeParams>();
-  if (!p) return ActionResult::failure(p.error());
-  auto done = db::run(call.db, "UPDATE peer_statement SET status = ?, remark = ? WHERE id = ?",
-                      {kDisputedStatus, p->reason, call.id});
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kDisputed);
+  if (!p) return std::unexpected(p.error());
+  return db::run(call.db, "UPDATE peer_statement SET status = ?, remark = ? WHERE id = ?",
+                 {kDisputedStatus, p->reason, call.id});
 }
 
 }  // namespace orlu::industry::digital

@@ -23,13 +23,10 @@ namespace orlu::industry::digital {
 
 namespace {
 
-inline constexpr const char* kSaved = "保存成功";
 inline constexpr const char* kNoPeer = "对方名称不能为空";
 inline constexpr const char* kLocked = "已完成的单据不可修改";
 inline constexpr const char* kTransferMissing = "调货单不存在";
-inline constexpr const char* kCompleted = "调货完成，库存已更新";
 inline constexpr const char* kOnlyOpen = "只有进行中的调货单可以完成";
-inline constexpr const char* kReturned = "借调已归还，库存已更新";
 inline constexpr const char* kOnlyBorrowing = "只有借调类型可以归还";
 inline constexpr const char* kCompleteFirst = "请先完成借调单，再办理归还";
 inline constexpr const char* kNotReturnable = "该调货单已完成或取消";
@@ -42,48 +39,6 @@ inline constexpr const char* kPriceSource = "同行调货";
 
 constexpr std::int64_t kOpenStatus = 1;
 constexpr std::int64_t kDoneStatus = 2;
-
-struct PeerTransferItem {
-  std::int64_t id = 0;
-  std::int64_t order_id = 0;
-  std::int64_t product_id = 0;
-  std::string product_name;  // the product's, not stored
-  double quantity = 0;
-  double price = 0;
-  double amount = 0;
-  std::string sn;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(PeerTransferItem, id, order_id, product_id, product_name, quantity, price, amount, sn, remark)
-ORLU_JSON_FIELDS(PeerTransferItem, id, order_id, product_id, product_name, quantity, price, amount, sn, remark)
-
-struct PeerTransfer {
-  std::int64_t id = 0;
-  std::string order_no;
-  std::string direction;
-  std::string peer_name;
-  std::string peer_contact;
-  std::string peer_phone;
-  std::string transfer_type;
-  std::string transfer_date;
-  std::string expect_return_date;
-  std::string actual_return_date;
-  std::string return_status;
-  double total_amount = 0;
-  double paid_amount = 0;
-  std::int64_t payment_status = 0;
-  std::string tax_mode;
-  std::string remark;
-  std::int64_t status = 0;
-  std::string created_at;
-  std::vector<PeerTransferItem> items;
-};
-ORLU_ACTION_PARAMS(PeerTransfer, id, order_no, direction, peer_name, peer_contact, peer_phone, transfer_type,
-                   transfer_date, expect_return_date, actual_return_date, return_status, total_amount, paid_amount,
-                   payment_status, tax_mode, remark, status, created_at, items)
-ORLU_JSON_FIELDS(PeerTransfer, id, order_no, direction, peer_name, peer_contact, peer_phone, transfer_type,
-                 transfer_date, expect_return_date, actual_return_date, return_status, total_amount, paid_amount,
-                 payment_status, tax_mode, remark, status, created_at, items)
 
 struct ListParams {
   std::string search;
@@ -169,16 +124,16 @@ Status move_each_line(db::Queryer& tx, std::int64_t id, std::string_view biz_typ
 
 }  // namespace
 
-ActionResult list_peer_transfers(const ActionCall& call) {
+Result<std::vector<PeerTransfer>> list_peer_transfers(const ActionCall& call) {
   auto p = call.read<ListParams>();
   const std::string search = p ? p->search : std::string();
   auto rows = call.db.Query(std::string("SELECT ") + kTransferColumns +
                                 " FROM peer_transfer WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' "
                                 "OR peer_name LIKE ?2 ESCAPE '\\' ORDER BY id DESC",
                             {search, like_pattern(search)});
-  if (!rows) return ActionResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
 
-  Json list = Json::array();
+  std::vector<PeerTransfer> list;
   for (const auto& r : *rows) {
     PeerTransfer transfer = transfer_of(r);
     auto lines = call.db.Query(
@@ -204,14 +159,14 @@ ActionResult list_peer_transfers(const ActionCall& call) {
     }
     list.push_back(std::move(transfer));
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult save_peer_transfer(const ActionCall& call) {
+Result<PeerTransfer> save_peer_transfer(const ActionCall& call) {
   auto p = call.read<PeerTransfer>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   PeerTransfer transfer = std::move(*p);
-  if (transfer.peer_name.empty()) return ActionResult::failure(kNoPeer);
+  if (transfer.peer_name.empty()) return fail(ErrorKind::invalid_input, kNoPeer);
 
   transfer.total_amount = 0;
   for (auto& line : transfer.items) {
@@ -232,7 +187,7 @@ ActionResult save_peer_transfer(const ActionCall& call) {
       if (!current) return std::unexpected(current.error());
       // Lines under an id without a transfer would later join whatever
       // transfer comes to bear that id.
-      if (!*current) return fail(kTransferMissing);
+      if (!*current) return fail(ErrorKind::not_found, kTransferMissing);
       const PeerTransfer stored = transfer_of(**current);
       if (stored.status == kDoneStatus) return fail(kLocked);
       // What the save never changes is answered as stored.
@@ -278,15 +233,15 @@ ActionResult save_peer_transfer(const ActionCall& call) {
     }
     return {};
   });
-  if (!saved) return ActionResult::failure(saved.error());
-  return ActionResult::ok(kSaved, Json(transfer));
+  if (!saved) return std::unexpected(saved.error());
+  return transfer;
 }
 
-ActionResult complete_peer_transfer(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != kOpenStatus) return ActionResult::failure(kOnlyOpen);
+Status complete_peer_transfer(const ActionCall& call) {
+  if (read_status(call.db, kTable, call.id) != kOpenStatus) return fail(kOnlyOpen);
 
   const std::int64_t id = call.id;
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one transfer only the first gets past here.
     auto header = complete_and_read(
         tx, kTable, id, "SELECT COALESCE(direction, ''), order_no FROM peer_transfer WHERE id = ?", kOnlyOpen);
@@ -298,32 +253,32 @@ ActionResult complete_peer_transfer(const ActionCall& call) {
       return recordPriceTx(tx, line.product_id, kPricePeer, source, line.price);
     });
   });
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kCompleted);
 }
 
-ActionResult return_peer_transfer(const ActionCall& call) {
+Status return_peer_transfer(const ActionCall& call) {
   const std::int64_t id = call.id;
   auto row = call.db.QueryRow(
       "SELECT COALESCE(transfer_type, ''), COALESCE(status, 0), COALESCE(return_status, '') "
       "FROM peer_transfer WHERE id = ?",
       {id});
-  if (!row) return ActionResult::failure(row.error());
-  if (!*row || (*row)->get_text(0) != kBorrow) return ActionResult::failure(kOnlyBorrowing);
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(ErrorKind::not_found, kOnlyBorrowing);
+  if ((*row)->get_text(0) != kBorrow) return fail(kOnlyBorrowing);
   const std::int64_t status = (*row)->get_int(1);
   // The goods are lent or borrowed by the completion; only then can they go back.
-  if (status == kOpenStatus) return ActionResult::failure(kCompleteFirst);
-  if (status != kDoneStatus || !(*row)->get_text(2).empty()) return ActionResult::failure(kNotReturnable);
+  if (status == kOpenStatus) return fail(kCompleteFirst);
+  if (status != kDoneStatus || !(*row)->get_text(2).empty()) return fail(kNotReturnable);
 
   const std::string today = local_date(now());
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two returns of one borrowing only the first gets past here.
     auto claimed = tx.Exec(
         "UPDATE peer_transfer SET return_status = ?, actual_return_date = ? "
         "WHERE id = ? AND transfer_type = ? AND status = ? AND COALESCE(return_status, '') = ''",
         {kReturnedStatus, today, id, kBorrow, kDoneStatus});
     if (!claimed) return std::unexpected(claimed.error());
-    if (claimed->rows_affected != 1) return fail(kNotReturnable);
+    // Another return came first.
+    if (claimed->rows_affected != 1) return fail(ErrorKind::conflict, kNotReturnable);
     auto header =
         read_document(tx, "SELECT COALESCE(direction, '') FROM peer_transfer WHERE id = ?", id, kNotReturnable);
     if (!header) return std::unexpected(header.error());
@@ -332,8 +287,6 @@ ActionResult return_peer_transfer(const ActionCall& call) {
     const bool coming_back = header->get_text(0) != kIn;
     return move_each_line(tx, id, "peer_return", coming_back);
   });
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kReturned);
 }
 
 }  // namespace orlu::industry::digital

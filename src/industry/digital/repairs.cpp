@@ -20,59 +20,12 @@ namespace orlu::industry::digital {
 
 namespace {
 
-inline constexpr const char* kSaved = "保存成功";
-inline constexpr const char* kStatusUpdated = "状态已更新";
 inline constexpr const char* kOrderMissing = "维修工单不存在";
 inline constexpr const char* kTable = "repair_order";
 
 inline constexpr const char* kReceived = "received";
 inline constexpr const char* kDone = "done";
 inline constexpr const char* kPickedUp = "picked_up";
-
-struct RepairPart {
-  std::int64_t id = 0;
-  std::int64_t order_id = 0;
-  std::int64_t product_id = 0;
-  std::string product_name;  // the product's, not stored
-  std::string old_sn;
-  std::string new_sn;
-  double quantity = 0;
-  double price = 0;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(RepairPart, id, order_id, product_id, product_name, old_sn, new_sn, quantity, price, remark)
-ORLU_JSON_FIELDS(RepairPart, id, order_id, product_id, product_name, old_sn, new_sn, quantity, price, remark)
-
-struct RepairOrder {
-  std::int64_t id = 0;
-  std::string order_no;
-  std::int64_t customer_id = 0;
-  std::string customer_name;
-  std::string customer_phone;
-  std::int64_t product_id = 0;
-  std::string product_name;
-  std::string sn;
-  std::string fault_desc;
-  std::string diagnosis;
-  std::string repair_action;
-  std::string receive_date;
-  std::string finish_date;
-  std::string pickup_date;
-  double labor_fee = 0;
-  double parts_fee = 0;
-  double total_fee = 0;
-  std::int64_t is_warranty = 0;
-  std::string status;
-  std::string remark;
-  std::string created_at;
-  std::vector<RepairPart> parts;
-};
-ORLU_ACTION_PARAMS(RepairOrder, id, order_no, customer_id, customer_name, customer_phone, product_id, product_name, sn,
-                   fault_desc, diagnosis, repair_action, receive_date, finish_date, pickup_date, labor_fee, parts_fee,
-                   total_fee, is_warranty, status, remark, created_at, parts)
-ORLU_JSON_FIELDS(RepairOrder, id, order_no, customer_id, customer_name, customer_phone, product_id, product_name, sn,
-                 fault_desc, diagnosis, repair_action, receive_date, finish_date, pickup_date, labor_fee, parts_fee,
-                 total_fee, is_warranty, status, remark, created_at, parts)
 
 struct ListParams {
   std::string search;
@@ -136,9 +89,9 @@ Status run_status_change(db::Queryer& q, std::int64_t id, const std::string& sta
 
 }  // namespace
 
-ActionResult list_repair_orders(const ActionCall& call) {
+Result<std::vector<RepairOrder>> list_repair_orders(const ActionCall& call) {
   auto p = call.read<ListParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   const db::Params filter{p->search, like_pattern(p->search)};
 
   auto rows = call.db.Query(
@@ -151,10 +104,10 @@ ActionResult list_repair_orders(const ActionCall& call) {
                   "COALESCE(o.remark, ''), COALESCE(o.created_at, '')") +
           kListFrom + " ORDER BY o.id DESC",
       filter);
-  if (!rows) return ActionResult::failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   auto parts_of = parts_of_listed(call.db, filter);
 
-  Json list = Json::array();
+  std::vector<RepairOrder> list;
   for (const auto& r : *rows) {
     RepairOrder order{
         .id = r.get_int(0),
@@ -182,12 +135,12 @@ ActionResult list_repair_orders(const ActionCall& call) {
     if (auto it = parts_of.find(order.id); it != parts_of.end()) order.parts = std::move(it->second);
     list.push_back(std::move(order));
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult save_repair_order(const ActionCall& call) {
+Result<RepairOrder> save_repair_order(const ActionCall& call) {
   auto p = call.read<RepairOrder>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   RepairOrder order = std::move(*p);
   order.parts_fee = 0;
   for (const auto& part : order.parts) order.parts_fee += part.price * part.quantity;
@@ -212,7 +165,7 @@ ActionResult save_repair_order(const ActionCall& call) {
       if (!updated) return std::unexpected(updated.error());
       // Parts under an id without an order would later join whatever order
       // comes to bear that id.
-      if (updated->rows_affected == 0) return fail(kOrderMissing);
+      if (updated->rows_affected == 0) return fail(ErrorKind::not_found, kOrderMissing);
       ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM repair_order_part WHERE order_id = ?", {order.id}));
     } else {
       auto inserted = tx.Exec(
@@ -242,7 +195,7 @@ ActionResult save_repair_order(const ActionCall& call) {
         "COALESCE(created_at, '') FROM repair_order WHERE id = ?",
         {order.id});
     if (!kept) return std::unexpected(kept.error());
-    if (!*kept) return fail(kOrderMissing);
+    if (!*kept) return fail(ErrorKind::not_found, kOrderMissing);
     order.order_no = (*kept)->get_text(0);
     order.customer_id = (*kept)->get_int(1);
     order.product_id = (*kept)->get_int(2);
@@ -250,18 +203,16 @@ ActionResult save_repair_order(const ActionCall& call) {
     order.created_at = (*kept)->get_text(4);
     return {};
   });
-  if (!saved) return ActionResult::failure(saved.error());
-  return ActionResult::ok(kSaved, Json(order));
+  if (!saved) return std::unexpected(saved.error());
+  return order;
 }
 
-ActionResult complete_repair(const ActionCall& call) {
+Status complete_repair(const ActionCall& call) {
   auto p = call.read<StatusParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   const std::string status = p->status.empty() ? std::string(kDone) : p->status;
   // The pickup's two writes stand or fall together.
-  auto changed = db::in_transaction(call.db, [&](db::Tx& tx) { return run_status_change(tx, call.id, status); });
-  if (!changed) return ActionResult::failure(changed.error());
-  return ActionResult::ok(kStatusUpdated);
+  return db::in_transaction(call.db, [&](db::Tx& tx) { return run_status_change(tx, call.id, status); });
 }
 
 }  // namespace orlu::industry::digital

@@ -21,43 +21,11 @@ namespace orlu::industry::digital {
 
 namespace {
 
-inline constexpr const char* kSaved = "保存成功";
-inline constexpr const char* kCompleted = "以旧换新完成，库存已更新";
 inline constexpr const char* kOnlyPending = "只有待处理的订单可以完成";
 inline constexpr const char* kBadPayMethod = "无效的支付方式，请在基础数据→支付方式中维护";
 inline constexpr const char* kOrderMissing = "以旧换新单不存在";
 inline constexpr const char* kFallbackPayMethod = "cash";
 inline constexpr const char* kTable = "trade_in_order";
-
-struct TradeInOrder {
-  std::int64_t id = 0;
-  std::string order_no;
-  std::int64_t customer_id = 0;
-  std::string customer_name;
-  std::string customer_phone;
-  std::int64_t old_product_id = 0;
-  std::string old_product_name;
-  std::string old_sn;
-  std::string old_imei;
-  std::string old_condition;
-  double appraisal_price = 0;
-  std::int64_t new_product_id = 0;
-  std::string new_product_name;
-  std::string new_sn;
-  double new_price = 0;
-  double price_diff = 0;
-  std::string pay_method;
-  std::string order_date;
-  std::int64_t status = 0;
-  std::string remark;
-  std::string created_at;
-};
-ORLU_ACTION_PARAMS(TradeInOrder, id, order_no, customer_id, customer_name, customer_phone, old_product_id,
-                   old_product_name, old_sn, old_imei, old_condition, appraisal_price, new_product_id, new_product_name,
-                   new_sn, new_price, price_diff, pay_method, order_date, status, remark, created_at)
-ORLU_JSON_FIELDS(TradeInOrder, id, order_no, customer_id, customer_name, customer_phone, old_product_id,
-                 old_product_name, old_sn, old_imei, old_condition, appraisal_price, new_product_id, new_product_name,
-                 new_sn, new_price, price_diff, pay_method, order_date, status, remark, created_at)
 
 struct ListParams {
   std::string search;
@@ -100,32 +68,32 @@ TradeInOrder order_of(const db::Row& r) {
 
 }  // namespace
 
-ActionResult list_trade_in_orders(const ActionCall& call) {
+Result<std::vector<TradeInOrder>> list_trade_in_orders(const ActionCall& call) {
   auto p = call.read<ListParams>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   auto rows = call.db.Query(fmt::format("{}WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' OR customer_name LIKE ?2 "
                                         "ESCAPE '\\' OR old_sn LIKE ?2 ESCAPE '\\' OR old_imei LIKE ?2 ESCAPE '\\' "
                                         "ORDER BY id DESC",
                                         kColumns),
                             {p->search, like_pattern(p->search)});
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<TradeInOrder> list;
   for (const auto& r : *rows) list.push_back(order_of(r));
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult save_trade_in_order(const ActionCall& call) {
+Result<TradeInOrder> save_trade_in_order(const ActionCall& call) {
   auto p = call.read<TradeInOrder>();
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return std::unexpected(p.error());
   TradeInOrder order = std::move(*p);
   for (const auto& [value, what] :
        {std::pair{order.appraisal_price, "旧机估价"}, std::pair{order.new_price, "新机价格"}}) {
-    if (auto refusal = value_refusal(value, what)) return ActionResult::failure(*refusal);
+    if (auto refusal = value_refusal(value, what)) return fail(ErrorKind::invalid_input, *refusal);
   }
   order.price_diff = order.new_price - order.appraisal_price;
   if (order.order_date.empty()) order.order_date = local_date(now());
   if (order.pay_method.empty()) order.pay_method = DefaultPayMethod(call.db, kFallbackPayMethod);
-  if (!ValidPayMethod(call.db, order.pay_method)) return ActionResult::failure(kBadPayMethod);
+  if (!ValidPayMethod(call.db, order.pay_method)) return fail(ErrorKind::invalid_input, kBadPayMethod);
 
   if (order.id != 0) {
     // The status is not the editor's to set: only the completion moves an
@@ -137,8 +105,8 @@ ActionResult save_trade_in_order(const ActionCall& call) {
         {order.customer_name, order.customer_phone, order.old_product_name, order.old_sn, order.old_imei,
          order.old_condition, order.appraisal_price, order.new_product_name, order.new_sn, order.new_price,
          order.price_diff, order.pay_method, order.remark, order.id});
-    if (!updated) return ActionResult::failure(updated.error());
-    if (updated->rows_affected == 0) return ActionResult::failure(kOrderMissing);
+    if (!updated) return std::unexpected(updated.error());
+    if (updated->rows_affected == 0) return fail(ErrorKind::not_found, kOrderMissing);
   } else {
     order.order_no = nextOrderNo(call.db, "JH", kTable);
     auto inserted = call.db.Exec(
@@ -150,21 +118,21 @@ ActionResult save_trade_in_order(const ActionCall& call) {
          order.old_product_name, order.old_sn, order.old_imei, order.old_condition, order.appraisal_price,
          order.new_product_id, order.new_product_name, order.new_sn, order.new_price, order.price_diff,
          order.pay_method, order.order_date, order.remark});
-    if (!inserted) return ActionResult::failure(inserted.error());
+    if (!inserted) return std::unexpected(inserted.error());
     order.id = inserted->last_insert_id;
   }
 
   // The order as it now stands, with what the save keeps.
   auto stored = call.db.QueryRow(fmt::format("{}WHERE id = ?", kColumns), {order.id});
-  if (stored && *stored) return ActionResult::ok(kSaved, Json(order_of(**stored)));
-  return ActionResult::ok(kSaved, Json(order));
+  if (stored && *stored) return order_of(**stored);
+  return order;
 }
 
-ActionResult complete_trade_in(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return ActionResult::failure(kOnlyPending);
+Status complete_trade_in(const ActionCall& call) {
+  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyPending);
 
   const std::int64_t id = call.id;
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     auto order = complete_and_read(tx, kTable, id,
                                    "SELECT COALESCE(old_product_id, 0), COALESCE(old_sn, ''), COALESCE(old_imei, ''), "
@@ -192,8 +160,6 @@ ActionResult complete_trade_in(const ActionCall& call) {
     // The sale is stamped with the date alone.
     return sell_serial(tx, o.get_text(4), o.get_int(5), local_date(now()));
   });
-  if (!done) return ActionResult::failure(done.error());
-  return ActionResult::ok(kCompleted);
 }
 
 }  // namespace orlu::industry::digital
