@@ -4,7 +4,6 @@
 #include <array>
 
 #include "industry/action_answer.h"
-
 #include "industry/digital/assembly.h"
 #include "industry/digital/bom_templates.h"
 #include "industry/digital/business_report.h"
