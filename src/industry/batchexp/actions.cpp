@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/text.h"
-#include "core/master_data/master_data.h"
+#include "db/tx_helpers.h"
+#include "industry/action_answer.h"
 #include "industry/action_params.h"
 #include "industry/batchexp/store.h"
 #include "industry/module_base.h"
@@ -84,19 +88,66 @@ StockBatch stock_batch_of(const db::Row& r) {
           r.get_text(6), r.get_text(7), r.get_double(8), r.get_double(9), r.get_int(10)};
 }
 
-ActionResult failure(const Error& e) { return ActionResult::failure(e); }
+// A batch near or past its expiry, with its alert level.
+struct BatchAlert {
+  StockBatch batch;
+  std::string level;
+};
+template <typename BasicJsonType,
+          nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
+void to_json(BasicJsonType& j, const BatchAlert& a) {
+  j = a.batch;
+  j["level"] = a.level;
+}
+
+struct AlertList {
+  std::vector<BatchAlert> list;
+  std::vector<std::int64_t> tiers;
+};
+ORLU_JSON_FIELDS(AlertList, list, tiers)
+
+struct AlertCounts {
+  std::int64_t expired = 0;
+  std::int64_t expiring = 0;
+};
+ORLU_JSON_FIELDS(AlertCounts, expired, expiring)
+
+// The batches each product of a sales order may be picked from, products in
+// the order their first batch comes in picking order; with the settings the
+// picking follows. A plan for no products is an empty object.
+struct ProductBatches {
+  std::int64_t product_id = 0;
+  std::vector<StockBatch> batches;
+};
+struct BatchPlan {
+  std::vector<ProductBatches> plan;
+  std::optional<Config> config;
+};
+template <typename BasicJsonType,
+          nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
+void to_json(BasicJsonType& j, const BatchPlan& p) {
+  j = BasicJsonType::object();
+  if (!p.config) return;
+  BasicJsonType plan = BasicJsonType::object();
+  for (const auto& product : p.plan) plan[std::to_string(product.product_id)] = product.batches;
+  j["plan"] = std::move(plan);
+  j["config"] = *p.config;
+}
+
+// A parameter text that cannot be read, told as the caller's mistake.
+std::unexpected<Error> bad_params(const Error& e) { return fail(ErrorKind::invalid_input, e); }
 
 // ---- settings ----
 
-ActionResult get_config(db::Database& db, const std::string&) { return ActionResult::ok("", loadConfig(db)); }
+Result<Config> get_config(db::Database& db, const std::string&) { return loadConfig(db); }
 
-ActionResult save_config(db::Database& db, const std::string& params) {
+Status save_config(db::Database& db, const std::string& params) {
   auto config = read_params<Config>(
       params, kBadParams,
       {.outbound_strategy = "", .alert_days = "", .block_expired_sale = 0, .require_batch_inbound = 0});
-  if (!config) return failure(config.error());
+  if (!config) return bad_params(config.error());
   if (config->outbound_strategy != "fefo" && config->outbound_strategy != "manual") {
-    return ActionResult::failure("出库策略无效");
+    return fail(ErrorKind::invalid_input, "出库策略无效");
   }
   const std::pair<const char*, std::string> values[] = {
       {"outbound_strategy", config->outbound_strategy},
@@ -104,7 +155,7 @@ ActionResult save_config(db::Database& db, const std::string& params) {
       {"block_expired_sale", std::to_string(config->block_expired_sale)},
       {"require_batch_inbound", std::to_string(config->require_batch_inbound)},
   };
-  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     for (const auto& [key, value] : values) {
       ORLU_RETURN_IF_ERROR(db::run(
           tx,
@@ -113,14 +164,12 @@ ActionResult save_config(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!saved) return failure(saved.error());
-  return ActionResult::ok(core::kSaved);
 }
 
 // ---- enrolment ----
 
-ActionResult list_products(db::Database& db, const std::string&) {
-  return db::list_rows(db,
+Result<std::vector<BatchProduct>> list_products(db::Database& db, const std::string&) {
+  return db::read_rows(db,
                        "SELECT bp.id, bp.product_id, COALESCE(p.name, ''), COALESCE(p.code, ''), bp.batch_managed, "
                        "bp.expiry_managed, bp.shelf_life_days, bp.status "
                        "FROM batch_product bp LEFT JOIN product p ON p.id = bp.product_id ORDER BY bp.id",
@@ -135,10 +184,10 @@ struct SaveProductsParams {
 };
 ORLU_ACTION_PARAMS(SaveProductsParams, products)
 
-ActionResult save_products(db::Database& db, const std::string& params) {
+Status save_products(db::Database& db, const std::string& params) {
   auto p = read_params<SaveProductsParams>(params, kBadParams);
-  if (!p) return failure(p.error());
-  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  if (!p) return bad_params(p.error());
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM batch_product"));
     for (const auto& product : p->products) {
       if (product.product_id <= 0) continue;
@@ -151,8 +200,6 @@ ActionResult save_products(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!saved) return failure(saved.error());
-  return ActionResult::ok(core::kSaved);
 }
 
 // ---- batch stock ----
@@ -165,7 +212,7 @@ struct ListBatchesParams {
 };
 ORLU_ACTION_PARAMS(ListBatchesParams, search, warehouse_id, product_id, only_stock)
 
-ActionResult list_batches(db::Database& db, const std::string& params) {
+Result<std::vector<StockBatch>> list_batches(db::Database& db, const std::string& params) {
   auto p = read_params_lenient<ListBatchesParams>(params);
   std::string sql = "SELECT ";
   sql += kStockBatchColumns;
@@ -190,10 +237,11 @@ ActionResult list_batches(db::Database& db, const std::string& params) {
   sql += kPickingOrder;
   sql += " LIMIT " + std::to_string(kBatchListLimit);
   auto rows = db.Query(sql, args);
-  if (!rows) return failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<StockBatch> list;
+  list.reserve(rows->size());
   for (const auto& row : *rows) list.push_back(stock_batch_of(row));
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
 struct AdjustParams {
@@ -206,14 +254,14 @@ struct AdjustParams {
 };
 ORLU_ACTION_PARAMS(AdjustParams, product_id, warehouse_id, batch_no, prod_date, expire_date, delta_qty)
 
-ActionResult adjust_batch(db::Database& db, const std::string& params) {
+Status adjust_batch(db::Database& db, const std::string& params) {
   auto p = read_params<AdjustParams>(params, kBadParams);
-  if (!p) return failure(p.error());
+  if (!p) return bad_params(p.error());
   if (p->product_id <= 0 || p->warehouse_id <= 0 || p->delta_qty == 0) {
-    return ActionResult::failure("商品、仓库与调整数量必填");
+    return fail(ErrorKind::invalid_input, "商品、仓库与调整数量必填");
   }
   const std::string batch_no = trim_space(p->batch_no);  // empty: the unbatched remainder
-  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(
         upsertBatch(tx, p->product_id, p->warehouse_id, batch_no, p->prod_date, p->delta_qty, 0, p->expire_date));
     return write_journal(tx, {.biz_type = "batch_adjust",
@@ -225,8 +273,6 @@ ActionResult adjust_batch(db::Database& db, const std::string& params) {
                               .direction = p->delta_qty < 0 ? -1 : 1,
                               .quantity = std::abs(p->delta_qty)});
   });
-  if (!saved) return failure(saved.error());
-  return ActionResult::ok("调整成功");
 }
 
 // ---- expiry alerts ----
@@ -237,7 +283,7 @@ std::int64_t horizon_of(const std::vector<std::int64_t>& tiers) {
   return horizon;
 }
 
-ActionResult list_alerts(db::Database& db, const std::string&) {
+Result<AlertList> list_alerts(db::Database& db, const std::string&) {
   const auto tiers = parseAlertDays(loadConfig(db).alert_days);
   std::string sql = "SELECT ";
   sql += kStockBatchColumns;
@@ -248,18 +294,18 @@ ActionResult list_alerts(db::Database& db, const std::string&) {
       "ORDER BY sb.expire_date, sb.id LIMIT " +
       std::to_string(kBatchListLimit);
   auto rows = db.Query(sql, {today(), horizon_of(tiers)});
-  if (!rows) return failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  AlertList alerts{.list = {}, .tiers = tiers};
+  alerts.list.reserve(rows->size());
   for (const auto& row : *rows) {
     auto batch = stock_batch_of(row);
-    Json item = batch;
-    item["level"] = alertLevel(batch.days_left, tiers);
-    list.push_back(std::move(item));
+    std::string level = alertLevel(batch.days_left, tiers);
+    alerts.list.push_back({std::move(batch), std::move(level)});
   }
-  return ActionResult::ok("", Json{{"list", std::move(list)}, {"tiers", tiers}});
+  return alerts;
 }
 
-ActionResult alert_summary(db::Database& db, const std::string&) {
+Result<AlertCounts> alert_summary(db::Database& db, const std::string&) {
   const auto horizon = horizon_of(parseAlertDays(loadConfig(db).alert_days));
   auto count = [&](std::string_view condition, const db::Params& args) -> std::int64_t {
     std::string sql = "SELECT COUNT(*) FROM stock_batch WHERE quantity > 0 AND COALESCE(expire_date, '') <> '' AND ";
@@ -267,9 +313,8 @@ ActionResult alert_summary(db::Database& db, const std::string&) {
     auto n = db::query_int(db, sql, args);
     return n ? *n : 0;  // a count that cannot be read stays 0
   };
-  std::int64_t expired = count("julianday(expire_date) - julianday(?) < 0", {today()});
-  std::int64_t expiring = count("julianday(expire_date) - julianday(?) BETWEEN 0 AND ?", {today(), horizon});
-  return ActionResult::ok("", Json{{"expired", expired}, {"expiring", expiring}});
+  return AlertCounts{.expired = count("julianday(expire_date) - julianday(?) < 0", {today()}),
+                     .expiring = count("julianday(expire_date) - julianday(?) BETWEEN 0 AND ?", {today(), horizon})};
 }
 
 // ---- journal ----
@@ -280,7 +325,7 @@ struct ListLogsParams {
 };
 ORLU_ACTION_PARAMS(ListLogsParams, product_id, batch_no)
 
-ActionResult list_logs(db::Database& db, const std::string& params) {
+Result<std::vector<BatchLog>> list_logs(db::Database& db, const std::string& params) {
   auto p = read_params_lenient<ListLogsParams>(params);
   std::string sql =
       "SELECT l.id, l.biz_type, l.biz_id, l.product_id, COALESCE(p.name, ''), l.warehouse_id, l.batch_no, "
@@ -297,14 +342,15 @@ ActionResult list_logs(db::Database& db, const std::string& params) {
   }
   sql += " ORDER BY l.id DESC LIMIT 300";
   auto rows = db.Query(sql, args);
-  if (!rows) return failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<BatchLog> list;
+  list.reserve(rows->size());
   for (const auto& r : *rows) {
     list.push_back(BatchLog{r.get_int(0), r.get_text(1), r.get_int(2), r.get_int(3), r.get_text(4), r.get_int(5),
                             r.get_text(6), r.get_text(7), r.get_text(8), r.get_int(9), r.get_double(10),
                             r.get_text(11)});
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
 // ---- order batch plan ----
@@ -315,11 +361,11 @@ struct PlanParams {
 };
 ORLU_ACTION_PARAMS(PlanParams, warehouse_id, product_ids)
 
-ActionResult order_batch_plan(db::Database& db, const std::string& params) {
+Result<BatchPlan> order_batch_plan(db::Database& db, const std::string& params) {
   auto p = read_params<PlanParams>(params, kBadParams);
-  if (!p) return failure(p.error());
-  if (p->product_ids.empty()) return ActionResult::ok("", Json::object());
-  const Config config = loadConfig(db);
+  if (!p) return bad_params(p.error());
+  if (p->product_ids.empty()) return BatchPlan{};
+  BatchPlan plan{.plan = {}, .config = loadConfig(db)};
   std::string sql = "SELECT ";
   sql += kStockBatchColumns;
   sql += kStockBatchJoins;
@@ -337,25 +383,27 @@ ActionResult order_batch_plan(db::Database& db, const std::string& params) {
   sql += " ";
   sql += kPickingOrder;
   auto rows = db.Query(sql, args);
-  if (!rows) return failure(rows.error());
-  Json plan = Json::object();
+  if (!rows) return std::unexpected(rows.error());
+  std::map<std::int64_t, std::size_t> position;  // product → its place in the plan
   for (const auto& row : *rows) {
     auto batch = stock_batch_of(row);
     batch.warehouse_name.clear();  // the plan names no warehouse
-    plan[std::to_string(batch.product_id)].push_back(batch);
+    auto [at, added] = position.try_emplace(batch.product_id, plan.plan.size());
+    if (added) plan.plan.push_back({.product_id = batch.product_id, .batches = {}});
+    plan.plan[at->second].batches.push_back(std::move(batch));
   }
-  return ActionResult::ok("", Json{{"plan", std::move(plan)}, {"config", config}});
+  return plan;
 }
 
 using Action = ActionResult (*)(db::Database&, const std::string&);
 
 const std::map<std::string, Action, std::less<>>& actions() {
   static const std::map<std::string, Action, std::less<>> table = {
-      {"GetBatchConfig", get_config},       {"SaveBatchConfig", save_config},
-      {"ListBatchProducts", list_products}, {"SaveBatchProduct", save_products},
-      {"ListStockBatches", list_batches},   {"AdjustStockBatch", adjust_batch},
-      {"ListBatchAlerts", list_alerts},     {"BatchAlertSummary", alert_summary},
-      {"ListBatchLogs", list_logs},         {"GetOrderBatchPlan", order_batch_plan},
+      {"GetBatchConfig", answered<get_config>},       {"SaveBatchConfig", answered<save_config, "保存成功">},
+      {"ListBatchProducts", answered<list_products>}, {"SaveBatchProduct", answered<save_products, "保存成功">},
+      {"ListStockBatches", answered<list_batches>},   {"AdjustStockBatch", answered<adjust_batch, "调整成功">},
+      {"ListBatchAlerts", answered<list_alerts>},     {"BatchAlertSummary", answered<alert_summary>},
+      {"ListBatchLogs", answered<list_logs>},         {"GetOrderBatchPlan", answered<order_batch_plan>},
   };
   return table;
 }

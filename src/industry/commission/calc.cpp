@@ -264,7 +264,7 @@ Status CalcOrder(db::Database& db, std::int64_t order_id) {
     // Read through the transaction that replaces the records, so that the
     // approval state it acts on is the one it sees.
     auto order = load_order(tx, order_id);
-    if (!order || !*order) return fail("订单不存在");
+    if (!order || !*order) return fail(ErrorKind::not_found, "订单不存在");
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM commission_record WHERE order_id = ? AND status = 0", {order_id}));
     // An unapproved order keeps no open commission.
     if ((*order)->audit_status != 1) return {};
@@ -309,11 +309,10 @@ ORLU_ACTION_PARAMS(RecalcParams, order_id)
 
 }  // namespace
 
-ActionResult recalc_order(db::Database& db, const std::string& params) {
+Status recalc_order(db::Database& db, const std::string& params) {
   const auto p = read_params_lenient<RecalcParams>(params);
-  if (p.order_id == 0) return ActionResult::failure("缺少订单 ID");
-  if (auto done = CalcOrder(db, p.order_id); !done) return ActionResult::failure(done.error());
-  return ActionResult::ok("重算完成");
+  if (p.order_id == 0) return fail(ErrorKind::invalid_input, "缺少订单 ID");
+  return CalcOrder(db, p.order_id);
 }
 
 }  // namespace orlu::industry::commission

@@ -8,7 +8,6 @@
 #include "base/error.h"
 #include "core/documents/document_events.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::commission {
 
@@ -28,6 +27,7 @@ void OnDelete(db::Database& db, std::int64_t order_id);
 // payment changes.
 core::DocumentSubscriber commission_subscriber();
 
-ActionResult recalc_order(db::Database& db, const std::string& params);
+// CalcOrder of the order `order_id`.
+Status recalc_order(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::commission

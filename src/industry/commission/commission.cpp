@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "industry/action_answer.h"
 #include "industry/commission/actions.h"
 #include "industry/commission/calc.h"
 #include "industry/commission/config.h"
@@ -128,13 +129,20 @@ using Action = ActionResult (*)(db::Database&, const std::string&);
 
 const std::map<std::string, Action, std::less<>>& actions() {
   static const std::map<std::string, Action, std::less<>> table = {
-      {"ListCommissionRules", list_rules},       {"SaveCommissionRule", save_rule},
-      {"DeleteCommissionRule", delete_rule},     {"GetCommissionConfig", get_config},
-      {"SaveCommissionConfig", save_config},     {"ListCommissionStaff", list_staff},
-      {"SaveCommissionStaff", save_staff},       {"ListCommissionRecords", list_records},
-      {"RecalcOrderCommission", recalc_order},   {"ListCommissionSettles", list_settles},
-      {"CreateCommissionSettle", create_settle}, {"ConfirmCommissionSettle", confirm_settle},
-      {"DeleteCommissionSettle", delete_settle}, {"CommissionSummary", summary},
+      {"ListCommissionRules", answered<list_rules>},
+      {"SaveCommissionRule", answered<save_rule, "保存成功">},
+      {"DeleteCommissionRule", answered<delete_rule, "已删除">},
+      {"GetCommissionConfig", answered<get_config>},
+      {"SaveCommissionConfig", answered<save_config, "保存成功">},
+      {"ListCommissionStaff", answered<list_staff>},
+      {"SaveCommissionStaff", answered<save_staff, "保存成功">},
+      {"ListCommissionRecords", answered<list_records>},
+      {"RecalcOrderCommission", answered<recalc_order, "重算完成">},
+      {"ListCommissionSettles", answered<list_settles>},
+      {"CreateCommissionSettle", answered<create_settle, "结算单已生成(草稿)">},
+      {"ConfirmCommissionSettle", answered<confirm_settle, "结算单已确认,流水已锁定">},
+      {"DeleteCommissionSettle", answered<delete_settle, "已删除">},
+      {"CommissionSummary", answered<summary>},
   };
   return table;
 }

@@ -8,7 +8,6 @@
 
 #include "base/clock.h"
 #include "base/dates.h"
-#include "core/master_data/master_data.h"
 #include "db/tx_helpers.h"
 #include "industry/action_params.h"
 
@@ -94,9 +93,8 @@ Period periodRange(db::Queryer& q, std::string_view date) {
   return {ymd_text(sys_days{from}), ymd_text(sys_days{last})};
 }
 
-ActionResult get_config(db::Database& db, const std::string&) {
-  return ActionResult::ok("", Json{{"settle_cycle", config_value(db, kCycleKey, kDefaultCycle)},
-                                   {"settle_cycle_days", config_value(db, kDaysKey, kDefaultDays)}});
+Result<CycleConfig> get_config(db::Database& db, const std::string&) {
+  return CycleConfig{config_value(db, kCycleKey, kDefaultCycle), config_value(db, kDaysKey, kDefaultDays)};
 }
 
 namespace {
@@ -112,20 +110,20 @@ constexpr std::string_view kUpsert =
 
 }  // namespace
 
-ActionResult save_config(db::Database& db, const std::string& params) {
+Status save_config(db::Database& db, const std::string& params) {
   auto p = read_params<ConfigParams>(params);
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return fail(ErrorKind::invalid_input, p.error());
   const auto& cycle = p->settle_cycle;
   if (cycle != "week" && cycle != "month" && cycle != "quarter" && cycle != "custom") {
-    return ActionResult::failure("结算周期无效");
+    return fail(ErrorKind::invalid_input, "结算周期无效");
   }
-  if (cycle == "custom" && p->settle_cycle_days <= 0) return ActionResult::failure("自定义周期天数必须大于0");
-  if (auto stored = db::run(db, kUpsert, {kCycleKey, cycle}); !stored) return ActionResult::failure(stored.error());
+  if (cycle == "custom" && p->settle_cycle_days <= 0) return fail(ErrorKind::invalid_input, "自定义周期天数必须大于0");
+  ORLU_RETURN_IF_ERROR(db::run(db, kUpsert, {kCycleKey, cycle}));
   if (p->settle_cycle_days > 0) {
     // The days are a secondary setting: a failure to store them does not undo the cycle.
     (void)db::run(db, kUpsert, {kDaysKey, std::to_string(p->settle_cycle_days)});
   }
-  return ActionResult::ok(core::kSaved);
+  return {};
 }
 
 }  // namespace orlu::industry::commission

@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::commission {
 
@@ -22,7 +23,15 @@ struct Period {
 // that does not read as a date stands for today).
 Period periodRange(db::Queryer& q, std::string_view date);
 
-ActionResult get_config(db::Database& db, const std::string& params);
-ActionResult save_config(db::Database& db, const std::string& params);
+// The settlement cycle as the settings page shows it: "week", "month",
+// "quarter" or "custom", and the days of a custom cycle as text.
+struct CycleConfig {
+  std::string settle_cycle;
+  std::string settle_cycle_days;
+};
+ORLU_JSON_FIELDS(CycleConfig, settle_cycle, settle_cycle_days)
+
+Result<CycleConfig> get_config(db::Database& db, const std::string& params);
+Status save_config(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::commission

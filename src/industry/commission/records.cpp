@@ -1,6 +1,7 @@
 #include "industry/commission/records.h"
 
 #include <string_view>
+#include <utility>
 
 #include "base/text.h"
 #include "industry/action_params.h"
@@ -38,7 +39,7 @@ void add_member_and_dates(const RecordFilter& f, std::string& sql, db::Params& a
 
 }  // namespace
 
-ActionResult list_records(db::Database& db, const std::string& params) {
+Result<RecordList> list_records(db::Database& db, const std::string& params) {
   const auto f = read_params_lenient<RecordFilter>(params);
   std::string sql =
       "SELECT c.id, c.biz_type, c.order_id, c.order_no, COALESCE(c.item_id, 0), COALESCE(c.product_id, 0), "
@@ -60,24 +61,21 @@ ActionResult list_records(db::Database& db, const std::string& params) {
   }
   sql += " ORDER BY c.id DESC LIMIT " + std::to_string(kRecordLimit);
   auto rows = db.Query(sql, args);
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
-  double total_base = 0;
-  double total_amount = 0;
+  if (!rows) return std::unexpected(rows.error());
+  RecordList records;
   for (const auto& r : *rows) {
     Record rec{r.get_int(0),     r.get_text(1),  r.get_int(2),   r.get_text(3),    r.get_int(4),
                r.get_int(5),     r.get_text(6),  r.get_int(7),   r.get_text(8),    r.get_double(9),
                r.get_int(10),    r.get_text(11), r.get_text(12), r.get_double(13), r.get_double(14),
                r.get_double(15), r.get_int(16),  r.get_int(17),  r.get_text(18),   r.get_text(19)};
-    total_base += rec.base_amount;
-    total_amount += rec.amount;
-    list.push_back(rec);
+    records.total_base += rec.base_amount;
+    records.total_amount += rec.amount;
+    records.list.push_back(std::move(rec));
   }
-  return ActionResult::ok("",
-                          Json{{"list", std::move(list)}, {"total_base", total_base}, {"total_amount", total_amount}});
+  return records;
 }
 
-ActionResult summary(db::Database& db, const std::string& params) {
+Result<std::vector<SummaryRow>> summary(db::Database& db, const std::string& params) {
   const auto f = read_params_lenient<RecordFilter>(params);
   std::string sql =
       "SELECT c.member_id, COALESCE(c.member_name, ''), COALESCE(SUM(c.base_amount), 0), "
@@ -86,12 +84,13 @@ ActionResult summary(db::Database& db, const std::string& params) {
   add_member_and_dates(f, sql, args);
   sql += " GROUP BY c.member_id, c.member_name ORDER BY SUM(c.amount) DESC";
   auto rows = db.Query(sql, args);
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<SummaryRow> list;
+  list.reserve(rows->size());
   for (const auto& r : *rows) {
     list.push_back(SummaryRow{r.get_int(0), r.get_text(1), r.get_double(2), r.get_double(3), r.get_int(4)});
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
 }  // namespace orlu::industry::commission

@@ -2,10 +2,11 @@
 // The commission records as the pages list them, and the totals per employee.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::commission {
 
@@ -44,7 +45,17 @@ struct SummaryRow {
 };
 ORLU_JSON_FIELDS(SummaryRow, member_id, member_name, total_base, total_amount, record_count)
 
-ActionResult list_records(db::Database& db, const std::string& params);
-ActionResult summary(db::Database& db, const std::string& params);
+// The newest records that match the filter, with the totals of their base
+// and amount.
+struct RecordList {
+  std::vector<Record> list;
+  double total_base = 0;
+  double total_amount = 0;
+};
+ORLU_JSON_FIELDS(RecordList, list, total_base, total_amount)
+
+Result<RecordList> list_records(db::Database& db, const std::string& params);
+// The totals per employee, the largest commission first.
+Result<std::vector<SummaryRow>> summary(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::commission

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/text.h"
-#include "core/master_data/master_data.h"
 #include "db/tx_helpers.h"
 #include "industry/commission/actions.h"
 
@@ -34,9 +33,9 @@ Rule rule_of(const db::Row& r) {
           r.get_text(12), r.get_text(13), r.get_text(14),  r.get_text(15)};
 }
 
-ActionResult list_rules(db::Database& db, const std::string&) {
-  return db::list_rows(db, fmt::format("SELECT {} FROM commission_rule ORDER BY priority DESC, id DESC", kRuleColumns),
-                       [](const db::Row& row) { return rule_of(row); });
+Result<std::vector<Rule>> list_rules(db::Database& db, const std::string&) {
+  return db::read_rows(db, fmt::format("SELECT {} FROM commission_rule ORDER BY priority DESC, id DESC", kRuleColumns),
+                       rule_of);
 }
 
 namespace {
@@ -59,10 +58,10 @@ std::optional<std::string> rule_refusal(const Rule& rule) {
 
 }  // namespace
 
-ActionResult save_rule(db::Database& db, const std::string& params) {
+Result<Rule> save_rule(db::Database& db, const std::string& params) {
   auto rule = read_params<Rule>(params);
-  if (!rule) return ActionResult::failure(rule.error());
-  if (auto refusal = rule_refusal(*rule)) return ActionResult::failure(*refusal);
+  if (!rule) return fail(ErrorKind::invalid_input, rule.error());
+  if (auto refusal = rule_refusal(*rule)) return fail(ErrorKind::invalid_input, *refusal);
 
   const db::Params values = {rule->name,         rule->base_type,   rule->calc_type,       rule->scope_type,
                              rule->scope_id,     rule->staff_scope, rule->staff_member_id, rule->rate,
@@ -76,26 +75,23 @@ ActionResult save_rule(db::Database& db, const std::string& params) {
         "staff_scope = ?, staff_member_id = ?, rate = ?, tiers = ?, priority = ?, status = ?, effective_from = ?, "
         "effective_to = ?, remark = ? WHERE id = ?",
         args);
-    if (!updated) return ActionResult::failure(updated.error());
+    if (!updated) return std::unexpected(updated.error());
   } else {
     auto inserted = db.Exec(
         "INSERT INTO commission_rule (name, base_type, calc_type, scope_type, scope_id, staff_scope, "
         "staff_member_id, rate, tiers, priority, status, effective_from, effective_to, remark) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         values);
-    if (!inserted) return ActionResult::failure(inserted.error());
+    if (!inserted) return std::unexpected(inserted.error());
     rule->id = inserted->last_insert_id;
   }
-  return ActionResult::ok(core::kSaved, *rule);
+  return rule;
 }
 
-ActionResult delete_rule(db::Database& db, const std::string& params) {
+Status delete_rule(db::Database& db, const std::string& params) {
   const auto p = read_params_lenient<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure("缺少 ID");
-  if (auto deleted = db::run(db, "DELETE FROM commission_rule WHERE id = ?", {p.id}); !deleted) {
-    return ActionResult::failure(deleted.error());
-  }
-  return ActionResult::ok(core::kDeleted);
+  if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
+  return db::run(db, "DELETE FROM commission_rule WHERE id = ?", {p.id});
 }
 
 }  // namespace orlu::industry::commission

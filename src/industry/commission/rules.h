@@ -10,7 +10,6 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::commission {
 
@@ -61,8 +60,10 @@ inline constexpr std::string_view kRuleColumns =
     "COALESCE(effective_from, ''), COALESCE(effective_to, ''), COALESCE(remark, ''), COALESCE(created_at, '')";
 Rule rule_of(const db::Row& row);
 
-ActionResult list_rules(db::Database& db, const std::string& params);
-ActionResult save_rule(db::Database& db, const std::string& params);
-ActionResult delete_rule(db::Database& db, const std::string& params);
+// Every rule, the highest priority first, then the newest.
+Result<std::vector<Rule>> list_rules(db::Database& db, const std::string& params);
+// Adds the rule (id 0) or replaces the one with its id; answers it with its id.
+Result<Rule> save_rule(db::Database& db, const std::string& params);
+Status delete_rule(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::commission

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cloud/permissions.h"
-#include "core/master_data/master_data.h"
 #include "db/tx_helpers.h"
 #include "industry/action_params.h"
 #include "industry/commission/actions.h"
@@ -73,7 +72,7 @@ Status rerate_tiered(db::Tx& tx, const db::Params& pending) {
 Result<std::int64_t> settle_status(db::Queryer& q, std::int64_t id) {
   auto row = q.QueryRow("SELECT COALESCE(status, 0) FROM commission_settle WHERE id = ?", {id});
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoSettle);
+  if (!*row) return fail(ErrorKind::not_found, kNoSettle);
   return (*row)->get_int(0);
 }
 
@@ -85,7 +84,7 @@ std::string settle_number(SystemTime at, std::int64_t member_id) {
                      member_id % 1000);
 }
 
-ActionResult list_settles(db::Database& db, const std::string& params) {
+Result<std::vector<Settle>> list_settles(db::Database& db, const std::string& params) {
   const auto p = read_params_lenient<MemberParams>(params);
   std::string sql =
       "SELECT id, settle_no, member_id, COALESCE(member_name, ''), period_from, period_to, COALESCE(total_base, 0), "
@@ -98,26 +97,27 @@ ActionResult list_settles(db::Database& db, const std::string& params) {
   }
   sql += fmt::format(" ORDER BY id DESC LIMIT {}", kSettleListLimit);
   auto rows = db.Query(sql, args);
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<Settle> list;
+  list.reserve(rows->size());
   for (const auto& r : *rows) {
     list.push_back(Settle{r.get_int(0), r.get_text(1), r.get_int(2), r.get_text(3), r.get_text(4), r.get_text(5),
                           r.get_double(6), r.get_double(7), r.get_int(8), r.get_int(9), r.get_text(10), r.get_int(11),
                           r.get_text(12), r.get_text(13)});
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult create_settle(db::Database& db, const std::string& params) {
+Result<CreatedSettle> create_settle(db::Database& db, const std::string& params) {
   auto p = read_params<CreateParams>(params);
-  if (!p) return ActionResult::failure(p.error());
-  if (p->member_id < 0) return ActionResult::failure("请选择员工");
-  if (p->period_from.empty() || p->period_to.empty()) return ActionResult::failure("请选择结算周期");
+  if (!p) return fail(ErrorKind::invalid_input, p.error());
+  if (p->member_id < 0) return fail(ErrorKind::invalid_input, "请选择员工");
+  if (p->period_from.empty() || p->period_to.empty()) return fail(ErrorKind::invalid_input, "请选择结算周期");
   const std::string member_name = staff_name(db, p->member_id);
   const auto op = cloud::psiCurrentOperator();
   const db::Params pending = {p->member_id, p->period_from, p->period_to};
 
-  Json data;
+  CreatedSettle settle;
   auto created = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(rerate_tiered(tx, pending));
     auto sums = tx.QueryRow(
@@ -142,19 +142,19 @@ ActionResult create_settle(db::Database& db, const std::string& params) {
     ORLU_RETURN_IF_ERROR(
         db::run(tx, std::string("UPDATE commission_record SET settle_id = ?4") + std::string(kPendingRecords),
                 {pending[0], pending[1], pending[2], id}));
-    data = Json{{"id", id}, {"settle_no", settle_no}, {"total_amount", total_amount}, {"record_count", count}};
+    settle = {id, settle_no, total_amount, count};
     return {};
   });
-  if (!created) return ActionResult::failure(created.error());
-  return ActionResult::ok("结算单已生成(草稿)", std::move(data));
+  if (!created) return std::unexpected(created.error());
+  return settle;
 }
 
-ActionResult confirm_settle(db::Database& db, const std::string& params) {
+Status confirm_settle(db::Database& db, const std::string& params) {
   const auto p = read_params_lenient<IdParams>(params);
-  auto confirmed = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto status = settle_status(tx, p.id);
     if (!status) return std::unexpected(status.error());
-    if (*status == 1) return fail("结算单已确认");
+    if (*status == 1) return fail(ErrorKind::conflict, "结算单已确认");
     // The totals are those of the records locked now: a recomputation since
     // the draft may have taken some of them away.
     auto sums = tx.QueryRow(
@@ -168,21 +168,17 @@ ActionResult confirm_settle(db::Database& db, const std::string& params) {
         {row.get_double(0), row.get_double(1), row.get_int(2), p.id}));
     return db::run(tx, "UPDATE commission_record SET status = 1 WHERE settle_id = ?", {p.id});
   });
-  if (!confirmed) return ActionResult::failure(confirmed.error());
-  return ActionResult::ok("结算单已确认,流水已锁定");
 }
 
-ActionResult delete_settle(db::Database& db, const std::string& params) {
+Status delete_settle(db::Database& db, const std::string& params) {
   const auto p = read_params_lenient<IdParams>(params);
-  auto deleted = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto status = settle_status(tx, p.id);
     if (!status) return std::unexpected(status.error());
     if (*status == 1) return fail("已确认的结算单不可删除");
     ORLU_RETURN_IF_ERROR(db::run(tx, "UPDATE commission_record SET settle_id = 0 WHERE settle_id = ?", {p.id}));
     return db::run(tx, "DELETE FROM commission_settle WHERE id = ?", {p.id});
   });
-  if (!deleted) return ActionResult::failure(deleted.error());
-  return ActionResult::ok(core::kDeleted);
 }
 
 }  // namespace orlu::industry::commission

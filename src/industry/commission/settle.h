@@ -4,11 +4,12 @@
 // records released).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
+#include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::commission {
 
@@ -35,9 +36,19 @@ ORLU_JSON_FIELDS(Settle, id, settle_no, member_id, member_name, period_from, per
 // 1000 as three digits.
 std::string settle_number(SystemTime at, std::int64_t member_id);
 
-ActionResult list_settles(db::Database& db, const std::string& params);
-ActionResult create_settle(db::Database& db, const std::string& params);
-ActionResult confirm_settle(db::Database& db, const std::string& params);
-ActionResult delete_settle(db::Database& db, const std::string& params);
+// What a new draft settlement holds.
+struct CreatedSettle {
+  std::int64_t id = 0;
+  std::string settle_no;
+  double total_amount = 0;
+  std::int64_t record_count = 0;
+};
+ORLU_JSON_FIELDS(CreatedSettle, id, settle_no, total_amount, record_count)
+
+// The newest settlements, of one member when `member_id` is above 0.
+Result<std::vector<Settle>> list_settles(db::Database& db, const std::string& params);
+Result<CreatedSettle> create_settle(db::Database& db, const std::string& params);
+Status confirm_settle(db::Database& db, const std::string& params);
+Status delete_settle(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::commission

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/master_data/master_data.h"
 #include "db/tx_helpers.h"
 
 namespace orlu::industry::commission {
@@ -17,8 +16,8 @@ std::string staff_name(db::Queryer& q, std::int64_t member_id) {
   return row && *row ? (*row)->get_text(0) : std::string();
 }
 
-ActionResult list_staff(db::Database& db, const std::string&) {
-  return db::list_rows(db,
+Result<std::vector<Staff>> list_staff(db::Database& db, const std::string&) {
+  return db::read_rows(db,
                        "SELECT id, member_id, COALESCE(member_name, ''), COALESCE(status, 0), COALESCE(remark, '') "
                        "FROM commission_staff ORDER BY id",
                        [](const db::Row& r) {
@@ -35,12 +34,12 @@ ORLU_ACTION_PARAMS(SaveStaffParams, staff)
 
 }  // namespace
 
-ActionResult save_staff(db::Database& db, const std::string& params) {
+Status save_staff(db::Database& db, const std::string& params) {
   auto p = read_params<SaveStaffParams>(params);
-  if (!p) return ActionResult::failure(p.error());
+  if (!p) return fail(ErrorKind::invalid_input, p.error());
   // The list is the complete set of participants: whoever it leaves out stops
   // taking part, but keeps the row.
-  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::run(tx, "UPDATE commission_staff SET status = 0"));
     for (const auto& entry : p->staff) {
       if (entry.member_id < 0) continue;
@@ -53,8 +52,6 @@ ActionResult save_staff(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!saved) return ActionResult::failure(saved.error());
-  return ActionResult::ok(core::kSaved);
 }
 
 }  // namespace orlu::industry::commission

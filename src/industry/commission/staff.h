@@ -2,11 +2,12 @@
 // The members of the cloud account who take part in commission in this book.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::commission {
 
@@ -26,7 +27,8 @@ bool staffEnabled(db::Queryer& q, std::int64_t member_id);
 // The member's name in the participant list ("" when there is no row).
 std::string staff_name(db::Queryer& q, std::int64_t member_id);
 
-ActionResult list_staff(db::Database& db, const std::string& params);
-ActionResult save_staff(db::Database& db, const std::string& params);
+Result<std::vector<Staff>> list_staff(db::Database& db, const std::string& params);
+// Replaces the set of participants by the list `staff`.
+Status save_staff(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::commission
