@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers every feature's SQL shares: one write transaction per
 // change, single statements whose result does not matter, existence tests,
-// one integer, and a query turned into a JSON list.
+// one integer, and a query read into records.
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::db {
@@ -27,16 +26,6 @@ auto read_rows(Queryer& q, std::string_view sql, Make make)
   records.reserve(rows->size());
   for (const auto& row : *rows) records.push_back(make(row));
   return records;
-}
-
-// The same rows as the answer's JSON list.
-template <class Make>
-PsiResult list_rows(Queryer& q, std::string_view sql, Make make) {
-  auto rows = read_rows(q, sql, make);
-  if (!rows) return PsiResult::failure(rows.error());
-  Json list = Json::array();
-  for (auto& row : *rows) list.push_back(std::move(row));
-  return PsiResult::ok("", std::move(list));
 }
 
 // Runs `body` in one write transaction and commits it. The first error (of

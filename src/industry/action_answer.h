@@ -92,19 +92,20 @@ concept TypedAction = is_result_v<typename Checked<Op>::Return>;
 // The entry of a typed action: on success `Msg` (empty unless given) and the
 // value, if any, as the answer's data.
 template <auto Op, FixedText Msg = "">
-  requires answer_detail::TypedAction<Op>
+requires answer_detail::TypedAction<Op>
 inline constexpr auto answered = answer_detail::Checked<Op>::template bind<answer_detail::Fixed<Op, Msg>>();
 
 // The entry of a typed action whose success message is made from its value:
 // `MessageOf(value)` and the value as the data.
 template <auto Op, auto MessageOf>
-  requires answer_detail::TypedAction<Op>
-inline constexpr auto answered_with = answer_detail::Checked<Op>::template bind<answer_detail::MadeFrom<Op, MessageOf>>();
+requires answer_detail::TypedAction<Op>
+inline constexpr auto answered_with =
+    answer_detail::Checked<Op>::template bind<answer_detail::MadeFrom<Op, MessageOf>>();
 
 // The entry of a typed action told by its message alone: `MessageOf(value)`
 // and no data.
 template <auto Op, auto MessageOf>
-  requires answer_detail::TypedAction<Op>
+requires answer_detail::TypedAction<Op>
 inline constexpr auto told_by = answer_detail::Checked<Op>::template bind<answer_detail::MessageOnly<Op, MessageOf>>();
 
 }  // namespace orlu::industry

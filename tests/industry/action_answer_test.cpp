@@ -41,16 +41,19 @@ TEST(ActionAnswer, TypedActionsBecomeTheirAnswers) {
     Json expected;
   };
   const Case cases[] = {
-      {answered<one, "保存成功">, "x",
+      {answered<one, "保存成功">,
+       "x",
        {{"success", true}, {"message", "保存成功"}, {"data", {{"id", 7}, {"name", "x"}}}}},
       {answered<one>, "y", {{"success", true}, {"message", ""}, {"data", {{"id", 7}, {"name", "y"}}}}},
       {answered<one, "保存成功">, "missing", {{"success", false}, {"message", "记录不存在"}}},
       {answered<one>, "db", {{"success", false}, {"message", "数据库操作失败: disk I/O error"}}},
-      {answered<many>, "",
+      {answered<many>,
+       "",
        {{"success", true}, {"message", ""}, {"data", {{{"id", 1}, {"name", "a"}}, {{"id", 2}, {"name", "b"}}}}}},
       {answered<gone, "已删除">, "", {{"success", true}, {"message", "已删除"}}},
       {answered<gone, "已删除">, "refuse", {{"success", false}, {"message", "已确认的单据不可删除"}}},
-      {answered_with<many, count_text>, "",
+      {answered_with<many, count_text>,
+       "",
        {{"success", true},
         {"message", "已生成 2 条"},
         {"data", {{{"id", 1}, {"name", "a"}}, {{"id", 2}, {"name", "b"}}}}}},
