@@ -19,8 +19,8 @@ Result<DemoBook> create_demo_tenant(const std::filesystem::path& data_dir) {
     entry = books::create_book(data_dir, {kDemoBookName, "", true});
   }
   if (!entry) return std::unexpected(entry.error());
-  if (auto opened = books::PsiOpenTenant(data_dir, entry->id, ""); !opened.success) {
-    return fail(ErrorKind::refused, "账套创建成功但打开失败: " + opened.message);
+  if (auto opened = books::open_book(data_dir, entry->id, ""); !opened) {
+    return fail(ErrorKind::refused, "账套创建成功但打开失败: " + books::opening_failure_text(opened.error()));
   }
   auto generated = generate_test_data(false);
   if (generated) return DemoBook{std::move(*entry)};
