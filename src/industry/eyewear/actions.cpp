@@ -1,5 +1,7 @@
 #include "industry/eyewear/actions.h"
 
+#include "industry/action_answer.h"
+#include "industry/eyewear/common.h"
 #include "industry/eyewear/compliance.h"
 #include "industry/eyewear/contact_lenses.h"
 #include "industry/eyewear/lens_skus.h"
@@ -43,13 +45,13 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"GetCustomerEyewear", getCustomerEyewear},
       {"SaveCustomerEyewear", saveCustomerEyewear},
       // Vision function exams
-      {"ListVisionExams", listVisionExams},
-      {"SaveVisionExam", saveVisionExam},
-      {"DeleteVisionExam", deleteVisionExam},
+      {"ListVisionExams", answered<listVisionExams>},
+      {"SaveVisionExam", told_by<saveVisionExam, saved_text<"视功能检查已保存", "视功能检查已更新">>},
+      {"DeleteVisionExam", answered<deleteVisionExam, "已删除">},
       // Member visits and reminders
-      {"ListMemberVisits", listMemberVisits},
-      {"SaveMemberVisit", saveMemberVisit},
-      {"DeleteMemberVisit", deleteMemberVisit},
+      {"ListMemberVisits", answered<listMemberVisits>},
+      {"SaveMemberVisit", told_by<saveMemberVisit, saved_text<"回访记录已保存", "回访记录已更新">>},
+      {"DeleteMemberVisit", answered<deleteMemberVisit, "已删除">},
       {"GetReviewReminders", getReviewReminders},
       {"SetReviewStatus", setReviewStatus},
       {"GetVisitDueReminders", getVisitDueReminders},
@@ -60,11 +62,11 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"UpdateProcessingStatus", UpdateProcessingStatus},
       {"DeliverProcessingOrder", DeliverProcessingOrder},
       {"GetOverduePickups", GetOverduePickups},
-      {"ListOutsourceTracking", ListOutsourceTracking},
-      {"SaveOutsourceTracking", SaveOutsourceTracking},
-      {"ListPackages", ListPackages},
-      {"SavePackage", SavePackage},
-      {"DeletePackage", DeletePackage},
+      {"ListOutsourceTracking", answered<ListOutsourceTracking>},
+      {"SaveOutsourceTracking", told_by<SaveOutsourceTracking, saved_text<"外发记录已创建", "外发记录已更新">>},
+      {"ListPackages", answered<ListPackages>},
+      {"SavePackage", answered<SavePackage, "套餐已保存">},
+      {"DeletePackage", answered<DeletePackage, "已删除">},
       // Compliance records.
       {"ListSupplierCerts", ListSupplierCerts},
       {"SaveSupplierCert", SaveSupplierCert},
