@@ -1,5 +1,10 @@
 #include "industry/eyewear/actions.h"
 
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <string>
+
 #include "industry/action_answer.h"
 #include "industry/eyewear/common.h"
 #include "industry/eyewear/compliance.h"
@@ -22,18 +27,22 @@ namespace {
 
 constexpr const char* kUnknownAction = "未知方法: ";
 
+std::string skus_saved_text(const std::size_t& count) { return fmt::format("已保存 {} 个 SKU", count); }
+
 }  // namespace
 
+// Each entry gives its action's answer: a read's value as the data, a
+// write's confirmation (for a save made from what it did), a refusal's text.
 const std::map<std::string, Action, std::less<>>& action_table() {
   static const std::map<std::string, Action, std::less<>> table = {
       // Lens SKUs, contact lenses and stock alerts
-      {"ListProductSkus", &ListProductSkus},
-      {"SaveProductSkus", &SaveProductSkus},
-      {"GetLensMatrix", &GetLensMatrix},
-      {"GetLensRestockInfo", &GetLensRestockInfo},
-      {"ListContactLensStock", &ListContactLensStock},
-      {"ListExpiringContactLens", &ListExpiringContactLens},
-      {"MatchLensByRx", &MatchLensByRx},
+      {"ListProductSkus", answered<ListProductSkus>},
+      {"SaveProductSkus", told_by<SaveProductSkus, skus_saved_text>},
+      {"GetLensMatrix", answered<GetLensMatrix>},
+      {"GetLensRestockInfo", answered<GetLensRestockInfo>},
+      {"ListContactLensStock", answered<ListContactLensStock>},
+      {"ListExpiringContactLens", answered<ListExpiringContactLens>},
+      {"MatchLensByRx", answered<MatchLensByRx>},
       {"ListStockAlertConfigs", answered<ListStockAlertConfigs>},
       {"SaveStockAlertConfig", answered<SaveStockAlertConfig, "已保存">},
       {"DeleteStockAlertConfig", answered<DeleteStockAlertConfig, "已删除">},
@@ -81,10 +90,10 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"ListAdverseEvents", answered<ListAdverseEvents>},
       {"SaveAdverseEvent", told_by<SaveAdverseEvent, numbered_text<"不良事件已记录: ", "不良事件已更新">>},
       // Traceability, report and analysis
-      {"TraceForward", TraceForward},
-      {"TraceBackward", TraceBackward},
-      {"GetEyewearReport", GetEyewearReport},
-      {"GetEyewearAnalysis", GetEyewearAnalysis},
+      {"TraceForward", answered<TraceForward>},
+      {"TraceBackward", answered<TraceBackward>},
+      {"GetEyewearReport", answered<GetEyewearReport>},
+      {"GetEyewearAnalysis", answered<GetEyewearAnalysis>},
   };
   return table;
 }

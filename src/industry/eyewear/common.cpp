@@ -34,8 +34,6 @@ Result<Saved> rewritten(const Status& done) {
 
 ActionResult required(std::string_view keys) { return ActionResult::failure(missing(keys).error()); }
 
-ActionResult db_failure(const Error& error) { return ActionResult::failure(error); }
-
 ActionResult answer(Json data) { return ActionResult::ok("", std::move(data)); }
 
 ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params) {

@@ -76,10 +76,9 @@ std::string numbered_text(const Saved& s) {
   return s.added ? std::string(Added.view()) + s.number : std::string(Rewritten.view());
 }
 
-// The answers of the module's entry for a missing value, a read, a list
-// and a write, as `HandleAction` gives them.
+// The same as the module's entry answers them: a missing value's refusal, a
+// read's value, a list, and a write's confirmation or its error.
 ActionResult required(std::string_view keys);
-ActionResult db_failure(const Error& error);
 ActionResult answer(Json data);
 ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
 ActionResult written(const Status& done, std::string confirmation);
