@@ -1,5 +1,5 @@
 #pragma once
-// How the compliance lists and saves read and answer: each list names its
+// How the compliance lists read their rows: each list names its
 // columns with their kinds, so that ids and flags come back as integers,
 // readings as numbers and everything else as text, whatever a row holds.
 #include <span>

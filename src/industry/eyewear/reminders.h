@@ -9,7 +9,6 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
-#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear {
 
