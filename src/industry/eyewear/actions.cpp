@@ -1,5 +1,12 @@
 #include "industry/eyewear/actions.h"
 
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <string>
+
+#include "industry/action_answer.h"
+#include "industry/eyewear/common.h"
 #include "industry/eyewear/compliance.h"
 #include "industry/eyewear/contact_lenses.h"
 #include "industry/eyewear/lens_skus.h"
@@ -20,69 +27,73 @@ namespace {
 
 constexpr const char* kUnknownAction = "未知方法: ";
 
+std::string skus_saved_text(const std::size_t& count) { return fmt::format("已保存 {} 个 SKU", count); }
+
 }  // namespace
 
+// Each entry gives its action's answer: a read's value as the data, a
+// write's confirmation (for a save made from what it did), a refusal's text.
 const std::map<std::string, Action, std::less<>>& action_table() {
   static const std::map<std::string, Action, std::less<>> table = {
       // Lens SKUs, contact lenses and stock alerts
-      {"ListProductSkus", &ListProductSkus},
-      {"SaveProductSkus", &SaveProductSkus},
-      {"GetLensMatrix", &GetLensMatrix},
-      {"GetLensRestockInfo", &GetLensRestockInfo},
-      {"ListContactLensStock", &ListContactLensStock},
-      {"ListExpiringContactLens", &ListExpiringContactLens},
-      {"MatchLensByRx", &MatchLensByRx},
-      {"ListStockAlertConfigs", &ListStockAlertConfigs},
-      {"SaveStockAlertConfig", &SaveStockAlertConfig},
-      {"DeleteStockAlertConfig", &DeleteStockAlertConfig},
-      {"GetStockAlerts", &GetStockAlerts},
+      {"ListProductSkus", answered<ListProductSkus>},
+      {"SaveProductSkus", told_by<SaveProductSkus, skus_saved_text>},
+      {"GetLensMatrix", answered<GetLensMatrix>},
+      {"GetLensRestockInfo", answered<GetLensRestockInfo>},
+      {"ListContactLensStock", answered<ListContactLensStock>},
+      {"ListExpiringContactLens", answered<ListExpiringContactLens>},
+      {"MatchLensByRx", answered<MatchLensByRx>},
+      {"ListStockAlertConfigs", answered<ListStockAlertConfigs>},
+      {"SaveStockAlertConfig", answered<SaveStockAlertConfig, "已保存">},
+      {"DeleteStockAlertConfig", answered<DeleteStockAlertConfig, "已删除">},
+      {"GetStockAlerts", answered<GetStockAlerts>},
       // Prescriptions and eyewear profile
-      {"ListPrescriptions", listPrescriptions},
-      {"SavePrescription", savePrescription},
-      {"DeletePrescription", deletePrescription},
-      {"GetCustomerEyewear", getCustomerEyewear},
-      {"SaveCustomerEyewear", saveCustomerEyewear},
+      {"ListPrescriptions", answered<listPrescriptions>},
+      {"SavePrescription", told_by<savePrescription, saved_text<"处方已保存", "处方已更新">>},
+      {"DeletePrescription", answered<deletePrescription, "已删除">},
+      {"GetCustomerEyewear", answered<getCustomerEyewear>},
+      {"SaveCustomerEyewear", answered<saveCustomerEyewear, "客户档案已保存">},
       // Vision function exams
-      {"ListVisionExams", listVisionExams},
-      {"SaveVisionExam", saveVisionExam},
-      {"DeleteVisionExam", deleteVisionExam},
+      {"ListVisionExams", answered<listVisionExams>},
+      {"SaveVisionExam", told_by<saveVisionExam, saved_text<"视功能检查已保存", "视功能检查已更新">>},
+      {"DeleteVisionExam", answered<deleteVisionExam, "已删除">},
       // Member visits and reminders
-      {"ListMemberVisits", listMemberVisits},
-      {"SaveMemberVisit", saveMemberVisit},
-      {"DeleteMemberVisit", deleteMemberVisit},
-      {"GetReviewReminders", getReviewReminders},
-      {"SetReviewStatus", setReviewStatus},
-      {"GetVisitDueReminders", getVisitDueReminders},
-      {"GetBirthdayReminders", getBirthdayReminders},
+      {"ListMemberVisits", answered<listMemberVisits>},
+      {"SaveMemberVisit", told_by<saveMemberVisit, saved_text<"回访记录已保存", "回访记录已更新">>},
+      {"DeleteMemberVisit", answered<deleteMemberVisit, "已删除">},
+      {"GetReviewReminders", answered<getReviewReminders>},
+      {"SetReviewStatus", answered<setReviewStatus, "状态已更新">},
+      {"GetVisitDueReminders", answered<getVisitDueReminders>},
+      {"GetBirthdayReminders", answered<getBirthdayReminders>},
       // Processing orders, outsourced processing and packages
-      {"ListProcessingOrders", ListProcessingOrders},
-      {"SaveProcessingOrder", SaveProcessingOrder},
-      {"UpdateProcessingStatus", UpdateProcessingStatus},
-      {"DeliverProcessingOrder", DeliverProcessingOrder},
-      {"GetOverduePickups", GetOverduePickups},
-      {"ListOutsourceTracking", ListOutsourceTracking},
-      {"SaveOutsourceTracking", SaveOutsourceTracking},
-      {"ListPackages", ListPackages},
-      {"SavePackage", SavePackage},
-      {"DeletePackage", DeletePackage},
+      {"ListProcessingOrders", answered<ListProcessingOrders>},
+      {"SaveProcessingOrder", told_by<SaveProcessingOrder, numbered_text<"加工单已创建: ", "加工单已更新">>},
+      {"UpdateProcessingStatus", answered<UpdateProcessingStatus, "状态已更新">},
+      {"DeliverProcessingOrder", answered<DeliverProcessingOrder, "已登记交付">},
+      {"GetOverduePickups", answered<GetOverduePickups>},
+      {"ListOutsourceTracking", answered<ListOutsourceTracking>},
+      {"SaveOutsourceTracking", told_by<SaveOutsourceTracking, saved_text<"外发记录已创建", "外发记录已更新">>},
+      {"ListPackages", answered<ListPackages>},
+      {"SavePackage", answered<SavePackage, "套餐已保存">},
+      {"DeletePackage", answered<DeletePackage, "已删除">},
       // Compliance records.
-      {"ListSupplierCerts", ListSupplierCerts},
-      {"SaveSupplierCert", SaveSupplierCert},
-      {"ListProductRegs", ListProductRegs},
-      {"SaveProductReg", SaveProductReg},
-      {"ListReceivingChecks", ListReceivingChecks},
-      {"SaveReceivingCheck", SaveReceivingCheck},
-      {"ListMaintenanceRecords", ListMaintenanceRecords},
-      {"SaveMaintenance", SaveMaintenance},
-      {"ListTempHumidity", ListTempHumidity},
-      {"SaveTempHumidity", SaveTempHumidity},
-      {"ListAdverseEvents", ListAdverseEvents},
-      {"SaveAdverseEvent", SaveAdverseEvent},
+      {"ListSupplierCerts", answered<ListSupplierCerts>},
+      {"SaveSupplierCert", answered<SaveSupplierCert, "资质记录已保存">},
+      {"ListProductRegs", answered<ListProductRegs>},
+      {"SaveProductReg", answered<SaveProductReg, "注册证已保存">},
+      {"ListReceivingChecks", answered<ListReceivingChecks>},
+      {"SaveReceivingCheck", answered<SaveReceivingCheck, "验收记录已保存">},
+      {"ListMaintenanceRecords", answered<ListMaintenanceRecords>},
+      {"SaveMaintenance", answered<SaveMaintenance, "养护记录已保存">},
+      {"ListTempHumidity", answered<ListTempHumidity>},
+      {"SaveTempHumidity", answered<SaveTempHumidity, "温湿度记录已保存">},
+      {"ListAdverseEvents", answered<ListAdverseEvents>},
+      {"SaveAdverseEvent", told_by<SaveAdverseEvent, numbered_text<"不良事件已记录: ", "不良事件已更新">>},
       // Traceability, report and analysis
-      {"TraceForward", TraceForward},
-      {"TraceBackward", TraceBackward},
-      {"GetEyewearReport", GetEyewearReport},
-      {"GetEyewearAnalysis", GetEyewearAnalysis},
+      {"TraceForward", answered<TraceForward>},
+      {"TraceBackward", answered<TraceBackward>},
+      {"GetEyewearReport", answered<GetEyewearReport>},
+      {"GetEyewearAnalysis", answered<GetEyewearAnalysis>},
   };
   return table;
 }

@@ -6,28 +6,42 @@
 
 namespace orlu::industry::eyewear {
 
-ActionResult required(std::string_view keys) { return ActionResult::failure(std::string(keys) + " 必填"); }
+std::unexpected<Error> missing(std::string_view keys) {
+  return fail(ErrorKind::invalid_input, std::string(keys) + " 必填");
+}
 
-ActionResult db_failure(const Error& error) { return ActionResult::failure(error); }
+Result<Json> rows_of(db::Queryer& q, std::string_view sql, const db::Params& params) {
+  auto rows = q.Query(sql, params);
+  if (!rows) return std::unexpected(rows.error());
+  Json list = Json::array();
+  for (const auto& row : *rows) list.push_back(db::row_json(row));
+  return list;
+}
+
+Json rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params) {
+  return rows_of(q, sql, params).value_or(Json::array());
+}
+
+Result<Saved> added(const Status& done, std::string number) {
+  if (!done) return std::unexpected(done.error());
+  return Saved{.added = true, .number = std::move(number)};
+}
+
+Result<Saved> rewritten(const Status& done) {
+  if (!done) return std::unexpected(done.error());
+  return Saved{};
+}
+
+ActionResult required(std::string_view keys) { return ActionResult::failure(missing(keys).error()); }
 
 ActionResult answer(Json data) { return ActionResult::ok("", std::move(data)); }
 
 ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params) {
-  auto rows = q.Query(sql, params);
-  if (!rows) return db_failure(rows.error());
-  Json list = Json::array();
-  for (const auto& row : *rows) list.push_back(db::row_json(row));
-  return answer(std::move(list));
-}
-
-Json rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params) {
-  auto listed = list_of(q, sql, params);
-  return listed.success ? std::move(listed.data) : Json::array();
+  return to_psi_result(rows_of(q, sql, params));
 }
 
 ActionResult written(const Status& done, std::string confirmation) {
-  if (!done) return db_failure(done.error());
-  return ActionResult::ok(std::move(confirmation));
+  return to_psi_result(done, std::move(confirmation));
 }
 
 }  // namespace orlu::industry::eyewear

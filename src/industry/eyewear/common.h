@@ -1,7 +1,7 @@
 #pragma once
 // What every eyewear action shares: how it reads its parameters, how it
-// refuses a missing one, and how it answers lists, database failures and
-// writes.
+// refuses a missing one, how it reads rows, and how its save tells what it
+// did.
 //
 //   struct Params {
 //     std::int64_t product_id = 0;
@@ -9,15 +9,18 @@
 //   };
 //   ORLU_ACTION_PARAMS(Params, product_id, sph)
 //
-//   auto p = read_params<Params>(text);
-//   if (p.product_id <= 0) return required("product_id");
-//   return list_of(db, "SELECT ... WHERE product_id = ?", {p.product_id});
+//   Result<Json> listSkus(db::Database& db, const std::string& text) {
+//     auto p = read_params<Params>(text);
+//     if (p.product_id <= 0) return missing("product_id");
+//     return rows_of(db, "SELECT ... WHERE product_id = ?", {p.product_id});
+//   }
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
 #include "base/json.h"
 #include "db/queryer.h"
+#include "industry/action_answer.h"
 #include "industry/action_params.h"
 #include "industry/plugin.h"
 
@@ -37,25 +40,47 @@ T read_params(std::string_view text, T defaults = {}) {
   return defaults;
 }
 
-// The refusal of a missing value: the key(s) followed by " 必填", e.g.
-// required("product_id") or required("supplier_id 和 cert_type").
-ActionResult required(std::string_view keys);
-
-// A database failure: its text is the whole message.
-ActionResult db_failure(const Error& error);
-
-// A read's answer: success, no message, `data` as given (an array for lists).
-ActionResult answer(Json data);
+// The refusal of a missing value, the caller's input: the key(s) followed by
+// " 必填", e.g. missing("product_id") or missing("supplier_id 和 cert_type").
+[[nodiscard]] std::unexpected<Error> missing(std::string_view keys);
 
 // Every row of the query as an object keyed by column name, in an array
-// (empty when no row); a failed query answers the database's error.
-ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
+// (empty when no row); a failed query fails with the database's error.
+[[nodiscard]] Result<Json> rows_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
 
 // The same rows for reads that never fail: an empty array when the query fails.
 Json rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params = {});
 
-// A write's answer: `confirmation` when it succeeded, else the database's
-// error (or the refusal's fixed sentence).
+// What a save did: added a record (numbered ones carry their new number) or
+// rewrote the one it was given.
+struct Saved {
+  bool added = false;
+  std::string number;
+};
+
+// A save that added a record (with its new number, if it has one) or
+// rewrote one, once its write `done` succeeded.
+[[nodiscard]] Result<Saved> added(const Status& done, std::string number = {});
+[[nodiscard]] Result<Saved> rewritten(const Status& done);
+
+// The confirmation of a save: `Added` for a new record, `Rewritten` for an
+// existing one.
+template <FixedText Added, FixedText Rewritten>
+std::string saved_text(const Saved& s) {
+  return std::string(s.added ? Added.view() : Rewritten.view());
+}
+
+// The same with the new record's number after `Added`.
+template <FixedText Added, FixedText Rewritten>
+std::string numbered_text(const Saved& s) {
+  return s.added ? std::string(Added.view()) + s.number : std::string(Rewritten.view());
+}
+
+// The answers the module's entry gives: a missing value's refusal, a read's
+// value, a list, and a write's confirmation or its error.
+ActionResult required(std::string_view keys);
+ActionResult answer(Json data);
+ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
 ActionResult written(const Status& done, std::string confirmation);
 
 }  // namespace orlu::industry::eyewear

@@ -60,27 +60,26 @@ ORLU_ACTION_PARAMS(ReportRecord, id, product_id, product_name, reg_no, batch_no,
 
 }  // namespace
 
-ActionResult ListAdverseEvents(db::Database& db, const std::string&) {
+Result<Json> ListAdverseEvents(db::Database& db, const std::string&) {
   static const std::string sql =
       compliance::select_columns(kReportColumns, "gsp_adverse_event ORDER BY id DESC LIMIT ?");
   return compliance::typed_list(db, kReportColumns, sql, {compliance::kComplianceListLimit});
 }
 
-ActionResult SaveAdverseEvent(db::Database& db, const std::string& params) {
+Result<Saved> SaveAdverseEvent(db::Database& db, const std::string& params) {
   auto r = read_params<ReportRecord>(params);
-  if (r.event_date.empty()) return required("event_date");
+  if (r.event_date.empty()) return missing("event_date");
   if (r.status.empty()) r.status = "draft";
   if (r.injury_level.empty()) r.injury_level = "none";
   if (r.id != 0) {
     // The report keeps the number it was given.
-    return compliance::saved(
-        db.Exec(
-            "UPDATE gsp_adverse_event SET product_id = ?, product_name = ?, reg_no = ?, batch_no = ?, "
-            "customer_id = ?, customer_name = ?, event_date = ?, event_desc = ?, injury_level = ?, "
-            "initial_action = ?, report_date = ?, report_to = ?, follow_up = ?, status = ? WHERE id = ?",
-            {r.product_id, r.product_name, r.reg_no, r.batch_no, r.customer_id, r.customer_name, r.event_date,
-             r.event_desc, r.injury_level, r.initial_action, r.report_date, r.report_to, r.follow_up, r.status, r.id}),
-        "不良事件已更新");
+    return rewritten(db::run(
+        db,
+        "UPDATE gsp_adverse_event SET product_id = ?, product_name = ?, reg_no = ?, batch_no = ?, "
+        "customer_id = ?, customer_name = ?, event_date = ?, event_desc = ?, injury_level = ?, "
+        "initial_action = ?, report_date = ?, report_to = ?, follow_up = ?, status = ? WHERE id = ?",
+        {r.product_id, r.product_name, r.reg_no, r.batch_no, r.customer_id, r.customer_name, r.event_date, r.event_desc,
+         r.injury_level, r.initial_action, r.report_date, r.report_to, r.follow_up, r.status, r.id}));
   }
   std::string report_no;
   auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
@@ -95,8 +94,7 @@ ActionResult SaveAdverseEvent(db::Database& db, const std::string& params) {
         {report_no, r.product_id, r.product_name, r.reg_no, r.batch_no, r.customer_id, r.customer_name, r.event_date,
          r.event_desc, r.injury_level, r.initial_action, r.report_date, r.report_to, r.follow_up, r.status});
   });
-  if (!done) return db_failure(done.error());
-  return ActionResult::ok("不良事件已记录: " + report_no);
+  return added(done, report_no);
 }
 
 }  // namespace orlu::industry::eyewear

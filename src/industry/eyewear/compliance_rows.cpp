@@ -4,7 +4,6 @@
 
 #include "base/clock.h"
 #include "base/json.h"
-#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear::compliance {
 
@@ -19,10 +18,10 @@ std::string select_columns(std::span<const Column> columns, std::string_view res
   return sql;
 }
 
-ActionResult typed_list(db::Queryer& q, std::span<const Column> columns, std::string_view sql,
+Result<Json> typed_list(db::Queryer& q, std::span<const Column> columns, std::string_view sql,
                         const db::Params& params) {
   auto rows = q.Query(sql, params);
-  if (!rows) return db_failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   Json list = Json::array();
   for (const auto& row : *rows) {
     Json item = Json::object();
@@ -41,12 +40,7 @@ ActionResult typed_list(db::Queryer& q, std::span<const Column> columns, std::st
     }
     list.push_back(std::move(item));
   }
-  return answer(std::move(list));
-}
-
-ActionResult saved(const Result<db::ExecResult>& done, std::string confirmation) {
-  if (!done) return db_failure(done.error());
-  return ActionResult::ok(std::move(confirmation));
+  return list;
 }
 
 std::string today() { return local_date(now()); }

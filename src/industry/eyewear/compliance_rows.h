@@ -1,5 +1,5 @@
 #pragma once
-// How the compliance lists and saves read and answer: each list names its
+// How the compliance lists read their rows: each list names its
 // columns with their kinds, so that ids and flags come back as integers,
 // readings as numbers and everything else as text, whatever a row holds.
 #include <span>
@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/json.h"
 #include "db/queryer.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::eyewear::compliance {
 
@@ -27,13 +27,9 @@ std::string select_columns(std::span<const Column> columns, std::string_view res
 
 // The rows of `sql` (which selects `columns` in that order) as objects keyed
 // by column name with each value of its column's kind; a failed query
-// answers the database's error.
-ActionResult typed_list(db::Queryer& q, std::span<const Column> columns, std::string_view sql,
-                        const db::Params& params);
-
-// A save's answer: `confirmation` when the statement ran, else the
-// database's error text.
-ActionResult saved(const Result<db::ExecResult>& done, std::string confirmation);
+// fails with the database's error.
+[[nodiscard]] Result<Json> typed_list(db::Queryer& q, std::span<const Column> columns, std::string_view sql,
+                                      const db::Params& params);
 
 // Today's local date, "YYYY-MM-DD", from the process clock.
 std::string today();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "db/tx_helpers.h"
 #include "industry/eyewear/common.h"
 #include "industry/eyewear/compliance.h"
 #include "industry/eyewear/compliance_rows.h"
@@ -156,7 +157,7 @@ bool reading_normal(double temperature, double humidity) {
 
 }  // namespace
 
-ActionResult ListReceivingChecks(db::Database& db, const std::string& params) {
+Result<Json> ListReceivingChecks(db::Database& db, const std::string& params) {
   auto p = read_params<PurchaseOrderFilter>(params);
   static const std::string sql = compliance::select_columns(
       kCheckColumns, "gsp_receiving_check WHERE (? <= 0 OR purchase_order_id = ?) ORDER BY id DESC LIMIT ?");
@@ -164,22 +165,21 @@ ActionResult ListReceivingChecks(db::Database& db, const std::string& params) {
                                 {p.purchase_order_id, p.purchase_order_id, compliance::kComplianceListLimit});
 }
 
-ActionResult SaveReceivingCheck(db::Database& db, const std::string& params) {
+Status SaveReceivingCheck(db::Database& db, const std::string& params) {
   auto c = read_params<CheckRecord>(params);
-  if (c.purchase_order_id == 0) return required("purchase_order_id");
+  if (c.purchase_order_id == 0) return missing("purchase_order_id");
   if (c.check_date.empty()) c.check_date = compliance::today();
   const char* result = all_passed(c) ? "pass" : "fail";
   // Every flag is written, so a flag not sent fails the check.
-  return compliance::saved(
-      db.Exec("INSERT INTO gsp_receiving_check (purchase_order_id, check_date, checker, appearance_ok, "
-              "label_ok, cert_ok, quantity_ok, reg_no_ok, batch_ok, check_result, fail_reason, "
-              "handle_action, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {c.purchase_order_id, c.check_date, c.checker, c.appearance_ok, c.label_ok, c.cert_ok, c.quantity_ok,
-               c.reg_no_ok, c.batch_ok, result, c.fail_reason, c.handle_action, c.remark}),
-      "验收记录已保存");
+  return db::run(db,
+                 "INSERT INTO gsp_receiving_check (purchase_order_id, check_date, checker, appearance_ok, "
+                 "label_ok, cert_ok, quantity_ok, reg_no_ok, batch_ok, check_result, fail_reason, "
+                 "handle_action, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {c.purchase_order_id, c.check_date, c.checker, c.appearance_ok, c.label_ok, c.cert_ok, c.quantity_ok,
+                  c.reg_no_ok, c.batch_ok, result, c.fail_reason, c.handle_action, c.remark});
 }
 
-ActionResult ListMaintenanceRecords(db::Database& db, const std::string& params) {
+Result<Json> ListMaintenanceRecords(db::Database& db, const std::string& params) {
   auto p = read_params<WarehouseFilter>(params);
   static const std::string sql = compliance::select_columns(
       kMaintenanceColumns, "gsp_maintenance WHERE (? <= 0 OR warehouse_id = ?) ORDER BY id DESC LIMIT ?");
@@ -187,20 +187,19 @@ ActionResult ListMaintenanceRecords(db::Database& db, const std::string& params)
                                 {p.warehouse_id, p.warehouse_id, compliance::kComplianceListLimit});
 }
 
-ActionResult SaveMaintenance(db::Database& db, const std::string& params) {
+Status SaveMaintenance(db::Database& db, const std::string& params) {
   auto m = read_params<MaintenanceRecord>(params);
-  if (m.warehouse_id == 0) return required("warehouse_id");
+  if (m.warehouse_id == 0) return missing("warehouse_id");
   if (m.maintenance_date.empty()) m.maintenance_date = compliance::today();
-  return compliance::saved(
-      db.Exec("INSERT INTO gsp_maintenance (warehouse_id, maintenance_date, operator, temp_ok, humidity_ok, "
-              "pest_ok, clean_ok, product_ok, issues_found, actions_taken, remark) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {m.warehouse_id, m.maintenance_date, m.operator_, m.temp_ok, m.humidity_ok, m.pest_ok, m.clean_ok,
-               m.product_ok, m.issues_found, m.actions_taken, m.remark}),
-      "养护记录已保存");
+  return db::run(db,
+                 "INSERT INTO gsp_maintenance (warehouse_id, maintenance_date, operator, temp_ok, humidity_ok, "
+                 "pest_ok, clean_ok, product_ok, issues_found, actions_taken, remark) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {m.warehouse_id, m.maintenance_date, m.operator_, m.temp_ok, m.humidity_ok, m.pest_ok, m.clean_ok,
+                  m.product_ok, m.issues_found, m.actions_taken, m.remark});
 }
 
-ActionResult ListTempHumidity(db::Database& db, const std::string& params) {
+Result<Json> ListTempHumidity(db::Database& db, const std::string& params) {
   auto p = read_params<ReadingFilter>(params);
   // Dates compare as texts, so both bounds are inclusive.
   static const std::string sql = compliance::select_columns(
@@ -212,9 +211,9 @@ ActionResult ListTempHumidity(db::Database& db, const std::string& params) {
       {p.warehouse_id, p.warehouse_id, p.start_date, p.start_date, p.end_date, p.end_date, kReadingListLimit});
 }
 
-ActionResult SaveTempHumidity(db::Database& db, const std::string& params) {
+Status SaveTempHumidity(db::Database& db, const std::string& params) {
   auto r = read_params<ReadingRecord>(params);
-  if (r.warehouse_id == 0) return required("warehouse_id");
+  if (r.warehouse_id == 0) return missing("warehouse_id");
   // Date and time of one moment, so a reading at midnight keeps its day.
   const SystemTime at = now();
   if (r.record_date.empty()) r.record_date = local_date(at);
@@ -223,12 +222,11 @@ ActionResult SaveTempHumidity(db::Database& db, const std::string& params) {
     r.record_time = fmt::format("{:02d}:{:02d}", local.hour, local.minute);
   }
   const int normal = reading_normal(r.temperature, r.humidity) ? 1 : 0;
-  return compliance::saved(
-      db.Exec("INSERT INTO gsp_temp_humidity (warehouse_id, record_date, record_time, temperature, humidity, "
-              "is_normal, action_taken, recorder) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-              {r.warehouse_id, r.record_date, r.record_time, r.temperature, r.humidity, normal, r.action_taken,
-               r.recorder}),
-      "温湿度记录已保存");
+  return db::run(
+      db,
+      "INSERT INTO gsp_temp_humidity (warehouse_id, record_date, record_time, temperature, humidity, "
+      "is_normal, action_taken, recorder) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      {r.warehouse_id, r.record_date, r.record_time, r.temperature, r.humidity, normal, r.action_taken, r.recorder});
 }
 
 }  // namespace orlu::industry::eyewear

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "db/tx_helpers.h"
 #include "industry/eyewear/common.h"
 #include "industry/eyewear/compliance.h"
 #include "industry/eyewear/compliance_rows.h"
@@ -83,7 +84,7 @@ ORLU_ACTION_PARAMS(RegRecord, id, product_id, device_class, reg_no, reg_name, re
 
 }  // namespace
 
-ActionResult ListSupplierCerts(db::Database& db, const std::string& params) {
+Result<Json> ListSupplierCerts(db::Database& db, const std::string& params) {
   auto p = read_params<SupplierFilter>(params);
   static const std::string sql = compliance::select_columns(
       kCertColumns, "gsp_supplier_cert WHERE (? <= 0 OR supplier_id = ?) ORDER BY id DESC LIMIT ?");
@@ -91,60 +92,53 @@ ActionResult ListSupplierCerts(db::Database& db, const std::string& params) {
                                 {p.supplier_id, p.supplier_id, compliance::kComplianceListLimit});
 }
 
-ActionResult SaveSupplierCert(db::Database& db, const std::string& params) {
+Status SaveSupplierCert(db::Database& db, const std::string& params) {
   auto c = read_params<CertRecord>(params);
-  if (c.supplier_id == 0 || c.cert_type.empty()) return required("supplier_id 和 cert_type");
-  constexpr const char* kDone = "资质记录已保存";
+  if (c.supplier_id == 0 || c.cert_type.empty()) return missing("supplier_id 和 cert_type");
   if (c.id == 0) {
     // A new certificate waits for its audit, whatever the request says.
-    return compliance::saved(
-        db.Exec("INSERT INTO gsp_supplier_cert (supplier_id, cert_type, cert_no, issue_date, expiry_date, "
-                "issuer, audit_status) VALUES (?, ?, ?, ?, ?, ?, 'pending')",
-                {c.supplier_id, c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer}),
-        kDone);
+    return db::run(db,
+                   "INSERT INTO gsp_supplier_cert (supplier_id, cert_type, cert_no, issue_date, expiry_date, "
+                   "issuer, audit_status) VALUES (?, ?, ?, ?, ?, ?, 'pending')",
+                   {c.supplier_id, c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer});
   }
   // The supplier of a certificate is never changed.
   if (!c.audit_status.empty()) {
-    return compliance::saved(
-        db.Exec("UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
-                "issuer = ?, audit_status = ?, auditor = ?, audit_date = ?, audit_remark = ? WHERE id = ?",
-                {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.audit_status, c.auditor,
-                 compliance::today(), c.audit_remark, c.id}),
-        kDone);
+    return db::run(db,
+                   "UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
+                   "issuer = ?, audit_status = ?, auditor = ?, audit_date = ?, audit_remark = ? WHERE id = ?",
+                   {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.audit_status, c.auditor,
+                    compliance::today(), c.audit_remark, c.id});
   }
-  return compliance::saved(
-      db.Exec("UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
-              "issuer = ? WHERE id = ?",
-              {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.id}),
-      kDone);
+  return db::run(db,
+                 "UPDATE gsp_supplier_cert SET cert_type = ?, cert_no = ?, issue_date = ?, expiry_date = ?, "
+                 "issuer = ? WHERE id = ?",
+                 {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.id});
 }
 
-ActionResult ListProductRegs(db::Database& db, const std::string& params) {
+Result<Json> ListProductRegs(db::Database& db, const std::string& params) {
   auto p = read_params<ProductFilter>(params);
   static const std::string sql = compliance::select_columns(
       kRegColumns, "gsp_product_reg WHERE (? <= 0 OR product_id = ?) ORDER BY id DESC LIMIT ?");
   return compliance::typed_list(db, kRegColumns, sql, {p.product_id, p.product_id, compliance::kComplianceListLimit});
 }
 
-ActionResult SaveProductReg(db::Database& db, const std::string& params) {
+Status SaveProductReg(db::Database& db, const std::string& params) {
   auto r = read_params<RegRecord>(params);
-  if (r.product_id == 0 || r.reg_no.empty()) return required("product_id 和 reg_no");
-  constexpr const char* kDone = "注册证已保存";
+  if (r.product_id == 0 || r.reg_no.empty()) return missing("product_id 和 reg_no");
   if (r.id != 0) {
-    return compliance::saved(
-        db.Exec("UPDATE gsp_product_reg SET product_id = ?, device_class = ?, reg_no = ?, reg_name = ?, "
-                "reg_expiry = ?, manufacturer = ?, manufacturer_addr = ?, udi_di = ?, udi_pi = ? "
-                "WHERE id = ?",
-                {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer, r.manufacturer_addr,
-                 r.udi_di, r.udi_pi, r.id}),
-        kDone);
+    return db::run(db,
+                   "UPDATE gsp_product_reg SET product_id = ?, device_class = ?, reg_no = ?, reg_name = ?, "
+                   "reg_expiry = ?, manufacturer = ?, manufacturer_addr = ?, udi_di = ?, udi_pi = ? "
+                   "WHERE id = ?",
+                   {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer,
+                    r.manufacturer_addr, r.udi_di, r.udi_pi, r.id});
   }
-  return compliance::saved(
-      db.Exec("INSERT INTO gsp_product_reg (product_id, device_class, reg_no, reg_name, reg_expiry, "
-              "manufacturer, manufacturer_addr, udi_di, udi_pi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer, r.manufacturer_addr,
-               r.udi_di, r.udi_pi}),
-      kDone);
+  return db::run(db,
+                 "INSERT INTO gsp_product_reg (product_id, device_class, reg_no, reg_name, reg_expiry, "
+                 "manufacturer, manufacturer_addr, udi_di, udi_pi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {r.product_id, r.device_class, r.reg_no, r.reg_name, r.reg_expiry, r.manufacturer, r.manufacturer_addr,
+                  r.udi_di, r.udi_pi});
 }
 
 }  // namespace orlu::industry::eyewear

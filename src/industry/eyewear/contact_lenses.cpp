@@ -41,9 +41,9 @@ constexpr const char* kLastDate = "9999-12-31";
 constexpr std::int64_t kMinDays = -700'000;
 constexpr std::int64_t kMaxDays = 3'000'000;
 
-Json matches_for(db::Database& db, LocationLookup& locations, const std::string& sph, const std::string& cyl,
-                 std::int64_t warehouse_id) {
-  Json list = Json::array();
+std::vector<LensMatch> matches_for(db::Database& db, LocationLookup& locations, const std::string& sph,
+                                   const std::string& cyl, std::int64_t warehouse_id) {
+  std::vector<LensMatch> list;
   auto rows = db.Query(
       "SELECT s.product_id, ifnull(p.name, ''), s.id, s.attr1_value, s.attr2_value, SUM(k.quantity), "
       "ifnull(s.sale_price, 0) "
@@ -55,15 +55,15 @@ Json matches_for(db::Database& db, LocationLookup& locations, const std::string&
   for (const auto& row : *rows) {
     const auto sku_id = row.get_int(2);
     const auto box = skuBoxPath(locations, sku_id);
-    list.push_back({{"product_id", row.get_int(0)},
-                    {"product_name", row.get_text(1)},
-                    {"sku_id", sku_id},
-                    {"sph", row.get_text(3)},
-                    {"cyl", row.get_text(4)},
-                    {"quantity", row.get_double(5)},
-                    {"sale_price", row.get_double(6)},
-                    {"location_id", box.location_id},
-                    {"location", box.path_name}});
+    list.push_back({.product_id = row.get_int(0),
+                    .product_name = row.get_text(1),
+                    .sku_id = sku_id,
+                    .sph = row.get_text(3),
+                    .cyl = row.get_text(4),
+                    .quantity = row.get_double(5),
+                    .sale_price = row.get_double(6),
+                    .location_id = box.location_id,
+                    .location = box.path_name});
   }
   return list;
 }
@@ -95,9 +95,9 @@ std::string local_cutoff_date(std::int64_t days) {
   return *date;
 }
 
-ActionResult ListContactLensStock(db::Database& db, const std::string& params) {
+Result<Json> ListContactLensStock(db::Database& db, const std::string& params) {
   auto p = read_params<StockParams>(params);
-  return list_of(db,
+  return rows_of(db,
                  "SELECT s.id AS sku_id, s.product_id, s.attr1_value AS sph, ifnull(s.batch_no, '') AS batch_no, "
                  "s.expiry_date, ifnull(s.sale_price, 0) AS sale_price, ifnull(k.quantity, 0) AS quantity, "
                  "ifnull(k.warehouse_id, 0) AS warehouse_id "
@@ -108,7 +108,7 @@ ActionResult ListContactLensStock(db::Database& db, const std::string& params) {
                  {p.product_id, p.warehouse_id});
 }
 
-ActionResult ListExpiringContactLens(db::Database& db, const std::string& params) {
+Result<std::vector<ExpiringLens>> ListExpiringContactLens(db::Database& db, const std::string& params) {
   auto p = read_params<ExpiringParams>(params);
   if (p.days <= 0) p.days = 90;
   auto rows = db.Query(
@@ -117,36 +117,35 @@ ActionResult ListExpiringContactLens(db::Database& db, const std::string& params
       "WHERE s.status = 1 AND ifnull(s.expiry_date, '') <> '' AND s.expiry_date <= ? "
       "GROUP BY s.id HAVING SUM(k.quantity) > 0 ORDER BY s.expiry_date, s.id LIMIT 200",
       {local_cutoff_date(p.days)});
-  if (!rows) return db_failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   const auto at = now();
-  Json list = Json::array();
+  std::vector<ExpiringLens> list;
+  list.reserve(rows->size());
   for (const auto& row : *rows) {
     auto expiry = row.get_text(4);
     const auto left = days_left(expiry, at);
-    list.push_back({{"sku_id", row.get_int(0)},
-                    {"product_id", row.get_int(1)},
-                    {"sph", row.get_text(2)},
-                    {"batch_no", row.get_text(3)},
-                    {"expiry_date", std::move(expiry)},
-                    {"quantity", row.get_double(5)},
-                    {"days_left", left}});
+    list.push_back({.sku_id = row.get_int(0),
+                    .product_id = row.get_int(1),
+                    .sph = row.get_text(2),
+                    .batch_no = row.get_text(3),
+                    .expiry_date = std::move(expiry),
+                    .quantity = row.get_double(5),
+                    .days_left = left});
   }
-  return answer(std::move(list));
+  return list;
 }
 
-ActionResult MatchLensByRx(db::Database& db, const std::string& params) {
+Result<RxMatches> MatchLensByRx(db::Database& db, const std::string& params) {
   auto p = read_params<RxParams>(params);
   LocationLookup locations(db);
   const auto od_sph = lens_power_text(p.od_sph);
   const auto od_cyl = lens_power_text(p.od_cyl);
   const auto os_sph = lens_power_text(p.os_sph);
   const auto os_cyl = lens_power_text(p.os_cyl);
-  Json out = Json::object();
-  out["od_matches"] = matches_for(db, locations, od_sph, od_cyl, p.warehouse_id);
-  out["os_matches"] = matches_for(db, locations, os_sph, os_cyl, p.warehouse_id);
-  out["od_rx"] = od_sph + "/" + od_cyl;
-  out["os_rx"] = os_sph + "/" + os_cyl;
-  return answer(std::move(out));
+  return RxMatches{.od_matches = matches_for(db, locations, od_sph, od_cyl, p.warehouse_id),
+                   .os_matches = matches_for(db, locations, os_sph, os_cyl, p.warehouse_id),
+                   .od_rx = od_sph + "/" + od_cyl,
+                   .os_rx = os_sph + "/" + os_cyl};
 }
 
 }  // namespace orlu::industry::eyewear

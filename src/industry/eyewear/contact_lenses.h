@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::eyewear {
 
@@ -21,15 +23,46 @@ std::string local_cutoff_date(std::int64_t days);
 
 // {product_id, warehouse_id}: one row per contact-lens SKU and stock row (a
 // SKU without stock rows as quantity 0 in warehouse 0), by expiry, at most 500.
-ActionResult ListContactLensStock(db::Database& db, const std::string& params);
+Result<Json> ListContactLensStock(db::Database& db, const std::string& params);
 
 // {days} (90 when 0 or less): contact-lens SKUs in stock that expire by today
 // plus that many days, expired ones included, by expiry, at most 200.
-ActionResult ListExpiringContactLens(db::Database& db, const std::string& params);
+struct ExpiringLens {
+  std::int64_t sku_id = 0;
+  std::int64_t product_id = 0;
+  std::string sph;
+  std::string batch_no;
+  std::string expiry_date;
+  double quantity = 0;
+  int days_left = 0;
+};
+ORLU_JSON_FIELDS(ExpiringLens, sku_id, product_id, sph, batch_no, expiry_date, quantity, days_left)
+Result<std::vector<ExpiringLens>> ListExpiringContactLens(db::Database& db, const std::string& params);
 
 // {od_sph, od_cyl, os_sph, os_cyl, warehouse_id}: for each eye the SKUs in
 // use and in stock whose sphere and cylinder texts equal the prescription's.
 // Never fails: an eye whose read fails has no matches.
-ActionResult MatchLensByRx(db::Database& db, const std::string& params);
+struct LensMatch {
+  std::int64_t product_id = 0;
+  std::string product_name;
+  std::int64_t sku_id = 0;
+  std::string sph;
+  std::string cyl;
+  double quantity = 0;
+  double sale_price = 0;
+  std::int64_t location_id = 0;  // the SKU's storage box, 0 = none
+  std::string location;
+};
+ORLU_JSON_FIELDS(LensMatch, product_id, product_name, sku_id, sph, cyl, quantity, sale_price, location_id, location)
+
+// The matches of both eyes and the powers looked for ("-2.00/-0.50").
+struct RxMatches {
+  std::vector<LensMatch> od_matches;
+  std::vector<LensMatch> os_matches;
+  std::string od_rx;
+  std::string os_rx;
+};
+ORLU_JSON_FIELDS(RxMatches, od_matches, os_matches, od_rx, os_rx)
+Result<RxMatches> MatchLensByRx(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::eyewear

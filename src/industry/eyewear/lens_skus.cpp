@@ -126,10 +126,10 @@ double lens_power_value(std::string_view text) {
   return value;
 }
 
-ActionResult ListProductSkus(db::Database& db, const std::string& params) {
+Result<Json> ListProductSkus(db::Database& db, const std::string& params) {
   auto p = read_params<ProductParams>(params);
-  if (p.product_id == 0) return required(kProductId);
-  return list_of(db,
+  if (p.product_id == 0) return missing(kProductId);
+  return rows_of(db,
                  "SELECT id, product_id, ifnull(attr1_name, '') AS attr1_name, attr1_value, "
                  "ifnull(attr2_name, '') AS attr2_name, ifnull(attr2_value, '') AS attr2_value, "
                  "ifnull(attr3_name, '') AS attr3_name, ifnull(attr3_value, '') AS attr3_value, "
@@ -140,28 +140,29 @@ ActionResult ListProductSkus(db::Database& db, const std::string& params) {
                  {p.product_id});
 }
 
-ActionResult SaveProductSkus(db::Database& db, const std::string& params) {
+Result<std::size_t> SaveProductSkus(db::Database& db, const std::string& params) {
   auto p = read_params<SaveParams>(params);
-  if (p.product_id == 0) return required(kProductId);
+  if (p.product_id == 0) return missing(kProductId);
   auto done = db::in_transaction(db, [&](db::Tx& tx) { return save_skus(tx, p.product_id, p.skus); });
-  return written(done, fmt::format("已保存 {} 个 SKU", p.skus.size()));
+  if (!done) return std::unexpected(done.error());
+  return p.skus.size();
 }
 
-ActionResult GetLensMatrix(db::Database& db, const std::string& params) {
+Result<std::vector<LensCell>> GetLensMatrix(db::Database& db, const std::string& params) {
   auto p = read_params<MatrixParams>(params);
-  if (p.product_id == 0) return required(kProductId);
+  if (p.product_id == 0) return missing(kProductId);
   const auto boxes = skuBoxPaths(db, p.product_id);
   auto rows = db.Query(
       "SELECT s.id, s.attr1_value, ifnull(s.attr2_value, ''), ifnull(s.attr3_value, ''), ifnull(s.sale_price, 0), "
       "ifnull((SELECT SUM(k.quantity) FROM stock_sku k WHERE k.sku_id = s.id AND (?2 = 0 OR k.warehouse_id = ?2)), 0) "
       "FROM product_sku s WHERE s.product_id = ?1 AND s.status = 1 ORDER BY s.id",
       {p.product_id, p.warehouse_id});
-  if (!rows) return db_failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
 
   struct Cell {
     double sph;
     double cyl;
-    Json json;
+    LensCell cell;
   };
   std::vector<Cell> cells;
   cells.reserve(rows->size());
@@ -170,40 +171,40 @@ ActionResult GetLensMatrix(db::Database& db, const std::string& params) {
     const auto box = boxes.find(sku_id);
     auto sph = row.get_text(1);
     auto cyl = row.get_text(2);
-    Cell cell{lens_power_value(sph), lens_power_value(cyl), Json::object()};
-    cell.json["sku_id"] = sku_id;
-    cell.json["sph"] = std::move(sph);
-    cell.json["cyl"] = std::move(cyl);
-    cell.json["add"] = row.get_text(3);
-    cell.json["sale_price"] = row.get_double(4);
-    cell.json["quantity"] = row.get_double(5);
-    cell.json["location_id"] = box == boxes.end() ? 0 : box->second.location_id;
-    cell.json["location"] = box == boxes.end() ? std::string() : box->second.path_name;
+    Cell cell{lens_power_value(sph), lens_power_value(cyl), LensCell{}};
+    cell.cell = {.sku_id = sku_id,
+                 .sph = std::move(sph),
+                 .cyl = std::move(cyl),
+                 .add = row.get_text(3),
+                 .sale_price = row.get_double(4),
+                 .quantity = row.get_double(5),
+                 .location_id = box == boxes.end() ? 0 : box->second.location_id,
+                 .location = box == boxes.end() ? std::string() : box->second.path_name};
     cells.push_back(std::move(cell));
   }
   std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
     if (a.sph != b.sph) return a.sph < b.sph;
     return a.cyl < b.cyl;
   });
-  Json list = Json::array();
-  for (auto& cell : cells) list.push_back(std::move(cell.json));
-  return answer(std::move(list));
+  std::vector<LensCell> list;
+  list.reserve(cells.size());
+  for (auto& cell : cells) list.push_back(std::move(cell.cell));
+  return list;
 }
 
-ActionResult GetLensRestockInfo(db::Database& db, const std::string& params) {
+Result<RestockInfo> GetLensRestockInfo(db::Database& db, const std::string& params) {
   auto p = read_params<ProductParams>(params);
-  if (p.product_id == 0) return required(kProductId);
-  Json info = {{"sku_min_qty", 0}, {"alert_active", 0},   {"alert_mode", ""},
-               {"supplier_id", 0}, {"supplier_name", ""}, {"last_prices", Json::object()}};
+  if (p.product_id == 0) return missing(kProductId);
+  RestockInfo info;
 
   auto alert = db.QueryRow(
       "SELECT ifnull(sku_min_qty, 0), ifnull(is_active, 0), ifnull(alert_mode, '') FROM stock_alert_config "
       "WHERE product_id = ?",
       {p.product_id});
   if (alert && *alert) {
-    info["sku_min_qty"] = (*alert)->get_int(0);
-    info["alert_active"] = (*alert)->get_int(1);
-    info["alert_mode"] = (*alert)->get_text(2);
+    info.sku_min_qty = (*alert)->get_int(0);
+    info.alert_active = (*alert)->get_int(1);
+    info.alert_mode = (*alert)->get_text(2);
   }
 
   auto supplier = db.QueryRow(
@@ -213,8 +214,8 @@ ActionResult GetLensRestockInfo(db::Database& db, const std::string& params) {
       "ORDER BY o.id DESC LIMIT 1",
       {p.product_id});
   if (supplier && *supplier) {
-    info["supplier_id"] = (*supplier)->get_int(0);
-    info["supplier_name"] = (*supplier)->get_text(1);
+    info.supplier_id = (*supplier)->get_int(0);
+    info.supplier_name = (*supplier)->get_text(1);
   }
 
   // Books whose purchase lines keep no SKU have no price per SKU to offer.
@@ -224,10 +225,10 @@ ActionResult GetLensRestockInfo(db::Database& db, const std::string& params) {
         "WHERE i.product_id = ? AND i.sku_id > 0 AND o.status = 1 ORDER BY o.id, i.id",
         {p.product_id});
     if (prices) {
-      for (const auto& row : *prices) info["last_prices"][std::to_string(row.get_int(0))] = row.get_double(1);
+      for (const auto& row : *prices) info.last_prices[std::to_string(row.get_int(0))] = row.get_double(1);
     }
   }
-  return answer(std::move(info));
+  return info;
 }
 
 }  // namespace orlu::industry::eyewear

@@ -2,11 +2,15 @@
 // Lens SKUs: one row per power combination of a lens product (sphere in the
 // first attribute, cylinder in the second, near addition in the third), shown
 // as a sphere × cylinder matrix with stock and storage box per cell.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::eyewear {
 
@@ -19,20 +23,42 @@ double lens_power_value(std::string_view text);
 
 // {product_id}: every SKU of the product, in any status, by the three
 // attribute texts.
-ActionResult ListProductSkus(db::Database& db, const std::string& params);
+Result<Json> ListProductSkus(db::Database& db, const std::string& params);
 
 // {product_id, skus: [...]}: the product's SKUs become exactly the list. A SKU
 // whose three powers are already there keeps its id (and so its stock rows and
 // box), taking the new values and coming back into use; the others are added;
-// SKUs left out are deleted. All in one transaction.
-ActionResult SaveProductSkus(db::Database& db, const std::string& params);
+// SKUs left out are deleted. All in one transaction; the number of SKUs in
+// the list.
+Result<std::size_t> SaveProductSkus(db::Database& db, const std::string& params);
 
 // {product_id, warehouse_id}: the cells of the SKUs in use with the quantity in
 // that warehouse (all for 0) and their box, by sphere then cylinder value.
-ActionResult GetLensMatrix(db::Database& db, const std::string& params);
+struct LensCell {
+  std::int64_t sku_id = 0;
+  std::string sph;
+  std::string cyl;
+  std::string add;
+  double sale_price = 0;
+  double quantity = 0;
+  std::int64_t location_id = 0;  // the SKU's storage box, 0 = none
+  std::string location;
+};
+ORLU_JSON_FIELDS(LensCell, sku_id, sph, cyl, add, sale_price, quantity, location_id, location)
+Result<std::vector<LensCell>> GetLensMatrix(db::Database& db, const std::string& params);
 
 // {product_id}: the alert threshold, the last supplier and the last purchase
 // price of each SKU. Whatever cannot be read stays zero or empty.
-ActionResult GetLensRestockInfo(db::Database& db, const std::string& params);
+struct RestockInfo {
+  std::int64_t sku_min_qty = 0;
+  std::int64_t alert_active = 0;
+  std::string alert_mode;
+  std::int64_t supplier_id = 0;
+  std::string supplier_name;
+  // SKU id as decimal text → the price of its latest approved purchase.
+  Json last_prices = Json::object();
+};
+ORLU_JSON_FIELDS(RestockInfo, sku_min_qty, alert_active, alert_mode, supplier_id, supplier_name, last_prices)
+Result<RestockInfo> GetLensRestockInfo(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::eyewear

@@ -11,8 +11,6 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kRecordCreated = "外发记录已创建";
-constexpr const char* kRecordUpdated = "外发记录已更新";
 constexpr int kListLimit = 200;
 
 struct Shipment {
@@ -39,9 +37,9 @@ ORLU_ACTION_PARAMS(ListFilter, processing_order_id)
 
 }  // namespace
 
-ActionResult ListOutsourceTracking(db::Database& db, const std::string& params) {
+Result<Json> ListOutsourceTracking(db::Database& db, const std::string& params) {
   auto filter = read_params<ListFilter>(params);
-  return list_of(db, R"(SELECT id, CAST(COALESCE(processing_order_id, 0) AS INTEGER) AS processing_order_id,
+  return rows_of(db, R"(SELECT id, CAST(COALESCE(processing_order_id, 0) AS INTEGER) AS processing_order_id,
     COALESCE(factory_name, '') AS factory_name, COALESCE(send_date, '') AS send_date,
     COALESCE(send_express, '') AS send_express, COALESCE(send_tracking_no, '') AS send_tracking_no,
     COALESCE(receive_date, '') AS receive_date, COALESCE(receive_express, '') AS receive_express,
@@ -55,33 +53,32 @@ LIMIT ?2)",
                  {filter.processing_order_id, kListLimit});
 }
 
-ActionResult SaveOutsourceTracking(db::Database& db, const std::string& params) {
+Result<Saved> SaveOutsourceTracking(db::Database& db, const std::string& params) {
   auto s = read_params<Shipment>(params);
-  if (s.processing_order_id == 0) return required("processing_order_id");
+  if (s.processing_order_id == 0) return missing("processing_order_id");
 
   if (s.id != 0) {
     // The record stays with the order it was made for.
-    return written(db::run(db, R"(UPDATE outsource_tracking SET factory_name = ?, send_date = ?, send_express = ?,
+    return rewritten(
+        db::run(db, R"(UPDATE outsource_tracking SET factory_name = ?, send_date = ?, send_express = ?,
     send_tracking_no = ?, receive_date = ?, receive_express = ?, receive_tracking_no = ?, qc_result = ?,
     outsource_cost = ?, status = ?
 WHERE id = ?)",
-                           {s.factory_name, s.send_date, s.send_express, s.send_tracking_no, s.receive_date,
-                            s.receive_express, s.receive_tracking_no, s.qc_result, s.outsource_cost, s.status, s.id}),
-                   kRecordUpdated);
+                {s.factory_name, s.send_date, s.send_express, s.send_tracking_no, s.receive_date, s.receive_express,
+                 s.receive_tracking_no, s.qc_result, s.outsource_cost, s.status, s.id}));
   }
 
   if (s.send_date.empty()) s.send_date = local_date(now());
   if (s.status.empty()) s.status = "sent";
   // The form offers the return and the quality check already for a new
   // record; what it carries is kept.
-  return written(
+  return added(
       db::run(db, R"(INSERT INTO outsource_tracking (processing_order_id, factory_name, send_date,
     send_express, send_tracking_no, receive_date, receive_express, receive_tracking_no, qc_result, outsource_cost,
     status)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
               {s.processing_order_id, s.factory_name, s.send_date, s.send_express, s.send_tracking_no, s.receive_date,
-               s.receive_express, s.receive_tracking_no, s.qc_result, s.outsource_cost, s.status}),
-      kRecordCreated);
+               s.receive_express, s.receive_tracking_no, s.qc_result, s.outsource_cost, s.status}));
 }
 
 }  // namespace orlu::industry::eyewear

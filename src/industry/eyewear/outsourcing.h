@@ -5,16 +5,18 @@
 // `processing_order_id` and never changes the order itself.
 #include <string>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
+#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear {
 
 // The records, newest first, at most 200; one order's (`processing_order_id`
 // above 0) or all.
-ActionResult ListOutsourceTracking(db::Database& db, const std::string& params);
-// Records a shipment ("外发记录已创建"; today's date and "sent" when not
-// given) or rewrites one ("外发记录已更新"; its order stays).
-ActionResult SaveOutsourceTracking(db::Database& db, const std::string& params);
+Result<Json> ListOutsourceTracking(db::Database& db, const std::string& params);
+// Records a shipment (today's date and "sent" when not given) or rewrites
+// one (its order stays).
+Result<Saved> SaveOutsourceTracking(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::eyewear

@@ -10,7 +10,6 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kPackageSaved = "套餐已保存";
 constexpr const char* kNameRequired = "套餐名称必填";
 
 struct Package {
@@ -30,37 +29,35 @@ ORLU_ACTION_PARAMS(RecordId, id)
 
 }  // namespace
 
-ActionResult ListPackages(db::Database& db, const std::string&) {
-  return list_of(db, R"(SELECT id, COALESCE(name, '') AS name, COALESCE(description, '') AS description,
+Result<Json> ListPackages(db::Database& db, const std::string&) {
+  return rows_of(db, R"(SELECT id, COALESCE(name, '') AS name, COALESCE(description, '') AS description,
     COALESCE(items_config, '') AS items_config, CAST(COALESCE(original_price, 0) AS REAL) AS original_price,
     CAST(COALESCE(package_price, 0) AS REAL) AS package_price, CAST(COALESCE(status, 0) AS INTEGER) AS status
 FROM package
 ORDER BY id DESC)");
 }
 
-ActionResult SavePackage(db::Database& db, const std::string& params) {
+Status SavePackage(db::Database& db, const std::string& params) {
   auto p = read_params<Package>(params);
   // A name of blanks is a name.
-  if (p.name.empty()) return ActionResult::failure(kNameRequired);
+  if (p.name.empty()) return fail(ErrorKind::invalid_input, kNameRequired);
   db::Params values = {p.name, p.description, p.items_config, p.original_price, p.package_price};
   if (p.id != 0) {
     values.push_back(p.id);
-    return written(db::run(db,
-                           "UPDATE package SET name = ?, description = ?, items_config = ?, original_price = ?, "
-                           "package_price = ? WHERE id = ?",
-                           values),
-                   kPackageSaved);
+    return db::run(db,
+                   "UPDATE package SET name = ?, description = ?, items_config = ?, original_price = ?, "
+                   "package_price = ? WHERE id = ?",
+                   values);
   }
-  return written(db::run(db,
-                         "INSERT INTO package (name, description, items_config, original_price, package_price) "
-                         "VALUES (?, ?, ?, ?, ?)",
-                         values),
-                 kPackageSaved);
+  return db::run(db,
+                 "INSERT INTO package (name, description, items_config, original_price, package_price) "
+                 "VALUES (?, ?, ?, ?, ?)",
+                 values);
 }
 
-ActionResult DeletePackage(db::Database& db, const std::string& params) {
+Status DeletePackage(db::Database& db, const std::string& params) {
   auto p = read_params<RecordId>(params);
-  return written(db::run(db, "DELETE FROM package WHERE id = ?", {p.id}), kDeleted);
+  return db::run(db, "DELETE FROM package WHERE id = ?", {p.id});
 }
 
 }  // namespace orlu::industry::eyewear

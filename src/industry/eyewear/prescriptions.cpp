@@ -17,10 +17,7 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kRxSaved = "处方已保存";
-constexpr const char* kRxUpdated = "处方已更新";
 constexpr const char* kRxDateInvalid = "验光日期无效";
-constexpr const char* kProfileSaved = "客户档案已保存";
 constexpr int kListLimit = 200;
 
 struct Prescription {
@@ -150,18 +147,18 @@ ON CONFLICT(customer_id) DO UPDATE SET
       {customer_id, rx_date, eye_text(od_sph, od_cyl, od_axis), eye_text(os_sph, os_cyl, os_axis)});
 }
 
-ActionResult listPrescriptions(db::Database& db, const std::string& params) {
+Result<Json> listPrescriptions(db::Database& db, const std::string& params) {
   auto filter = read_params<ListFilter>(params);
-  return list_of(db, kListSql, {filter.customer_id, filter.keyword, kListLimit, like_pattern(filter.keyword)});
+  return rows_of(db, kListSql, {filter.customer_id, filter.keyword, kListLimit, like_pattern(filter.keyword)});
 }
 
-ActionResult savePrescription(db::Database& db, const std::string& params) {
+Result<Saved> savePrescription(db::Database& db, const std::string& params) {
   auto rx = read_params<Prescription>(params);
-  if (rx.customer_id == 0) return required("customer_id");
+  if (rx.customer_id == 0) return missing("customer_id");
   if (rx.rx_date.empty()) rx.rx_date = local_date(now());
   // The next review is counted from this date: a typo would leave the
   // profile without one.
-  if (!is_ymd(rx.rx_date)) return ActionResult::failure(kRxDateInvalid);
+  if (!is_ymd(rx.rx_date)) return fail(ErrorKind::invalid_input, kRxDateInvalid);
   if (rx.rx_type.empty()) rx.rx_type = "frame";
 
   if (rx.id != 0) {
@@ -174,7 +171,7 @@ ActionResult savePrescription(db::Database& db, const std::string& params) {
     os_bc = ?, os_dia = ?, os_cl_sph = ?, contact_brand = ?
 WHERE id = ?)",
                         values);
-    return written(done, kRxUpdated);
+    return rewritten(done);
   }
 
   auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
@@ -188,20 +185,20 @@ WHERE id = ?)",
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
                    values);
   });
-  if (!done) return db_failure(done.error());
+  if (!done) return std::unexpected(done.error());
   updateCustomerLastRx(db, rx.customer_id, rx.rx_date, rx.od_axis, rx.os_axis, rx.od_sph, rx.od_cyl, rx.os_sph,
                        rx.os_cyl);
-  return ActionResult::ok(kRxSaved);
+  return Saved{.added = true};
 }
 
-ActionResult deletePrescription(db::Database& db, const std::string& params) {
+Status deletePrescription(db::Database& db, const std::string& params) {
   auto p = read_params<RecordId>(params);
-  return written(db::run(db, "DELETE FROM prescription WHERE id = ?", {p.id}), kDeleted);
+  return db::run(db, "DELETE FROM prescription WHERE id = ?", {p.id});
 }
 
-ActionResult getCustomerEyewear(db::Database& db, const std::string& params) {
+Result<Json> getCustomerEyewear(db::Database& db, const std::string& params) {
   auto p = read_params<CustomerId>(params);
-  if (p.customer_id == 0) return required("customer_id");
+  if (p.customer_id == 0) return missing("customer_id");
 
   // A member that cannot be read counts as a missing one.
   std::string birthday;
@@ -225,7 +222,7 @@ ActionResult getCustomerEyewear(db::Database& db, const std::string& params) {
 FROM customer_eyewear WHERE customer_id = ?)",
       {p.customer_id});
   if (!profile || !*profile) {
-    return answer({{"customer_id", p.customer_id}, {"birthday", birthday}, {"gender", gender}});
+    return Json{{"customer_id", p.customer_id}, {"birthday", birthday}, {"gender", gender}};
   }
   const auto& row = **profile;
   Json data = {
@@ -243,12 +240,12 @@ FROM customer_eyewear WHERE customer_id = ?)",
       {"allergy_notes", row.get_text("allergy_notes")},
       {"remark", row.get_text("remark")},
   };
-  return answer(std::move(data));
+  return data;
 }
 
-ActionResult saveCustomerEyewear(db::Database& db, const std::string& params) {
+Status saveCustomerEyewear(db::Database& db, const std::string& params) {
   auto p = read_params<Profile>(params);
-  if (p.customer_id == 0) return required("customer_id");
+  if (p.customer_id == 0) return missing("customer_id");
   if (p.review_interval_months == 0) p.review_interval_months = 12;
   // The last prescription and the review follow-up are not this save's.
   auto done = db::run(db, R"(INSERT INTO customer_eyewear (customer_id, occupation, next_review_date,
@@ -264,7 +261,7 @@ ON CONFLICT(customer_id) DO UPDATE SET
     updated_at = excluded.updated_at)",
                       {p.customer_id, p.occupation, p.next_review_date, p.review_interval_months, p.preferred_brand,
                        p.allergy_notes, p.remark});
-  return written(done, kProfileSaved);
+  return done;
 }
 
 }  // namespace orlu::industry::eyewear

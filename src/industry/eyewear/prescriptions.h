@@ -5,24 +5,27 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
+#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear {
 
 // The prescriptions, newest date first, with the member's name and phone;
 // narrowed to one member (`customer_id` > 0) and to a `keyword` found in the
 // number, the optometrist or the member's name or phone; at most 200.
-ActionResult listPrescriptions(db::Database& db, const std::string& params);
-// Saves a prescription: "处方已保存" for a new one, which gets the day's next
-// number and refreshes the member's profile; "处方已更新" for an existing one.
-ActionResult savePrescription(db::Database& db, const std::string& params);
+Result<Json> listPrescriptions(db::Database& db, const std::string& params);
+// Saves a prescription: a new one gets the day's next number and refreshes
+// the member's profile; an existing one is rewritten.
+Result<Saved> savePrescription(db::Database& db, const std::string& params);
 // Deletes a prescription; the profile keeps its last prescription.
-ActionResult deletePrescription(db::Database& db, const std::string& params);
-// The member's birthday and gender with the profile's fields, when there is one.
-ActionResult getCustomerEyewear(db::Database& db, const std::string& params);
+Status deletePrescription(db::Database& db, const std::string& params);
+// The member's birthday and gender with the profile's fields, when there is
+// one (without a profile only `customer_id`, `birthday` and `gender`).
+Result<Json> getCustomerEyewear(db::Database& db, const std::string& params);
 // Writes the profile's own fields, creating the profile when it is missing.
-ActionResult saveCustomerEyewear(db::Database& db, const std::string& params);
+Status saveCustomerEyewear(db::Database& db, const std::string& params);
 
 // The profile after a new prescription: the prescription's date and per-eye
 // texts ("-2.50/-0.75×180"), the next review one interval (12 months for a

@@ -18,14 +18,10 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kOrderCreated = "加工单已创建: ";
-constexpr const char* kOrderUpdated = "加工单已更新";
-constexpr const char* kStatusUpdated = "状态已更新";
 constexpr const char* kInvalidStatus = "无效状态: ";
 constexpr const char* kOrderMissing = "加工单不存在";
 constexpr const char* kAlreadyDelivered = "该加工单已交付";
 constexpr const char* kCancelledNoDelivery = "已取消的加工单不能交付";
-constexpr const char* kDelivered = "已登记交付";
 constexpr int kListLimit = 200;
 constexpr std::int64_t kDefaultOverdueDays = 7;
 
@@ -180,11 +176,12 @@ WHERE o.id = ?)",
                                                   r.get_int("customer_id"), r.get_text("sales_order_no")});
 }
 
-// The refusal of delivering an order in this status, if any.
-const char* delivery_refusal(std::string_view status) {
-  if (status == "picked_up") return kAlreadyDelivered;
-  if (status == "cancelled") return kCancelledNoDelivery;
-  return nullptr;
+// The refusal of delivering an order in this status, if any: a second
+// delivery meets the first, a cancelled order allows none.
+std::optional<Error> delivery_refusal(std::string_view status) {
+  if (status == "picked_up") return fail(ErrorKind::conflict, kAlreadyDelivered).error();
+  if (status == "cancelled") return fail(ErrorKind::refused, kCancelledNoDelivery).error();
+  return std::nullopt;
 }
 
 std::string visit_content(const DeliveryView& order, const std::string& pickup_remark) {
@@ -196,12 +193,12 @@ std::string visit_content(const DeliveryView& order, const std::string& pickup_r
 
 }  // namespace
 
-ActionResult ListProcessingOrders(db::Database& db, const std::string& params) {
+Result<Json> ListProcessingOrders(db::Database& db, const std::string& params) {
   auto filter = read_params<ListFilter>(params);
-  return list_of(db, kListSql, {filter.status, filter.keyword, like_pattern(filter.keyword), kListLimit});
+  return rows_of(db, kListSql, {filter.status, filter.keyword, like_pattern(filter.keyword), kListLimit});
 }
 
-ActionResult SaveProcessingOrder(db::Database& db, const std::string& params) {
+Result<Saved> SaveProcessingOrder(db::Database& db, const std::string& params) {
   auto order = read_params<Order>(params);
   if (order.order_date.empty()) order.order_date = local_date(now());
   if (order.process_mode.empty()) order.process_mode = "self";
@@ -216,7 +213,7 @@ ActionResult SaveProcessingOrder(db::Database& db, const std::string& params) {
     remark = ?
 WHERE id = ?)",
                         values);
-    return written(done, kOrderUpdated);
+    return rewritten(done);
   }
 
   std::string order_no;
@@ -232,29 +229,28 @@ WHERE id = ?)",
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
                    values);
   });
-  return written(done, kOrderCreated + order_no);
+  return added(done, order_no);
 }
 
-ActionResult UpdateProcessingStatus(db::Database& db, const std::string& params) {
+Status UpdateProcessingStatus(db::Database& db, const std::string& params) {
   auto change = read_params<StatusChange>(params);
-  if (!is_status(change.status)) return ActionResult::failure(kInvalidStatus + change.status);
+  if (!is_status(change.status)) return fail(ErrorKind::invalid_input, kInvalidStatus + change.status);
   // "done" and "picked_up" stamp every entry; the first notice's time stays.
-  return written(db::run(db, R"(UPDATE processing_order SET status = ?1,
+  return db::run(db, R"(UPDATE processing_order SET status = ?1,
     finish_date = CASE WHEN ?1 = 'done' THEN ?2 ELSE finish_date END,
     pickup_date = CASE WHEN ?1 = 'picked_up' THEN ?2 ELSE pickup_date END,
     notified_at = CASE WHEN ?1 = 'notified' AND COALESCE(notified_at, '') = '' THEN ?2 ELSE notified_at END
 WHERE id = ?3)",
-                         {change.status, local_datetime(now()), change.id}),
-                 kStatusUpdated);
+                 {change.status, local_datetime(now()), change.id});
 }
 
-ActionResult DeliverProcessingOrder(db::Database& db, const std::string& params) {
+Status DeliverProcessingOrder(db::Database& db, const std::string& params) {
   auto delivery = read_params<Delivery>(params);
-  if (delivery.id == 0) return required("id");
+  if (delivery.id == 0) return missing("id");
   auto order = read_for_delivery(db, delivery.id);
-  if (!order) return db_failure(order.error());
-  if (!*order) return ActionResult::failure(kOrderMissing);
-  if (const char* refusal = delivery_refusal((*order)->status)) return ActionResult::failure(refusal);
+  if (!order) return std::unexpected(order.error());
+  if (!*order) return fail(ErrorKind::not_found, kOrderMissing);
+  if (auto refusal = delivery_refusal((*order)->status)) return std::unexpected(std::move(*refusal));
 
   const std::string stamp = local_datetime(now());
   // The status is tested again by the update itself: of two deliveries at
@@ -263,13 +259,13 @@ ActionResult DeliverProcessingOrder(db::Database& db, const std::string& params)
 SET status = 'picked_up', pickup_date = ?, delivered_by = ?, pickup_remark = ?
 WHERE id = ? AND COALESCE(status, '') NOT IN ('picked_up', 'cancelled'))",
                          {stamp, delivery.operator_name, delivery.pickup_remark, delivery.id});
-  if (!updated) return db_failure(updated.error());
+  if (!updated) return std::unexpected(updated.error());
   if (updated->rows_affected == 0) {
     auto now_stored = read_for_delivery(db, delivery.id);
-    if (!now_stored) return db_failure(now_stored.error());
-    if (!*now_stored) return ActionResult::failure(kOrderMissing);
-    const char* refusal = delivery_refusal((*now_stored)->status);
-    return ActionResult::failure(refusal != nullptr ? refusal : kAlreadyDelivered);
+    if (!now_stored) return std::unexpected(now_stored.error());
+    if (!*now_stored) return fail(ErrorKind::not_found, kOrderMissing);
+    auto refusal = delivery_refusal((*now_stored)->status);
+    return std::unexpected(refusal ? std::move(*refusal) : fail(ErrorKind::conflict, kAlreadyDelivered).error());
   }
 
   if ((*order)->customer_id > 0) {
@@ -280,13 +276,13 @@ WHERE id = ? AND COALESCE(status, '') NOT IN ('picked_up', 'cancelled'))",
         {(*order)->customer_id, stamp.substr(0, 10), visit_content(**order, delivery.pickup_remark),
          delivery.operator_name});
   }
-  return ActionResult::ok(kDelivered);
+  return {};
 }
 
-ActionResult GetOverduePickups(db::Database& db, const std::string& params) {
+Result<Json> GetOverduePickups(db::Database& db, const std::string& params) {
   auto filter = read_params<OverdueFilter>(params);
   const std::int64_t days = filter.days <= 0 ? kDefaultOverdueDays : filter.days;
-  return list_of(db, kOverdueSql, {local_datetime(now()), days, kListLimit});
+  return rows_of(db, kOverdueSql, {local_datetime(now()), days, kListLimit});
 }
 
 }  // namespace orlu::industry::eyewear

@@ -5,8 +5,10 @@
 // the handing over ("picked_up"), or "cancelled".
 #include <string>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
+#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear {
 
@@ -14,18 +16,19 @@ namespace orlu::industry::eyewear {
 // the linked sales order's number; an exact `status` and a `keyword` found in
 // the number, the workshop, the sales-order number or the member's name or
 // phone narrow the list.
-ActionResult ListProcessingOrders(db::Database& db, const std::string& params);
-// Creates an order ("加工单已创建: " and its new "PO" number) or rewrites the
-// given one's own values ("加工单已更新"); the total and the final amount are
-// computed, number, status, stamps and the sales-order link never change here.
-ActionResult SaveProcessingOrder(db::Database& db, const std::string& params);
-// Sets one of the eight status words with its stamps ("状态已更新").
-ActionResult UpdateProcessingStatus(db::Database& db, const std::string& params);
+Result<Json> ListProcessingOrders(db::Database& db, const std::string& params);
+// Creates an order (with its new "PO" number) or rewrites the given one's own
+// values; the total and the final amount are computed, number, status, stamps
+// and the sales-order link never change here.
+Result<Saved> SaveProcessingOrder(db::Database& db, const std::string& params);
+// Sets one of the eight status words with its stamps.
+Status UpdateProcessingStatus(db::Database& db, const std::string& params);
 // Hands the glasses over: "picked_up" with the stamp, `operator` and
-// `pickup_remark`, and a visit of the member ("已登记交付").
-ActionResult DeliverProcessingOrder(db::Database& db, const std::string& params);
+// `pickup_remark`, and a visit of the member. A missing order is not found;
+// a delivered one conflicts, a cancelled one is refused.
+Status DeliverProcessingOrder(db::Database& db, const std::string& params);
 // Notified orders not picked up for at least `days` days (7 when 0 or less),
 // oldest notice first, at most 200.
-ActionResult GetOverduePickups(db::Database& db, const std::string& params);
+Result<Json> GetOverduePickups(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::eyewear

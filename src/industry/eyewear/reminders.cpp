@@ -13,7 +13,6 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kStatusUpdated = "状态已更新";
 constexpr const char* kInvalidStatus = "无效状态: ";
 constexpr const char* kNoProfile = "未找到该会员的眼镜档案";
 constexpr int kDueDays = 30;
@@ -43,8 +42,8 @@ std::string due_until() { return add_days(today(), kDueDays).value_or(today()); 
 
 }  // namespace
 
-ActionResult getReviewReminders(db::Database& db, const std::string&) {
-  return list_of(db, R"(SELECT e.customer_id, e.next_review_date,
+Result<Json> getReviewReminders(db::Database& db, const std::string&) {
+  return rows_of(db, R"(SELECT e.customer_id, e.next_review_date,
     COALESCE(e.last_rx_date, '') AS last_rx_date, COALESCE(e.last_rx_od, '') AS last_rx_od,
     COALESCE(e.last_rx_os, '') AS last_rx_os,
     COALESCE(m.name, '') AS member_name, COALESCE(m.phone, '') AS member_phone,
@@ -58,25 +57,25 @@ LIMIT ?)",
                  {due_until(), kReminderLimit});
 }
 
-ActionResult setReviewStatus(db::Database& db, const std::string& params) {
+Status setReviewStatus(db::Database& db, const std::string& params) {
   auto s = read_params<StatusChange>(params);
-  if (s.customer_id == 0) return required("customer_id");
+  if (s.customer_id == 0) return missing("customer_id");
   if (std::ranges::find(kReviewStatuses, s.status) == kReviewStatuses.end()) {
-    return ActionResult::failure(kInvalidStatus + s.status);
+    return fail(ErrorKind::invalid_input, kInvalidStatus + s.status);
   }
   auto done = db.Exec(
       "UPDATE customer_eyewear SET review_status = ?, review_status_by = ?, review_status_at = ? "
       "WHERE customer_id = ?",
       {s.status, s.operator_name, local_datetime(now()), s.customer_id});
-  if (!done) return db_failure(done.error());
-  if (done->rows_affected == 0) return ActionResult::failure(kNoProfile);
-  return ActionResult::ok(kStatusUpdated);
+  if (!done) return std::unexpected(done.error());
+  if (done->rows_affected == 0) return fail(ErrorKind::not_found, kNoProfile);
+  return {};
 }
 
-ActionResult getVisitDueReminders(db::Database& db, const std::string&) {
+Result<Json> getVisitDueReminders(db::Database& db, const std::string&) {
   // The latest visit of each member, whatever its date: a later visit
   // without a next date ends the plan of an earlier one.
-  return list_of(db, R"(SELECT v.id AS visit_id, v.member_id, COALESCE(v.visit_date, '') AS visit_date,
+  return rows_of(db, R"(SELECT v.id AS visit_id, v.member_id, COALESCE(v.visit_date, '') AS visit_date,
     COALESCE(v.visit_type, '') AS visit_type, COALESCE(v.content, '') AS content, v.next_visit_date,
     COALESCE(v.operator, '') AS operator,
     COALESCE(m.name, '') AS member_name, COALESCE(m.phone, '') AS member_phone
@@ -89,7 +88,7 @@ LIMIT ?)",
                  {due_until(), kReminderLimit});
 }
 
-ActionResult getBirthdayReminders(db::Database& db, const std::string&) {
+Result<std::vector<BirthdayReminder>> getBirthdayReminders(db::Database& db, const std::string&) {
   // Month and day of today and the next six days, across month and year ends.
   const std::string first = today();
   db::Params params;
@@ -111,21 +110,22 @@ WHERE m.status = 1 AND m.birthday IS NOT NULL AND m.birthday <> ''
 ORDER BY substr(m.birthday, 6, 5) ASC, m.id ASC
 LIMIT ?9)",
                        params);
-  if (!rows) return db_failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<BirthdayReminder> list;
+  list.reserve(rows->size());
   for (const auto& row : *rows) {
     list.push_back({
-        {"member_id", row.get_int("member_id")},
-        {"member_name", row.get_text("member_name")},
-        {"member_phone", row.get_text("member_phone")},
-        {"birthday", row.get_text("birthday")},
-        {"level_name", row.get_text("level_name")},
-        {"balance", row.get_double("balance")},
-        {"points", row.get_int("points")},
-        {"is_today", row.get_int("is_today") != 0},
+        .member_id = row.get_int("member_id"),
+        .member_name = row.get_text("member_name"),
+        .member_phone = row.get_text("member_phone"),
+        .birthday = row.get_text("birthday"),
+        .level_name = row.get_text("level_name"),
+        .balance = row.get_double("balance"),
+        .points = row.get_int("points"),
+        .is_today = row.get_int("is_today") != 0,
     });
   }
-  return answer(std::move(list));
+  return list;
 }
 
 }  // namespace orlu::industry::eyewear

@@ -72,7 +72,7 @@ Json counts_by(db::Database& db, std::string_view sql, const db::Params& params)
 
 }  // namespace
 
-ActionResult GetEyewearReport(db::Database& db, const std::string& params) {
+Result<Json> GetEyewearReport(db::Database& db, const std::string& params) {
   const auto range = read_params<DateRange>(params);
   const auto rx = range_on("rx_date", range);
   const auto orders = range_on("order_date", range);
@@ -108,10 +108,10 @@ ActionResult GetEyewearReport(db::Database& db, const std::string& params) {
   report["process_mode_counts"] = counts_by(
       db, "SELECT ifnull(process_mode, ''), COUNT(*) FROM processing_order WHERE 1 = 1" + orders.sql + " GROUP BY 1",
       orders.params);
-  return answer(std::move(report));
+  return report;
 }
 
-ActionResult GetEyewearAnalysis(db::Database& db, const std::string& params) {
+Result<Json> GetEyewearAnalysis(db::Database& db, const std::string& params) {
   const auto range = read_params<DateRange>(params);
   const auto rx = range_on("r.rx_date", range);
   Json analysis = Json::object();
@@ -170,7 +170,7 @@ ActionResult GetEyewearAnalysis(db::Database& db, const std::string& params) {
               "WHERE ifnull(v.next_visit_date, '') <> ''" +
                   visits.sql,
               visits.params, {{"planned_visits", Kind::kCount}, {"completed_visits", Kind::kCount}});
-  return answer(std::move(analysis));
+  return analysis;
 }
 
 }  // namespace orlu::industry::eyewear

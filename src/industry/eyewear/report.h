@@ -9,12 +9,13 @@
 // always succeed.
 #include <string>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::eyewear {
 
-ActionResult GetEyewearReport(db::Database& db, const std::string& params);
-ActionResult GetEyewearAnalysis(db::Database& db, const std::string& params);
+Result<Json> GetEyewearReport(db::Database& db, const std::string& params);
+Result<Json> GetEyewearAnalysis(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::eyewear

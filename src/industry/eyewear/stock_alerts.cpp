@@ -120,8 +120,8 @@ void expiry_alerts(db::Database& db, const ActiveSetting& s, SystemTime at, Json
 
 }  // namespace
 
-ActionResult ListStockAlertConfigs(db::Database& db, const std::string&) {
-  return list_of(db,
+Result<Json> ListStockAlertConfigs(db::Database& db, const std::string&) {
+  return rows_of(db,
                  "SELECT c.id, c.product_id, ifnull(p.name, '') AS product_name, "
                  "ifnull(c.alert_mode, '') AS alert_mode, ifnull(c.series_min_total, 0) AS series_min_total, "
                  "ifnull(c.series_min_variety, 0) AS series_min_variety, ifnull(c.sku_min_qty, 0) AS sku_min_qty, "
@@ -130,10 +130,10 @@ ActionResult ListStockAlertConfigs(db::Database& db, const std::string&) {
                  "FROM stock_alert_config c LEFT JOIN product p ON p.id = c.product_id ORDER BY c.id DESC");
 }
 
-ActionResult SaveStockAlertConfig(db::Database& db, const std::string& params) {
+Status SaveStockAlertConfig(db::Database& db, const std::string& params) {
   AlertConfig c;
   if (decode_action_params(params, c, IntegerRule::kWrittenWhole) || c.product_id <= 0) {
-    return ActionResult::failure(kNeedProduct);
+    return fail(ErrorKind::invalid_input, kNeedProduct);
   }
   if (c.alert_mode != kSeries && c.alert_mode != kSku) c.alert_mode = kSeries;
   if (c.expiry_warn_days <= 0) c.expiry_warn_days = kDefaultWarnDays;
@@ -146,21 +146,21 @@ ActionResult SaveStockAlertConfig(db::Database& db, const std::string& params) {
                       "expiry_warn_days = excluded.expiry_warn_days, is_active = excluded.is_active",
                       {c.product_id, c.alert_mode, c.series_min_total, c.series_min_variety, c.sku_min_qty,
                        c.expiry_warn_days, c.is_active});
-  return written(done, kSaved);
+  return done;
 }
 
-ActionResult DeleteStockAlertConfig(db::Database& db, const std::string& params) {
+Status DeleteStockAlertConfig(db::Database& db, const std::string& params) {
   auto p = read_params<RecordId>(params);
-  if (p.id <= 0) return ActionResult::failure(kNeedId);
-  return written(db::run(db, "DELETE FROM stock_alert_config WHERE id = ?", {p.id}), kDeleted);
+  if (p.id <= 0) return fail(ErrorKind::invalid_input, kNeedId);
+  return db::run(db, "DELETE FROM stock_alert_config WHERE id = ?", {p.id});
 }
 
-ActionResult GetStockAlerts(db::Database& db, const std::string&) {
+Result<Json> GetStockAlerts(db::Database& db, const std::string&) {
   auto rows = db.Query(
       "SELECT c.product_id, ifnull(p.name, ''), ifnull(c.alert_mode, ''), ifnull(c.series_min_total, 0), "
       "ifnull(c.series_min_variety, 0), ifnull(c.sku_min_qty, 0), ifnull(c.expiry_warn_days, 0) "
       "FROM stock_alert_config c LEFT JOIN product p ON p.id = c.product_id WHERE c.is_active = 1 ORDER BY c.id");
-  if (!rows) return db_failure(rows.error());
+  if (!rows) return std::unexpected(rows.error());
   const auto at = now();
   Json alerts = Json::array();
   for (const auto& row : *rows) {
@@ -170,7 +170,7 @@ ActionResult GetStockAlerts(db::Database& db, const std::string&) {
     else sku_alerts(db, s, alerts);
     expiry_alerts(db, s, at, alerts);
   }
-  return answer(std::move(alerts));
+  return alerts;
 }
 
 }  // namespace orlu::industry::eyewear

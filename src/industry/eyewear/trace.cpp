@@ -84,7 +84,7 @@ void collect_products(db::Database& db, std::string_view item_table, const Json&
 
 }  // namespace
 
-ActionResult TraceForward(db::Database& db, const std::string& params) {
+Result<Json> TraceForward(db::Database& db, const std::string& params) {
   const auto keys = read_params<TraceKeys>(params);
   Json trace = trace_object();
   Json purchases;
@@ -99,7 +99,7 @@ ActionResult TraceForward(db::Database& db, const std::string& params) {
                kStartLimit),
         {keys.product_id});
   } else {
-    return ActionResult::failure(kNeedStart);
+    return fail(ErrorKind::invalid_input, kNeedStart);
   }
 
   IdSet products;
@@ -113,7 +113,7 @@ ActionResult TraceForward(db::Database& db, const std::string& params) {
     for (const auto& item : purchase["items"]) products.insert(item["product_id"].get<std::int64_t>());
   }
   trace["purchases"] = std::move(purchases);
-  if (products.empty()) return answer(std::move(trace));
+  if (products.empty()) return trace;
 
   const std::string set = as_json_array(products);
   trace["sales"] = rows_or_empty(
@@ -121,10 +121,10 @@ ActionResult TraceForward(db::Database& db, const std::string& params) {
   trace["processing_orders"] = rows_or_empty(
       db, newest(std::string(kProcessingSelect) + "WHERE id" + holding_products("processing_order_item"), kLinkedLimit),
       {set});
-  return answer(std::move(trace));
+  return trace;
 }
 
-ActionResult TraceBackward(db::Database& db, const std::string& params) {
+Result<Json> TraceBackward(db::Database& db, const std::string& params) {
   const auto keys = read_params<TraceKeys>(params);
   Json trace = trace_object();
 
@@ -159,7 +159,7 @@ ActionResult TraceBackward(db::Database& db, const std::string& params) {
         db, newest(std::string(kPurchaseSelect) + "WHERE o.id" + holding_products("purchase_order_item"), kLinkedLimit),
         {as_json_array(products)});
   }
-  return answer(std::move(trace));
+  return trace;
 }
 
 }  // namespace orlu::industry::eyewear

@@ -5,8 +5,9 @@
 // in. Orders of every state take part; nothing is written.
 #include <string>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::eyewear {
 
@@ -14,12 +15,12 @@ namespace orlu::industry::eyewear {
 // with their lines, then the newest 100 sales and processing orders holding a
 // product of any of those purchases. Neither key above 0 answers
 // "请提供 supplier_id 或 product_id".
-ActionResult TraceForward(db::Database& db, const std::string& params);
+Result<Json> TraceForward(db::Database& db, const std::string& params);
 
 // From `sales_id`, else `customer_id`, else `member_id` (sales) and from
 // `processing_order_id`, else `member_id` (processing orders): the newest 50
 // of each, then the newest 100 purchases of their products, without lines.
 // Always succeeds.
-ActionResult TraceBackward(db::Database& db, const std::string& params);
+Result<Json> TraceBackward(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::eyewear

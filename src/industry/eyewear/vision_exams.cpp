@@ -10,8 +10,6 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kExamSaved = "视功能检查已保存";
-constexpr const char* kExamUpdated = "视功能检查已更新";
 constexpr int kListLimit = 200;
 
 struct VisionExam {
@@ -44,9 +42,9 @@ ORLU_ACTION_PARAMS(RecordId, id)
 
 }  // namespace
 
-ActionResult listVisionExams(db::Database& db, const std::string& params) {
+Result<Json> listVisionExams(db::Database& db, const std::string& params) {
   auto filter = read_params<ListFilter>(params);
-  return list_of(db, R"(SELECT id, customer_id, COALESCE(exam_date, '') AS exam_date,
+  return rows_of(db, R"(SELECT id, customer_id, COALESCE(exam_date, '') AS exam_date,
     COALESCE(examiner, '') AS examiner, CAST(COALESCE(npc, 0) AS REAL) AS npc,
     CAST(COALESCE(amp_od, 0) AS REAL) AS amp_od, CAST(COALESCE(amp_os, 0) AS REAL) AS amp_os,
     CAST(COALESCE(facility_od, 0) AS REAL) AS facility_od, CAST(COALESCE(facility_os, 0) AS REAL) AS facility_os,
@@ -60,32 +58,30 @@ LIMIT ?2)",
                  {filter.customer_id, kListLimit});
 }
 
-ActionResult saveVisionExam(db::Database& db, const std::string& params) {
+Result<Saved> saveVisionExam(db::Database& db, const std::string& params) {
   auto e = read_params<VisionExam>(params);
-  if (e.customer_id == 0) return required("customer_id");
+  if (e.customer_id == 0) return missing("customer_id");
   if (e.exam_date.empty()) e.exam_date = local_date(now());
   db::Params values = {e.customer_id, e.exam_date,       e.examiner,    e.npc,
                        e.amp_od,      e.amp_os,          e.facility_od, e.facility_os,
                        e.facility_ou, e.phoria_distance, e.phoria_near, e.remark};
   if (e.id != 0) {
     values.push_back(e.id);
-    return written(db::run(db, R"(UPDATE vision_function_exam SET customer_id = ?, exam_date = ?, examiner = ?,
+    return rewritten(db::run(db, R"(UPDATE vision_function_exam SET customer_id = ?, exam_date = ?, examiner = ?,
     npc = ?, amp_od = ?, amp_os = ?, facility_od = ?, facility_os = ?, facility_ou = ?, phoria_distance = ?,
     phoria_near = ?, remark = ?
 WHERE id = ?)",
-                           values),
-                   kExamUpdated);
+                             values));
   }
-  return written(db::run(db, R"(INSERT INTO vision_function_exam (customer_id, exam_date, examiner, npc, amp_od,
+  return added(db::run(db, R"(INSERT INTO vision_function_exam (customer_id, exam_date, examiner, npc, amp_od,
     amp_os, facility_od, facility_os, facility_ou, phoria_distance, phoria_near, remark)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-                         values),
-                 kExamSaved);
+                       values));
 }
 
-ActionResult deleteVisionExam(db::Database& db, const std::string& params) {
+Status deleteVisionExam(db::Database& db, const std::string& params) {
   auto p = read_params<RecordId>(params);
-  return written(db::run(db, "DELETE FROM vision_function_exam WHERE id = ?", {p.id}), kDeleted);
+  return db::run(db, "DELETE FROM vision_function_exam WHERE id = ?", {p.id});
 }
 
 }  // namespace orlu::industry::eyewear

@@ -3,16 +3,18 @@
 // `customer_id`), kept for the myopia follow-up of children.
 #include <string>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
+#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear {
 
 // The exams, newest first; one member's (`customer_id` > 0) or all; at most 200.
-ActionResult listVisionExams(db::Database& db, const std::string& params);
-// "视功能检查已保存" for a new exam, "视功能检查已更新" for an existing one.
-ActionResult saveVisionExam(db::Database& db, const std::string& params);
+Result<Json> listVisionExams(db::Database& db, const std::string& params);
+// Adds an exam or rewrites the given one.
+Result<Saved> saveVisionExam(db::Database& db, const std::string& params);
 // Deletes an exam; a missing one counts as deleted.
-ActionResult deleteVisionExam(db::Database& db, const std::string& params);
+Status deleteVisionExam(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::eyewear

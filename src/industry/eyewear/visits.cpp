@@ -10,8 +10,6 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kVisitSaved = "回访记录已保存";
-constexpr const char* kVisitUpdated = "回访记录已更新";
 constexpr int kListLimit = 200;
 
 struct Visit {
@@ -49,9 +47,9 @@ ORLU_ACTION_PARAMS(RecordId, id)
 
 }  // namespace
 
-ActionResult listMemberVisits(db::Database& db, const std::string& params) {
+Result<Json> listMemberVisits(db::Database& db, const std::string& params) {
   auto filter = read_params<ListFilter>(params);
-  return list_of(db, R"(SELECT v.id, v.member_id, COALESCE(v.visit_date, '') AS visit_date,
+  return rows_of(db, R"(SELECT v.id, v.member_id, COALESCE(v.visit_date, '') AS visit_date,
     COALESCE(v.visit_type, '') AS visit_type, COALESCE(v.content, '') AS content,
     COALESCE(v.result, '') AS result, COALESCE(v.next_visit_date, '') AS next_visit_date,
     COALESCE(v.operator, '') AS operator, COALESCE(v.created_at, '') AS created_at,
@@ -64,31 +62,29 @@ LIMIT ?2)",
                  {filter.member_id, kListLimit});
 }
 
-ActionResult saveMemberVisit(db::Database& db, const std::string& params) {
+Result<Saved> saveMemberVisit(db::Database& db, const std::string& params) {
   auto v = read_params<Visit>(params);
-  if (v.member_id == 0) return required("member_id");
+  if (v.member_id == 0) return missing("member_id");
   if (v.visit_date.empty()) v.visit_date = local_date(now());
   if (v.visit_type.empty()) v.visit_type = "visit";
   db::Params values = {v.member_id, v.visit_date,      v.visit_type,   v.content,
                        v.result,    v.next_visit_date, v.operator_name};
   if (v.id != 0) {
     values.push_back(v.id);
-    return written(db::run(db,
-                           "UPDATE member_visit SET member_id = ?, visit_date = ?, visit_type = ?, content = ?, "
-                           "result = ?, next_visit_date = ?, operator = ? WHERE id = ?",
-                           values),
-                   kVisitUpdated);
+    return rewritten(db::run(db,
+                             "UPDATE member_visit SET member_id = ?, visit_date = ?, visit_type = ?, content = ?, "
+                             "result = ?, next_visit_date = ?, operator = ? WHERE id = ?",
+                             values));
   }
-  return written(db::run(db,
-                         "INSERT INTO member_visit (member_id, visit_date, visit_type, content, result, "
-                         "next_visit_date, operator) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                         values),
-                 kVisitSaved);
+  return added(db::run(db,
+                       "INSERT INTO member_visit (member_id, visit_date, visit_type, content, result, "
+                       "next_visit_date, operator) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                       values));
 }
 
-ActionResult deleteMemberVisit(db::Database& db, const std::string& params) {
+Status deleteMemberVisit(db::Database& db, const std::string& params) {
   auto p = read_params<RecordId>(params);
-  return written(db::run(db, "DELETE FROM member_visit WHERE id = ?", {p.id}), kDeleted);
+  return db::run(db, "DELETE FROM member_visit WHERE id = ?", {p.id});
 }
 
 }  // namespace orlu::industry::eyewear
