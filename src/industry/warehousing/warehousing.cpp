@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "industry/action_answer.h"
 #include "industry/lens_power_remark.h"
 #include "industry/registry.h"
 #include "industry/warehousing/box.h"
@@ -60,7 +61,8 @@ AddonModule pick_putaway_addon() {
 
 using Action = ActionResult (*)(db::Database&, const std::string&);
 
-// The module's actions by their exact names.
+// The module's actions by their exact names, each with the sentence its
+// answer carries on success.
 const std::map<std::string, Action, std::less<>>& action_table() {
   static const std::map<std::string, Action, std::less<>> table = {
       // location tree and plan layout
@@ -74,11 +76,11 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"SaveLayoutDecor", saveLayoutDecor},
       {"DeleteLayoutDecor", deleteLayoutDecor},
       // box cells and SKU binding, location stock and moves
-      {"GenerateBoxes", generateBoxes},
-      {"BindLocationSku", bindLocationSku},
-      {"UnbindLocationSku", unbindLocationSku},
-      {"FindSkuLocations", findSkuLocations},
-      {"GetLocationSku", getLocationSku},
+      {"GenerateBoxes", answered_with<generateBoxes, generated_boxes_text>},
+      {"BindLocationSku", answered<bindLocationSku, "绑定成功">},
+      {"UnbindLocationSku", answered<unbindLocationSku, "已解绑">},
+      {"FindSkuLocations", answered<findSkuLocations>},
+      {"GetLocationSku", answered<getLocationSku>},
       {"ListLocationStock", listLocationStock},
       {"ListBatches", listBatches},
       {"ListExpiringSoon", listExpiringSoon},
