@@ -66,15 +66,15 @@ using Action = ActionResult (*)(db::Database&, const std::string&);
 const std::map<std::string, Action, std::less<>>& action_table() {
   static const std::map<std::string, Action, std::less<>> table = {
       // location tree and plan layout
-      {"ListLocationTree", listLocationTree},
-      {"SaveLocation", saveLocation},
-      {"DeleteLocation", deleteLocation},
-      {"MoveLocationNode", moveLocationNode},
-      {"SetLocationStatus", setLocationStatus},
-      {"SaveLocationLayout", saveLocationLayout},
-      {"ListLayoutDecor", listLayoutDecor},
-      {"SaveLayoutDecor", saveLayoutDecor},
-      {"DeleteLayoutDecor", deleteLayoutDecor},
+      {"ListLocationTree", answered<listLocationTree>},
+      {"SaveLocation", answered<saveLocation, "保存成功">},
+      {"DeleteLocation", answered<deleteLocation, "已删除">},
+      {"MoveLocationNode", answered<moveLocationNode, "移动成功">},
+      {"SetLocationStatus", answered<setLocationStatus, "已更新">},
+      {"SaveLocationLayout", answered<saveLocationLayout, "布局已保存">},
+      {"ListLayoutDecor", answered<listLayoutDecor>},
+      {"SaveLayoutDecor", answered<saveLayoutDecor, "已保存">},
+      {"DeleteLayoutDecor", answered<deleteLayoutDecor, "已删除">},
       // box cells and SKU binding, location stock and moves
       {"GenerateBoxes", answered_with<generateBoxes, generated_boxes_text>},
       {"BindLocationSku", answered<bindLocationSku, "绑定成功">},
