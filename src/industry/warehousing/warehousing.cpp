@@ -123,10 +123,10 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"CancelPutaway", answered<cancelPutaway, "已取消">},
       {"GetBoxLabels", answered<getBoxLabels>},
       // warehouse reports
-      {"WarehouseOverview", warehouseOverview},
-      {"StockTurnover", stockTurnover},
-      {"TempCompliance", tempCompliance},
-      {"LeaseRevenue", leaseRevenue},
+      {"WarehouseOverview", answered<warehouseOverview>},
+      {"StockTurnover", answered<stockTurnover>},
+      {"TempCompliance", answered<tempCompliance>},
+      {"LeaseRevenue", answered<leaseRevenue>},
   };
   return table;
 }
