@@ -31,7 +31,9 @@ struct Created {
 };
 ORLU_JSON_FIELDS(Created, created)
 
-// The answers themselves, as the action table builds them.
+// The three shapes of the module's answers, written out; the action table
+// (through industry/action_answer.h) answers its typed actions in them.
+
 // A write that succeeded: its fixed sentence, and the record when it has one.
 inline ActionResult written(std::string message, Json record = nullptr) {
   return ActionResult::ok(std::move(message), std::move(record));

@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
+#include "industry/warehousing/common.h"
 
 namespace orlu::industry::warehousing {
 
@@ -155,10 +156,7 @@ struct Task {
 template <class Item>
 void to_json(Json& j, const Task<Item>& task) {
   j = task_json(*task.kind, task.header);
-  if (task.items.empty()) return;
-  Json list = Json::array();
-  for (const auto& item : task.items) list.push_back(item);
-  j["items"] = std::move(list);
+  if (!task.items.empty()) j["items"] = json_list(task.items);
 }
 
 // One task with its lines, counted from them. A header that cannot be read
