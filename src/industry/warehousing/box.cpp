@@ -253,8 +253,9 @@ Result<LocationSku> getLocationSku(db::Database& db, const std::string& params) 
         {p.location_id, product_id, sku_id});
     if (row && *row) quantity = (*row)->get_double(0);
   }
-  return LocationSku{p.location_id, product_id,  sku_id, std::move(product_name), std::move(label),
-                     locationPathName(db, p.location_id), quantity};
+  return LocationSku{
+      p.location_id, product_id, sku_id, std::move(product_name), std::move(label), locationPathName(db, p.location_id),
+      quantity};
 }
 
 }  // namespace orlu::industry::warehousing

@@ -387,8 +387,8 @@ Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const std::st
   std::vector<LayoutDecor> decors;
   decors.reserve(rows->size());
   for (const auto& r : *rows) {
-    decors.push_back({r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_double(4), r.get_double(5),
-                      r.get_int(6)});
+    decors.push_back(
+        {r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_double(4), r.get_double(5), r.get_int(6)});
   }
   return decors;
 }

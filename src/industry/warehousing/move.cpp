@@ -133,9 +133,9 @@ Status take_from_source(db::Queryer& tx, const MoveItem& line) {
   if (row && *row) held = location_quantity((*row)->get_double(0));
   const double needed = location_quantity(line.quantity);
   if (held < needed) {
-    return fail(ErrorKind::refused, fmt::format("货位库存不足:商品#{} 批次[{}] 来源货位#{} 现存 {},需出 {}",
-                                                line.product_id, line.batch_no, line.from_location_id, g_text(held),
-                                                g_text(needed)));
+    return fail(ErrorKind::refused,
+                fmt::format("货位库存不足:商品#{} 批次[{}] 来源货位#{} 现存 {},需出 {}", line.product_id, line.batch_no,
+                            line.from_location_id, g_text(held), g_text(needed)));
   }
   db::Params args{location_quantity(held - needed)};
   args.insert(args.end(), key.begin(), key.end());
