@@ -56,16 +56,6 @@ struct SkuParams {
 };
 ORLU_ACTION_PARAMS(SkuParams, product_id, sku_id)
 
-// One cell found for a product or SKU.
-struct SkuLocationRow {
-  std::int64_t location_id = 0;
-  std::string code;
-  std::string name;
-  std::string path_name;
-  double quantity = 0;
-};
-ORLU_JSON_FIELDS(SkuLocationRow, location_id, code, name, path_name, quantity)
-
 // The location stock a cell holds for its binding: the rows of the bound SKU
 // and, when a product is bound, of that product.
 constexpr std::string_view kBoundQuantity =
@@ -142,19 +132,19 @@ std::string sku_label(const std::string& attr1, const std::string& attr2, const 
   return join_with(values, "/");
 }
 
-ActionResult generateBoxes(db::Database& db, const std::string& params) {
+Result<Created> generateBoxes(db::Database& db, const std::string& params) {
   auto p = strict_params<GenerateParams>(params);
-  if (!p) return failed(p.error());
-  if (p->parent_id <= 0) return ActionResult::failure("请选择父节点(货位/货架)");
-  if (p->start <= 0 || p->end < p->start) return ActionResult::failure("编号区间无效");
-  if (p->end - p->start + 1 > kMaxBoxes) return ActionResult::failure("单次最多生成 2000 个盒格");
+  if (!p) return std::unexpected(p.error());
+  if (p->parent_id <= 0) return fail(ErrorKind::invalid_input, "请选择父节点(货位/货架)");
+  if (p->start <= 0 || p->end < p->start) return fail(ErrorKind::invalid_input, "编号区间无效");
+  if (p->end - p->start + 1 > kMaxBoxes) return fail(ErrorKind::invalid_input, "单次最多生成 2000 个盒格");
   const std::int64_t digits = p->digits <= 0 ? kDefaultDigits : std::min(p->digits, kMaxDigits);
 
   std::int64_t created = 0;
   auto generated = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto warehouse = tx.QueryRow("SELECT warehouse_id FROM wh_location WHERE id = ?", {p->parent_id});
     if (!warehouse) return std::unexpected(warehouse.error());
-    if (!*warehouse) return fail(kParentMissing);
+    if (!*warehouse) return fail(ErrorKind::invalid_input, kParentMissing);
     const std::int64_t warehouse_id = (*warehouse)->get_int(0);
     auto parent = parentPathLevel(tx, p->parent_id);
     if (!parent) return std::unexpected(parent.error());
@@ -178,37 +168,36 @@ ActionResult generateBoxes(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!generated) return failed(generated.error());
-  return written(fmt::format("已生成 {} 个盒格", created), Json{{"created", created}});
+  if (!generated) return std::unexpected(generated.error());
+  return Created{created};
 }
 
-ActionResult bindLocationSku(db::Database& db, const std::string& params) {
+std::string generated_boxes_text(const Created& generated) {
+  return fmt::format("已生成 {} 个盒格", generated.created);
+}
+
+Status bindLocationSku(db::Database& db, const std::string& params) {
   auto p = strict_params<BindParams>(params);
-  if (!p) return failed(p.error());
-  if (p->location_id <= 0 || p->product_id <= 0) return ActionResult::failure("缺少格位或商品");
+  if (!p) return std::unexpected(p.error());
+  if (p->location_id <= 0 || p->product_id <= 0) return fail(ErrorKind::invalid_input, "缺少格位或商品");
   auto node = db.QueryRow("SELECT node_type FROM wh_location WHERE id = ?", {p->location_id});
-  if (!node) return failed(node.error());
-  if (!*node) return ActionResult::failure(kCellMissing);
+  if (!node) return std::unexpected(node.error());
+  if (!*node) return fail(ErrorKind::not_found, kCellMissing);
   const auto type = (*node)->get_text(0);
-  if (type != "box" && type != "bin") return ActionResult::failure("只能绑定到 货位/盒格 节点");
-  auto bound = db::run(db, "UPDATE wh_location SET bound_product_id = ?, bound_sku_id = ? WHERE id = ?",
-                       {p->product_id, p->sku_id, p->location_id});
-  if (!bound) return failed(bound.error());
-  return written("绑定成功");
+  if (type != "box" && type != "bin") return fail(ErrorKind::invalid_input, "只能绑定到 货位/盒格 节点");
+  return db::run(db, "UPDATE wh_location SET bound_product_id = ?, bound_sku_id = ? WHERE id = ?",
+                 {p->product_id, p->sku_id, p->location_id});
 }
 
-ActionResult unbindLocationSku(db::Database& db, const std::string& params) {
+Status unbindLocationSku(db::Database& db, const std::string& params) {
   const auto p = lenient_params<CellParams>(params);
-  if (p.location_id <= 0) return ActionResult::failure(kMissingCell);
-  auto unbound =
-      db::run(db, "UPDATE wh_location SET bound_product_id = 0, bound_sku_id = 0 WHERE id = ?", {p.location_id});
-  if (!unbound) return failed(unbound.error());
-  return written("已解绑");
+  if (p.location_id <= 0) return fail(ErrorKind::invalid_input, kMissingCell);
+  return db::run(db, "UPDATE wh_location SET bound_product_id = 0, bound_sku_id = 0 WHERE id = ?", {p.location_id});
 }
 
-ActionResult findSkuLocations(db::Database& db, const std::string& params) {
+Result<std::vector<SkuLocationRow>> findSkuLocations(db::Database& db, const std::string& params) {
   const auto p = lenient_params<SkuParams>(params);
-  if (p.product_id <= 0 && p.sku_id <= 0) return ActionResult::failure("缺少商品或 SKU");
+  if (p.product_id <= 0 && p.sku_id <= 0) return fail(ErrorKind::invalid_input, "缺少商品或 SKU");
   std::string sql = "SELECT l.id, l.code, l.name, ";
   sql += kBoundQuantity;
   sql += " FROM wh_location l WHERE ";
@@ -224,23 +213,24 @@ ActionResult findSkuLocations(db::Database& db, const std::string& params) {
   }
   sql += " ORDER BY l.path, l.id";
   auto rows = db.Query(sql, args);
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<SkuLocationRow> cells;
+  cells.reserve(rows->size());
   for (const auto& r : *rows) {
     SkuLocationRow cell{r.get_int(0), r.get_text(1), r.get_text(2), "", r.get_double(3)};
     cell.path_name = locationPathName(db, cell.location_id);
-    list.push_back(cell);
+    cells.push_back(std::move(cell));
   }
-  return read_answer(std::move(list));
+  return cells;
 }
 
-ActionResult getLocationSku(db::Database& db, const std::string& params) {
+Result<LocationSku> getLocationSku(db::Database& db, const std::string& params) {
   const auto p = lenient_params<CellParams>(params);
-  if (p.location_id <= 0) return ActionResult::failure(kMissingCell);
+  if (p.location_id <= 0) return fail(ErrorKind::invalid_input, kMissingCell);
   auto node = db.QueryRow(
       "SELECT COALESCE(bound_product_id, 0), COALESCE(bound_sku_id, 0) FROM wh_location WHERE id = ?", {p.location_id});
-  if (!node) return failed(node.error());
-  if (!*node) return ActionResult::failure(kCellMissing);
+  if (!node) return std::unexpected(node.error());
+  if (!*node) return fail(ErrorKind::not_found, kCellMissing);
   const std::int64_t product_id = (*node)->get_int(0);
   const std::int64_t sku_id = (*node)->get_int(1);
 
@@ -263,15 +253,9 @@ ActionResult getLocationSku(db::Database& db, const std::string& params) {
         {p.location_id, product_id, sku_id});
     if (row && *row) quantity = (*row)->get_double(0);
   }
-  return read_answer(Json{
-      {"location_id", p.location_id},
-      {"product_id", product_id},
-      {"sku_id", sku_id},
-      {"product_name", product_name},
-      {"sku_label", label},
-      {"path_name", locationPathName(db, p.location_id)},
-      {"quantity", quantity},
-  });
+  return LocationSku{
+      p.location_id, product_id, sku_id, std::move(product_name), std::move(label), locationPathName(db, p.location_id),
+      quantity};
 }
 
 }  // namespace orlu::industry::warehousing

@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
+#include "industry/warehousing/common.h"
 
 namespace orlu::industry::warehousing {
 
@@ -31,11 +33,36 @@ bool tableExists(db::Queryer& q, std::string_view table);
 // joined with "/".
 std::string sku_label(const std::string& attr1, const std::string& attr2, const std::string& attr3);
 
+// One cell found for a product or SKU, with the quantity it holds of its
+// binding.
+struct SkuLocationRow {
+  std::int64_t location_id = 0;
+  std::string code;
+  std::string name;
+  std::string path_name;
+  double quantity = 0;
+};
+ORLU_JSON_FIELDS(SkuLocationRow, location_id, code, name, path_name, quantity)
+
+// What a cell is bound to, by name, and the quantity it holds of it.
+struct LocationSku {
+  std::int64_t location_id = 0;
+  std::int64_t product_id = 0;
+  std::int64_t sku_id = 0;
+  std::string product_name;
+  std::string sku_label;
+  std::string path_name;
+  double quantity = 0;
+};
+ORLU_JSON_FIELDS(LocationSku, location_id, product_id, sku_id, product_name, sku_label, path_name, quantity)
+
 // The actions of boxes and bindings.
-ActionResult generateBoxes(db::Database& db, const std::string& params);
-ActionResult bindLocationSku(db::Database& db, const std::string& params);
-ActionResult unbindLocationSku(db::Database& db, const std::string& params);
-ActionResult findSkuLocations(db::Database& db, const std::string& params);
-ActionResult getLocationSku(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Created> generateBoxes(db::Database& db, const std::string& params);
+// "已生成 3 个盒格"
+std::string generated_boxes_text(const Created& generated);
+[[nodiscard]] Status bindLocationSku(db::Database& db, const std::string& params);
+[[nodiscard]] Status unbindLocationSku(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<SkuLocationRow>> findSkuLocations(db::Database& db, const std::string& params);
+[[nodiscard]] Result<LocationSku> getLocationSku(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::warehousing

@@ -3,10 +3,12 @@
 // the local times and document numbers it writes, and the texts of numbers
 // and keywords it builds.
 //
-// Answers: a write answers its fixed sentence (and the written record where
-// the action gives it back); a read answers "" with the record or list in
-// `data`, an empty list as []; a database failure answers the database's own
-// text and nothing else.
+// Actions return their typed value (`Result<T>`, `Status` for a write that
+// gives nothing back); the module's action table turns it into the answer: a
+// write its fixed sentence (and the written record where the action gives it
+// back), a read "" with the record or list in `data`, an empty list as [].
+// A failure answers its text and nothing else.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +24,15 @@
 namespace orlu::industry::warehousing {
 
 // ---- answers ----
+
+// What a bulk generation made: {"created": n}.
+struct Created {
+  std::int64_t created = 0;
+};
+ORLU_JSON_FIELDS(Created, created)
+
+// The three shapes of the module's answers, written out; the action table
+// (through industry/action_answer.h) answers its typed actions in them.
 
 // A write that succeeded: its fixed sentence, and the record when it has one.
 inline ActionResult written(std::string message, Json record = nullptr) {
@@ -44,11 +55,13 @@ Json json_list(const Records& records) {
 
 // ---- parameters ----
 
-// Strict reading: a text that does not decode fails with "参数解析失败: "
-// followed by the decoder's text.
+// Strict reading: a text that does not decode fails, as invalid input, with
+// "参数解析失败: " followed by the decoder's text.
 template <class T>
 Result<T> strict_params(std::string_view text, T defaults = {}) {
-  return read_params<T>(text, kParamParseFailed, std::move(defaults));
+  auto read = read_params<T>(text, kParamParseFailed, std::move(defaults));
+  if (!read) return fail(ErrorKind::invalid_input, std::move(read.error()));
+  return read;
 }
 
 // Lenient reading: what cannot be decoded keeps its zero (or given) value.

@@ -138,7 +138,7 @@ std::optional<CycleStep> cycleStep(std::string_view period_start, std::string_vi
 
 // ---- leases ----
 
-ActionResult listLeases(db::Database& db, const std::string& params) {
+Result<std::vector<Lease>> listLeases(db::Database& db, const std::string& params) {
   const auto p = lenient_params<LeaseFilter>(params);
   SqlConditions where;
   if (p.warehouse_id > 0) where.add("l.warehouse_id = ?", p.warehouse_id);
@@ -150,32 +150,34 @@ ActionResult listLeases(db::Database& db, const std::string& params) {
   sql += where.sql();
   sql += " ORDER BY l.id DESC";
   auto rows = db.Query(sql, where.args());
-  if (!rows) return failed(rows.error());
-  return read_answer(json_list(scanLeases(*rows)));
+  if (!rows) return std::unexpected(rows.error());
+  return scanLeases(*rows);
 }
 
-ActionResult getLease(db::Database& db, const std::string& params) {
+Result<Lease> getLease(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   auto lease = lease_by_id(db, p.id);
-  if (!lease) return failed(lease.error());
-  if (!*lease) return ActionResult::failure(kLeaseMissing);
-  return read_answer(**lease);
+  if (!lease) return std::unexpected(lease.error());
+  if (!*lease) return fail(ErrorKind::not_found, kLeaseMissing);
+  return std::move(**lease);
 }
 
-ActionResult saveLease(db::Database& db, const std::string& params) {
+Result<Lease> saveLease(db::Database& db, const std::string& params) {
   auto decoded = strict_params<Lease>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   Lease lease = std::move(*decoded);
-  if (lease.partner_id <= 0) return ActionResult::failure("请选择承租客户");
-  if (!leaseFeeModes().contains(lease.fee_mode)) return ActionResult::failure("无效的计费方式");
-  if (lease.rate < 0 || lease.bill_qty < 0 || lease.deposit < 0) return ActionResult::failure("金额/计费量不能为负");
+  if (lease.partner_id <= 0) return fail(ErrorKind::invalid_input, "请选择承租客户");
+  if (!leaseFeeModes().contains(lease.fee_mode)) return fail(ErrorKind::invalid_input, "无效的计费方式");
+  if (lease.rate < 0 || lease.bill_qty < 0 || lease.deposit < 0) {
+    return fail(ErrorKind::invalid_input, "金额/计费量不能为负");
+  }
   if (lease.fee_mode == "flat") lease.bill_qty = 1;
   // Bills carry rate × quantity: each and their product stay within the
   // bound every amount of the program keeps.
   if (!within_line_limit(lease.rate) || !within_line_limit(lease.bill_qty) || !within_line_limit(lease.deposit) ||
       !within_line_limit(lease.rate * lease.bill_qty)) {
-    return ActionResult::failure("金额/计费量超出允许范围");
+    return fail(ErrorKind::invalid_input, "金额/计费量超出允许范围");
   }
   if (lease.scope_type.empty()) lease.scope_type = "location";
   if (lease.billing_cycle.empty()) lease.billing_cycle = "monthly";
@@ -190,8 +192,8 @@ ActionResult saveLease(db::Database& db, const std::string& params) {
                            {lease.partner_id, lease.warehouse_id, lease.scope_type, lease.location_id, lease.start_date,
                             lease.end_date, lease.fee_mode, lease.rate, lease.bill_qty, lease.deposit,
                             lease.billing_cycle, lease.status, lease.remark, lease.id});
-    if (!updated) return failed(updated.error());
-    return written("保存成功", lease);
+    if (!updated) return std::unexpected(updated.error());
+    return lease;
   }
   // The number is chosen and the row inserted in one write transaction, so
   // that two leases saved in the same second get numbers of their own.
@@ -204,7 +206,7 @@ ActionResult saveLease(db::Database& db, const std::string& params) {
     if (numbered) {
       auto used = taken(lease.lease_no);
       if (!used) return std::unexpected(used.error());
-      if (*used) return fail(fmt::format("租约编号已存在：{}", lease.lease_no));
+      if (*used) return fail(ErrorKind::conflict, fmt::format("租约编号已存在：{}", lease.lease_no));
     } else {
       const std::string base = genLeaseNo();
       lease.lease_no = base;
@@ -226,36 +228,32 @@ ActionResult saveLease(db::Database& db, const std::string& params) {
     new_id = row->last_insert_id;
     return {};
   });
-  if (!inserted) return failed(inserted.error());
+  if (!inserted) return std::unexpected(inserted.error());
   lease.id = new_id;
-  return written("保存成功", lease);
+  return lease;
 }
 
-ActionResult deleteLease(db::Database& db, const std::string& params) {
+Status deleteLease(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   // The count and the deletion share one transaction: a lease is never
   // deleted beside a bill written in between, nor because the count failed.
-  auto deleted = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM wh_lease_bill WHERE lease_id = ? LIMIT 1", {p.id},
-                                           "该租约已生成账单,不能删除(可改为终止)"));
+                                           "该租约已生成账单,不能删除(可改为终止)", ErrorKind::conflict));
     return db::run(tx, "DELETE FROM wh_lease WHERE id = ?", {p.id});
   });
-  if (!deleted) return failed(deleted.error());
-  return written("已删除");
 }
 
-ActionResult terminateLease(db::Database& db, const std::string& params) {
+Status terminateLease(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
-  auto done = db::run(db, "UPDATE wh_lease SET status = 'terminated' WHERE id = ?", {p.id});
-  if (!done) return failed(done.error());
-  return written("租约已终止");
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
+  return db::run(db, "UPDATE wh_lease SET status = 'terminated' WHERE id = ?", {p.id});
 }
 
 // ---- bills ----
 
-ActionResult listLeaseBills(db::Database& db, const std::string& params) {
+Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const std::string& params) {
   const auto p = lenient_params<BillFilter>(params);
   std::string sql =
       "SELECT b.id, b.lease_id, COALESCE(l.lease_no, ''), "
@@ -271,33 +269,35 @@ ActionResult listLeaseBills(db::Database& db, const std::string& params) {
   sql += where.sql();
   sql += " ORDER BY b.period_start DESC, b.id DESC";
   auto rows = db.Query(sql, where.args());
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<LeaseBill> bills;
+  bills.reserve(rows->size());
   for (const auto& r : *rows) {
-    list.push_back(LeaseBill{r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_text(5),
-                             r.get_text(6), r.get_double(7), r.get_double(8), r.get_double(9), r.get_double(10),
-                             r.get_int(11), r.get_text(12), r.get_text(13), r.get_text(14)});
+    bills.push_back({r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_text(5),
+                     r.get_text(6), r.get_double(7), r.get_double(8), r.get_double(9), r.get_double(10), r.get_int(11),
+                     r.get_text(12), r.get_text(13), r.get_text(14)});
   }
-  return read_answer(std::move(list));
+  return bills;
 }
 
-ActionResult generateLeaseBills(db::Database& db, const std::string& params) {
+Result<Created> generateLeaseBills(db::Database& db, const std::string& params) {
   const auto p = lenient_params<GenerateParams>(params);
-  if (p.lease_id == 0) return ActionResult::failure("缺少 lease_id");
+  if (p.lease_id == 0) return fail(ErrorKind::invalid_input, "缺少 lease_id");
   auto found = lease_by_id(db, p.lease_id);
-  if (!found) return failed(found.error());
-  if (!*found) return ActionResult::failure(kLeaseMissing);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return fail(ErrorKind::not_found, kLeaseMissing);
   const Lease& lease = **found;
   // The user is told that a terminated lease gets no new bills.
-  if (lease.status == "terminated") return ActionResult::failure("租约已终止，不再生成账单");
+  if (lease.status == "terminated") return fail(ErrorKind::refused, "租约已终止，不再生成账单");
+  // The stored lease cannot be billed until it is mended.
   if (lease.start_date.empty() || lease.end_date.empty()) {
-    return ActionResult::failure("请先填写租约起止日期再生成账单");
+    return fail(ErrorKind::refused, "请先填写租约起止日期再生成账单");
   }
-  if (!is_ymd(lease.start_date) || !is_ymd(lease.end_date)) return ActionResult::failure("日期格式应为 YYYY-MM-DD");
-  if (lease.end_date < lease.start_date) return ActionResult::failure("结束日期早于开始日期");
+  if (!is_ymd(lease.start_date) || !is_ymd(lease.end_date)) return fail(ErrorKind::refused, "日期格式应为 YYYY-MM-DD");
+  if (lease.end_date < lease.start_date) return fail(ErrorKind::refused, "结束日期早于开始日期");
   // A lease stored before its amounts were bounded bills nothing no one can pay.
   if (!within_line_limit(lease.rate * lease.bill_qty)) {
-    return ActionResult::failure("租约金额超出允许范围，请先修改租约");
+    return fail(ErrorKind::refused, "租约金额超出允许范围，请先修改租约");
   }
 
   // Whole periods from the start; the last is cut at the end date and billed
@@ -325,19 +325,25 @@ ActionResult generateLeaseBills(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!generated) return failed(generated.error());
-  return written(fmt::format("已生成 {} 期账单", created), Json{{"created", created}});
+  if (!generated) return std::unexpected(generated.error());
+  return Created{created};
 }
 
-ActionResult settleLeaseBill(db::Database& db, const std::string& params) {
+std::string generated_bills_text(const Created& generated) {
+  return fmt::format("已生成 {} 期账单", generated.created);
+}
+
+Result<Settlement> settleLeaseBill(db::Database& db, const std::string& params) {
   auto decoded = strict_params<Receipt>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   Receipt receipt = std::move(*decoded);
-  if (receipt.id == 0) return ActionResult::failure("缺少账单 ID");
-  if (!(receipt.amount > 0) || !std::isfinite(receipt.amount)) return ActionResult::failure("收款金额必须大于 0");
+  if (receipt.id == 0) return fail(ErrorKind::invalid_input, "缺少账单 ID");
+  if (!(receipt.amount > 0) || !std::isfinite(receipt.amount)) {
+    return fail(ErrorKind::invalid_input, "收款金额必须大于 0");
+  }
   if (receipt.pay_date.empty()) receipt.pay_date = local_today();
   if (receipt.pay_method.empty()) receipt.pay_method = DefaultPayMethod(db, kFallbackPayMethod);
-  if (!ValidPayMethod(db, receipt.pay_method)) return ActionResult::failure(core::kInvalidPayMethod);
+  if (!ValidPayMethod(db, receipt.pay_method)) return fail(ErrorKind::invalid_input, core::kInvalidPayMethod);
 
   double new_paid = 0;
   std::int64_t new_status = 0;
@@ -345,25 +351,25 @@ ActionResult settleLeaseBill(db::Database& db, const std::string& params) {
     auto row = tx.QueryRow("SELECT COALESCE(amount, 0), COALESCE(paid_amount, 0) FROM wh_lease_bill WHERE id = ?",
                            {receipt.id});
     if (!row) return std::unexpected(row.error());
-    if (!*row) return fail("账单不存在");
+    if (!*row) return fail(ErrorKind::not_found, "账单不存在");
     const double amount = (*row)->get_double(0);
     const double paid = (*row)->get_double(1);
     new_paid = paid + receipt.amount;
     if (new_paid > amount + kPaidTolerance) {
-      return fail(fmt::format("收款超过应收(应收 {:.2f},已收 {:.2f})", amount, paid));
+      return fail(ErrorKind::invalid_input, fmt::format("收款超过应收(应收 {:.2f},已收 {:.2f})", amount, paid));
     }
     auto recorded =
         db::run(tx,
                 "INSERT INTO payment_record (biz_type, order_id, amount, pay_method, pay_date, remark) VALUES (?, ?, "
                 "?, ?, ?, ?)",
                 {kLeaseBillPayment, receipt.id, receipt.amount, receipt.pay_method, receipt.pay_date, receipt.remark});
-    if (!recorded) return fail("写入收款记录失败: " + recorded.error().message);
+    if (!recorded) return fail(ErrorKind::storage, "写入收款记录失败: " + recorded.error().message);
     new_status = new_paid + kPaidTolerance >= amount ? 2 : 1;
     return db::run(tx, "UPDATE wh_lease_bill SET paid_amount = ?, pay_status = ? WHERE id = ?",
                    {new_paid, new_status, receipt.id});
   });
-  if (!settled) return failed(settled.error());
-  return written("收款已登记", Json{{"paid_amount", new_paid}, {"pay_status", new_status}});
+  if (!settled) return std::unexpected(settled.error());
+  return Settlement{new_paid, new_status};
 }
 
 }  // namespace orlu::industry::warehousing

@@ -13,10 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/plugin.h"
+#include "industry/warehousing/common.h"
 
 namespace orlu::industry::warehousing {
 
@@ -94,13 +95,22 @@ struct CycleStep {
 };
 std::optional<CycleStep> cycleStep(std::string_view period_start, std::string_view cycle);
 
-ActionResult listLeases(db::Database& db, const std::string& params);
-ActionResult getLease(db::Database& db, const std::string& params);
-ActionResult saveLease(db::Database& db, const std::string& params);
-ActionResult deleteLease(db::Database& db, const std::string& params);
-ActionResult terminateLease(db::Database& db, const std::string& params);
-ActionResult listLeaseBills(db::Database& db, const std::string& params);
-ActionResult generateLeaseBills(db::Database& db, const std::string& params);
-ActionResult settleLeaseBill(db::Database& db, const std::string& params);
+// What a receipt left on its bill.
+struct Settlement {
+  double paid_amount = 0;
+  std::int64_t pay_status = 0;
+};
+ORLU_JSON_FIELDS(Settlement, paid_amount, pay_status)
+
+[[nodiscard]] Result<std::vector<Lease>> listLeases(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Lease> getLease(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Lease> saveLease(db::Database& db, const std::string& params);
+[[nodiscard]] Status deleteLease(db::Database& db, const std::string& params);
+[[nodiscard]] Status terminateLease(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Created> generateLeaseBills(db::Database& db, const std::string& params);
+// "已生成 3 期账单"
+std::string generated_bills_text(const Created& generated);
+[[nodiscard]] Result<Settlement> settleLeaseBill(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::warehousing

@@ -69,11 +69,13 @@ Result<std::optional<StoredNode>> stored_node(db::Queryer& q, std::int64_t id) {
 // Refuses `new_parent_id` as the parent of the node `id` stored at `path`:
 // the node itself, or one of its descendants.
 Status refuse_own_subtree(db::Queryer& q, std::int64_t id, const std::string& path, std::int64_t new_parent_id) {
-  if (new_parent_id == id) return fail(kMoveUnderItself);
+  if (new_parent_id == id) return fail(ErrorKind::invalid_input, kMoveUnderItself);
   if (new_parent_id == 0) return {};
   auto parent = stored_node(q, new_parent_id);
   if (!parent) return std::unexpected(parent.error());
-  if (*parent && !path.empty() && (*parent)->path.starts_with(path)) return fail(kMoveUnderDescendant);
+  if (*parent && !path.empty() && (*parent)->path.starts_with(path)) {
+    return fail(ErrorKind::invalid_input, kMoveUnderDescendant);
+  }
   // A row written without a path (by an older version) escapes the test
   // above; its parent links decide then, so that no move closes a loop of
   // parents, whose nodes no listing would show again.
@@ -84,7 +86,7 @@ Status refuse_own_subtree(db::Queryer& q, std::int64_t id, const std::string& pa
                            "SELECT 1 FROM up WHERE id = ?2",
                            {new_parent_id, id});
   if (!below) return std::unexpected(below.error());
-  if (*below) return fail(kMoveUnderDescendant);
+  if (*below) return fail(ErrorKind::invalid_input, kMoveUnderDescendant);
   return {};
 }
 
@@ -136,7 +138,7 @@ Result<PathLevel> parentPathLevel(db::Queryer& q, std::int64_t parent_id) {
   if (parent_id == 0) return PathLevel{"/", -1};
   auto row = q.QueryRow("SELECT path, level FROM wh_location WHERE id = ?", {parent_id});
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kParentMissing);
+  if (!*row) return fail(ErrorKind::invalid_input, kParentMissing);
   PathLevel parent{(*row)->get_text(0), (*row)->get_int(1)};
   if (parent.path.empty()) parent.path = "/" + std::to_string(parent_id) + "/";
   return parent;
@@ -189,7 +191,7 @@ Status rewrite_subtree(db::Queryer& tx, std::int64_t id, const std::string& stor
 
 // ---- the tree ----
 
-ActionResult listLocationTree(db::Database& db, const std::string& params) {
+Result<Json> listLocationTree(db::Database& db, const std::string& params) {
   const auto p = lenient_params<WarehouseParams>(params);
   std::string sql = "SELECT ";
   sql += kLocationColumns;
@@ -202,7 +204,7 @@ ActionResult listLocationTree(db::Database& db, const std::string& params) {
     sql += " ORDER BY warehouse_id, parent_id, sort_order, id";
   }
   auto rows = db.Query(sql, args);
-  if (!rows) return failed(rows.error());
+  if (!rows) return std::unexpected(rows.error());
 
   std::vector<Location> nodes;
   nodes.reserve(rows->size());
@@ -238,15 +240,15 @@ ActionResult listLocationTree(db::Database& db, const std::string& params) {
   }
   Json list = Json::array();
   for (auto root : roots) list.push_back(std::move(nested[root]));
-  return read_answer(std::move(list));
+  return list;
 }
 
-ActionResult saveLocation(db::Database& db, const std::string& params) {
+Result<Location> saveLocation(db::Database& db, const std::string& params) {
   auto decoded = strict_params<Location>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   Location node = std::move(*decoded);
-  if (trim_space(node.name).empty()) return ActionResult::failure("名称不能为空");
-  if (node.warehouse_id <= 0) return ActionResult::failure("请先选择所属仓库");
+  if (trim_space(node.name).empty()) return fail(ErrorKind::invalid_input, "名称不能为空");
+  if (node.warehouse_id <= 0) return fail(ErrorKind::invalid_input, "请先选择所属仓库");
   if (node.node_type.empty()) node.node_type = "bin";
   if (node.temp_zone.empty()) node.temp_zone = "normal";
   if (node.capacity_unit.empty()) node.capacity_unit = "pallet";
@@ -280,21 +282,19 @@ ActionResult saveLocation(db::Database& db, const std::string& params) {
     if (moved) return rewrite_subtree(tx, node.id, (*stored)->path, node.path);
     return {};
   });
-  if (!saved) return failed(saved.error());
-  return written("保存成功", node);
+  if (!saved) return std::unexpected(saved.error());
+  return node;
 }
 
-ActionResult deleteLocation(db::Database& db, const std::string& params) {
+Status deleteLocation(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
-  auto deleted = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM wh_location WHERE parent_id = ? LIMIT 1", {p.id},
-                                           "该节点下还有子节点,请先删除子节点"));
+                                           "该节点下还有子节点,请先删除子节点", ErrorKind::conflict));
     // Location stock, devices, leases and task lines naming the node stay.
     return db::run(tx, "DELETE FROM wh_location WHERE id = ?", {p.id});
   });
-  if (!deleted) return failed(deleted.error());
-  return written("已删除");
 }
 
 namespace {
@@ -307,15 +307,15 @@ ORLU_ACTION_PARAMS(MoveParams, id, new_parent_id)
 
 }  // namespace
 
-ActionResult moveLocationNode(db::Database& db, const std::string& params) {
+Status moveLocationNode(db::Database& db, const std::string& params) {
   auto p = strict_params<MoveParams>(params);
-  if (!p) return failed(p.error());
-  if (p->id == 0) return ActionResult::failure(kMissingId);
-  if (p->id == p->new_parent_id) return ActionResult::failure(kMoveUnderItself);
-  auto moved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  if (!p) return std::unexpected(p.error());
+  if (p->id == 0) return fail(ErrorKind::invalid_input, kMissingId);
+  if (p->id == p->new_parent_id) return fail(ErrorKind::invalid_input, kMoveUnderItself);
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto node = stored_node(tx, p->id);
     if (!node) return std::unexpected(node.error());
-    if (!*node) return fail("节点不存在");
+    if (!*node) return fail(ErrorKind::not_found, "节点不存在");
     const std::string old_path = (*node)->path;
     ORLU_RETURN_IF_ERROR(refuse_own_subtree(tx, p->id, old_path, p->new_parent_id));
     auto parent = parentPathLevel(tx, p->new_parent_id);
@@ -326,8 +326,6 @@ ActionResult moveLocationNode(db::Database& db, const std::string& params) {
     // Every descendant follows, or the whole move is undone.
     return rewrite_subtree(tx, p->id, old_path, new_path);
   });
-  if (!moved) return failed(moved.error());
-  return written("移动成功");
 }
 
 namespace {
@@ -340,14 +338,12 @@ ORLU_ACTION_PARAMS(StatusParams, id, status)
 
 }  // namespace
 
-ActionResult setLocationStatus(db::Database& db, const std::string& params) {
+Status setLocationStatus(db::Database& db, const std::string& params) {
   auto p = strict_params<StatusParams>(params);
-  if (!p) return failed(p.error());
-  if (p->id == 0) return ActionResult::failure(kMissingId);
+  if (!p) return std::unexpected(p.error());
+  if (p->id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   // Only the node itself: its descendants keep their status.
-  auto updated = db::run(db, "UPDATE wh_location SET status = ? WHERE id = ?", {p->status != 0 ? 1 : 0, p->id});
-  if (!updated) return failed(updated.error());
-  return written("已更新");
+  return db::run(db, "UPDATE wh_location SET status = ? WHERE id = ?", {p->status != 0 ? 1 : 0, p->id});
 }
 
 // ---- the plan view ----
@@ -368,65 +364,62 @@ ORLU_ACTION_PARAMS(LayoutParams, items)
 
 }  // namespace
 
-ActionResult saveLocationLayout(db::Database& db, const std::string& params) {
+Status saveLocationLayout(db::Database& db, const std::string& params) {
   auto p = strict_params<LayoutParams>(params);
-  if (!p) return failed(p.error());
-  if (p->items.empty()) return ActionResult::failure("没有需要保存的布局");
-  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  if (!p) return std::unexpected(p.error());
+  if (p->items.empty()) return fail(ErrorKind::invalid_input, "没有需要保存的布局");
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     for (const auto& item : p->items) {
       ORLU_RETURN_IF_ERROR(
           db::run(tx, "UPDATE wh_location SET pos_x = ?, pos_y = ? WHERE id = ?", {item.pos_x, item.pos_y, item.id}));
     }
     return {};
   });
-  if (!saved) return failed(saved.error());
-  return written("布局已保存");
 }
 
-ActionResult listLayoutDecor(db::Database& db, const std::string& params) {
+Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const std::string& params) {
   const auto p = lenient_params<WarehouseParams>(params);
   auto rows = db.Query(
       "SELECT id, warehouse_id, decor_type, label, pos_x, pos_y, rotation FROM wh_layout_decor "
       "WHERE warehouse_id = ? ORDER BY id",
       {p.warehouse_id});
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<LayoutDecor> decors;
+  decors.reserve(rows->size());
   for (const auto& r : *rows) {
-    list.push_back(LayoutDecor{r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_double(4),
-                               r.get_double(5), r.get_int(6)});
+    decors.push_back(
+        {r.get_int(0), r.get_int(1), r.get_text(2), r.get_text(3), r.get_double(4), r.get_double(5), r.get_int(6)});
   }
-  return read_answer(std::move(list));
+  return decors;
 }
 
-ActionResult saveLayoutDecor(db::Database& db, const std::string& params) {
+Result<LayoutDecor> saveLayoutDecor(db::Database& db, const std::string& params) {
   auto decor = strict_params<LayoutDecor>(params);
-  if (!decor) return failed(decor.error());
-  if (decor->warehouse_id <= 0) return ActionResult::failure("缺少仓库 ID");
-  if (decor->decor_type.empty()) return ActionResult::failure("缺少元素类型");
+  if (!decor) return std::unexpected(decor.error());
+  if (decor->warehouse_id <= 0) return fail(ErrorKind::invalid_input, "缺少仓库 ID");
+  if (decor->decor_type.empty()) return fail(ErrorKind::invalid_input, "缺少元素类型");
   if (decor->id != 0) {
     // The warehouse of a decoration never changes.
     auto updated = db::run(db,
                            "UPDATE wh_layout_decor SET decor_type = ?, label = ?, pos_x = ?, pos_y = ?, rotation = ? "
                            "WHERE id = ?",
                            {decor->decor_type, decor->label, decor->pos_x, decor->pos_y, decor->rotation, decor->id});
-    if (!updated) return failed(updated.error());
+    if (!updated) return std::unexpected(updated.error());
   } else {
     auto inserted = db.Exec(
         "INSERT INTO wh_layout_decor (warehouse_id, decor_type, label, pos_x, pos_y, rotation) "
         "VALUES (?, ?, ?, ?, ?, ?)",
         {decor->warehouse_id, decor->decor_type, decor->label, decor->pos_x, decor->pos_y, decor->rotation});
-    if (!inserted) return failed(inserted.error());
+    if (!inserted) return std::unexpected(inserted.error());
     decor->id = inserted->last_insert_id;
   }
-  return written("已保存", *decor);
+  return decor;
 }
 
-ActionResult deleteLayoutDecor(db::Database& db, const std::string& params) {
+Status deleteLayoutDecor(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
-  auto deleted = db::run(db, "DELETE FROM wh_layout_decor WHERE id = ?", {p.id});
-  if (!deleted) return failed(deleted.error());
-  return written("已删除");
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
+  return db::run(db, "DELETE FROM wh_layout_decor WHERE id = ?", {p.id});
 }
 
 }  // namespace orlu::industry::warehousing

@@ -15,7 +15,6 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::warehousing {
 
@@ -101,14 +100,17 @@ struct PathLevel {
 std::int64_t path_level(const std::string& path);
 
 // The actions of the tree and the plan view.
-ActionResult listLocationTree(db::Database& db, const std::string& params);
-ActionResult saveLocation(db::Database& db, const std::string& params);
-ActionResult deleteLocation(db::Database& db, const std::string& params);
-ActionResult moveLocationNode(db::Database& db, const std::string& params);
-ActionResult setLocationStatus(db::Database& db, const std::string& params);
-ActionResult saveLocationLayout(db::Database& db, const std::string& params);
-ActionResult listLayoutDecor(db::Database& db, const std::string& params);
-ActionResult saveLayoutDecor(db::Database& db, const std::string& params);
-ActionResult deleteLayoutDecor(db::Database& db, const std::string& params);
+// The forest of a warehouse (or of all): a list of Location with their
+// children nested. The nesting is built as JSON from the bottom up, without
+// recursion, so that no depth of tree deepens the call stack.
+[[nodiscard]] Result<Json> listLocationTree(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Location> saveLocation(db::Database& db, const std::string& params);
+[[nodiscard]] Status deleteLocation(db::Database& db, const std::string& params);
+[[nodiscard]] Status moveLocationNode(db::Database& db, const std::string& params);
+[[nodiscard]] Status setLocationStatus(db::Database& db, const std::string& params);
+[[nodiscard]] Status saveLocationLayout(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const std::string& params);
+[[nodiscard]] Result<LayoutDecor> saveLayoutDecor(db::Database& db, const std::string& params);
+[[nodiscard]] Status deleteLayoutDecor(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::warehousing

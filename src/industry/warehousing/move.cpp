@@ -133,7 +133,8 @@ Status take_from_source(db::Queryer& tx, const MoveItem& line) {
   if (row && *row) held = location_quantity((*row)->get_double(0));
   const double needed = location_quantity(line.quantity);
   if (held < needed) {
-    return fail(fmt::format("货位库存不足:商品#{} 批次[{}] 来源货位#{} 现存 {},需出 {}", line.product_id, line.batch_no,
+    return fail(ErrorKind::refused,
+                fmt::format("货位库存不足:商品#{} 批次[{}] 来源货位#{} 现存 {},需出 {}", line.product_id, line.batch_no,
                             line.from_location_id, g_text(held), g_text(needed)));
   }
   db::Params args{location_quantity(held - needed)};
@@ -249,7 +250,7 @@ std::vector<MoveItem> queryMoveItems(db::Queryer& q, std::int64_t move_id) {
 
 // ---- location stock ----
 
-ActionResult listLocationStock(db::Database& db, const std::string& params) {
+Result<std::vector<LocationStock>> listLocationStock(db::Database& db, const std::string& params) {
   const auto p = lenient_params<StockFilter>(params);
   Conditions where;
   if (p.warehouse_id > 0) where.add("s.warehouse_id = ?", p.warehouse_id);
@@ -260,11 +261,11 @@ ActionResult listLocationStock(db::Database& db, const std::string& params) {
   sql += where.sql();
   sql += " ORDER BY s.product_id, s.expire_date, s.location_id";
   auto rows = db.Query(sql, where.args());
-  if (!rows) return failed(rows.error());
-  return read_answer(json_list(scanLocationStock(*rows)));
+  if (!rows) return std::unexpected(rows.error());
+  return scanLocationStock(*rows);
 }
 
-ActionResult listBatches(db::Database& db, const std::string& params) {
+Result<std::vector<Batch>> listBatches(db::Database& db, const std::string& params) {
   const auto p = lenient_params<BatchFilter>(params);
   Conditions where;
   where.add("s.batch_no <> ''");
@@ -278,13 +279,14 @@ ActionResult listBatches(db::Database& db, const std::string& params) {
   // Batches without expiry date (the empty text) come first.
   sql += " GROUP BY s.product_id, s.batch_no HAVING SUM(s.quantity) > 0 ORDER BY latest_expiry, s.product_id";
   auto rows = db.Query(sql, where.args());
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<Batch> batches;
+  batches.reserve(rows->size());
   for (const auto& r : *rows) {
-    list.push_back(Batch{r.get_int(0), r.get_text(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_text(5),
-                         r.get_double(6)});
+    batches.push_back(
+        {r.get_int(0), r.get_text(1), r.get_text(2), r.get_text(3), r.get_text(4), r.get_text(5), r.get_double(6)});
   }
-  return read_answer(std::move(list));
+  return batches;
 }
 
 void to_json(Json& j, const ExpiringStock& e) {
@@ -315,15 +317,13 @@ Result<ExpiringStock> expiring_stock(db::Queryer& db, const std::string& params)
   return ExpiringStock{today, limit, scanLocationStock(*rows)};
 }
 
-ActionResult listExpiringSoon(db::Database& db, const std::string& params) {
-  auto soon = expiring_stock(db, params);
-  if (!soon) return failed(soon.error());
-  return read_answer(Json(*soon));
+Result<ExpiringStock> listExpiringSoon(db::Database& db, const std::string& params) {
+  return expiring_stock(db, params);
 }
 
 // ---- moves ----
 
-ActionResult listMoves(db::Database& db, const std::string& params) {
+Result<std::vector<Move>> listMoves(db::Database& db, const std::string& params) {
   const auto p = lenient_params<MoveFilter>(params);
   Conditions where;
   if (p.warehouse_id > 0) where.add("warehouse_id = ?", p.warehouse_id);
@@ -335,43 +335,44 @@ ActionResult listMoves(db::Database& db, const std::string& params) {
   sql += where.sql();
   sql += " ORDER BY id DESC";
   auto rows = db.Query(sql, where.args());
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
-  for (const auto& r : *rows) list.push_back(move_of(r));
-  return read_answer(std::move(list));
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<Move> moves;
+  moves.reserve(rows->size());
+  for (const auto& r : *rows) moves.push_back(move_of(r));
+  return moves;
 }
 
-ActionResult getMove(db::Database& db, const std::string& params) {
+Result<Move> getMove(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   std::string sql = "SELECT ";
   sql += kMoveColumns;
   sql += " FROM wh_move WHERE id = ?";
   auto row = db.QueryRow(sql, {p.id});
-  if (!row) return failed(row.error());
-  if (!*row) return ActionResult::failure(kMoveMissing);
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(ErrorKind::not_found, kMoveMissing);
   Move move = move_of(**row);
   move.items = queryMoveItems(db, move.id);
-  return read_answer(move);
+  return move;
 }
 
-ActionResult saveMove(db::Database& db, const std::string& params) {
+Result<Move> saveMove(db::Database& db, const std::string& params) {
   auto decoded = strict_params<Move>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   Move move = std::move(*decoded);
   if (move.move_type.empty()) move.move_type = "relocate";
   if (move.move_date.empty()) move.move_date = local_today();
-  if (move.items.empty()) return ActionResult::failure("请至少添加一条明细");
+  if (move.items.empty()) return fail(ErrorKind::invalid_input, "请至少添加一条明细");
   for (const auto& line : move.items) {
-    if (auto refusal = line_refusal(move.move_type, line)) return ActionResult::failure(*refusal);
+    if (auto refusal = line_refusal(move.move_type, line)) return fail(ErrorKind::invalid_input, std::move(*refusal));
   }
 
   auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     if (move.id != 0) {
       auto stored = stored_move(tx, move.id);
       if (!stored) return std::unexpected(stored.error());
-      if (!*stored) return fail(kMoveMissing);
-      if ((*stored)->status == 1) return fail("已确认的移库单不可修改");
+      if (!*stored) return fail(ErrorKind::not_found, kMoveMissing);
+      if ((*stored)->status == 1) return fail(ErrorKind::refused, "已确认的移库单不可修改");
       // Number, status and creation time stay.
       if (move.order_no.empty()) move.order_no = (*stored)->order_no;
       move.status = (*stored)->status;
@@ -402,22 +403,22 @@ ActionResult saveMove(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!saved) return failed(saved.error());
-  return written("保存成功", move);
+  if (!saved) return std::unexpected(saved.error());
+  return move;
 }
 
-ActionResult confirmMove(db::Database& db, const std::string& params) {
+Status confirmMove(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   // The status and the lines are read inside the transaction, and the status
   // changes only from a draft: of two confirmations, one applies the lines.
-  auto confirmed = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto stored = stored_move(tx, p.id);
     if (!stored) return std::unexpected(stored.error());
-    if (!*stored) return fail(kMoveMissing);
-    if ((*stored)->status == 1) return fail(kAlreadyConfirmed);
+    if (!*stored) return fail(ErrorKind::not_found, kMoveMissing);
+    if ((*stored)->status == 1) return fail(ErrorKind::conflict, kAlreadyConfirmed);
     const auto lines = queryMoveItems(tx, p.id);
-    if (lines.empty()) return fail("移库单无明细");
+    if (lines.empty()) return fail(ErrorKind::refused, "移库单无明细");
     // In line-id order: a line sees what the lines before it left.
     for (const auto& line : lines) {
       if (line.from_location_id > 0) ORLU_RETURN_IF_ERROR(take_from_source(tx, line));
@@ -426,26 +427,22 @@ ActionResult confirmMove(db::Database& db, const std::string& params) {
     ORLU_RETURN_IF_ERROR(delete_empty_location_stock(tx));
     auto marked = tx.Exec("UPDATE wh_move SET status = 1 WHERE id = ? AND COALESCE(status, 0) <> 1", {p.id});
     if (!marked) return std::unexpected(marked.error());
-    if (marked->rows_affected != 1) return fail(kAlreadyConfirmed);
+    if (marked->rows_affected != 1) return fail(ErrorKind::conflict, kAlreadyConfirmed);
     return {};
   });
-  if (!confirmed) return failed(confirmed.error());
-  return written("已确认,货位库存已更新");
 }
 
-ActionResult deleteMove(db::Database& db, const std::string& params) {
+Status deleteMove(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure(kMissingId);
-  auto deleted = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto stored = stored_move(tx, p.id);
     if (!stored) return std::unexpected(stored.error());
-    if (!*stored) return fail(kMoveMissing);
-    if ((*stored)->status == 1) return fail("已确认的移库单不可删除");
+    if (!*stored) return fail(ErrorKind::not_found, kMoveMissing);
+    if ((*stored)->status == 1) return fail(ErrorKind::refused, "已确认的移库单不可删除");
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM wh_move_item WHERE move_id = ?", {p.id}));
     return db::run(tx, "DELETE FROM wh_move WHERE id = ?", {p.id});
   });
-  if (!deleted) return failed(deleted.error());
-  return written("已删除");
 }
 
 }  // namespace orlu::industry::warehousing

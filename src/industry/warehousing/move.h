@@ -21,7 +21,6 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/plugin.h"
 
 namespace orlu::industry::warehousing {
 
@@ -125,11 +124,10 @@ std::vector<LocationStock> scanLocationStock(const std::vector<db::Row>& rows);
 std::vector<MoveItem> queryMoveItems(db::Queryer& q, std::int64_t move_id);
 
 // The actions of location stock and moves.
-ActionResult listLocationStock(db::Database& db, const std::string& params);
-ActionResult listBatches(db::Database& db, const std::string& params);
-ActionResult listExpiringSoon(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<LocationStock>> listLocationStock(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<Batch>> listBatches(db::Database& db, const std::string& params);
 // The stock whose expiry date falls within the days asked (30 by default)
-// of today, as listExpiringSoon answers it: {today, limit, list}.
+// of today: {today, limit, list}.
 struct ExpiringStock {
   std::string today;
   std::string limit;
@@ -137,10 +135,11 @@ struct ExpiringStock {
 };
 void to_json(Json& j, const ExpiringStock& e);
 [[nodiscard]] Result<ExpiringStock> expiring_stock(db::Queryer& q, const std::string& params);
-ActionResult listMoves(db::Database& db, const std::string& params);
-ActionResult getMove(db::Database& db, const std::string& params);
-ActionResult saveMove(db::Database& db, const std::string& params);
-ActionResult confirmMove(db::Database& db, const std::string& params);
-ActionResult deleteMove(db::Database& db, const std::string& params);
+[[nodiscard]] Result<ExpiringStock> listExpiringSoon(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<Move>> listMoves(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Move> getMove(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Move> saveMove(db::Database& db, const std::string& params);
+[[nodiscard]] Status confirmMove(db::Database& db, const std::string& params);
+[[nodiscard]] Status deleteMove(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::warehousing

@@ -88,8 +88,8 @@ Result<std::vector<PickItem>> read_pick_items(db::Queryer& q, std::int64_t pick_
 Result<SourceLines> loadSourceItems(db::Queryer& q, const std::string& source_type, std::int64_t source_id,
                                     const std::string& source_no) {
   const auto kind = source_kind(source_type);
-  if (!kind) return fail("不支持的来源类型: " + source_type);
-  if (!tableExists(q, kind->header)) return fail(std::string(kind->no_table));
+  if (!kind) return fail(ErrorKind::invalid_input, "不支持的来源类型: " + source_type);
+  if (!tableExists(q, kind->header)) return fail(ErrorKind::refused, std::string(kind->no_table));
   SourceLines out{{}, source_id, source_no};
   if (out.source_id == 0 && !out.source_no.empty()) {
     auto id = db::query_int(q, fmt::format("SELECT id FROM {} WHERE order_no = ? ORDER BY id LIMIT 1", kind->header),
@@ -97,12 +97,12 @@ Result<SourceLines> loadSourceItems(db::Queryer& q, const std::string& source_ty
     if (!id) return std::unexpected(id.error());
     out.source_id = *id;
   }
-  if (out.source_id == 0) return fail(fmt::format("{}{}", kind->missing, out.source_no));
+  if (out.source_id == 0) return fail(ErrorKind::not_found, fmt::format("{}{}", kind->missing, out.source_no));
   auto number =
       q.QueryRow(fmt::format("SELECT COALESCE(order_no, '') FROM {} WHERE id = ?", kind->header), {out.source_id});
   if (!number) return std::unexpected(number.error());
   if (*number) out.source_no = (*number)->get_text(0);
-  if (out.source_no.empty()) return fail(fmt::format("{}#{}", kind->missing, out.source_id));
+  if (out.source_no.empty()) return fail(ErrorKind::not_found, fmt::format("{}#{}", kind->missing, out.source_id));
 
   std::string sql;
   if (source_type == "sale") {
@@ -137,8 +137,8 @@ Status deductLocationStock(db::Queryer& tx, std::int64_t product_id, std::int64_
   for (const auto& r : *rows) held = location_quantity(held + location_quantity(r.get_double(1)));
   quantity = location_quantity(quantity);
   if (quantity > held) {
-    return fail(fmt::format("货位库存不足:商品#{} SKU#{} 货位#{} 现存 {},需拣 {}(可按实拣少拣登记)", product_id, sku_id,
-                            location_id, g_text(held), g_text(quantity)));
+    return fail(ErrorKind::refused, fmt::format("货位库存不足:商品#{} SKU#{} 货位#{} 现存 {},需拣 {}(可按实拣少拣登记)",
+                                                product_id, sku_id, location_id, g_text(held), g_text(quantity)));
   }
   double needed = quantity;
   for (const auto& r : *rows) {
@@ -155,19 +155,19 @@ Status deductLocationStock(db::Queryer& tx, std::int64_t product_id, std::int64_
 
 // ---- actions ----
 
-ActionResult createPick(db::Database& db, const std::string& params) {
+Result<CreatedPick> createPick(db::Database& db, const std::string& params) {
   auto decoded = strict_params<CreateTaskParams>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   auto p = std::move(*decoded);
   if (p.source_type.empty()) p.source_type = "manual";
   if (p.items.empty() && p.source_type != "manual") {
     auto source = loadSourceItems(db, p.source_type, p.source_id, p.source_no);
-    if (!source) return failed(source.error());
+    if (!source) return std::unexpected(source.error());
     p.items = std::move(source->items);
     p.source_id = source->source_id;
     p.source_no = std::move(source->source_no);
   }
-  if (p.items.empty()) return ActionResult::failure("拣货明细为空");
+  if (p.items.empty()) return fail(ErrorKind::invalid_input, "拣货明细为空");
 
   std::vector<RouteLine> route;
   for (const auto& item : p.items) {
@@ -175,8 +175,8 @@ ActionResult createPick(db::Database& db, const std::string& params) {
     if (item.product_id <= 0 || !(item.quantity > 0)) continue;
     route.push_back({item.product_id, item.sku_id, item.quantity, {}, false});
   }
-  if (auto routed = resolve_route_cells(db, route); !routed) return failed(routed.error());
-  if (route.empty()) return ActionResult::failure("无有效拣货明细");
+  if (auto routed = resolve_route_cells(db, route); !routed) return std::unexpected(routed.error());
+  if (route.empty()) return fail(ErrorKind::invalid_input, "无有效拣货明细");
   sort_route(route);
   const std::int64_t warehouse_id = task_warehouse(db, p.warehouse_id);
 
@@ -199,34 +199,36 @@ ActionResult createPick(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!created) return failed(created.error());
-  return written("拣货单已生成: " + pick_no, Json{{"id", pick_id}, {"pick_no", pick_no}});
+  if (!created) return std::unexpected(created.error());
+  return CreatedPick{pick_id, pick_no};
 }
 
-ActionResult listPicks(db::Database& db, const std::string& params) {
+std::string created_pick_text(const CreatedPick& pick) { return "拣货单已生成: " + pick.pick_no; }
+
+Result<TaskList> listPicks(db::Database& db, const std::string& params) {
   const auto p = lenient_params<ListParams>(params);
   return list_tasks(db, kPickKind, p.status, p.keyword);
 }
 
-ActionResult getPick(db::Database& db, const std::string& params) {
+Result<Pick> getPick(db::Database& db, const std::string& params) {
   return get_task(db, kPickKind, lenient_params<IdParams>(params).id, queryPickItems);
 }
 
-ActionResult confirmPickItem(db::Database& db, const std::string& params) {
+Status confirmPickItem(db::Database& db, const std::string& params) {
   auto decoded = strict_params<ConfirmParams>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   const auto& p = *decoded;
-  if (p.item_id == 0) return ActionResult::failure("缺少明细 ID");
-  if (p.picked_qty < 0) return ActionResult::failure("实拣数量不能为负");
+  if (p.item_id == 0) return fail(ErrorKind::invalid_input, "缺少明细 ID");
+  if (p.picked_qty < 0) return fail(ErrorKind::invalid_input, "实拣数量不能为负");
   auto line = db.QueryRow("SELECT pick_id, COALESCE(quantity, 0) FROM wh_pick_item WHERE id = ?", {p.item_id});
-  if (!line) return failed(line.error());
-  if (!*line) return ActionResult::failure("明细不存在");
+  if (!line) return std::unexpected(line.error());
+  if (!*line) return fail(ErrorKind::not_found, "明细不存在");
   constexpr const char* kNotPending = "拣货单已完成/已取消,不可再确认";
   auto pending = db::has_row(db, "SELECT 1 FROM wh_pick WHERE id = ? AND status = 'pending'", {(*line)->get_int(0)});
-  if (!pending || !*pending) return ActionResult::failure(kNotPending);
+  if (!pending || !*pending) return fail(ErrorKind::refused, kNotPending);
   const bool short_pick = p.picked_qty < (*line)->get_double(1);
   if (short_pick && trim_space(p.short_reason).empty()) {
-    return ActionResult::failure("实拣少于应拣,请填写缺货/少拣原因");
+    return fail(ErrorKind::invalid_input, "实拣少于应拣,请填写缺货/少拣原因");
   }
   // The list must still be pending when the line is written: a completion
   // or cancellation in between leaves the line as it was.
@@ -234,14 +236,15 @@ ActionResult confirmPickItem(db::Database& db, const std::string& params) {
       "UPDATE wh_pick_item SET picked_qty = ?, status = ?, short_reason = ?, picker = ?, picked_at = ? "
       "WHERE id = ? AND EXISTS (SELECT 1 FROM wh_pick h WHERE h.id = wh_pick_item.pick_id AND h.status = 'pending')",
       {p.picked_qty, short_pick ? "short" : "picked", p.short_reason, p.picker, local_stamp(), p.item_id});
-  if (!updated) return failed(updated.error());
-  if (updated->rows_affected != 1) return ActionResult::failure(kNotPending);
-  return written("已确认");
+  if (!updated) return std::unexpected(updated.error());
+  // Completed or cancelled since it was read.
+  if (updated->rows_affected != 1) return fail(ErrorKind::conflict, kNotPending);
+  return {};
 }
 
-ActionResult completePick(db::Database& db, const std::string& params) {
+Status completePick(db::Database& db, const std::string& params) {
   const auto p = lenient_params<CompleteParams>(params);
-  if (p.id == 0) return ActionResult::failure("缺少 ID");
+  if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   std::int64_t source_id = 0;
   bool from_processing = false;
   // The status and the lines are read inside the transaction, and the list
@@ -249,13 +252,15 @@ ActionResult completePick(db::Database& db, const std::string& params) {
   auto completed = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto header = read_task_header(tx, kPickKind, p.id);
     if (!header) return std::unexpected(header.error());
-    if (!*header) return fail(kPickKind.missing);
+    if (!*header) return fail(ErrorKind::not_found, kPickKind.missing);
     const TaskHeader& pick = **header;
-    if (pick.status != "pending") return fail(kPickClosed);
+    if (pick.status != "pending") return fail(ErrorKind::refused, kPickClosed);
     auto lines = read_pick_items(tx, pick.id);
     if (!lines) return std::unexpected(lines.error());
     for (const auto& line : *lines) {
-      if (line.status == "pending") return fail(fmt::format("第 {} 行尚未确认(可登记缺货后完成)", line.sort_order));
+      if (line.status == "pending") {
+        return fail(ErrorKind::refused, fmt::format("第 {} 行尚未确认(可登记缺货后完成)", line.sort_order));
+      }
     }
     const std::string completed_at = local_stamp();
     CompletionMove move("pick", pick.warehouse_id, p.picker, "拣货单 " + pick.number);
@@ -269,21 +274,21 @@ ActionResult completePick(db::Database& db, const std::string& params) {
         tx.Exec("UPDATE wh_pick SET status = 'done', picker = ?, completed_at = ? WHERE id = ? AND status = 'pending'",
                 {p.picker, completed_at, pick.id});
     if (!marked) return std::unexpected(marked.error());
-    if (marked->rows_affected != 1) return fail(kPickClosed);
+    if (marked->rows_affected != 1) return fail(ErrorKind::conflict, kPickClosed);
     source_id = pick.source_id;
     from_processing = pick.source_type == "processing";
     return {};
   });
-  if (!completed) return failed(completed.error());
+  if (!completed) return std::unexpected(completed.error());
   // The processing order moves on once its goods are picked; only from
   // pending, and a failure here leaves the completed list as it is.
   if (from_processing && source_id > 0 && tableExists(db, "processing_order")) {
     (void)db.Exec("UPDATE processing_order SET status = 'processing' WHERE id = ? AND status = 'pending'", {source_id});
   }
-  return written("拣货完成,已写入移库流水");
+  return {};
 }
 
-ActionResult cancelPick(db::Database& db, const std::string& params) {
+Status cancelPick(db::Database& db, const std::string& params) {
   return cancel_task(db, kPickKind, lenient_params<IdParams>(params).id, "仅未完成的拣货单可取消");
 }
 

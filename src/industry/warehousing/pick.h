@@ -12,7 +12,6 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 #include "industry/warehousing/routing.h"
 
 namespace orlu::industry::warehousing {
@@ -42,6 +41,14 @@ ORLU_JSON_FIELDS(PickItem, id, pick_id, product_id, sku_id, product_name, sku_la
 
 // A pick list answers as its header (number "pick_no", person "picker") with
 // `items`, a list of PickItem left out when empty.
+using Pick = Task<PickItem>;
+
+// A new pick list: its id and number.
+struct CreatedPick {
+  std::int64_t id = 0;
+  std::string pick_no;
+};
+ORLU_JSON_FIELDS(CreatedPick, id, pick_no)
 
 // The lines of a source document and the document's resolved id and number.
 struct SourceLines {
@@ -66,11 +73,13 @@ std::vector<PickItem> queryPickItems(db::Queryer& q, std::int64_t pick_id);
                                          std::int64_t location_id, double quantity);
 
 // The actions of pick lists.
-ActionResult createPick(db::Database& db, const std::string& params);
-ActionResult listPicks(db::Database& db, const std::string& params);
-ActionResult getPick(db::Database& db, const std::string& params);
-ActionResult confirmPickItem(db::Database& db, const std::string& params);
-ActionResult completePick(db::Database& db, const std::string& params);
-ActionResult cancelPick(db::Database& db, const std::string& params);
+[[nodiscard]] Result<CreatedPick> createPick(db::Database& db, const std::string& params);
+// "拣货单已生成: PL…"
+std::string created_pick_text(const CreatedPick& pick);
+[[nodiscard]] Result<TaskList> listPicks(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Pick> getPick(db::Database& db, const std::string& params);
+[[nodiscard]] Status confirmPickItem(db::Database& db, const std::string& params);
+[[nodiscard]] Status completePick(db::Database& db, const std::string& params);
+[[nodiscard]] Status cancelPick(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::warehousing

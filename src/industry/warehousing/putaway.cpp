@@ -107,12 +107,12 @@ Status bind_cell(db::Queryer& tx, std::int64_t cell, std::int64_t product_id, st
   auto row = tx.QueryRow(
       "SELECT COALESCE(bound_product_id, 0), COALESCE(bound_sku_id, 0) FROM wh_location WHERE id = ?", {cell});
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail("目标盒格不存在");
+  if (!*row) return fail(ErrorKind::invalid_input, "目标盒格不存在");
   const std::int64_t bound_product = (*row)->get_int(0);
   const std::int64_t bound_sku = (*row)->get_int(1);
   if ((bound_sku != 0 && bound_sku != sku_id) ||
       (bound_sku == 0 && bound_product != 0 && bound_product != product_id)) {
-    return fail("该盒格已绑定其他商品/SKU");
+    return fail(ErrorKind::conflict, "该盒格已绑定其他商品/SKU");
   }
   return db::run(tx, "UPDATE wh_location SET bound_product_id = ?, bound_sku_id = ? WHERE id = ?",
                  {product_id, sku_id, cell});
@@ -145,7 +145,7 @@ void to_json(Json& j, const PutawayItem& i) {
 // ---- shared operations ----
 
 Result<PurchaseLines> loadPurchaseItems(db::Queryer& q, std::int64_t source_id, const std::string& source_no) {
-  if (!tableExists(q, "purchase_order")) return fail("当前账套无采购单表");
+  if (!tableExists(q, "purchase_order")) return fail(ErrorKind::refused, "当前账套无采购单表");
   PurchaseLines out{{}, source_id, source_no};
   if (out.order_id == 0 && !out.order_no.empty()) {
     auto id = db::query_int(q, "SELECT id FROM purchase_order WHERE order_no = ? ORDER BY id LIMIT 1", {out.order_no});
@@ -156,9 +156,9 @@ Result<PurchaseLines> loadPurchaseItems(db::Queryer& q, std::int64_t source_id, 
     auto number = q.QueryRow("SELECT COALESCE(order_no, '') FROM purchase_order WHERE id = ?", {out.order_id});
     if (!number) return std::unexpected(number.error());
     if (*number) out.order_no = (*number)->get_text(0);
-    if (out.order_no.empty()) return fail(fmt::format("采购单不存在: #{}", out.order_id));
+    if (out.order_no.empty()) return fail(ErrorKind::not_found, fmt::format("采购单不存在: #{}", out.order_id));
   }
-  if (out.order_id == 0) return fail("采购单不存在: " + out.order_no);
+  if (out.order_id == 0) return fail(ErrorKind::not_found, "采购单不存在: " + out.order_no);
 
   const bool has_sku = columnExists(q, "purchase_order_item", "sku_id");
   auto rows = q.Query(fmt::format("SELECT product_id, {}, quantity, COALESCE(remark, '') FROM purchase_order_item "
@@ -229,26 +229,26 @@ std::vector<PutawayItem> queryPutawayItems(db::Queryer& q, std::int64_t putaway_
 
 // ---- actions ----
 
-ActionResult createPutaway(db::Database& db, const std::string& params) {
+Result<CreatedPutaway> createPutaway(db::Database& db, const std::string& params) {
   auto decoded = strict_params<CreateTaskParams>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   auto p = std::move(*decoded);
   if (p.source_type.empty()) p.source_type = "manual";
   if (p.items.empty() && p.source_type == "purchase") {
     auto source = loadPurchaseItems(db, p.source_id, p.source_no);
-    if (!source) return failed(source.error());
+    if (!source) return std::unexpected(source.error());
     p.items = std::move(source->items);
     p.source_id = source->order_id;
     p.source_no = std::move(source->order_no);
   }
-  if (p.items.empty()) return ActionResult::failure("上架明细为空");
+  if (p.items.empty()) return fail(ErrorKind::invalid_input, "上架明细为空");
   const std::int64_t warehouse_id = task_warehouse(db, p.warehouse_id);
 
   std::vector<RouteLine> route;
   for (const auto& item : p.items) {
     if (item.product_id <= 0 || !(item.quantity > 0)) continue;
     auto cell = resolveBoundLocation(db, item.product_id, item.sku_id);
-    if (!cell) return failed(cell.error());
+    if (!cell) return std::unexpected(cell.error());
     RouteLine line{item.product_id, item.sku_id, item.quantity, std::move(*cell), false};
     if (line.cell.id == 0) {
       // Nothing is reserved: lines of one task may be given the same box.
@@ -260,7 +260,7 @@ ActionResult createPutaway(db::Database& db, const std::string& params) {
     }
     route.push_back(std::move(line));
   }
-  if (route.empty()) return ActionResult::failure("无有效上架明细");
+  if (route.empty()) return fail(ErrorKind::invalid_input, "无有效上架明细");
   sort_route(route);
 
   const std::string putaway_no = document_no(kPutawayPrefix);
@@ -283,73 +283,73 @@ ActionResult createPutaway(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!created) return failed(created.error());
-  return written("上架任务已生成: " + putaway_no, Json{{"id", putaway_id}, {"putaway_no", putaway_no}});
+  if (!created) return std::unexpected(created.error());
+  return CreatedPutaway{putaway_id, putaway_no};
 }
 
-ActionResult recommendBox(db::Database& db, const std::string& params) {
+std::string created_putaway_text(const CreatedPutaway& task) { return "上架任务已生成: " + task.putaway_no; }
+
+Result<std::optional<std::vector<BoxRec>>> recommendBox(db::Database& db, const std::string& params) {
   const auto p = lenient_params<RecommendParams>(params);
-  if (p.product_id == 0) return ActionResult::failure("缺少 product_id");
-  const auto boxes = recommendEmptyBoxes(db, p.warehouse_id, p.product_id, p.limit);
-  if (boxes.empty()) return read_answer(nullptr);
-  return read_answer(json_list(boxes));
+  if (p.product_id == 0) return fail(ErrorKind::invalid_input, "缺少 product_id");
+  auto boxes = recommendEmptyBoxes(db, p.warehouse_id, p.product_id, p.limit);
+  if (boxes.empty()) return std::nullopt;
+  return std::optional(std::move(boxes));
 }
 
-ActionResult listPutaways(db::Database& db, const std::string& params) {
+Result<TaskList> listPutaways(db::Database& db, const std::string& params) {
   const auto p = lenient_params<ListParams>(params);
   return list_tasks(db, kPutawayKind, p.status, p.keyword);
 }
 
-ActionResult getPutaway(db::Database& db, const std::string& params) {
+Result<Putaway> getPutaway(db::Database& db, const std::string& params) {
   return get_task(db, kPutawayKind, lenient_params<IdParams>(params).id, queryPutawayItems);
 }
 
-ActionResult confirmPutawayItem(db::Database& db, const std::string& params) {
+Status confirmPutawayItem(db::Database& db, const std::string& params) {
   auto decoded = strict_params<ConfirmParams>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   const auto& p = *decoded;
-  if (p.item_id == 0) return ActionResult::failure("缺少明细 ID");
-  if (!(p.put_qty > 0)) return ActionResult::failure("实上数量须大于 0");
+  if (p.item_id == 0) return fail(ErrorKind::invalid_input, "缺少明细 ID");
+  if (!(p.put_qty > 0)) return fail(ErrorKind::invalid_input, "实上数量须大于 0");
   // The task's status, the binding and the line are read and written in one
   // transaction: a binding stays only with its confirmation, and nothing is
   // confirmed once the task is done or cancelled.
-  auto confirmed = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto line = tx.QueryRow(
         "SELECT i.putaway_id, i.product_id, COALESCE(i.sku_id, 0), COALESCE(i.location_id, 0), "
         "COALESCE(h.status, '') FROM wh_putaway_item i LEFT JOIN wh_putaway h ON h.id = i.putaway_id WHERE i.id = ?",
         {p.item_id});
     if (!line) return std::unexpected(line.error());
-    if (!*line) return fail("明细不存在");
-    if ((*line)->get_text(4) != "pending") return fail(kTaskClosed);
+    if (!*line) return fail(ErrorKind::not_found, "明细不存在");
+    if ((*line)->get_text(4) != "pending") return fail(ErrorKind::refused, kTaskClosed);
     const std::int64_t product_id = (*line)->get_int(1);
     const std::int64_t sku_id = (*line)->get_int(2);
     const std::int64_t cell = p.location_id != 0 ? p.location_id : (*line)->get_int(3);
-    if (cell == 0) return fail("请选择目标盒格");
+    if (cell == 0) return fail(ErrorKind::invalid_input, "请选择目标盒格");
     if (p.bind) ORLU_RETURN_IF_ERROR(bind_cell(tx, cell, product_id, sku_id));
     return db::run(tx,
                    "UPDATE wh_putaway_item SET location_id = ?, location_path = ?, put_qty = ?, status = 'done', "
                    "operator = ?, put_at = ? WHERE id = ?",
                    {cell, locationPathName(tx, cell), p.put_qty, p.operator_name, local_stamp(), p.item_id});
   });
-  if (!confirmed) return failed(confirmed.error());
-  return written("已上架确认");
 }
 
-ActionResult completePutaway(db::Database& db, const std::string& params) {
+Status completePutaway(db::Database& db, const std::string& params) {
   const auto p = lenient_params<CompleteParams>(params);
-  if (p.id == 0) return ActionResult::failure("缺少 ID");
+  if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   // The status and the lines are read inside the transaction, and the task
   // is marked done only from pending: of two completions, one books.
-  auto completed = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto header = read_task_header(tx, kPutawayKind, p.id);
     if (!header) return std::unexpected(header.error());
-    if (!*header) return fail(kPutawayKind.missing);
+    if (!*header) return fail(ErrorKind::not_found, kPutawayKind.missing);
     const TaskHeader& task = **header;
-    if (task.status != "pending") return fail(kTaskClosed);
+    if (task.status != "pending") return fail(ErrorKind::refused, kTaskClosed);
     auto lines = read_putaway_items(tx, task.id);
     if (!lines) return std::unexpected(lines.error());
     for (const auto& line : *lines) {
-      if (line.status == "pending") return fail(fmt::format("第 {} 行尚未确认", line.sort_order));
+      if (line.status == "pending") return fail(ErrorKind::refused, fmt::format("第 {} 行尚未确认", line.sort_order));
     }
     CompletionMove move("putaway", task.warehouse_id, p.operator_name, "上架任务 " + task.number);
     for (const auto& line : *lines) {
@@ -367,18 +367,16 @@ ActionResult completePutaway(db::Database& db, const std::string& params) {
         "UPDATE wh_putaway SET status = 'done', operator = ?, completed_at = ? WHERE id = ? AND status = 'pending'",
         {p.operator_name, local_stamp(), task.id});
     if (!marked) return std::unexpected(marked.error());
-    if (marked->rows_affected != 1) return fail(kTaskClosed);
+    if (marked->rows_affected != 1) return fail(ErrorKind::conflict, kTaskClosed);
     return {};
   });
-  if (!completed) return failed(completed.error());
-  return written("上架完成,已写入移库流水");
 }
 
-ActionResult cancelPutaway(db::Database& db, const std::string& params) {
+Status cancelPutaway(db::Database& db, const std::string& params) {
   return cancel_task(db, kPutawayKind, lenient_params<IdParams>(params).id, "仅未完成的上架任务可取消");
 }
 
-ActionResult getBoxLabels(db::Database& db, const std::string& params) {
+Result<std::vector<BoxLabel>> getBoxLabels(db::Database& db, const std::string& params) {
   const auto p = lenient_params<LabelParams>(params);
   std::vector<std::int64_t> ids = p.location_ids;
   if (p.putaway_id > 0) {
@@ -390,10 +388,10 @@ ActionResult getBoxLabels(db::Database& db, const std::string& params) {
       for (const auto& r : *rows) ids.push_back(r.get_int(0));
     }
   }
-  if (ids.empty()) return ActionResult::failure("缺少格位");
+  if (ids.empty()) return fail(ErrorKind::invalid_input, "缺少格位");
   const bool has_products = tableExists(db, "product");
   const bool has_skus = tableExists(db, "product_sku");
-  Json list = Json::array();
+  std::vector<BoxLabel> labels;
   for (const std::int64_t id : ids) {
     auto cell = db.QueryRow(
         "SELECT id, COALESCE(code, ''), COALESCE(bound_product_id, 0), COALESCE(bound_sku_id, 0) "
@@ -422,9 +420,9 @@ ActionResult getBoxLabels(db::Database& db, const std::string& params) {
         }
       }
     }
-    list.push_back(label);
+    labels.push_back(std::move(label));
   }
-  return read_answer(std::move(list));
+  return labels;
 }
 
 }  // namespace orlu::industry::warehousing

@@ -6,13 +6,13 @@
 // and completion adds the put quantities to location stock under one
 // confirmed "putaway" move.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
-#include "industry/plugin.h"
 #include "industry/warehousing/routing.h"
 
 namespace orlu::industry::warehousing {
@@ -40,6 +40,14 @@ void to_json(Json& j, const PutawayItem& i);
 
 // A task answers as its header (number "putaway_no", person "operator")
 // with `items`, a list of PutawayItem left out when empty.
+using Putaway = Task<PutawayItem>;
+
+// A new putaway task: its id and number.
+struct CreatedPutaway {
+  std::int64_t id = 0;
+  std::string putaway_no;
+};
+ORLU_JSON_FIELDS(CreatedPutaway, id, putaway_no)
 
 // One recommended box; `path` is its readable path.
 struct BoxRec {
@@ -85,13 +93,16 @@ std::vector<BoxRec> recommendEmptyBoxes(db::Queryer& q, std::int64_t warehouse_i
 std::vector<PutawayItem> queryPutawayItems(db::Queryer& q, std::int64_t putaway_id);
 
 // The actions of putaway tasks.
-ActionResult createPutaway(db::Database& db, const std::string& params);
-ActionResult recommendBox(db::Database& db, const std::string& params);
-ActionResult listPutaways(db::Database& db, const std::string& params);
-ActionResult getPutaway(db::Database& db, const std::string& params);
-ActionResult confirmPutawayItem(db::Database& db, const std::string& params);
-ActionResult completePutaway(db::Database& db, const std::string& params);
-ActionResult cancelPutaway(db::Database& db, const std::string& params);
-ActionResult getBoxLabels(db::Database& db, const std::string& params);
+[[nodiscard]] Result<CreatedPutaway> createPutaway(db::Database& db, const std::string& params);
+// "上架任务已生成: PA…"
+std::string created_putaway_text(const CreatedPutaway& task);
+// The recommended boxes; none (and no data in the answer) when no box is free.
+[[nodiscard]] Result<std::optional<std::vector<BoxRec>>> recommendBox(db::Database& db, const std::string& params);
+[[nodiscard]] Result<TaskList> listPutaways(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Putaway> getPutaway(db::Database& db, const std::string& params);
+[[nodiscard]] Status confirmPutawayItem(db::Database& db, const std::string& params);
+[[nodiscard]] Status completePutaway(db::Database& db, const std::string& params);
+[[nodiscard]] Status cancelPutaway(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<BoxLabel>> getBoxLabels(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::warehousing

@@ -1,7 +1,9 @@
 #include "industry/warehousing/report.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "industry/action_params.h"
@@ -23,34 +25,6 @@ ORLU_ACTION_PARAMS(ReportReq, warehouse_id, days, start_date, end_date)
 
 // The most abnormal readings the overview counts.
 constexpr std::int64_t kTempAlertLimit = 1000;
-
-struct StockTurnoverRow {
-  std::int64_t product_id = 0;
-  std::string product_name;
-  std::string product_code;
-  double putaway_qty = 0;
-  double pick_qty = 0;
-  double relocate_qty = 0;
-};
-ORLU_JSON_FIELDS(StockTurnoverRow, product_id, product_name, product_code, putaway_qty, pick_qty, relocate_qty)
-
-struct TempComplianceRow {
-  std::int64_t location_id = 0;
-  std::string location_name;
-  std::string temp_zone;
-  std::int64_t total = 0;
-  std::int64_t abnormal = 0;
-  double comply_rate = 0;
-};
-ORLU_JSON_FIELDS(TempComplianceRow, location_id, location_name, temp_zone, total, abnormal, comply_rate)
-
-struct LeaseRevenueRow {
-  std::string month;
-  double amount = 0;
-  double paid = 0;
-  double unpaid = 0;
-};
-ORLU_JSON_FIELDS(LeaseRevenueRow, month, amount, paid, unpaid)
 
 // The bills of the request's warehouse: by their lease's warehouse when one
 // is given (bills of deleted leases drop out), every bill otherwise.
@@ -88,11 +62,9 @@ void add_reading_window(SqlConditions& where, const ReportReq& p) {
 
 }  // namespace
 
-ActionResult warehouseOverview(db::Database& db, const std::string& params) {
+Result<WarehouseOverview> warehouseOverview(db::Database& db, const std::string& params) {
   const auto p = lenient_params<ReportReq>(params);
-  Json out = {{"sku_count", 0},         {"total_qty", 0.0},        {"expiring_count", 0},
-              {"temp_alert_count", 0},  {"active_lease_count", 0}, {"lease_bill_total", 0.0},
-              {"lease_bill_paid", 0.0}, {"lease_bill_unpaid", 0.0}};
+  WarehouseOverview out;
 
   SqlConditions stock;
   if (p.warehouse_id > 0) stock.add("warehouse_id = ?", p.warehouse_id);
@@ -100,20 +72,18 @@ ActionResult warehouseOverview(db::Database& db, const std::string& params) {
           "SELECT COUNT(DISTINCT product_id), COALESCE(SUM(quantity), 0) FROM wh_location_stock" + stock.sql(),
           stock.args());
       row && *row) {
-    out["sku_count"] = (*row)->get_int(0);
-    out["total_qty"] = (*row)->get_double(1);
+    out.sku_count = (*row)->get_int(0);
+    out.total_qty = (*row)->get_double(1);
   }
 
-  if (auto soon = expiring_stock(db, params)) out["expiring_count"] = static_cast<std::int64_t>(soon->list.size());
-  if (auto logs = temp_logs(db, p.warehouse_id, 0, true, kTempAlertLimit)) {
-    out["temp_alert_count"] = static_cast<std::int64_t>(logs->size());
-  }
+  if (auto soon = expiring_stock(db, params)) out.expiring_count = std::ssize(soon->list);
+  if (auto logs = temp_logs(db, p.warehouse_id, 0, true, kTempAlertLimit)) out.temp_alert_count = std::ssize(*logs);
 
   SqlConditions leases;
   leases.add("status = 'active'");
   if (p.warehouse_id > 0) leases.add("warehouse_id = ?", p.warehouse_id);
   if (auto row = db.QueryRow("SELECT COUNT(*) FROM wh_lease" + leases.sql(), leases.args()); row && *row) {
-    out["active_lease_count"] = (*row)->get_int(0);
+    out.active_lease_count = (*row)->get_int(0);
   }
 
   SqlConditions bills;
@@ -122,16 +92,14 @@ ActionResult warehouseOverview(db::Database& db, const std::string& params) {
           "SELECT COALESCE(SUM(b.amount), 0), COALESCE(SUM(b.paid_amount), 0) FROM wh_lease_bill b" + bills.sql(),
           bills.args());
       row && *row) {
-    const double total = (*row)->get_double(0);
-    const double paid = (*row)->get_double(1);
-    out["lease_bill_total"] = total;
-    out["lease_bill_paid"] = paid;
-    out["lease_bill_unpaid"] = total - paid;
+    out.lease_bill_total = (*row)->get_double(0);
+    out.lease_bill_paid = (*row)->get_double(1);
+    out.lease_bill_unpaid = out.lease_bill_total - out.lease_bill_paid;
   }
-  return read_answer(std::move(out));
+  return out;
 }
 
-ActionResult stockTurnover(db::Database& db, const std::string& params) {
+Result<std::vector<StockTurnoverRow>> stockTurnover(db::Database& db, const std::string& params) {
   const auto p = lenient_params<ReportReq>(params);
   SqlConditions where;
   where.add("m.status = 1");
@@ -145,16 +113,16 @@ ActionResult stockTurnover(db::Database& db, const std::string& params) {
       "FROM wh_move_item i JOIN wh_move m ON m.id = i.move_id LEFT JOIN product pr ON pr.id = i.product_id" +
           where.sql() + " GROUP BY i.product_id ORDER BY COALESCE(SUM(i.quantity), 0) DESC",
       where.args());
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<StockTurnoverRow> list;
+  list.reserve(rows->size());
   for (const auto& r : *rows) {
-    list.push_back(StockTurnoverRow{r.get_int(0), r.get_text(1), r.get_text(2), r.get_double(3), r.get_double(4),
-                                    r.get_double(5)});
+    list.push_back({r.get_int(0), r.get_text(1), r.get_text(2), r.get_double(3), r.get_double(4), r.get_double(5)});
   }
-  return read_answer(std::move(list));
+  return list;
 }
 
-ActionResult tempCompliance(db::Database& db, const std::string& params) {
+Result<std::vector<TempComplianceRow>> tempCompliance(db::Database& db, const std::string& params) {
   const auto p = lenient_params<ReportReq>(params);
   SqlConditions where;
   if (p.warehouse_id > 0) where.add("t.warehouse_id = ?", p.warehouse_id);
@@ -164,19 +132,20 @@ ActionResult tempCompliance(db::Database& db, const std::string& params) {
       "COALESCE(SUM(t.is_abnormal), 0) FROM wh_temp_log t LEFT JOIN wh_location l ON l.id = t.location_id" +
           where.sql() + " GROUP BY t.location_id ORDER BY t.location_id",
       where.args());
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<TempComplianceRow> list;
+  list.reserve(rows->size());
   for (const auto& r : *rows) {
     TempComplianceRow row{r.get_int(0), r.get_text(1), r.get_text(2), r.get_int(3), r.get_int(4), 0};
     if (row.total > 0) {
       row.comply_rate = static_cast<double>(row.total - row.abnormal) / static_cast<double>(row.total) * 100;
     }
-    list.push_back(row);
+    list.push_back(std::move(row));
   }
-  return read_answer(std::move(list));
+  return list;
 }
 
-ActionResult leaseRevenue(db::Database& db, const std::string& params) {
+Result<std::vector<LeaseRevenueRow>> leaseRevenue(db::Database& db, const std::string& params) {
   const auto p = lenient_params<ReportReq>(params);
   SqlConditions where;
   add_bill_warehouse(where, p.warehouse_id);
@@ -186,14 +155,15 @@ ActionResult leaseRevenue(db::Database& db, const std::string& params) {
       "COALESCE(SUM(b.paid_amount), 0) FROM wh_lease_bill b" +
           where.sql() + " GROUP BY month ORDER BY month",
       where.args());
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<LeaseRevenueRow> list;
+  list.reserve(rows->size());
   for (const auto& r : *rows) {
     const double amount = r.get_double(1);
     const double paid = r.get_double(2);
-    list.push_back(LeaseRevenueRow{r.get_text(0), amount, paid, amount - paid});
+    list.push_back({r.get_text(0), amount, paid, amount - paid});
   }
-  return read_answer(std::move(list));
+  return list;
 }
 
 }  // namespace orlu::industry::warehousing

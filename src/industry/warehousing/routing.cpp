@@ -174,7 +174,13 @@ Result<std::optional<TaskHeader>> read_task_header(db::Queryer& q, const TaskKin
   return std::optional<TaskHeader>(header_of(**row));
 }
 
-ActionResult list_tasks(db::Queryer& q, const TaskKind& kind, const std::string& status, const std::string& keyword) {
+void to_json(Json& j, const TaskList& list) {
+  j = Json::array();
+  for (const auto& header : list.headers) j.push_back(task_json(*list.kind, header));
+}
+
+Result<TaskList> list_tasks(db::Queryer& q, const TaskKind& kind, const std::string& status,
+                            const std::string& keyword) {
   std::string where;
   db::Params args;
   auto add = [&](const std::string& condition) {
@@ -197,26 +203,28 @@ ActionResult list_tasks(db::Queryer& q, const TaskKind& kind, const std::string&
       "FROM {1} h{4} ORDER BY h.id DESC LIMIT {5}",
       header_columns(kind), kind.header_table, kind.item_table, kind.item_key, where, kTaskListLimit);
   auto rows = q.Query(sql, args);
-  if (!rows) return ActionResult::failure(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  TaskList list{&kind, {}};
+  list.headers.reserve(rows->size());
   for (const auto& r : *rows) {
     TaskHeader h = header_of(r);
     h.item_count = r.get_int(11);
     h.done_count = r.get_int(12);
-    list.push_back(task_json(kind, h));
+    list.headers.push_back(std::move(h));
   }
-  return ActionResult::ok("", std::move(list));
+  return list;
 }
 
-ActionResult cancel_task(db::Database& db, const TaskKind& kind, std::int64_t id, const char* refusal) {
-  if (id == 0) return ActionResult::failure("缺少 ID");
+Status cancel_task(db::Database& db, const TaskKind& kind, std::int64_t id, const char* refusal) {
+  if (id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   auto cancelled = db.Exec(
       fmt::format("UPDATE {} SET status = 'cancelled' WHERE id = ? AND status = 'pending'", kind.header_table), {id});
-  if (!cancelled) return ActionResult::failure(cancelled.error());
-  if (cancelled->rows_affected == 1) return ActionResult::ok("已取消");
+  if (!cancelled) return std::unexpected(cancelled.error());
+  if (cancelled->rows_affected == 1) return {};
   auto exists = db::has_row(db, fmt::format("SELECT 1 FROM {} WHERE id = ?", kind.header_table), {id});
-  if (!exists) return ActionResult::failure(exists.error());
-  return ActionResult::failure(*exists ? refusal : kind.missing);
+  if (!exists) return std::unexpected(exists.error());
+  if (*exists) return fail(ErrorKind::refused, refusal);
+  return fail(ErrorKind::not_found, kind.missing);
 }
 
 Status CompletionMove::add_line(db::Queryer& tx, std::int64_t product_id, std::int64_t sku_id,

@@ -15,7 +15,7 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/plugin.h"
+#include "industry/warehousing/common.h"
 
 namespace orlu::industry::warehousing {
 
@@ -132,34 +132,51 @@ Json task_json(const TaskKind& kind, const TaskHeader& header);
 // One stored header without its counts; none when there is no such task.
 [[nodiscard]] Result<std::optional<TaskHeader>> read_task_header(db::Queryer& q, const TaskKind& kind, std::int64_t id);
 
+// Listed task headers of one kind, as a list of their JSON.
+struct TaskList {
+  const TaskKind* kind = nullptr;
+  std::vector<TaskHeader> headers;
+};
+void to_json(Json& j, const TaskList& list);
+
 // At most 300 headers with their counts, newest first: a non-empty `status`
 // exactly, a keyword that is not blank in the number, the source number or
 // the person.
-ActionResult list_tasks(db::Queryer& q, const TaskKind& kind, const std::string& status, const std::string& keyword);
+[[nodiscard]] Result<TaskList> list_tasks(db::Queryer& q, const TaskKind& kind, const std::string& status,
+                                          const std::string& keyword);
 
-// One task with its lines (left out when there are none), counted from them.
+// One task with its lines: the header's JSON with `items`, a list left out
+// when there are none.
 template <class Item>
-ActionResult get_task(db::Queryer& q, const TaskKind& kind, std::int64_t id,
-                      std::vector<Item> (*read_items)(db::Queryer&, std::int64_t)) {
-  if (id == 0) return ActionResult::failure("缺少 ID");
+struct Task {
+  const TaskKind* kind = nullptr;
+  TaskHeader header;
+  std::vector<Item> items;
+};
+template <class Item>
+void to_json(Json& j, const Task<Item>& task) {
+  j = task_json(*task.kind, task.header);
+  if (!task.items.empty()) j["items"] = json_list(task.items);
+}
+
+// One task with its lines, counted from them. A header that cannot be read
+// fails with the database's text alone.
+template <class Item>
+Result<Task<Item>> get_task(db::Queryer& q, const TaskKind& kind, std::int64_t id,
+                            std::vector<Item> (*read_items)(db::Queryer&, std::int64_t)) {
+  if (id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   auto header = read_task_header(q, kind, id);
-  if (!header) return ActionResult::failure(header.error().message);
-  if (!*header) return ActionResult::failure(kind.missing);
-  const auto items = read_items(q, id);
-  (*header)->item_count = std::ssize(items);
-  (*header)->done_count = std::ranges::count_if(items, [](const Item& i) { return i.status != "pending"; });
-  Json data = task_json(kind, **header);
-  if (!items.empty()) {
-    Json list = Json::array();
-    for (const auto& item : items) list.push_back(item);
-    data["items"] = std::move(list);
-  }
-  return ActionResult::ok("", std::move(data));
+  if (!header) return fail(ErrorKind::storage, header.error().message);
+  if (!*header) return fail(ErrorKind::not_found, kind.missing);
+  Task<Item> task{&kind, std::move(**header), read_items(q, id)};
+  task.header.item_count = std::ssize(task.items);
+  task.header.done_count = std::ranges::count_if(task.items, [](const Item& i) { return i.status != "pending"; });
+  return task;
 }
 
 // Cancels a pending task in one statement: `refusal` when it is no longer
 // pending, the database's error when the write fails.
-ActionResult cancel_task(db::Database& db, const TaskKind& kind, std::int64_t id, const char* refusal);
+[[nodiscard]] Status cancel_task(db::Database& db, const TaskKind& kind, std::int64_t id, const char* refusal);
 
 // The confirmed move that a completion writes, inserted with its first line.
 class CompletionMove {

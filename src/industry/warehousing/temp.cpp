@@ -143,27 +143,17 @@ Result<std::vector<TempLog>> temp_logs(db::Queryer& q, std::int64_t warehouse_id
   return scanTempLogs(*rows);
 }
 
-namespace {
-
-// The answer of an action that lists readings.
-ActionResult temp_log_answer(const Result<std::vector<TempLog>>& logs) {
-  if (!logs) return failed(logs.error());
-  return read_answer(json_list(*logs));
-}
-
-}  // namespace
-
-ActionResult ingestTempBatch(db::Database& db, const std::string& params) {
+Result<IngestedReadings> ingestTempBatch(db::Database& db, const std::string& params) {
   auto decoded = strict_params<ReadingBatch>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   const ReadingBatch& batch = *decoded;
-  if (batch.readings.empty()) return ActionResult::failure("无读数数据");
+  if (batch.readings.empty()) return fail(ErrorKind::invalid_input, "无读数数据");
   std::int64_t abnormal_count = 0;
   // All or nothing: a reading without a location or one the database refuses
   // leaves none of the batch behind.
   auto stored = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     for (const auto& reading : batch.readings) {
-      if (reading.location_id < 1) return fail("每条读数必须指定货位");
+      if (reading.location_id < 1) return fail(ErrorKind::invalid_input, "每条读数必须指定货位");
       const auto [found, limits] = loadThresholds(tx, reading.location_id);
       const bool abnormal = evalAbnormal(found, limits, reading.temperature, reading.humidity).abnormal;
       if (abnormal) ++abnormal_count;
@@ -177,39 +167,37 @@ ActionResult ingestTempBatch(db::Database& db, const std::string& params) {
     }
     return {};
   });
-  if (!stored) return failed(stored.error());
-  return written("已录入", Json{{"count", batch.readings.size()}, {"abnormal_count", abnormal_count}});
+  if (!stored) return std::unexpected(stored.error());
+  return IngestedReadings{batch.readings.size(), abnormal_count};
 }
 
-ActionResult listTempLogs(db::Database& db, const std::string& params) {
+Result<std::vector<TempLog>> listTempLogs(db::Database& db, const std::string& params) {
   const auto p = lenient_params<LogFilter>(params);
-  return temp_log_answer(
-      temp_logs(db, p.warehouse_id, p.location_id, p.only_abnormal, p.limit > 0 ? p.limit : kDefaultLogLimit));
+  return temp_logs(db, p.warehouse_id, p.location_id, p.only_abnormal, p.limit > 0 ? p.limit : kDefaultLogLimit);
 }
 
-ActionResult listTempAlerts(db::Database& db, const std::string& params) {
+Result<std::vector<TempLog>> listTempAlerts(db::Database& db, const std::string& params) {
   const auto p = lenient_params<AlertFilter>(params);
-  return temp_log_answer(temp_logs(db, p.warehouse_id, 0, true, p.limit > 0 ? p.limit : kDefaultAlertLimit));
+  return temp_logs(db, p.warehouse_id, 0, true, p.limit > 0 ? p.limit : kDefaultAlertLimit);
 }
 
-ActionResult listAlertCenter(db::Database& db, const std::string& params) {
+Result<AlertCenter> listAlertCenter(db::Database& db, const std::string& params) {
   const auto p = lenient_params<AlertFilter>(params);
-  // Each part that cannot be read is null with a count of 0.
-  Json expiring = nullptr;
-  if (auto soon = expiring_stock(db, params)) expiring = json_list(soon->list);
-  Json alerts = nullptr;
-  if (auto logs = temp_logs(db, p.warehouse_id, 0, true, kAlertCenterLimit)) alerts = json_list(*logs);
-  const auto count = [](const Json& list) { return list.is_array() ? list.size() : 0; };
-  return read_answer(Json{{"today", local_today()},
-                          {"expiring", expiring},
-                          {"expiring_count", count(expiring)},
-                          {"temp_alerts", alerts},
-                          {"temp_count", count(alerts)}});
+  AlertCenter center{local_today(), std::nullopt, 0, std::nullopt, 0};
+  if (auto soon = expiring_stock(db, params)) {
+    center.expiring_count = soon->list.size();
+    center.expiring = std::move(soon->list);
+  }
+  if (auto logs = temp_logs(db, p.warehouse_id, 0, true, kAlertCenterLimit)) {
+    center.temp_count = logs->size();
+    center.temp_alerts = std::move(*logs);
+  }
+  return center;
 }
 
 // ---- sources ----
 
-ActionResult listTempDevices(db::Database& db, const std::string& params) {
+Result<std::vector<TempDevice>> listTempDevices(db::Database& db, const std::string& params) {
   const auto p = lenient_params<DeviceFilter>(params);
   std::string sql =
       "SELECT d.id, d.warehouse_id, d.location_id, COALESCE(l.name, ''), d.name, COALESCE(d.provider, ''), "
@@ -221,21 +209,21 @@ ActionResult listTempDevices(db::Database& db, const std::string& params) {
   sql += where.sql();
   sql += " ORDER BY d.id DESC";
   auto rows = db.Query(sql, where.args());
-  if (!rows) return failed(rows.error());
-  Json list = Json::array();
+  if (!rows) return std::unexpected(rows.error());
+  std::vector<TempDevice> devices;
+  devices.reserve(rows->size());
   for (const auto& r : *rows) {
-    list.push_back(TempDevice{r.get_int(0), r.get_int(1), r.get_int(2), r.get_text(3), r.get_text(4), r.get_text(5),
-                              r.get_text(6), r.get_text(7), r.get_int(8), r.get_int(9), r.get_text(10),
-                              r.get_text(11)});
+    devices.push_back({r.get_int(0), r.get_int(1), r.get_int(2), r.get_text(3), r.get_text(4), r.get_text(5),
+                       r.get_text(6), r.get_text(7), r.get_int(8), r.get_int(9), r.get_text(10), r.get_text(11)});
   }
-  return read_answer(std::move(list));
+  return devices;
 }
 
-ActionResult saveTempDevice(db::Database& db, const std::string& params) {
+Result<TempDevice> saveTempDevice(db::Database& db, const std::string& params) {
   auto decoded = strict_params<TempDevice>(params);
-  if (!decoded) return failed(decoded.error());
+  if (!decoded) return std::unexpected(decoded.error());
   TempDevice device = std::move(*decoded);
-  if (trim_space(device.name).empty()) return ActionResult::failure("名称不能为空");
+  if (trim_space(device.name).empty()) return fail(ErrorKind::invalid_input, "名称不能为空");
   if (device.provider.empty()) device.provider = "manual";
   const db::Params values{device.warehouse_id,      device.location_id, device.name,
                           device.provider,          device.endpoint,    device.api_key_ref,
@@ -247,25 +235,23 @@ ActionResult saveTempDevice(db::Database& db, const std::string& params) {
                            "UPDATE wh_temp_device SET warehouse_id = ?, location_id = ?, name = ?, provider = ?, "
                            "endpoint = ?, api_key_ref = ?, pull_interval_sec = ?, status = ?, remark = ? WHERE id = ?",
                            args);
-    if (!updated) return failed(updated.error());
-    return written("保存成功", device);
+    if (!updated) return std::unexpected(updated.error());
+    return device;
   }
   auto inserted = db.Exec(
       "INSERT INTO wh_temp_device (warehouse_id, location_id, name, provider, endpoint, api_key_ref, "
       "pull_interval_sec, status, remark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       values);
-  if (!inserted) return failed(inserted.error());
+  if (!inserted) return std::unexpected(inserted.error());
   device.id = inserted->last_insert_id;
-  return written("保存成功", device);
+  return device;
 }
 
-ActionResult deleteTempDevice(db::Database& db, const std::string& params) {
+Status deleteTempDevice(db::Database& db, const std::string& params) {
   const auto p = lenient_params<IdParams>(params);
-  if (p.id == 0) return ActionResult::failure("缺少 ID");
+  if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   // Readings keep the device id they were delivered with.
-  auto deleted = db::run(db, "DELETE FROM wh_temp_device WHERE id = ?", {p.id});
-  if (!deleted) return failed(deleted.error());
-  return written("已删除");
+  return db::run(db, "DELETE FROM wh_temp_device WHERE id = ?", {p.id});
 }
 
 }  // namespace orlu::industry::warehousing

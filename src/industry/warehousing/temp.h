@@ -7,16 +7,18 @@
 // stored as NULL, never judged, and listed as null. Sources are records for
 // the user: `api_key_ref` is only the name a key is kept under elsewhere,
 // never a key, and nothing here pulls from an address or accepts pushes.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/plugin.h"
+#include "industry/warehousing/move.h"
 
 namespace orlu::industry::warehousing {
 
@@ -92,12 +94,30 @@ Judgement evalAbnormal(bool found, const locThresholds& limits, std::optional<do
                                                      std::int64_t location_id, bool only_abnormal, std::int64_t limit);
 std::vector<TempLog> scanTempLogs(const std::vector<db::Row>& rows);
 
-ActionResult listTempDevices(db::Database& db, const std::string& params);
-ActionResult saveTempDevice(db::Database& db, const std::string& params);
-ActionResult deleteTempDevice(db::Database& db, const std::string& params);
-ActionResult ingestTempBatch(db::Database& db, const std::string& params);
-ActionResult listTempLogs(db::Database& db, const std::string& params);
-ActionResult listTempAlerts(db::Database& db, const std::string& params);
-ActionResult listAlertCenter(db::Database& db, const std::string& params);
+// What a batch of readings stored: how many, and how many out of range.
+struct IngestedReadings {
+  std::size_t count = 0;
+  std::int64_t abnormal_count = 0;
+};
+ORLU_JSON_FIELDS(IngestedReadings, count, abnormal_count)
+
+// The alert centre: the stock expiring soon and the latest abnormal
+// readings; a part that cannot be read is null with a count of 0.
+struct AlertCenter {
+  std::string today;
+  std::optional<std::vector<LocationStock>> expiring;
+  std::size_t expiring_count = 0;
+  std::optional<std::vector<TempLog>> temp_alerts;
+  std::size_t temp_count = 0;
+};
+ORLU_JSON_FIELDS(AlertCenter, today, expiring, expiring_count, temp_alerts, temp_count)
+
+[[nodiscard]] Result<std::vector<TempDevice>> listTempDevices(db::Database& db, const std::string& params);
+[[nodiscard]] Result<TempDevice> saveTempDevice(db::Database& db, const std::string& params);
+[[nodiscard]] Status deleteTempDevice(db::Database& db, const std::string& params);
+[[nodiscard]] Result<IngestedReadings> ingestTempBatch(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<TempLog>> listTempLogs(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<TempLog>> listTempAlerts(db::Database& db, const std::string& params);
+[[nodiscard]] Result<AlertCenter> listAlertCenter(db::Database& db, const std::string& params);
 
 }  // namespace orlu::industry::warehousing

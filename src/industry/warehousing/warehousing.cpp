@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "industry/action_answer.h"
 #include "industry/lens_power_remark.h"
 #include "industry/registry.h"
 #include "industry/warehousing/box.h"
@@ -60,71 +61,72 @@ AddonModule pick_putaway_addon() {
 
 using Action = ActionResult (*)(db::Database&, const std::string&);
 
-// The module's actions by their exact names.
+// The module's actions by their exact names, each with the sentence its
+// answer carries on success.
 const std::map<std::string, Action, std::less<>>& action_table() {
   static const std::map<std::string, Action, std::less<>> table = {
       // location tree and plan layout
-      {"ListLocationTree", listLocationTree},
-      {"SaveLocation", saveLocation},
-      {"DeleteLocation", deleteLocation},
-      {"MoveLocationNode", moveLocationNode},
-      {"SetLocationStatus", setLocationStatus},
-      {"SaveLocationLayout", saveLocationLayout},
-      {"ListLayoutDecor", listLayoutDecor},
-      {"SaveLayoutDecor", saveLayoutDecor},
-      {"DeleteLayoutDecor", deleteLayoutDecor},
+      {"ListLocationTree", answered<listLocationTree>},
+      {"SaveLocation", answered<saveLocation, "保存成功">},
+      {"DeleteLocation", answered<deleteLocation, "已删除">},
+      {"MoveLocationNode", answered<moveLocationNode, "移动成功">},
+      {"SetLocationStatus", answered<setLocationStatus, "已更新">},
+      {"SaveLocationLayout", answered<saveLocationLayout, "布局已保存">},
+      {"ListLayoutDecor", answered<listLayoutDecor>},
+      {"SaveLayoutDecor", answered<saveLayoutDecor, "已保存">},
+      {"DeleteLayoutDecor", answered<deleteLayoutDecor, "已删除">},
       // box cells and SKU binding, location stock and moves
-      {"GenerateBoxes", generateBoxes},
-      {"BindLocationSku", bindLocationSku},
-      {"UnbindLocationSku", unbindLocationSku},
-      {"FindSkuLocations", findSkuLocations},
-      {"GetLocationSku", getLocationSku},
-      {"ListLocationStock", listLocationStock},
-      {"ListBatches", listBatches},
-      {"ListExpiringSoon", listExpiringSoon},
-      {"ListMoves", listMoves},
-      {"GetMove", getMove},
-      {"SaveMove", saveMove},
-      {"ConfirmMove", confirmMove},
-      {"DeleteMove", deleteMove},
+      {"GenerateBoxes", answered_with<generateBoxes, generated_boxes_text>},
+      {"BindLocationSku", answered<bindLocationSku, "绑定成功">},
+      {"UnbindLocationSku", answered<unbindLocationSku, "已解绑">},
+      {"FindSkuLocations", answered<findSkuLocations>},
+      {"GetLocationSku", answered<getLocationSku>},
+      {"ListLocationStock", answered<listLocationStock>},
+      {"ListBatches", answered<listBatches>},
+      {"ListExpiringSoon", answered<listExpiringSoon>},
+      {"ListMoves", answered<listMoves>},
+      {"GetMove", answered<getMove>},
+      {"SaveMove", answered<saveMove, "保存成功">},
+      {"ConfirmMove", answered<confirmMove, "已确认,货位库存已更新">},
+      {"DeleteMove", answered<deleteMove, "已删除">},
       // leases and their bills
-      {"ListLeases", listLeases},
-      {"GetLease", getLease},
-      {"SaveLease", saveLease},
-      {"DeleteLease", deleteLease},
-      {"TerminateLease", terminateLease},
-      {"ListLeaseBills", listLeaseBills},
-      {"GenerateLeaseBills", generateLeaseBills},
-      {"SettleLeaseBill", settleLeaseBill},
+      {"ListLeases", answered<listLeases>},
+      {"GetLease", answered<getLease>},
+      {"SaveLease", answered<saveLease, "保存成功">},
+      {"DeleteLease", answered<deleteLease, "已删除">},
+      {"TerminateLease", answered<terminateLease, "租约已终止">},
+      {"ListLeaseBills", answered<listLeaseBills>},
+      {"GenerateLeaseBills", answered_with<generateLeaseBills, generated_bills_text>},
+      {"SettleLeaseBill", answered<settleLeaseBill, "收款已登记">},
       // temperature monitoring and the alert centre
-      {"ListTempDevices", listTempDevices},
-      {"SaveTempDevice", saveTempDevice},
-      {"DeleteTempDevice", deleteTempDevice},
-      {"IngestTempBatch", ingestTempBatch},
-      {"ListTempLogs", listTempLogs},
-      {"ListTempAlerts", listTempAlerts},
-      {"ListAlertCenter", listAlertCenter},
+      {"ListTempDevices", answered<listTempDevices>},
+      {"SaveTempDevice", answered<saveTempDevice, "保存成功">},
+      {"DeleteTempDevice", answered<deleteTempDevice, "已删除">},
+      {"IngestTempBatch", answered<ingestTempBatch, "已录入">},
+      {"ListTempLogs", answered<listTempLogs>},
+      {"ListTempAlerts", answered<listTempAlerts>},
+      {"ListAlertCenter", answered<listAlertCenter>},
       // pick lists
-      {"CreatePick", createPick},
-      {"ListPicks", listPicks},
-      {"GetPick", getPick},
-      {"ConfirmPickItem", confirmPickItem},
-      {"CompletePick", completePick},
-      {"CancelPick", cancelPick},
+      {"CreatePick", answered_with<createPick, created_pick_text>},
+      {"ListPicks", answered<listPicks>},
+      {"GetPick", answered<getPick>},
+      {"ConfirmPickItem", answered<confirmPickItem, "已确认">},
+      {"CompletePick", answered<completePick, "拣货完成,已写入移库流水">},
+      {"CancelPick", answered<cancelPick, "已取消">},
       // putaway tasks and empty-box recommendation
-      {"CreatePutaway", createPutaway},
-      {"RecommendBox", recommendBox},
-      {"ListPutaways", listPutaways},
-      {"GetPutaway", getPutaway},
-      {"ConfirmPutawayItem", confirmPutawayItem},
-      {"CompletePutaway", completePutaway},
-      {"CancelPutaway", cancelPutaway},
-      {"GetBoxLabels", getBoxLabels},
+      {"CreatePutaway", answered_with<createPutaway, created_putaway_text>},
+      {"RecommendBox", answered<recommendBox>},
+      {"ListPutaways", answered<listPutaways>},
+      {"GetPutaway", answered<getPutaway>},
+      {"ConfirmPutawayItem", answered<confirmPutawayItem, "已上架确认">},
+      {"CompletePutaway", answered<completePutaway, "上架完成,已写入移库流水">},
+      {"CancelPutaway", answered<cancelPutaway, "已取消">},
+      {"GetBoxLabels", answered<getBoxLabels>},
       // warehouse reports
-      {"WarehouseOverview", warehouseOverview},
-      {"StockTurnover", stockTurnover},
-      {"TempCompliance", tempCompliance},
-      {"LeaseRevenue", leaseRevenue},
+      {"WarehouseOverview", answered<warehouseOverview>},
+      {"StockTurnover", answered<stockTurnover>},
+      {"TempCompliance", answered<tempCompliance>},
+      {"LeaseRevenue", answered<leaseRevenue>},
   };
   return table;
 }
