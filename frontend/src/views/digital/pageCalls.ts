@@ -1,6 +1,8 @@
 // The calls of the digital pages reduced to what the pages show: a list or
-// nothing, and the text a share leaves.
+// nothing, the text a share leaves, and the actions on a listed document.
+import { ref, type Ref } from 'vue'
 import { attempt } from '../../api/attempt'
+import { useConfirmedCall, type CallShow } from '../../composables/useConfirmedCall'
 import type { PsiResult } from '../../api/psi'
 import type { ShareResult } from '../../api/share'
 import { thrownText } from '../../api/psi'
@@ -12,6 +14,18 @@ export async function listOrEmpty<A extends unknown[], T>(
 ): Promise<T[]> {
   const got = await attempt(operation, args, '')
   return got.ok ? (got.answer.data ?? []) : []
+}
+
+/** A list a page reads again and again, empty after a failure; `loading` while a read runs. */
+export function useListOrEmpty<T>(fetch: () => Promise<PsiResult<T[]>>) {
+  const rows = ref([]) as Ref<T[]>
+  const loading = ref(false)
+  async function load(): Promise<void> {
+    loading.value = true
+    rows.value = await listOrEmpty(fetch, [])
+    loading.value = false
+  }
+  return { rows, loading, load }
 }
 
 export interface Notice {
@@ -36,4 +50,22 @@ export async function shareText(lead: string, share: () => Promise<ShareResult>)
     return { text: `${lead}\n${answer.url}`, ok: true }
   }
   return { text: answer.message || '分享失败', ok: false }
+}
+
+/** A page whose failures show in its notice line, cleared by a success, and which reads its list again after one. */
+export const inNoticeLine = (notice: Ref<string>, reload: () => Promise<unknown>): CallShow => ({
+  failure: notice,
+  success: () => (notice.value = ''),
+  reload,
+})
+
+/**
+ * The actions on a listed document as `page` shows their answers: `action`
+ * makes the one that asks `ask`, then calls `call` on the document's id.
+ */
+export function useDocumentActions(page: CallShow) {
+  const { run } = useConfirmedCall(page)
+  return function action<T>(ask: string, call: (id: number) => Promise<PsiResult<T>>) {
+    return (document: { id: number }) => run({ ask, call, args: [document.id], failed: '操作失败' })
+  }
 }
