@@ -1,6 +1,6 @@
 // The calls of the digital pages reduced to what the pages show: a list or
 // nothing, the text a share leaves, and the actions on a listed document.
-import { ref, type Ref } from 'vue'
+import { ref, watch, type Ref } from 'vue'
 import { attempt } from '../../api/attempt'
 import { useConfirmedCall, type CallShow } from '../../composables/useConfirmedCall'
 import type { PsiResult } from '../../api/psi'
@@ -56,6 +56,22 @@ export async function shareText(lead: string, share: () => Promise<ShareResult>)
 export const inNoticeLine = (notice: Ref<string>, reload: () => Promise<unknown>): CallShow => ({
   failure: notice,
   success: () => (notice.value = ''),
+  reload,
+})
+
+/** The notice of a page that shares: a failure to read its list shows there too. */
+export function useListNotice(failure: Ref<string>): Ref<Notice | null> {
+  const notice = ref<Notice | null>(null)
+  watch(failure, (text) => {
+    if (text) notice.value = { text, ok: false }
+  })
+  return notice
+}
+
+/** A page whose failures show in its notice, cleared by a success, and which reads its list again after one. */
+export const inNotice = (notice: Ref<Notice | null>, reload: () => Promise<unknown>): CallShow => ({
+  failure: (text) => (notice.value = { text, ok: false }),
+  success: () => (notice.value = null),
   reload,
 })
 
