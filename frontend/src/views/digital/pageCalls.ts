@@ -1,8 +1,9 @@
 // The calls of the digital pages reduced to what the pages show: a list or
 // nothing, the text a share leaves, and the actions on a listed document.
-import { ref, watch, type Ref } from 'vue'
+import { onMounted, ref, watch, type Ref } from 'vue'
 import { attempt } from '../../api/attempt'
 import { useConfirmedCall, type CallShow } from '../../composables/useConfirmedCall'
+import { useSearchedList } from '../../composables/useListLoad'
 import type { PsiResult } from '../../api/psi'
 import type { ShareResult } from '../../api/share'
 import { thrownText } from '../../api/psi'
@@ -84,4 +85,17 @@ export function useDocumentActions(page: CallShow) {
   return function action<T>(ask: string, call: (id: number) => Promise<PsiResult<T>>) {
     return (document: { id: number }) => run({ ask, call, args: [document.id], failed: '操作失败' })
   }
+}
+
+/**
+ * The list of a document page: read with the page's search words once the
+ * page is mounted and whenever they change. A failure to read it and the
+ * refusal of an action on it (`action`, or `run` for one not asked) show in
+ * the page's notice line.
+ */
+export function useDocumentList<T>(fetch: (search: string) => Promise<PsiResult<T[]>>) {
+  const { failure: notice, ...list } = useSearchedList(fetch)
+  onMounted(list.load)
+  const show = inNoticeLine(notice, list.load)
+  return { ...list, notice, action: useDocumentActions(show), run: useConfirmedCall(show).run }
 }
