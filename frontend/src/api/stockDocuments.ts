@@ -15,7 +15,7 @@ export interface OrderAllocation {
 }
 
 /** What a line of a stocktake and of a transfer both carry; quantities in the product's base unit. */
-interface StockDocumentLine {
+export interface StockDocumentLine {
   id: number
   product_id: number
   /** Names the line in a shortage message ("商品ID=n" when empty). */
@@ -39,7 +39,7 @@ export interface StockAdjustItem extends StockDocumentLine {
 }
 
 /** What a stocktake and a transfer both carry; `items` and `batches` are null in a list. */
-interface StockDocumentHead<Item> {
+export interface StockDocumentHead<Item> {
   /** 0 for a new document. */
   id: number
   order_no: string
