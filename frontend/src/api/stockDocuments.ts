@@ -14,76 +14,66 @@ export interface OrderAllocation {
   quantity: number
 }
 
-/** One counted product of a stocktake; quantities in the product's base unit. */
-export interface StockAdjustItem {
+/** What a line of a stocktake and of a transfer both carry; quantities in the product's base unit. */
+export interface StockDocumentLine {
   id: number
-  adjust_id: number
   product_id: number
+  /** Names the line in a shortage message ("商品ID=n" when empty). */
   product_name: string
   product_code: string
   unit: string
+  /** Unit cost at which the line moves stock (on both sides of a transfer). */
+  cost_price: number
+  remark: string
+}
+
+/** One counted product of a stocktake. */
+export interface StockAdjustItem extends StockDocumentLine {
+  adjust_id: number
   /** The stock the counter was shown. */
   system_qty: number
   /** The stock counted. */
   actual_qty: number
   /** actual_qty − system_qty; the save recomputes it. */
   diff_qty: number
-  /** Unit cost at which the difference moves stock. */
-  cost_price: number
-  remark: string
 }
 
-/** A stocktake ("PD…"); `items` and `batches` are null in a list. */
-export interface StockAdjust {
-  /** 0 for a new stocktake. */
+/** What a stocktake and a transfer both carry; `items` and `batches` are null in a list. */
+export interface StockDocumentHead<Item> {
+  /** 0 for a new document. */
   id: number
   order_no: string
-  warehouse_id: number
-  warehouse_name: string
-  /** YYYY-MM-DD; the first save fills in today when empty. */
-  adjust_date: string
   remark: string
   status: number
   operator_id: number
   operator_name: string
   created_at: string
-  items: StockAdjustItem[] | null
+  items: Item[] | null
   batches: OrderAllocation[] | null
 }
 
-/** One product moved by a transfer; quantity in the product's base unit. */
-export interface StockTransferItem {
-  id: number
-  transfer_id: number
-  product_id: number
-  /** Names the line in a shortage message ("商品ID=n" when empty). */
-  product_name: string
-  product_code: string
-  unit: string
-  quantity: number
-  /** Unit cost of the movement on both sides. */
-  cost_price: number
-  remark: string
+/** A stocktake ("PD…"). */
+export interface StockAdjust extends StockDocumentHead<StockAdjustItem> {
+  warehouse_id: number
+  warehouse_name: string
+  /** YYYY-MM-DD; the first save fills in today when empty. */
+  adjust_date: string
 }
 
-/** A stock transfer ("DB…"); `items` and `batches` are null in a list. */
-export interface StockTransfer {
-  /** 0 for a new transfer. */
-  id: number
-  order_no: string
+/** One product moved by a transfer. */
+export interface StockTransferItem extends StockDocumentLine {
+  transfer_id: number
+  quantity: number
+}
+
+/** A stock transfer ("DB…"). */
+export interface StockTransfer extends StockDocumentHead<StockTransferItem> {
   from_warehouse_id: number
   from_warehouse_name: string
   to_warehouse_id: number
   to_warehouse_name: string
   /** YYYY-MM-DD; the first save fills in today when empty. */
   transfer_date: string
-  remark: string
-  status: number
-  operator_id: number
-  operator_name: string
-  created_at: string
-  items: StockTransferItem[] | null
-  batches: OrderAllocation[] | null
 }
 
 /** A product's stock and cost in one warehouse (0 and 0 without a stock row). */

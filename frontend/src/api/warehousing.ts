@@ -131,10 +131,9 @@ export const listProductSkus = (productId: number): Promise<PsiResult<ProductSku
 
 // ---- pick lists and putaway tasks
 
-/** One line of a pick list, in route order. */
-export interface PickItem {
+/** What a line of a pick list and of a putaway task both carry: the product and its cell, in route order. */
+interface TaskLine {
   id: number
-  pick_id: number
   product_id: number
   sku_id: number
   product_name: string
@@ -144,33 +143,44 @@ export interface PickItem {
   location_code: string
   location_path: string
   quantity: number
+  sort_order: number
+}
+
+/** One line of a pick list, in route order. */
+export interface PickItem extends TaskLine {
+  pick_id: number
   picked_qty: number
   /** "pending", "picked" or "short". */
   status: string
   short_reason: string
   picker: string
   picked_at: string
-  sort_order: number
 }
 
-/** A pick list; `items` only when read one by one. */
-export interface Pick {
+/**
+ * What a pick list and a putaway task both carry. `source_type` is "sale",
+ * "processing" or "manual" for a pick list, "purchase" or "manual" for a
+ * putaway task; `status` is "pending", "done" or "cancelled".
+ */
+interface TaskHead<Line> {
   id: number
-  pick_no: string
   warehouse_id: number
-  /** "sale", "processing" or "manual". */
   source_type: string
   source_id: number
   source_no: string
-  /** "pending", "done" or "cancelled". */
   status: string
-  picker: string
   remark: string
   created_at: string
   completed_at: string
   item_count: number
   done_count: number
-  items?: PickItem[]
+  items?: Line[]
+}
+
+/** A pick list; `items` only when read one by one. */
+export interface Pick extends TaskHead<PickItem> {
+  pick_no: string
+  picker: string
 }
 
 /** What a new pick list or putaway task is made from. */
@@ -213,46 +223,21 @@ export const completePick = (id: number, picker: string): Promise<PsiResult<null
 export const cancelPick = (id: number): Promise<PsiResult<null>> => IndustryCallHelper<null>('CancelPick', { id })
 
 /** One line of a putaway task, in route order. */
-export interface PutawayItem {
-  id: number
+export interface PutawayItem extends TaskLine {
   putaway_id: number
-  product_id: number
-  sku_id: number
-  product_name: string
-  sku_label: string
-  sku_barcode: string
-  location_id: number
-  location_code: string
-  location_path: string
   /** 1 when the target is a proposed empty box. */
   recommended: number
-  quantity: number
   put_qty: number
   /** "pending" or "done". */
   status: string
   operator: string
   put_at: string
-  sort_order: number
 }
 
 /** A putaway task; `items` only when read one by one. */
-export interface Putaway {
-  id: number
+export interface Putaway extends TaskHead<PutawayItem> {
   putaway_no: string
-  warehouse_id: number
-  /** "purchase" or "manual". */
-  source_type: string
-  source_id: number
-  source_no: string
-  /** "pending", "done" or "cancelled". */
-  status: string
   operator: string
-  remark: string
-  created_at: string
-  completed_at: string
-  item_count: number
-  done_count: number
-  items?: PutawayItem[]
 }
 
 export interface CreatedPutaway {

@@ -4,7 +4,7 @@ import { computed, onMounted, ref, type Ref } from 'vue'
 import { attempt } from '../api/attempt'
 import { listProducts, listWarehouses, type Product, type Warehouse } from '../api/masterData'
 import type { PsiResult } from '../api/psi'
-import type { OrderAllocation } from '../api/stockDocuments'
+import type { StockDocumentHead, StockDocumentLine } from '../api/stockDocuments'
 import { useClientSort } from '../components/clientSort'
 import type { BatchRow } from '../components/orders/pickerTypes'
 import { pickedAllocations, restorePicks } from '../views/stock/stockBatchPicks'
@@ -12,22 +12,10 @@ import { useBatchChoices } from './useBatchChoices'
 import { useConfirmedCall } from './useConfirmedCall'
 
 /** What a document line has whatever the document. */
-export interface StockLine {
-  id: number
-  product_id: number
-  product_name: string
-  product_code: string
-  unit: string
-  cost_price: number
-}
+export type StockLine = StockDocumentLine
 
 /** What a document has whatever its kind; `items` and `batches` are null in a list. */
-export interface StockDocument<I extends StockLine> {
-  id: number
-  order_no: string
-  items: I[] | null
-  batches: OrderAllocation[] | null
-}
+export type StockDocument<I extends StockLine> = StockDocumentHead<I>
 
 /** A line on the form: the line and the batches picked for it. */
 export type FormLine<I extends StockLine> = I & { picks: BatchRow[] }

@@ -2,7 +2,7 @@
 // cash, the discount, the remark, the salesmen and the chosen batches; with
 // the price editor of a line.
 import { nextTick, ref } from 'vue'
-import { ElMessageBox } from 'element-plus'
+import { confirmed } from '../useConfirmedCall'
 import type { Product } from '../../api/masterData'
 import type { CheckoutLine } from '../../views/pos/posCheckout'
 import { cents } from '../../views/pos/posTotals'
@@ -91,11 +91,7 @@ export function useTillCart(showNotice: (text: string) => void) {
 
   async function clearCart(): Promise<void> {
     if (cart.value.length === 0) return
-    try {
-      await ElMessageBox.confirm('确定清空购物车？', '清空', { type: 'warning' })
-    } catch {
-      return
-    }
+    if (!(await confirmed({ text: '确定清空购物车？', title: '清空' }))) return
     emptyCart()
   }
 

@@ -4,6 +4,7 @@ import type { AnyOrder } from './orderKinds'
 import type { OrderItem, OrderKind, OrderSalesman } from '../../api/orders'
 import { roundTo, type LineField } from '../../components/orders/lineArithmetic'
 import type { BatchRow, StockBatchOption } from '../../components/orders/pickerTypes'
+import { filledRows, lineOfAllocation, rowAllocations } from '../../components/orders/batchPicks'
 
 export interface EditLine extends OrderItem {
   /** The fields the user edited last. */
@@ -76,28 +77,14 @@ export function salesAllocations(
   const allocations: OrderAllocation[] = []
   for (const line of lines) {
     if (!managed(line.product_id)) continue
-    const rows = line.batchRows.filter((r) => r.batch_no !== '' && Number(r.quantity) > 0)
+    const { rows, total: sum } = filledRows(line.batchRows)
     if (rows.length === 0) continue
-    const sum = roundTo(
-      rows.reduce((s, r) => s + Number(r.quantity), 0),
-      4,
-    )
     const need = Math.abs(Number(line.quantity) || 0)
     if (Math.abs(sum - need) > 0.0001) {
       return { error: `「${line.product_name}」批次分配数量(${sum})与明细数量(${need})不一致` }
     }
     const sign = (Number(line.quantity) || 0) < 0 ? -1 : 1
-    for (const row of rows) {
-      const batch = batchesOf(line.product_id).find((b) => b.batch_no === row.batch_no)
-      allocations.push({
-        item_id: line.id,
-        product_id: line.product_id,
-        batch_no: row.batch_no,
-        prod_date: batch?.prod_date ?? '',
-        expire_date: batch?.expire_date ?? '',
-        quantity: sign * Number(row.quantity),
-      })
-    }
+    allocations.push(...rowAllocations(line, rows, batchesOf(line.product_id), sign))
   }
   return { allocations }
 }
@@ -106,9 +93,7 @@ export function salesAllocations(
 export function restoreAllocations(kind: OrderKind, lines: EditLine[], batches: OrderAllocation[]): void {
   if (kind === 'sales') {
     for (const a of batches) {
-      const line =
-        a.item_id > 0 ? lines.find((l) => l.id === a.item_id) : lines.find((l) => l.product_id === a.product_id)
-      line?.batchRows.push({ batch_no: a.batch_no, quantity: Math.abs(a.quantity) })
+      lineOfAllocation(lines, a)?.batchRows.push({ batch_no: a.batch_no, quantity: Math.abs(a.quantity) })
     }
     return
   }

@@ -34,3 +34,28 @@ export function downloadLfCsv(fileName: string, header: string[], rows: unknown[
   const text = csvText(header, rows).replace(/\r\n/g, '\n')
   downloadBlob(new Blob([text], { type: 'text/csv;charset=utf-8' }), fileName)
 }
+
+/** What a new stock document (stocktake or transfer) starts with besides its warehouses and date. */
+export const blankDocument = () => ({
+  id: 0,
+  order_no: '',
+  remark: '',
+  status: 1,
+  operator_id: 0,
+  operator_name: '',
+  created_at: '',
+  items: [],
+  batches: [],
+})
+
+/** What a new line of a stock document starts with besides its quantities: no product, no batch picks. */
+export const blankDocumentLine = () => ({
+  picks: [],
+  id: 0,
+  product_id: 0,
+  product_name: '',
+  product_code: '',
+  unit: '',
+  cost_price: 0,
+  remark: '',
+})
