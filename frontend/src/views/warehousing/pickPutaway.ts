@@ -45,6 +45,88 @@ export const PUTAWAY_SOURCE_WORDS: Readonly<Record<string, string>> = {
   manual: '手工',
 }
 
+/** What pick lists and putaway tasks both hold. */
+export interface TaskRecord {
+  id: number
+  source_type: string
+  source_no: string
+  status: string
+  created_at: string
+  completed_at: string
+  item_count: number
+  done_count: number
+}
+
+/** How one kind of task names its number and person, words its values and files its list. */
+export interface TaskKind<T extends TaskRecord> {
+  statusWords: Readonly<Record<string, string>>
+  sourceWords: Readonly<Record<string, string>>
+  no: (task: T) => string
+  person: (task: T) => string
+  /** What a list entry shows after the progress. */
+  progressUnit: string
+  listFile: string
+  listHeader: readonly string[]
+  /** One task with its lines as a CSV file. */
+  taskCsv: (task: T) => CsvFile
+  /** The page's texts: its test id prefix, the creation button and dialog, the list and the head. */
+  page: {
+    testid: string
+    create: string
+    sourceTypes: readonly { value: string; label: string }[]
+    numberLabel: string
+    numberMissing: string
+    search: string
+    empty: string
+    none: string
+    personWord: string
+  }
+}
+
+export const PICK_KIND: TaskKind<PickList> = {
+  statusWords: PICK_STATUS_WORDS,
+  sourceWords: PICK_SOURCE_WORDS,
+  no: (p) => p.pick_no,
+  person: (p) => p.picker,
+  progressUnit: ' 行',
+  taskCsv: (p) => pickCsv(p),
+  listFile: '拣货单列表.csv',
+  listHeader: ['拣货单号', '来源', '来源单号', '状态', '进度', '拣货人', '创建时间', '完成时间'],
+  page: {
+    testid: 'pick',
+    create: '生成拣货单',
+    sourceTypes: PICK_SOURCE_CHOICES,
+    numberLabel: '来源单号',
+    numberMissing: '请输入来源单号',
+    search: '单号/拣货人...',
+    empty: '暂无拣货单',
+    none: '选择左侧拣货单查看明细',
+    personWord: '拣货人',
+  },
+}
+
+export const PUTAWAY_KIND: TaskKind<Putaway> = {
+  statusWords: PUTAWAY_STATUS_WORDS,
+  sourceWords: PUTAWAY_SOURCE_WORDS,
+  no: (t) => t.putaway_no,
+  person: (t) => t.operator,
+  progressUnit: '',
+  taskCsv: (t) => putawayCsv(t),
+  listFile: '上架任务列表.csv',
+  listHeader: ['任务单号', '来源', '来源单号', '状态', '进度', '操作人', '创建时间', '完成时间'],
+  page: {
+    testid: 'putaway',
+    create: '从采购单生成上架任务',
+    sourceTypes: [{ value: 'purchase', label: '采购单' }],
+    numberLabel: '采购单号',
+    numberMissing: '请输入采购单号',
+    search: '单号/操作人...',
+    empty: '暂无上架任务',
+    none: '选择左侧上架任务查看明细',
+    personWord: '操作人',
+  },
+}
+
 /** The word of a stored value; an unknown value is shown as it is. */
 export const wordOf = (words: Readonly<Record<string, string>>, value: string): string =>
   Object.hasOwn(words, value) ? words[value] : value
@@ -134,6 +216,24 @@ export interface CsvFile {
 /** Rows of the warehousing CSV files end with a line feed. */
 export const CSV_LINE_END = '\n'
 
+/** The list of tasks of one kind as a CSV file. */
+export function taskListCsv<T extends TaskRecord>(kind: TaskKind<T>, tasks: readonly T[]): CsvFile {
+  return {
+    fileName: kind.listFile,
+    header: [...kind.listHeader],
+    rows: tasks.map((t) => [
+      kind.no(t),
+      wordOf(kind.sourceWords, t.source_type),
+      t.source_no,
+      wordOf(kind.statusWords, t.status),
+      progressText(t),
+      kind.person(t),
+      t.created_at,
+      t.completed_at,
+    ]),
+  }
+}
+
 export function pickCsv(pick: PickList): CsvFile {
   return {
     fileName: `拣货记录_${pick.pick_no}.csv`,
@@ -154,22 +254,7 @@ export function pickCsv(pick: PickList): CsvFile {
   }
 }
 
-export function pickListCsv(picks: readonly PickList[]): CsvFile {
-  return {
-    fileName: '拣货单列表.csv',
-    header: ['拣货单号', '来源', '来源单号', '状态', '进度', '拣货人', '创建时间', '完成时间'],
-    rows: picks.map((p) => [
-      p.pick_no,
-      wordOf(PICK_SOURCE_WORDS, p.source_type),
-      p.source_no,
-      wordOf(PICK_STATUS_WORDS, p.status),
-      progressText(p),
-      p.picker,
-      p.created_at,
-      p.completed_at,
-    ]),
-  }
-}
+export const pickListCsv = (picks: readonly PickList[]): CsvFile => taskListCsv(PICK_KIND, picks)
 
 export function putawayCsv(task: Putaway): CsvFile {
   return {
@@ -191,22 +276,7 @@ export function putawayCsv(task: Putaway): CsvFile {
   }
 }
 
-export function putawayListCsv(tasks: readonly Putaway[]): CsvFile {
-  return {
-    fileName: '上架任务列表.csv',
-    header: ['任务单号', '来源', '来源单号', '状态', '进度', '操作人', '创建时间', '完成时间'],
-    rows: tasks.map((t) => [
-      t.putaway_no,
-      wordOf(PUTAWAY_SOURCE_WORDS, t.source_type),
-      t.source_no,
-      wordOf(PUTAWAY_STATUS_WORDS, t.status),
-      progressText(t),
-      t.operator,
-      t.created_at,
-      t.completed_at,
-    ]),
-  }
-}
+export const putawayListCsv = (tasks: readonly Putaway[]): CsvFile => taskListCsv(PUTAWAY_KIND, tasks)
 
 // ---- the task list
 
@@ -222,27 +292,20 @@ export interface TaskEntry {
   person: string
 }
 
-export const pickEntry = (p: PickList): TaskEntry => ({
-  id: p.id,
-  no: p.pick_no,
-  status: p.status,
-  statusWord: wordOf(PICK_STATUS_WORDS, p.status),
-  source: `${wordOf(PICK_SOURCE_WORDS, p.source_type)} ${p.source_no}`.trim(),
-  progress: `${progressText(p)} 行`,
-  createdAt: p.created_at,
-  person: p.picker,
+export const taskEntry = <T extends TaskRecord>(kind: TaskKind<T>, t: T): TaskEntry => ({
+  id: t.id,
+  no: kind.no(t),
+  status: t.status,
+  statusWord: wordOf(kind.statusWords, t.status),
+  source: `${wordOf(kind.sourceWords, t.source_type)} ${t.source_no}`.trim(),
+  progress: progressText(t) + kind.progressUnit,
+  createdAt: t.created_at,
+  person: kind.person(t),
 })
 
-export const putawayEntry = (t: Putaway): TaskEntry => ({
-  id: t.id,
-  no: t.putaway_no,
-  status: t.status,
-  statusWord: wordOf(PUTAWAY_STATUS_WORDS, t.status),
-  source: `${wordOf(PUTAWAY_SOURCE_WORDS, t.source_type)} ${t.source_no}`.trim(),
-  progress: progressText(t),
-  createdAt: t.created_at,
-  person: t.operator,
-})
+export const pickEntry = (p: PickList): TaskEntry => taskEntry(PICK_KIND, p)
+
+export const putawayEntry = (t: Putaway): TaskEntry => taskEntry(PUTAWAY_KIND, t)
 
 // ---- box labels
 
