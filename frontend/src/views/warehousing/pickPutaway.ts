@@ -57,74 +57,57 @@ export interface TaskRecord {
   done_count: number
 }
 
-/** How one kind of task names its number and person, words its values and files its list. */
+/** How one kind of task names itself, its number and person, words its values and files its lines. */
 export interface TaskKind<T extends TaskRecord> {
+  /** What one task is called ("拣货单"), and the heading of its number in the list file. */
+  noun: string
+  noHeading: string
+  no: (task: T) => string
+  personWord: string
+  person: (task: T) => string
   statusWords: Readonly<Record<string, string>>
   sourceWords: Readonly<Record<string, string>>
-  no: (task: T) => string
-  person: (task: T) => string
   /** What a list entry shows after the progress. */
   progressUnit: string
-  listFile: string
-  listHeader: readonly string[]
   /** One task with its lines as a CSV file. */
   taskCsv: (task: T) => CsvFile
-  /** The page's texts: its test id prefix, the creation button and dialog, the list and the head. */
-  page: {
-    testid: string
-    create: string
-    sourceTypes: readonly { value: string; label: string }[]
-    numberLabel: string
-    numberMissing: string
-    search: string
-    empty: string
-    none: string
-    personWord: string
-  }
+  /** The page: its test id prefix, and the creation button and dialog. */
+  testid: string
+  create: string
+  sourceTypes: readonly { value: string; label: string }[]
+  numberLabel: string
 }
 
 export const PICK_KIND: TaskKind<PickList> = {
+  noun: '拣货单',
+  noHeading: '拣货单号',
+  no: (p) => p.pick_no,
+  personWord: '拣货人',
+  person: (p) => p.picker,
   statusWords: PICK_STATUS_WORDS,
   sourceWords: PICK_SOURCE_WORDS,
-  no: (p) => p.pick_no,
-  person: (p) => p.picker,
   progressUnit: ' 行',
   taskCsv: (p) => pickCsv(p),
-  listFile: '拣货单列表.csv',
-  listHeader: ['拣货单号', '来源', '来源单号', '状态', '进度', '拣货人', '创建时间', '完成时间'],
-  page: {
-    testid: 'pick',
-    create: '生成拣货单',
-    sourceTypes: PICK_SOURCE_CHOICES,
-    numberLabel: '来源单号',
-    numberMissing: '请输入来源单号',
-    search: '单号/拣货人...',
-    empty: '暂无拣货单',
-    none: '选择左侧拣货单查看明细',
-    personWord: '拣货人',
-  },
+  testid: 'pick',
+  create: '生成拣货单',
+  sourceTypes: PICK_SOURCE_CHOICES,
+  numberLabel: '来源单号',
 }
 
 export const PUTAWAY_KIND: TaskKind<Putaway> = {
+  noun: '上架任务',
+  noHeading: '任务单号',
+  no: (t) => t.putaway_no,
+  personWord: '操作人',
+  person: (t) => t.operator,
   statusWords: PUTAWAY_STATUS_WORDS,
   sourceWords: PUTAWAY_SOURCE_WORDS,
-  no: (t) => t.putaway_no,
-  person: (t) => t.operator,
   progressUnit: '',
   taskCsv: (t) => putawayCsv(t),
-  listFile: '上架任务列表.csv',
-  listHeader: ['任务单号', '来源', '来源单号', '状态', '进度', '操作人', '创建时间', '完成时间'],
-  page: {
-    testid: 'putaway',
-    create: '从采购单生成上架任务',
-    sourceTypes: [{ value: 'purchase', label: '采购单' }],
-    numberLabel: '采购单号',
-    numberMissing: '请输入采购单号',
-    search: '单号/操作人...',
-    empty: '暂无上架任务',
-    none: '选择左侧上架任务查看明细',
-    personWord: '操作人',
-  },
+  testid: 'putaway',
+  create: '从采购单生成上架任务',
+  sourceTypes: [{ value: 'purchase', label: '采购单' }],
+  numberLabel: '采购单号',
 }
 
 /** The word of a stored value; an unknown value is shown as it is. */
@@ -219,8 +202,8 @@ export const CSV_LINE_END = '\n'
 /** The list of tasks of one kind as a CSV file. */
 export function taskListCsv<T extends TaskRecord>(kind: TaskKind<T>, tasks: readonly T[]): CsvFile {
   return {
-    fileName: kind.listFile,
-    header: [...kind.listHeader],
+    fileName: `${kind.noun}列表.csv`,
+    header: [kind.noHeading, '来源', '来源单号', '状态', '进度', kind.personWord, '创建时间', '完成时间'],
     rows: tasks.map((t) => [
       kind.no(t),
       wordOf(kind.sourceWords, t.source_type),
