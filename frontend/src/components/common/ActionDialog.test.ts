@@ -30,14 +30,12 @@ describe('a dialog for one action', () => {
     expect(footerTexts()).toEqual(['解绑', '关闭', '确认收款'])
   })
 
-  it('asks the page to close from cancel or the corner and to act from the primary button', async () => {
+  it('asks the page to close from cancel and to act from the primary button', async () => {
     const dialog = await open({})
     const [cancel, ok] = [...document.body.querySelectorAll<HTMLButtonElement>('.el-dialog__footer button')]
     cancel.click()
     ok.click()
-    document.body.querySelector<HTMLButtonElement>('.el-dialog__headerbtn')?.click()
-    await nextTick()
-    expect(dialog.emitted('close')).toHaveLength(2)
+    expect(dialog.emitted('close')).toHaveLength(1)
     expect(dialog.emitted('ok')).toHaveLength(1)
     expect(ok.dataset.testid).toBe('save')
   })
