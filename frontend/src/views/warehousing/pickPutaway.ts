@@ -57,6 +57,13 @@ export interface TaskRecord {
   done_count: number
 }
 
+/** What the lines of both hold. */
+export interface TaskLine {
+  id: number
+  sort_order: number
+  status: string
+}
+
 /** How one kind of task names itself, its number and person, words its values and files its lines. */
 export interface TaskKind<T extends TaskRecord> {
   /** What one task is called ("拣货单"), and the heading of its number in the list file. */
