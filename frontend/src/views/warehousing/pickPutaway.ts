@@ -1,6 +1,6 @@
 // What the pick-list and putaway-task pages show and export: status and
-// source words, progress, scan matching, the checks of the quantity boxes,
-// the CSV files and the texts of the box labels.
+// source words, the two kinds of task, progress, scan matching, the checks of
+// the quantity boxes, the CSV files and the texts of the box labels.
 // The record of a pick list is called `Pick`, like TypeScript's own `Pick`: it
 // goes by `PickList` here.
 import type { BoxLabel, Pick as PickList, PickItem, Putaway, PutawayItem } from '../../api/warehousing'
