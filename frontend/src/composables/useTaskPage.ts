@@ -9,6 +9,7 @@ import type { TaskSource } from '../api/warehousing'
 import { usePageMenu, type MenuEntry } from '../components/common/contextMenu'
 import { downloadCsv } from '../components/orders/csvDownload'
 import { useConfirmedCall } from './useConfirmedCall'
+import { useLatestRead } from './useLatestRead'
 import { CSV_LINE_END, pendingCount, pendingHint, type CsvFile } from '../views/warehousing/pickPutaway'
 
 interface Task<L> {
@@ -61,17 +62,14 @@ export function useTaskPage<T extends Task<L>, L extends { status: string }>(cal
   const status = ref('')
   const keyword = ref('')
   const tasks = ref<T[]>([]) as Ref<T[]>
-  const listing = ref(false)
   const current = ref<T | null>(null) as Ref<T | null>
-  let listNo = 0
-  let openNo = 0
+  const { loading: listing, latest: latestList } = useLatestRead()
+  const { latest: latestOpen } = useLatestRead()
 
   async function loadList(): Promise<void> {
-    const mine = ++listNo
-    listing.value = true
-    const got = await attempt(calls.list, [status.value, keyword.value], '加载失败')
-    if (mine !== listNo) return
-    listing.value = false
+    const read = await latestList(() => attempt(calls.list, [status.value, keyword.value], '加载失败'))
+    if (!read) return
+    const got = read.value
     if (got.ok) tasks.value = got.answer.data ?? []
     else ElMessage.error(got.error)
   }
@@ -79,9 +77,9 @@ export function useTaskPage<T extends Task<L>, L extends { status: string }>(cal
   onMounted(() => void loadList())
 
   async function open(id: number): Promise<void> {
-    const mine = ++openNo
-    const got = await attempt(calls.get, [id], '加载失败')
-    if (mine !== openNo) return
+    const read = await latestOpen(() => attempt(calls.get, [id], '加载失败'))
+    if (!read) return
+    const got = read.value
     if (!got.ok || !got.answer.data) {
       ElMessage.error(got.ok ? '加载失败' : got.error)
       return

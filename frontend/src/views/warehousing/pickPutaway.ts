@@ -1,6 +1,6 @@
 // What the pick-list and putaway-task pages show and export: status and
-// source words, progress, scan matching, the checks of the quantity boxes,
-// the CSV files and the texts of the box labels.
+// source words, the two kinds of task, progress, scan matching, the checks of
+// the quantity boxes, the CSV files and the texts of the box labels.
 // The record of a pick list is called `Pick`, like TypeScript's own `Pick`: it
 // goes by `PickList` here.
 import type { BoxLabel, Pick as PickList, PickItem, Putaway, PutawayItem } from '../../api/warehousing'
@@ -43,6 +43,78 @@ export const PUTAWAY_LINE_STATUS_WORDS: Readonly<Record<string, string>> = {
 export const PUTAWAY_SOURCE_WORDS: Readonly<Record<string, string>> = {
   purchase: '采购单',
   manual: '手工',
+}
+
+/** What pick lists and putaway tasks both hold. */
+export interface TaskRecord {
+  id: number
+  source_type: string
+  source_no: string
+  status: string
+  created_at: string
+  completed_at: string
+  item_count: number
+  done_count: number
+}
+
+/** What the lines of both hold. */
+export interface TaskLine {
+  id: number
+  sort_order: number
+  status: string
+}
+
+/** How one kind of task names itself, its number and person, words its values and files its lines. */
+export interface TaskKind<T extends TaskRecord> {
+  /** What one task is called ("拣货单"), and the heading of its number in the list file. */
+  noun: string
+  noHeading: string
+  no: (task: T) => string
+  personWord: string
+  person: (task: T) => string
+  statusWords: Readonly<Record<string, string>>
+  sourceWords: Readonly<Record<string, string>>
+  /** What a list entry shows after the progress. */
+  progressUnit: string
+  /** One task with its lines as a CSV file. */
+  taskCsv: (task: T) => CsvFile
+  /** The page: its test id prefix, and the creation button and dialog. */
+  testid: string
+  create: string
+  sourceTypes: readonly { value: string; label: string }[]
+  numberLabel: string
+}
+
+export const PICK_KIND: TaskKind<PickList> = {
+  noun: '拣货单',
+  noHeading: '拣货单号',
+  no: (p) => p.pick_no,
+  personWord: '拣货人',
+  person: (p) => p.picker,
+  statusWords: PICK_STATUS_WORDS,
+  sourceWords: PICK_SOURCE_WORDS,
+  progressUnit: ' 行',
+  taskCsv: (p) => pickCsv(p),
+  testid: 'pick',
+  create: '生成拣货单',
+  sourceTypes: PICK_SOURCE_CHOICES,
+  numberLabel: '来源单号',
+}
+
+export const PUTAWAY_KIND: TaskKind<Putaway> = {
+  noun: '上架任务',
+  noHeading: '任务单号',
+  no: (t) => t.putaway_no,
+  personWord: '操作人',
+  person: (t) => t.operator,
+  statusWords: PUTAWAY_STATUS_WORDS,
+  sourceWords: PUTAWAY_SOURCE_WORDS,
+  progressUnit: '',
+  taskCsv: (t) => putawayCsv(t),
+  testid: 'putaway',
+  create: '从采购单生成上架任务',
+  sourceTypes: [{ value: 'purchase', label: '采购单' }],
+  numberLabel: '采购单号',
 }
 
 /** The word of a stored value; an unknown value is shown as it is. */
@@ -134,6 +206,24 @@ export interface CsvFile {
 /** Rows of the warehousing CSV files end with a line feed. */
 export const CSV_LINE_END = '\n'
 
+/** The list of tasks of one kind as a CSV file. */
+export function taskListCsv<T extends TaskRecord>(kind: TaskKind<T>, tasks: readonly T[]): CsvFile {
+  return {
+    fileName: `${kind.noun}列表.csv`,
+    header: [kind.noHeading, '来源', '来源单号', '状态', '进度', kind.personWord, '创建时间', '完成时间'],
+    rows: tasks.map((t) => [
+      kind.no(t),
+      wordOf(kind.sourceWords, t.source_type),
+      t.source_no,
+      wordOf(kind.statusWords, t.status),
+      progressText(t),
+      kind.person(t),
+      t.created_at,
+      t.completed_at,
+    ]),
+  }
+}
+
 export function pickCsv(pick: PickList): CsvFile {
   return {
     fileName: `拣货记录_${pick.pick_no}.csv`,
@@ -154,22 +244,7 @@ export function pickCsv(pick: PickList): CsvFile {
   }
 }
 
-export function pickListCsv(picks: readonly PickList[]): CsvFile {
-  return {
-    fileName: '拣货单列表.csv',
-    header: ['拣货单号', '来源', '来源单号', '状态', '进度', '拣货人', '创建时间', '完成时间'],
-    rows: picks.map((p) => [
-      p.pick_no,
-      wordOf(PICK_SOURCE_WORDS, p.source_type),
-      p.source_no,
-      wordOf(PICK_STATUS_WORDS, p.status),
-      progressText(p),
-      p.picker,
-      p.created_at,
-      p.completed_at,
-    ]),
-  }
-}
+export const pickListCsv = (picks: readonly PickList[]): CsvFile => taskListCsv(PICK_KIND, picks)
 
 export function putawayCsv(task: Putaway): CsvFile {
   return {
@@ -191,22 +266,7 @@ export function putawayCsv(task: Putaway): CsvFile {
   }
 }
 
-export function putawayListCsv(tasks: readonly Putaway[]): CsvFile {
-  return {
-    fileName: '上架任务列表.csv',
-    header: ['任务单号', '来源', '来源单号', '状态', '进度', '操作人', '创建时间', '完成时间'],
-    rows: tasks.map((t) => [
-      t.putaway_no,
-      wordOf(PUTAWAY_SOURCE_WORDS, t.source_type),
-      t.source_no,
-      wordOf(PUTAWAY_STATUS_WORDS, t.status),
-      progressText(t),
-      t.operator,
-      t.created_at,
-      t.completed_at,
-    ]),
-  }
-}
+export const putawayListCsv = (tasks: readonly Putaway[]): CsvFile => taskListCsv(PUTAWAY_KIND, tasks)
 
 // ---- the task list
 
@@ -222,27 +282,20 @@ export interface TaskEntry {
   person: string
 }
 
-export const pickEntry = (p: PickList): TaskEntry => ({
-  id: p.id,
-  no: p.pick_no,
-  status: p.status,
-  statusWord: wordOf(PICK_STATUS_WORDS, p.status),
-  source: `${wordOf(PICK_SOURCE_WORDS, p.source_type)} ${p.source_no}`.trim(),
-  progress: `${progressText(p)} 行`,
-  createdAt: p.created_at,
-  person: p.picker,
+export const taskEntry = <T extends TaskRecord>(kind: TaskKind<T>, t: T): TaskEntry => ({
+  id: t.id,
+  no: kind.no(t),
+  status: t.status,
+  statusWord: wordOf(kind.statusWords, t.status),
+  source: `${wordOf(kind.sourceWords, t.source_type)} ${t.source_no}`.trim(),
+  progress: progressText(t) + kind.progressUnit,
+  createdAt: t.created_at,
+  person: kind.person(t),
 })
 
-export const putawayEntry = (t: Putaway): TaskEntry => ({
-  id: t.id,
-  no: t.putaway_no,
-  status: t.status,
-  statusWord: wordOf(PUTAWAY_STATUS_WORDS, t.status),
-  source: `${wordOf(PUTAWAY_SOURCE_WORDS, t.source_type)} ${t.source_no}`.trim(),
-  progress: progressText(t),
-  createdAt: t.created_at,
-  person: t.operator,
-})
+export const pickEntry = (p: PickList): TaskEntry => taskEntry(PICK_KIND, p)
+
+export const putawayEntry = (t: Putaway): TaskEntry => taskEntry(PUTAWAY_KIND, t)
 
 // ---- box labels
 
