@@ -4,18 +4,23 @@ import { ref, type Ref } from 'vue'
 import { attempt, type Attempt } from '../api/attempt'
 import type { PsiResult } from '../api/psi'
 
+// Runs `work` with `busy` on until it settles, however it ends.
+export async function whileBusy<T>(busy: Ref<boolean>, work: () => Promise<T>): Promise<T> {
+  busy.value = true
+  try {
+    return await work()
+  } finally {
+    busy.value = false
+  }
+}
+
 export function useBusyAttempt(busy: Ref<boolean> = ref(false)) {
-  async function busyAttempt<A extends unknown[], T>(
+  function busyAttempt<A extends unknown[], T>(
     operation: (...args: A) => Promise<PsiResult<T>>,
     args: A,
     fallback: string,
   ): Promise<Attempt<T>> {
-    busy.value = true
-    try {
-      return await attempt(operation, args, fallback)
-    } finally {
-      busy.value = false
-    }
+    return whileBusy(busy, () => attempt(operation, args, fallback))
   }
   return { busy, busyAttempt }
 }
