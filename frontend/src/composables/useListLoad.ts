@@ -2,6 +2,7 @@
 import { ref, watch, type Ref } from 'vue'
 import { attempt } from '../api/attempt'
 import type { PsiResult } from '../api/psi'
+import { useLatestRead } from './useLatestRead'
 
 /**
  * A page's list: `load` fetches it and only the latest answer is shown; a
@@ -9,15 +10,12 @@ import type { PsiResult } from '../api/psi'
  */
 export function useListLoad<T>(fetch: () => Promise<PsiResult<T[]>>) {
   const rows = ref([]) as Ref<T[]>
-  const loading = ref(false)
   const failure = ref('')
-  let loadNo = 0
+  const { loading, latest } = useLatestRead()
   async function load(): Promise<void> {
-    const mine = ++loadNo
-    loading.value = true
-    const got = await attempt(fetch, [], '加载失败')
-    if (mine !== loadNo) return
-    loading.value = false
+    const latestAnswer = await latest(() => attempt(fetch, [], '加载失败'))
+    if (!latestAnswer) return
+    const got = latestAnswer.value
     if (got.ok) {
       rows.value = got.answer.data ?? []
       failure.value = ''
