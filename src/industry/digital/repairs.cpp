@@ -46,13 +46,14 @@ constexpr const char* kListFrom =
 // every order without parts.
 std::map<std::int64_t, std::vector<RepairPart>> parts_of_listed(db::Database& db, const db::Params& filter) {
   std::map<std::int64_t, std::vector<RepairPart>> parts_of;
-  auto rows = db.Query(
-      std::string("SELECT r.id, r.order_id, r.product_id, COALESCE(p.name, ''), COALESCE(r.old_sn, ''), "
-                  "COALESCE(r.new_sn, ''), COALESCE(r.quantity, 0), COALESCE(r.price, 0), COALESCE(r.remark, '') "
-                  "FROM repair_order_part r LEFT JOIN product p ON p.id = r.product_id "
-                  "WHERE r.order_id IN (SELECT o.id") +
-          kListFrom + ") ORDER BY r.order_id, r.id",
-      filter);
+  std::string sql =
+      "SELECT r.id, r.order_id, r.product_id, COALESCE(p.name, ''), COALESCE(r.old_sn, ''), "
+      "COALESCE(r.new_sn, ''), COALESCE(r.quantity, 0), COALESCE(r.price, 0), COALESCE(r.remark, '') "
+      "FROM repair_order_part r LEFT JOIN product p ON p.id = r.product_id "
+      "WHERE r.order_id IN (SELECT o.id";
+  sql += kListFrom;
+  sql += ") ORDER BY r.order_id, r.id";
+  auto rows = db.Query(sql, filter);
   if (!rows) return parts_of;
   for (const auto& r : *rows) {
     parts_of[r.get_int(1)].push_back(RepairPart{
