@@ -2,8 +2,10 @@
 // a form on a new or listed record, save it and go back to the list.
 import { onMounted, ref, type Ref } from 'vue'
 import { ElMessageBox } from 'element-plus'
+import { attempt } from '../api/attempt'
 import type { PsiResult } from '../api/psi'
-import { failureText, thrownText } from '../api/psi'
+import { useBusy } from './useBusy'
+import { useListLoad } from './useListLoad'
 
 export interface RecordPage<T> {
   rows: Ref<T[]>
@@ -34,23 +36,10 @@ export function useRecordPage<T extends object>(options: {
   blank: () => T
   fromRow?: (row: T) => T
 }): RecordPage<T> {
-  const rows = ref([]) as Ref<T[]>
-  const loading = ref(false)
+  // A failed answer keeps the list as it was.
+  const { rows, loading, load } = useListLoad(options.list)
   const form = ref(null) as Ref<T | null>
-  const saving = ref(false)
-
-  async function load(): Promise<void> {
-    loading.value = true
-    try {
-      const answer = await options.list()
-      // A failed answer keeps the list as it was.
-      if (answer.success) rows.value = answer.data ?? []
-    } catch {
-      // as a failed answer
-    } finally {
-      loading.value = false
-    }
-  }
+  const { busy: saving, whileBusy } = useBusy()
 
   const openNew = (): void => {
     form.value = options.blank()
@@ -64,21 +53,16 @@ export function useRecordPage<T extends object>(options: {
 
   async function save(): Promise<void> {
     const record = form.value
-    if (!record || saving.value) return
-    saving.value = true
-    try {
-      const answer = await options.save(record)
-      if (!answer.success) {
-        await alertText(failureText(answer, '保存失败'))
+    if (!record) return
+    await whileBusy(async () => {
+      const saved = await attempt(options.save, [record], '保存失败')
+      if (!saved.ok) {
+        await alertText(saved.error)
         return
       }
       form.value = null
       await load()
-    } catch (thrown) {
-      await alertText(thrownText(thrown, '保存失败'))
-    } finally {
-      saving.value = false
-    }
+    })
   }
 
   onMounted(load)

@@ -65,6 +65,13 @@ export interface VisitStart {
   content: string
 }
 
+/** A button of a reminder row: its text and test id, and what the visit dialog starts with. */
+export interface VisitAction {
+  label: string
+  testid: string
+  start: VisitStart
+}
+
 export const BIRTHDAY_WISH = '生日祝福：'
 export const BIRTHDAY_COUPON = '生日发券：'
 

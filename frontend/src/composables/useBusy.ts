@@ -1,0 +1,22 @@
+// A flag that is on while one of a page's tasks runs: the button shows it,
+// and the task is not started again until it has ended.
+import { ref } from 'vue'
+
+/**
+ * `busy` is on while a task given to `whileBusy` runs, failures and the
+ * boxes it awaits included. A task asked for meanwhile does not run and
+ * answers undefined.
+ */
+export function useBusy() {
+  const busy = ref(false)
+  async function whileBusy<R>(task: () => Promise<R>): Promise<R | undefined> {
+    if (busy.value) return undefined
+    busy.value = true
+    try {
+      return await task()
+    } finally {
+      busy.value = false
+    }
+  }
+  return { busy, whileBusy }
+}
