@@ -3,16 +3,7 @@
 import { ref, type Ref } from 'vue'
 import { attempt, type Attempt } from '../api/attempt'
 import type { PsiResult } from '../api/psi'
-
-// Runs `work` with `busy` on until it settles, however it ends.
-export async function whileBusy<T>(busy: Ref<boolean>, work: () => Promise<T>): Promise<T> {
-  busy.value = true
-  try {
-    return await work()
-  } finally {
-    busy.value = false
-  }
-}
+import { withBusyFlag } from './useBusy'
 
 export function useBusyAttempt(busy: Ref<boolean> = ref(false)) {
   function busyAttempt<A extends unknown[], T>(
@@ -20,7 +11,7 @@ export function useBusyAttempt(busy: Ref<boolean> = ref(false)) {
     args: A,
     fallback: string,
   ): Promise<Attempt<T>> {
-    return whileBusy(busy, () => attempt(operation, args, fallback))
+    return withBusyFlag(busy, () => attempt(operation, args, fallback))
   }
   return { busy, busyAttempt }
 }
