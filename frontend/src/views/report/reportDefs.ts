@@ -104,11 +104,7 @@ const groupChoices = (names: Record<string, string>): FilterChoice[] =>
 export const filterChoices = {
   salesGroup: groupChoices(salesGroupNames),
   purchaseGroup: groupChoices(purchaseGroupNames),
-  period: [
-    { label: '按日', value: 'day' },
-    { label: '按周', value: 'week' },
-    { label: '按月', value: 'month' },
-  ],
+  period: groupChoices({ day: '日', week: '周', month: '月' }),
   source: [
     { label: 'POS+销售单', value: 'all' },
     { label: '仅销售单', value: 'manual' },
@@ -121,14 +117,8 @@ export const filterChoices = {
     { label: '负毛利预警', value: 'negProfit' },
   ],
   unsoldDays: [30, 60, 90, 180].map((d) => ({ label: `近${d}天无销售`, value: d })),
-  turnoverGroup: [
-    { label: '按商品', value: 'product' },
-    { label: '按分类', value: 'category' },
-  ],
-  costGroup: [
-    { label: '按仓库', value: 'warehouse' },
-    { label: '按分类', value: 'category' },
-  ],
+  turnoverGroup: groupChoices({ product: '商品', category: '分类' }),
+  costGroup: groupChoices({ warehouse: '仓库', category: '分类' }),
   payMode: [
     { label: '按支付方式', value: 'method' },
     { label: '按日走势', value: 'daily' },
