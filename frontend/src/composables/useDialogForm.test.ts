@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { nextTick, ref } from 'vue'
 import type { PsiResult } from '../api/psi'
-import { useDialogForm } from './useDialogForm'
+import { useDialogForm, whenOpened } from './useDialogForm'
 
 describe('useDialogForm', () => {
   it('starts the fields afresh and clears the error on each opening only', async () => {
@@ -57,5 +57,19 @@ describe('useDialogForm', () => {
       '保存失败',
     )
     expect([answer, error.value, busy.value, open.value]).toEqual([null, '断开', false, true])
+  })
+
+  it('focuses the first field after the start on each opening, once it is drawn', async () => {
+    const open = ref(false)
+    const seen: string[] = []
+    const field = ref({ focus: () => seen.push('focus') })
+    whenOpened(open, () => seen.push('start'), field)
+    open.value = true
+    await nextTick()
+    await nextTick()
+    open.value = false
+    await nextTick()
+    await nextTick()
+    expect(seen).toEqual(['start', 'focus'])
   })
 })
