@@ -1,6 +1,7 @@
 // Shared by the sections of the settings page: one result banner, and one
 // flag that disables every button of the page while an operation runs.
-import { inject, provide, type InjectionKey, type Ref } from 'vue'
+import { inject, onMounted, provide, watch, type InjectionKey, type Ref } from 'vue'
+import type { TenantEntry } from '../api/books'
 
 export type NoticeKind = 'success' | 'error'
 
@@ -33,4 +34,13 @@ export function reloadSoon(delayMs = 3000): void {
 /** A stored time as "YYYY-MM-DD HH:MM:SS", "-" when empty. */
 export function shownTime(stored: string | undefined): string {
   return stored ? stored.replace('T', ' ').slice(0, 19) : '-'
+}
+
+/** Reads a section's data once it is shown and again whenever another book is opened. */
+export function loadForOpenBook(book: Readonly<Ref<TenantEntry>>, load: () => Promise<void>): void {
+  watch(
+    () => book.value.id,
+    () => void load(),
+  )
+  onMounted(() => void load())
 }

@@ -92,6 +92,40 @@ export const purchaseGroupNames: Record<string, string> = {
   warehouse: '仓库',
 }
 
+export interface FilterChoice<T extends string | number = string> {
+  label: string
+  value: T
+}
+
+const groupChoices = (names: Record<string, string>): FilterChoice[] =>
+  Object.entries(names).map(([value, name]) => ({ label: '按' + name, value }))
+
+/** The fixed choices of the report filters, in the order they are offered. */
+export const filterChoices = {
+  salesGroup: groupChoices(salesGroupNames),
+  purchaseGroup: groupChoices(purchaseGroupNames),
+  period: groupChoices({ day: '日', week: '周', month: '月' }),
+  source: [
+    { label: 'POS+销售单', value: 'all' },
+    { label: '仅销售单', value: 'manual' },
+    { label: '仅POS', value: 'pos' },
+  ],
+  stockKind: [
+    { label: '滞销商品', value: 'unsold' },
+    { label: '库存周转', value: 'turnover' },
+    { label: '库存成本', value: 'cost' },
+    { label: '负毛利预警', value: 'negProfit' },
+  ],
+  unsoldDays: [30, 60, 90, 180].map((d) => ({ label: `近${d}天无销售`, value: d })),
+  turnoverGroup: groupChoices({ product: '商品', category: '分类' }),
+  costGroup: groupChoices({ warehouse: '仓库', category: '分类' }),
+  payMode: [
+    { label: '按支付方式', value: 'method' },
+    { label: '按日走势', value: 'daily' },
+    { label: '会员统计', value: 'vip' },
+  ],
+} satisfies Record<string, FilterChoice<string | number>[]>
+
 /** The layout of a table report; `variant` carries the report's grouping or kind. */
 export function tableLayout(key: string, variant = ''): TableLayout | null {
   switch (key) {
