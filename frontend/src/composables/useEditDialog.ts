@@ -2,8 +2,8 @@
 // a record, a copy of it as the draft, the error line, and the save step —
 // check the draft, call, show the failure in the dialog.
 import { ref, watch, type Ref } from 'vue'
-import { attempt } from '../api/attempt'
 import type { PsiResult } from '../api/psi'
+import { useBusyAttempt } from './useBusyAttempt'
 
 export interface EditDialog<T> {
   open: Ref<boolean>
@@ -34,7 +34,7 @@ export function useEditDialog<T>(
   const open = ref(false)
   const draft = ref(null) as Ref<T | null>
   const error = ref('')
-  const saving = ref(false)
+  const { busy: saving, busyAttempt } = useBusyAttempt()
 
   watch(
     record,
@@ -63,9 +63,7 @@ export function useEditDialog<T>(
       error.value = found
       return
     }
-    saving.value = true
-    const result = await attempt(call, [current], '保存失败')
-    saving.value = false
+    const result = await busyAttempt(call, [current], '保存失败')
     if (!result.ok) {
       error.value = result.error
       return

@@ -1,7 +1,7 @@
 // The matrix cells of the chosen lens product and warehouse, reloaded when
 // either changes, with the grid's rows, columns and cells by power.
 import { computed, ref, watch, type Ref } from 'vue'
-import { attempt } from '../api/attempt'
+import { useBusyAttempt } from './useBusyAttempt'
 import { getLensMatrix, type LensCell } from '../api/eyewear'
 import { cellKey, gridAxes } from '../views/eyewear/lensGrid'
 
@@ -13,7 +13,7 @@ export function useLensMatrix(
   fallback = '加载失败',
 ) {
   const cells = ref<LensCell[]>([])
-  const loading = ref(false)
+  const { busy: loading, busyAttempt } = useBusyAttempt()
   const axes = computed(() => gridAxes(cells.value))
   const cellAt = (sph: string, cyl: string) => axes.value.byPair.get(cellKey(sph, cyl))
 
@@ -22,9 +22,7 @@ export function useLensMatrix(
       cells.value = []
       return
     }
-    loading.value = true
-    const result = await attempt(getLensMatrix, [productId.value, warehouseId.value], fallback)
-    loading.value = false
+    const result = await busyAttempt(getLensMatrix, [productId.value, warehouseId.value], fallback)
     if (result.ok) cells.value = result.answer.data ?? []
     else failed(result.error || fallback)
   }

@@ -1,24 +1,22 @@
 // A page's read with its loading flag and failure line.
 import { ref } from 'vue'
-import { attempt } from '../api/attempt'
 import type { PsiResult } from '../api/psi'
+import { useBusyAttempt } from './useBusyAttempt'
 
 /**
  * `read` clears the failure line and sets `loading` while it calls; on success
  * `take` gets the answer's data, on failure the line gets its text.
  */
 export function usePageRead() {
-  const loading = ref(false)
+  const { busy: loading, busyAttempt } = useBusyAttempt()
   const error = ref('')
   async function read<A extends unknown[], T>(
     call: (...args: A) => Promise<PsiResult<T>>,
     args: A,
     take: (data: T | undefined) => void,
   ): Promise<void> {
-    loading.value = true
     error.value = ''
-    const got = await attempt(call, args, '加载失败')
-    loading.value = false
+    const got = await busyAttempt(call, args, '加载失败')
     if (got.ok) take(got.answer.data)
     else error.value = got.error
   }
