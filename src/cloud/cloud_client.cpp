@@ -1,6 +1,9 @@
 #include "cloud/cloud_client.h"
 
+#include <utility>
+
 #include "base/app_log.h"
+#include "base/json_reader.h"
 #include "base/startup_values.h"
 
 #include "cloud/cloud_json.h"
@@ -18,7 +21,7 @@ void to_json(Json& j, const apiResp& r) {
 
 apiResp decode_envelope(std::string_view body) {
   apiResp out;
-  Json j = parse_bounded_json(body, kCloudReplyMaxNesting);
+  Json j = json_nesting_exceeds(body, kCloudReplyMaxNesting) ? Json(Json::value_t::discarded) : parse_json_text(body);
   if (j.is_discarded() && json_nesting_exceeds(body, kCloudReplyMaxNesting)) {
     // Only the envelope's own values are kept: every array and object in it
     // is skipped as it is read, so that nothing deep is ever built.
@@ -39,7 +42,7 @@ apiResp decode_envelope(std::string_view body) {
   (void)json_detail::read_key(j, "success", out.success);
   (void)json_detail::read_key(j, "message", out.message);
   (void)json_detail::read_key(j, "token", out.token);
-  if (auto it = j.find("data"); it != j.end()) out.data = *it;
+  if (auto it = j.find("data"); it != j.end()) out.data = std::move(*it);
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -40,6 +42,10 @@ struct Pool {
   // the file lock in SQLite's busy wait with ever longer sleeps.
   bool writing = false;
   std::thread::id writer;
+  // The tickets of the transactions waiting for the turn, in the order they
+  // asked for it: the turn goes to the first of them, first come first served.
+  std::deque<std::uint64_t> waiting;
+  std::uint64_t next_ticket = 0;
 };
 
 struct Lease {
@@ -114,16 +120,27 @@ Result<std::unique_ptr<Lease>> acquire(const std::shared_ptr<Pool>& pool) {
 // it goes on to SQLite's own wait for the lock (which then answers).
 constexpr auto kWriteTurnWait = std::chrono::seconds(5);
 
-// Waits for the handle's turn to write. A thread that already holds the turn
-// (a transaction begun inside another) does not wait on itself: SQLite's
-// busy wait answers it, as it did before there were turns.
+// Waits for the handle's turn to write; waiting transactions get it in the
+// order they asked for it. A thread that already holds the turn (a
+// transaction begun inside another) does not wait on itself: SQLite's busy
+// wait answers it, as it did before there were turns.
 void take_write_turn(Lease& lease) {
   Pool& pool = *lease.pool;
   const auto me = std::this_thread::get_id();
   std::unique_lock lock(pool.mu);
   if (pool.writing && pool.writer == me) return;
-  pool.changed.wait_for(lock, kWriteTurnWait, [&] { return !pool.writing || pool.closed; });
-  if (pool.writing || pool.closed) return;
+  const std::uint64_t ticket = pool.next_ticket++;
+  pool.waiting.push_back(ticket);
+  const bool mine = pool.changed.wait_for(
+      lock, kWriteTurnWait, [&] { return pool.closed || (!pool.writing && pool.waiting.front() == ticket); });
+  if (!mine || pool.closed) {
+    // Gives up its place; the one behind it may be first now.
+    std::erase(pool.waiting, ticket);
+    lock.unlock();
+    pool.changed.notify_all();
+    return;
+  }
+  pool.waiting.pop_front();
   pool.writing = true;
   pool.writer = me;
   lease.write_turn = true;

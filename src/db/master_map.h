@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/queryer.h"
 
@@ -22,6 +24,13 @@ std::optional<std::int64_t> mapGetLocal(Queryer& q, std::string_view table_name,
 // only has its local id replaced, its first `synced_at` stays. Failures are
 // ignored.
 void mapRecord(Queryer& q, std::string_view table_name, std::int64_t cloud_id, std::int64_t local_id);
+
+// Pairs each (cloud id, local id) in turn as mapRecord would, writing only
+// the pairs the map does not already hold: on the book's handle all of them
+// in one write transaction, on a caller's transaction in that one. Nothing
+// held already writes nothing. Failures are ignored.
+void mapRecords(Queryer& q, std::string_view table_name,
+                const std::vector<std::pair<std::int64_t, std::int64_t>>& cloud_local);
 
 // The cloud id of a local row (the first pair found); none when the row has
 // no pair or it cannot be read.

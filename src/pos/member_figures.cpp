@@ -46,14 +46,16 @@ Result<core::MemberNames> member_names(db::Queryer& q, const std::vector<std::in
   return names;
 }
 
-core::MemberActivity member_activity(db::Queryer& q, const std::string& date_from, const std::string& date_to) {
+core::MemberActivity member_activity(db::Queryer& q, const std::string& date_from, const std::string& date_to,
+                                     unsigned wanted) {
+  namespace want = core::member_figure;
   const db::Params range{date_from, date_to};
   core::MemberActivity a;
-  a.new_members = figure(q, kNewMembers, range).as_int();
-  a.recharge_amt = figure(q, kRecharge, range).as_double();
-  a.balance_consume = figure(q, kConsume, range).as_double();
-  a.points_earned = figure(q, kPointsEarned, range).as_int();
-  a.points_used = figure(q, kPointsUsed, range).as_int();
+  if ((wanted & want::kNewMembers) != 0) a.new_members = figure(q, kNewMembers, range).as_int();
+  if ((wanted & want::kRecharge) != 0) a.recharge_amt = figure(q, kRecharge, range).as_double();
+  if ((wanted & want::kConsume) != 0) a.balance_consume = figure(q, kConsume, range).as_double();
+  if ((wanted & want::kPointsEarned) != 0) a.points_earned = figure(q, kPointsEarned, range).as_int();
+  if ((wanted & want::kPointsUsed) != 0) a.points_used = figure(q, kPointsUsed, range).as_int();
   return a;
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -121,9 +122,10 @@ Json fetchTable(const PullRequest& req, std::string_view table_name) {
   std::string url = cloud::cloud_url(fmt::format("/api/sync/master/pull?table={}&include_deleted=1&industry={}",
                                                  cloud::query_escape(table_name), cloud::query_escape(req.industry)));
   auto resp = cloud::authGet(url, req.token);
-  if (!resp || !resp->success) return Json::array();
-  const Json& rows = cloud::row_value(resp->data, "data");
-  return rows.is_array() ? rows : Json::array();
+  if (!resp || !resp->success || !resp->data.is_object()) return Json::array();
+  auto rows = resp->data.find("data");
+  if (rows == resp->data.end() || !rows->is_array()) return Json::array();
+  return std::move(*rows);
 }
 
 void applyLocalDictDelete(db::Queryer& q, std::string_view table_name, std::int64_t local_id) {

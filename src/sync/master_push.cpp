@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_rows.h"
@@ -89,15 +91,16 @@ std::int64_t reply_key_id(std::string_view key) {
 
 int record_reply_map(db::Queryer& q, const Json& entries, std::string_view table) {
   if (!entries.is_object()) return 0;
-  int pairs = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+  pairs.reserve(entries.size());
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     std::int64_t local_id = reply_key_id(it.key());
     std::int64_t cloud_id = cloud::jInt(it.value());
     if (local_id <= 0 || cloud_id <= 0) continue;
-    db::mapRecord(q, table, cloud_id, local_id);
-    ++pairs;
+    pairs.emplace_back(cloud_id, local_id);
   }
-  return pairs;
+  db::mapRecords(q, table, pairs);
+  return static_cast<int>(pairs.size());
 }
 
 std::vector<pushDict> queryLocalDict(db::Queryer& q, std::string_view table_name) {

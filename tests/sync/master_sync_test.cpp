@@ -147,6 +147,38 @@ TEST_F(MasterSync, OnlyReplyPairsWithTwoPositiveIdsAreRecorded) {
   EXPECT_EQ(count("SELECT local_id FROM master_map WHERE table_name='product_unit' AND cloud_id=92"), 16);
 }
 
+TEST_F(MasterSync, OnlyPairsNotHeldAlreadyAreWritten) {
+  sign_in_owner();
+  exec("CREATE TABLE map_writes (cloud_id INTEGER, local_id INTEGER)");
+  exec(
+      "CREATE TRIGGER map_insert AFTER INSERT ON master_map WHEN NEW.table_name = 'product' BEGIN "
+      "INSERT INTO map_writes VALUES (NEW.cloud_id, NEW.local_id); END");
+  exec(
+      "CREATE TRIGGER map_update AFTER UPDATE ON master_map WHEN NEW.table_name = 'product' BEGIN "
+      "INSERT INTO map_writes VALUES (NEW.cloud_id, NEW.local_id); END");
+  map("product", 1, 50);  // held as the reply has it
+  map("product", 9, 51);  // the reply pairs cloud id 51 with another row
+  // A new pair, and one cloud id given twice: the later pair stands.
+  cloud_.set_master_push_reply({{"product_map", {{"1", 50}, {"2", 51}, {"3", 52}, {"4", 53}, {"5", 53}}}});
+
+  PsiResult r = PsiSyncMasterData();
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.data["pushed"], 5);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM map_writes"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM map_writes WHERE cloud_id = 50"), 0);
+  EXPECT_EQ(scalar("SELECT group_concat(cloud_id || ':' || local_id, ' ') FROM (SELECT * FROM master_map "
+                   "WHERE table_name = 'product' ORDER BY cloud_id)")
+                .as_text(),
+            "50:1 51:2 52:3 53:5");
+
+  // The same reply again: everything is held, nothing is written.
+  exec("DELETE FROM map_writes");
+  r = PsiSyncMasterData();
+  ASSERT_TRUE(r.success) << r.message;
+  EXPECT_EQ(r.data["pushed"], 5);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM map_writes"), 0);
+}
+
 TEST_F(MasterSync, AcceptedTombstonesAreTheOnesSent) {
   sign_in_owner();
   exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('pay_method', 61)");

@@ -31,10 +31,10 @@ Result<MemberNames> names(db::Queryer& q, const std::vector<std::int64_t>& ids) 
   return figures->names(q, ids);
 }
 
-MemberActivity activity(db::Queryer& q, const std::string& date_from, const std::string& date_to) {
+MemberActivity activity(db::Queryer& q, const std::string& date_from, const std::string& date_to, unsigned wanted) {
   const auto figures = installed().get();
   if (!figures->activity) return {};
-  return figures->activity(q, date_from, date_to);
+  return figures->activity(q, date_from, date_to, wanted);
 }
 
 }  // namespace members

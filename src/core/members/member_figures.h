@@ -7,7 +7,8 @@
 //
 //   core::MemberFigures figures;
 //   figures.names = [](db::Queryer& q, const std::vector<std::int64_t>& ids) -> Result<core::MemberNames> { ... };
-//   figures.activity = [](db::Queryer& q, const std::string& from, const std::string& to) { ... };
+//   figures.activity = [](db::Queryer& q, const std::string& from, const std::string& to,
+//                         unsigned wanted) { ... };
 //   core::install_member_figures(std::move(figures));
 //
 // With a reader left empty the core answers as for a book without members:
@@ -37,12 +38,24 @@ struct MemberActivity {
   std::int64_t points_used = 0;
 };
 
+// The figures of MemberActivity, as bits of the set a caller asks for.
+namespace member_figure {
+inline constexpr unsigned kNewMembers = 1U << 0;
+inline constexpr unsigned kRecharge = 1U << 1;
+inline constexpr unsigned kConsume = 1U << 2;
+inline constexpr unsigned kPointsEarned = 1U << 3;
+inline constexpr unsigned kPointsUsed = 1U << 4;
+inline constexpr unsigned kAll = kNewMembers | kRecharge | kConsume | kPointsEarned | kPointsUsed;
+}  // namespace member_figure
+
 struct MemberFigures {
   // The names of the members `ids`; a failed read fails the caller's read.
   std::function<Result<MemberNames>(db::Queryer&, const std::vector<std::int64_t>& ids)> names;
   // The activity of the days `date_from` to `date_to` (YYYY-MM-DD, both
-  // included).
-  std::function<MemberActivity(db::Queryer&, const std::string& date_from, const std::string& date_to)> activity;
+  // included): the figures of the set `wanted` (member_figure bits) are
+  // read, the others stay 0.
+  std::function<MemberActivity(db::Queryer&, const std::string& date_from, const std::string& date_to, unsigned wanted)>
+      activity;
 };
 
 // Replaces the installed readers; safe while calls are under way.
@@ -65,8 +78,10 @@ class ScopedMemberFigures {
 namespace members {
 // No names when no reader is installed.
 [[nodiscard]] Result<MemberNames> names(db::Queryer& q, const std::vector<std::int64_t>& ids);
-// Every figure 0 when no reader is installed.
-MemberActivity activity(db::Queryer& q, const std::string& date_from, const std::string& date_to);
+// The figures of `wanted` (member_figure bits); every figure 0 when no
+// reader is installed.
+MemberActivity activity(db::Queryer& q, const std::string& date_from, const std::string& date_to,
+                        unsigned wanted = member_figure::kAll);
 }  // namespace members
 
 }  // namespace orlu::core

@@ -216,8 +216,17 @@ std::string line_select(const OrderKind& kind) {
       kind.line_columns, kind.line_table);
 }
 
-Result<bool> product_exists(db::Queryer& db, std::int64_t id) {
-  return has_row(db, "SELECT 1 FROM product WHERE id = ?", {id});
+Result<std::vector<std::int64_t>> existing_products(db::Queryer& db, const std::vector<std::int64_t>& ids) {
+  std::vector<std::int64_t> found;
+  if (ids.empty()) return found;
+  Json wanted = Json::array();
+  for (std::int64_t id : ids) wanted.push_back(id);
+  auto rows =
+      db.Query("SELECT id FROM product WHERE id IN (SELECT value FROM json_each(?)) ORDER BY id", {to_text(wanted)});
+  if (!rows) return std::unexpected(rows.error());
+  found.reserve(rows->size());
+  for (const auto& r : *rows) found.push_back(r.get_int(0));
+  return found;
 }
 
 double line_amount(double quantity, double price, double amount) {

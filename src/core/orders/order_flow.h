@@ -4,6 +4,7 @@
 // allocations, and the transactions of approval, unapproval and deletion
 // with their stock ledger and batch hooks. Each kind supplies its own
 // columns and its own booking of lines.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -210,22 +211,34 @@ Status check_lines(const std::vector<Line>& lines, bool (*bad_quantity)(double),
   return {};
 }
 
-// Whether product `id` exists (live or in the recycle bin).
-[[nodiscard]] Result<bool> product_exists(db::Queryer& db, std::int64_t id);
+// The ids among `ids` that name a product (live or in the recycle bin),
+// sorted, in one read.
+[[nodiscard]] Result<std::vector<std::int64_t>> existing_products(db::Queryer& db,
+                                                                  const std::vector<std::int64_t>& ids);
 
 // Every line must name a product: an id that names no product is refused
 // ("商品不存在"), and so is a line with neither an id nor a name
-// ("请选择商品"). Lines with a name and no id pass: they are resolved later.
+// ("请选择商品"); the first line refused gives the answer. Lines with a name
+// and no id pass: they are resolved later. The products of all lines are
+// read together, when the first line with an id is reached.
 template <class Line>
 Status check_products(db::Queryer& db, const std::vector<Line>& lines) {
+  std::optional<std::vector<std::int64_t>> existing;
   for (const auto& line : lines) {
     if (line.product_id == 0) {
       if (trim_space(line.product_name).empty()) return fail(ErrorKind::invalid_input, "请选择商品");
       continue;
     }
-    auto exists = product_exists(db, line.product_id);
-    if (!exists) return std::unexpected(exists.error());
-    if (!*exists) return fail(ErrorKind::invalid_input, "商品不存在");
+    if (!existing) {
+      std::vector<std::int64_t> ids;
+      for (const auto& named : lines) {
+        if (named.product_id != 0) ids.push_back(named.product_id);
+      }
+      auto read = existing_products(db, ids);
+      if (!read) return std::unexpected(read.error());
+      existing = std::move(*read);
+    }
+    if (!std::ranges::binary_search(*existing, line.product_id)) return fail(ErrorKind::invalid_input, "商品不存在");
   }
   return {};
 }

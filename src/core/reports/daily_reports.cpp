@@ -123,7 +123,8 @@ Result<PsiBizDailySummary> report_biz_daily(db::Database& db, const std::string&
   }
   if (auto r = first_row(db, daily_sql::kDayPayments, {day, "sales"})) s.received_amt = r->get_double(0);
   if (auto r = first_row(db, daily_sql::kDayPayments, {day, "purchase"})) s.paid_amt = r->get_double(0);
-  const MemberActivity activity = members::activity(db, day, day);
+  const MemberActivity activity =
+      members::activity(db, day, day, member_figure::kNewMembers | member_figure::kRecharge);
   s.new_members = activity.new_members;
   s.recharge_amt = activity.recharge_amt;
   return s;

@@ -175,14 +175,15 @@ Result<CreatedPick> createPick(db::Database& db, const std::string& params) {
     if (item.product_id <= 0 || !(item.quantity > 0)) continue;
     route.push_back({item.product_id, item.sku_id, item.quantity, {}, false});
   }
-  if (auto routed = resolve_route_cells(db, route); !routed) return std::unexpected(routed.error());
   if (route.empty()) return fail(ErrorKind::invalid_input, "无有效拣货明细");
-  sort_route(route);
   const std::int64_t warehouse_id = task_warehouse(db, p.warehouse_id);
 
   const std::string pick_no = document_no(kPickListPrefix);
   std::int64_t pick_id = 0;
   auto created = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    // The cells as they are when the list is written.
+    ORLU_RETURN_IF_ERROR(resolve_route_cells(tx, route));
+    sort_route(route);
     auto header = tx.Exec(
         "INSERT INTO wh_pick (pick_no, warehouse_id, source_type, source_id, source_no, status, remark) "
         "VALUES (?, ?, ?, ?, ?, 'pending', ?)",

@@ -54,22 +54,39 @@ Result<BoundCell> resolveBoundLocation(db::Queryer& q, std::int64_t product_id, 
 }
 
 Status resolve_route_cells(db::Queryer& q, std::vector<RouteLine>& lines) {
-  // Each product or SKU is looked up once; the names of all paths in one read.
+  // Each product or SKU once, its cell and the cell's path in one read; the
+  // names of all paths in a second.
   std::map<std::pair<std::int64_t, std::int64_t>, std::optional<std::pair<std::int64_t, std::string>>> cells;
+  Json wanted = Json::array();
+  for (const auto& line : lines) {
+    if (cells.emplace(std::pair{line.product_id, line.sku_id}, std::nullopt).second) {
+      wanted.push_back(Json::array({line.product_id, line.sku_id}));
+    }
+  }
+  if (!cells.empty()) {
+    // A SKU's own cell first (when the lowest one bound to it has an id),
+    // else the product's; a lowest cell of id 0 counts as none.
+    auto rows = q.Query(
+        "SELECT c.product_id, c.sku_id, l.id, COALESCE(l.path, '') FROM (SELECT json_extract(j.value, '$[0]') AS "
+        "product_id, json_extract(j.value, '$[1]') AS sku_id, COALESCE(CASE WHEN json_extract(j.value, '$[1]') > 0 "
+        "THEN (SELECT NULLIF(s.id, 0) FROM wh_location s WHERE s.bound_sku_id = json_extract(j.value, '$[1]') "
+        "ORDER BY s.id LIMIT 1) END, (SELECT NULLIF(p.id, 0) FROM wh_location p WHERE p.bound_product_id = "
+        "json_extract(j.value, '$[0]') AND COALESCE(p.bound_sku_id, 0) = 0 ORDER BY p.id LIMIT 1)) AS cell_id "
+        "FROM json_each(?) j) c JOIN wh_location l ON l.id = c.cell_id",
+        {to_text(wanted)});
+    if (!rows) return std::unexpected(rows.error());
+    for (const auto& r : *rows) {
+      cells[{r.get_int(0), r.get_int(1)}] = std::pair{r.get_int(2), r.get_text(3)};
+    }
+  }
   std::vector<std::string> paths;
   std::vector<RouteLine*> routed;
   for (auto& line : lines) {
-    const auto key = std::pair{line.product_id, line.sku_id};
-    auto it = cells.find(key);
-    if (it == cells.end()) {
-      auto found = bound_cell(q, line.product_id, line.sku_id);
-      if (!found) return std::unexpected(found.error());
-      it = cells.emplace(key, std::move(*found)).first;
-    }
+    const auto& cell = cells[{line.product_id, line.sku_id}];
     line.cell = {};
-    if (!it->second) continue;
-    line.cell.id = it->second->first;
-    paths.push_back(it->second->second);
+    if (!cell) continue;
+    line.cell.id = cell->first;
+    paths.push_back(cell->second);
     routed.push_back(&line);
   }
   auto names = path_names(q, paths);

@@ -58,8 +58,8 @@ struct RouteLine {
 // warehouse, status or node kind; none when neither exists.
 [[nodiscard]] Result<BoundCell> resolveBoundLocation(db::Queryer& q, std::int64_t product_id, std::int64_t sku_id);
 
-// Gives every line its cell as resolveBoundLocation would, each product or
-// SKU looked up once and the paths' names read together.
+// Gives every line its cell as resolveBoundLocation would: the cells of all
+// products and SKUs in one read, the names of their paths in another.
 [[nodiscard]] Status resolve_route_cells(db::Queryer& q, std::vector<RouteLine>& lines);
 
 // Whether the fixed table `table` has a column named exactly `column`; false

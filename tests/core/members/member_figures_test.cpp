@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/orders/sales_orders.h"
 #include "core/reports/daily_reports.h"
 #include "core/reports/report_fixture.h"
@@ -58,6 +61,22 @@ TEST_F(MemberFiguresTest, OrdersAndReportsReadTheMembershipThroughTheSeam) {
   EXPECT_EQ(day["new_members"], 0);
   EXPECT_EQ(day["recharge_amt"].get<double>(), 0);
   EXPECT_EQ(day["sales_count"], 1);
+}
+
+TEST_F(MemberFiguresTest, EachReportAsksForTheFiguresItShows) {
+  std::vector<unsigned> asked;
+  MemberFigures recording;
+  recording.activity = [&asked](db::Queryer&, const std::string&, const std::string&, unsigned wanted) {
+    asked.push_back(wanted);
+    return MemberActivity{7, 8, 9, 10, 11};
+  };
+  ScopedMemberFigures scoped{recording};
+  auto day = ok(PsiReportBizDaily(db(), "2026-03-10"));
+  EXPECT_EQ(day["new_members"], 7);
+  EXPECT_EQ(day["recharge_amt"].get<double>(), 8);
+  auto stats = ok(PsiReportVipStats(db(), "2026-03-01", "2026-03-31"));
+  EXPECT_EQ(stats["points_used"], 11);
+  EXPECT_EQ(asked, (std::vector<unsigned>{member_figure::kNewMembers | member_figure::kRecharge, member_figure::kAll}));
 }
 
 TEST_F(MemberFiguresTest, AMemberNameThatCannotBeReadFailsTheRead) {

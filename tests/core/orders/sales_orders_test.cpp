@@ -191,6 +191,31 @@ TEST_F(SalesOrders, SaveRefusesValuesOutOfRangeAndProductsThatDoNotExist) {
   EXPECT_EQ(count("SELECT amount FROM sales_order_item"), -60);
 }
 
+TEST_F(SalesOrders, TheFirstLineWithoutAProductGivesTheRefusal) {
+  auto named = [](const char* name) {
+    auto line = sales_line(0, 1, 1);
+    line.product_name = name;
+    return line;
+  };
+  struct Case {
+    std::vector<PsiSalesOrderItem> lines;
+    const char* message;  // null: saved
+  };
+  const Case cases[] = {
+      {{sales_line(product_, 1, 1), sales_line(999999, 1, 1), sales_line(0, 1, 1)}, "商品不存在"},
+      {{sales_line(product_, 1, 1), sales_line(0, 1, 1), sales_line(999999, 1, 1)}, "请选择商品"},
+      {{named("新品"), sales_line(-1, 1, 1), sales_line(product_, 1, 1)}, "商品不存在"},
+      {{sales_line(product_, 1, 1), named("新品"), sales_line(product_, 2, 1)}, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = PsiSaveSalesOrder(db(), sales_order(warehouse_, c.lines));
+    EXPECT_EQ(r.success, c.message == nullptr) << r.message;
+    if (c.message != nullptr) EXPECT_EQ(r.message, c.message);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order_item"), 3);
+}
+
 TEST_F(SalesOrders, DecimalMovementsNeverRefuseASaleOfWhatIsOnHand) {
   // Purchase 0.3, sell 0.1, then 0.2: the last sale takes exactly the stock.
   auto purchase = purchase_order(warehouse_, {purchase_line(product_, 0.3, 10)});

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "industry/warehousing/pick.h"
@@ -103,6 +104,44 @@ TEST_F(PickTest, ASkuTakesItsLowestCellElseItsProductsWholeCell) {
   EXPECT_EQ(lines[0]["sku_barcode"], "690001");
   EXPECT_EQ(lines[1]["location_id"], boxes_[2]);
   EXPECT_EQ(lines[1]["sku_id"], green);
+}
+
+TEST_F(PickTest, RoutingManyLinesFindsWhatEachLineFindsAlone) {
+  const auto red = sku(apple_, "红");
+  const auto green = sku(apple_, "绿");
+  const auto blue = sku(pear_, "蓝");
+  const auto plum = product("P-PLUM", "李子");
+  bind(boxes_[5], apple_, red);
+  bind(boxes_[3], apple_, red);
+  bind(boxes_[4], apple_);
+  bind(boxes_[0], pear_, blue);  // a SKU's cell with no whole-product cell beside it
+  bind(boxes_[2], plum);
+  bind(boxes_[1], plum);
+  // Repeated products and SKUs, a SKU without a cell of its own, a SKU id of
+  // another product, products and SKUs bound nowhere.
+  const std::vector<std::pair<std::int64_t, std::int64_t>> wanted = {
+      {apple_, red}, {apple_, green}, {apple_, 0},    {pear_, blue}, {pear_, 0},  {plum, 0},
+      {plum, red},   {apple_, red},   {plum, 999999}, {999999, 0},   {pear_, red}};
+  std::vector<RouteLine> route;
+  for (const auto& [product_id, sku_id] : wanted) route.push_back({product_id, sku_id, 1, {}, false});
+  ASSERT_TRUE(industry::warehousing::resolve_route_cells(db(), route));
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    auto alone = industry::warehousing::resolveBoundLocation(db(), wanted[i].first, wanted[i].second);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(route[i].cell.id, alone->id) << i;
+    EXPECT_EQ(route[i].cell.path, alone->path) << i;
+  }
+  EXPECT_EQ(route[0].cell.id, boxes_[3]);
+  EXPECT_EQ(route[4].cell.id, 0);
+  EXPECT_EQ(route[5].cell.id, boxes_[1]);
+  EXPECT_EQ(route[6].cell.id, boxes_[3]);
+
+  // Through the action: every line keeps its own cell, in route order.
+  const auto id = pick(Json::array({item(plum, 1), item(apple_, 2, red), item(pear_, 3), item(apple_, 4)}));
+  std::vector<std::int64_t> cells;
+  for (const auto& line : get(id)["items"]) cells.push_back(line["location_id"].get<std::int64_t>());
+  // A/S/B1/B12, A/S/B2/B21, A/S/B2/B22, then the line without a cell.
+  EXPECT_EQ(cells, (std::vector<std::int64_t>{boxes_[1], boxes_[3], boxes_[4], 0}));
 }
 
 TEST_F(PickTest, SourceDocumentsAndTheirRefusals) {
