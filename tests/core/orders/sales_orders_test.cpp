@@ -210,7 +210,9 @@ TEST_F(SalesOrders, TheFirstLineWithoutAProductGivesTheRefusal) {
   for (const auto& c : cases) {
     auto r = PsiSaveSalesOrder(db(), sales_order(warehouse_, c.lines));
     EXPECT_EQ(r.success, c.message == nullptr) << r.message;
-    if (c.message != nullptr) EXPECT_EQ(r.message, c.message);
+    if (c.message != nullptr) {
+      EXPECT_EQ(r.message, c.message);
+    }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order_item"), 3);
