@@ -72,10 +72,11 @@ Status resolve_route_cells(db::Queryer& q, std::vector<RouteLine>& lines) {
         "THEN (SELECT NULLIF(s.id, 0) FROM wh_location s WHERE s.bound_sku_id = json_extract(j.value, '$[1]') "
         "ORDER BY s.id LIMIT 1) END, (SELECT NULLIF(p.id, 0) FROM wh_location p WHERE p.bound_product_id = "
         "json_extract(j.value, '$[0]') AND COALESCE(p.bound_sku_id, 0) = 0 ORDER BY p.id LIMIT 1)) AS cell_id "
-        "FROM json_each(?) j) c JOIN wh_location l ON l.id = c.cell_id",
+        "FROM json_each(?) j) c LEFT JOIN wh_location l ON l.id = c.cell_id",
         {to_text(wanted)});
     if (!rows) return std::unexpected(rows.error());
     for (const auto& r : *rows) {
+      if (r.is_null(2)) continue;
       cells[{r.get_int(0), r.get_int(1)}] = std::pair{r.get_int(2), r.get_text(3)};
     }
   }
