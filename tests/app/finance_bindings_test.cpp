@@ -25,8 +25,8 @@ TEST_F(FinanceBindings, UnpaidListsWrittenAsTextMatchTheirJsonValue) {
   const Order orders[] = {
       {R"(XS"1")", R"(客户 "甲" \ 乙)", 1e15 + 0.25, 0},
       {"XS-2", "控制\x01\x1f\n字符 😀", 0.1 + 0.2, 0.1},
-      {"XS-3", "", -0.0, 0},
-      {"XS-4", "\xff 不是 UTF-8", 12345.678, 12345.678},  // paid in full: not listed
+      {"XS-3", "\xff 不是 UTF-8", -0.0, 0},
+      {"XS-4", "已付清", 12345.678, 12345.678},  // paid in full: not listed
   };
   for (const Order& o : orders) {
     const std::int64_t party = exec("INSERT INTO partner (code, name) VALUES (?, ?)", {o.no, o.party});
@@ -35,7 +35,7 @@ TEST_F(FinanceBindings, UnpaidListsWrittenAsTextMatchTheirJsonValue) {
                (std::string(table) == "sales_order" ? "customer_id" : "supplier_id") +
                ", warehouse_id, order_date, total_amount, paid_amount, payment_status) "
                "VALUES (?, ?, ?, '2026-01-02', ?, ?, ?)",
-           {o.no, party, warehouse, o.total, o.paid, o.paid >= o.total ? 2 : (o.paid > 0 ? 1 : 0)});
+           {o.no, party, warehouse, o.total, o.paid, o.paid > 0 && o.paid >= o.total ? 2 : (o.paid > 0 ? 1 : 0)});
     }
   }
   // No customer, no date, no total.
