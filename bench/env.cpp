@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -412,29 +416,77 @@ void fill_eyewear(const fs::path& file, int rows) {
 
 // ---------------------------------------------------------------- the serve process
 
-ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
-  // The child's output goes to a file, read here until the address line.
-  const fs::path output = runtime_dir / "serve.out";
-  fs::remove(output);
-  pid_ = ::fork();
-  if (pid_ < 0) fail_workload("fork");
-  if (pid_ == 0) {
-    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int null = ::open("/dev/null", O_WRONLY);
-    if (out >= 0) ::dup2(out, 1);
-    if (null >= 0) ::dup2(null, 2);
-    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
-    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+namespace {
+
+// The environment of this process with XDG_RUNTIME_DIR set to `runtime_dir`.
+std::vector<std::string> child_environment(const fs::path& runtime_dir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("XDG_RUNTIME_DIR=")) env.emplace_back(*e);
   }
+  env.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
+  return env;
+}
+
+}  // namespace
+
+ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
+  int out[2];
+  int stopper[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) fail_workload("pipe");
+  if (::pipe2(stopper, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    fail_workload("pipe");
+  }
+  output_ = out[0];
+  stop_drain_ = stopper[1];
+  const int stop_read = stopper[0];
+  const std::vector<std::string> env_text = child_environment(runtime_dir);
+  std::vector<char*> envp;
+  for (const auto& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  std::string exe_text = exe.string();
+  char* argv[] = {exe_text.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = ::posix_spawn(&pid_, exe_text.c_str(), &actions, nullptr, argv, envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    pid_ = -1;
+    ::close(stop_read);
+    stop();
+    fail_workload("posix_spawn " + exe_text);
+  }
+  // Reads the output until the address line, then drains it until the child
+  // ends or the drain is stopped.
+  std::string text;
   std::string line;
-  for (int waited = 0; line.empty(); ++waited) {
-    if (waited > 20'000) fail_workload("orlu-psi-serve did not start");
-    std::ifstream in(output);
-    for (std::string l; std::getline(in, l);) {
-      if (l.starts_with("orlu-psi-serve: open ") && in) line = l;
+  while (line.empty()) {
+    pollfd wait{output_, POLLIN, 0};
+    if (::poll(&wait, 1, 20'000) <= 0) break;
+    char chunk[4096];
+    const ssize_t n = ::read(output_, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t eol; line.empty() && (eol = text.find('\n')) != std::string::npos; text.erase(0, eol + 1)) {
+      if (text.starts_with("orlu-psi-serve: open ")) line = text.substr(0, eol);
     }
-    if (line.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  drain_ = std::thread([fd = output_, stop_read] {
+    pollfd wait[2] = {{fd, POLLIN, 0}, {stop_read, POLLIN, 0}};
+    char chunk[4096];
+    while (::poll(wait, 2, -1) > 0 && (wait[1].revents & POLLIN) == 0) {
+      if (::read(fd, chunk, sizeof chunk) <= 0) break;
+    }
+    ::close(stop_read);
+  });
+  if (line.empty()) {
+    stop();
+    fail_workload("orlu-psi-serve did not start");
   }
   const auto at = line.find("http://");
   url_ = line.substr(at);
@@ -447,13 +499,23 @@ ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
   client_->set_read_timeout(std::chrono::seconds(120));
 }
 
-ServeProcess::~ServeProcess() {
+ServeProcess::~ServeProcess() { stop(); }
+
+void ServeProcess::stop() {
   client_.reset();
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
+  if (drain_.joinable()) {
+    (void)!::write(stop_drain_, "x", 1);
+    drain_.join();
+  }
+  if (stop_drain_ >= 0) ::close(stop_drain_);
+  if (output_ >= 0) ::close(output_);
+  stop_drain_ = output_ = -1;
 }
 
 Json ServeProcess::call(std::string_view name, const Json& args) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/app.h"
 #include "app/binding.h"
@@ -89,6 +90,9 @@ class RawDb {
 };
 
 // An `orlu-psi-serve` child on the bench data folder; stopped when it goes away.
+// It is started with posix_spawn (no copy of this large process) and its
+// output comes through a pipe: the constructor returns as soon as the child
+// has printed its address, and a thread reads what it prints later.
 class ServeProcess {
  public:
   ServeProcess(const fs::path& exe, const fs::path& runtime_dir);
@@ -110,7 +114,12 @@ class ServeProcess {
   const std::string& url() const { return url_; }
 
  private:
+  void stop();  // ends the child and the drain
+
   pid_t pid_ = -1;
+  int output_ = -1;      // the read end of the child's output
+  int stop_drain_ = -1;  // written to end the drain
+  std::thread drain_;
   int port_ = 0;
   std::string token_;
   std::string url_;

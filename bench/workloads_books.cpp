@@ -329,7 +329,8 @@ ORLU_BENCHMARK({.order = 300,
 
 ORLU_BENCHMARK({.order = 305,
                 .name = "start-up of `orlu-psi-serve` to its first answered call",
-                .baseline = "a minimal server on the same libraries, started and asked the same way",
+                .baseline = "a minimal server on the same libraries, started and asked the same way (posix_spawn, "
+                            "its address read from a pipe, one call)",
                 .runs = 15,
                 .setup = [](Env& env) -> Sides {
                   env.close();
@@ -387,19 +388,20 @@ ORLU_BENCHMARK({.order = 310,
                 }});
 
 // One cold load in headless Chromium (a fresh profile): milliseconds from
-// navigation to the launcher shown with its books loaded, and the bytes of
-// script and style loaded by then.
+// navigation to the launcher shown with its books loaded, the bytes loaded by
+// then (all, and script and style alone) and the number of requests.
 struct PageLoad {
   double ms = 0;
   double bytes = 0;
+  double code_bytes = 0;
+  double requests = 0;
 };
 
-// `page`: the program's address (quoted), or --static and the interface's
-// folder (quoted) for its files from a bare static server (see launcher.mjs).
-PageLoad launcher_load(Env& env, const std::string& page) {
+// `url`: the page's address (see launcher.mjs).
+PageLoad launcher_load(Env& env, const std::string& url) {
   const fs::path script = env.source_dir() / "bench" / "launcher.mjs";
   const std::string cmd =
-      fmt::format("cd '{}' && node '{}' {} 2>&1", (env.source_dir() / "frontend").string(), script.string(), page);
+      fmt::format("cd '{}' && node '{}' '{}' 2>&1", (env.source_dir() / "frontend").string(), script.string(), url);
   FILE* p = ::popen(cmd.c_str(), "r");
   if (p == nullptr) fail_workload("node");
   std::string out;
@@ -407,13 +409,16 @@ PageLoad launcher_load(Env& env, const std::string& page) {
   while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
   if (::pclose(p) != 0) fail_workload("launcher probe: " + out.substr(0, 200));
   PageLoad load;
-  if (std::sscanf(out.c_str(), "%lf %lf", &load.ms, &load.bytes) != 2) fail_workload("launcher probe: " + out);
+  if (std::sscanf(out.c_str(), "%lf %lf %lf %lf", &load.ms, &load.bytes, &load.code_bytes, &load.requests) != 4) {
+    fail_workload("launcher probe: " + out);
+  }
   return load;
 }
 
 ORLU_BENCHMARK({.order = 320,
                 .name = "launcher page interactive, headless Chromium, cold profile",
-                .baseline = "the same files from a bare static server (node) with fixed answers, no books",
+                .baseline = "a page of one element (the launcher's mark) served the same way: a server process on "
+                            "the same libraries, the same headers and test hook",
                 .runs = 7,
                 .warmup = 1,
                 .setup = [](Env& env) -> Sides {
@@ -423,17 +428,25 @@ ORLU_BENCHMARK({.order = 320,
                   }
                   env.close();
                   std::shared_ptr<ServeProcess> serve = env.start_serve();
-                  const fs::path files = env.serve_path().parent_path() / "frontend-dist";
-                  if (!fs::exists(files / "index.html")) fail_workload("no interface files at " + files.string());
-                  auto bytes = std::make_shared<double>(0);
-                  return {[&env, serve, bytes] {
-                            const PageLoad load = launcher_load(env, "'" + serve->url() + "'");
-                            *bytes = load.bytes;
-                            return load.ms;
+                  std::shared_ptr<ServeProcess> bare = env.start_bare_serve();
+                  auto program = std::make_shared<PageLoad>();
+                  auto baseline = std::make_shared<PageLoad>();
+                  return {[&env, serve, program] {
+                            *program = launcher_load(env, serve->url());
+                            return program->ms;
                           },
-                          [&env, files] { return launcher_load(env, "--static '" + files.string() + "'").ms; },
-                          [serve] {},
-                          [bytes] { return fmt::format("script and style loaded by then: {:.0f} KB", *bytes / 1024); }};
+                          [&env, bare, baseline] {
+                            *baseline = launcher_load(env, bare->url());
+                            return baseline->ms;
+                          },
+                          [serve, bare] {},
+                          [program, baseline] {
+                            return fmt::format(
+                                "loaded before interactive: {:.0f} KB in {:.0f} requests (script and style {:.0f} KB); "
+                                "the one-element page: {:.1f} KB in {:.0f}",
+                                program->bytes / 1024, program->requests, program->code_bytes / 1024,
+                                baseline->bytes / 1024, baseline->requests);
+                          }};
                 }});
 
 }  // namespace

@@ -1,12 +1,34 @@
-// The baseline of the start-up row: a minimal server on the program's own
-// libraries. It listens on a free port of 127.0.0.1, prints its address as
-// orlu-psi-serve does and answers every call with a fixed answer until
-// SIGTERM.
+// The baseline server of the start-up and launcher rows: a minimal server on
+// the program's own libraries. It listens on a free port of 127.0.0.1, prints
+// its address as orlu-psi-serve does, answers every call with a fixed answer
+// and serves at "/" a page of one element (the launcher's mark), with the
+// browser tests' hook and the headers orlu-psi-serve gives its own page,
+// until SIGTERM.
 #include <httplib.h>
 
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <thread>
+
+#include "app/serve_page_hook.h"
+
+namespace {
+
+constexpr std::string_view kPage = R"(<!doctype html>
+<html lang="zh-CN">
+  <head>
+    <meta charset="UTF-8" />
+    <title>Orlu进销存</title>
+  </head>
+  <body>
+    <div data-testid="launcher">账套</div>
+  </body>
+</html>
+)";
+
+}  // namespace
 
 int main() {
   sigset_t stop;
@@ -18,6 +40,14 @@ int main() {
   server.set_tcp_nodelay(true);
   server.Post(R"(/api/call/([A-Za-z0-9_.]+))", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"is_pos_standalone":false,"tenant_id":0})", "application/json; charset=utf-8");
+  });
+  static const std::string page = orlu::page_with_test_hook(kPage);
+  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content_provider(page.size(), "text/html; charset=utf-8",
+                             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               return sink.write(page.data() + offset, length);
+                             });
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0) return 1;

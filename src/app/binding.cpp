@@ -121,6 +121,14 @@ std::vector<OperationInfo> BindingTable::operations() const {
 }
 
 CallOutcome BindingTable::call(std::string_view name, const Json& args) const noexcept {
+  return run(name, args, false);
+}
+
+CallOutcome BindingTable::call_text(std::string_view name, const Json& args) const noexcept {
+  return run(name, args, true);
+}
+
+CallOutcome BindingTable::run(std::string_view name, const Json& args, bool as_text) const noexcept {
   try {
     if (trace_calls()) std::fprintf(stderr, "[bind] %.*s\n", static_cast<int>(name.size()), name.data());
     auto it = handlers_.find(name);
@@ -142,7 +150,15 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
         return {false, Json(), fmt::format("调用 {} 的第 {} 个参数无效: {}", name, i + 1, why), true};
       }
     }
-    return {true, it->second.handler(given), {}};
+    Answer answer = it->second.handler(given);
+    CallOutcome out;
+    out.ok = true;
+    if (as_text) {
+      out.text = std::move(answer).take_text();
+    } else {
+      out.value = std::move(answer).take_value();
+    }
+    return out;
   } catch (const BadArgument& e) {
     return {false, Json(), e.what(), true};
   } catch (const JsonFieldError& e) {
@@ -159,7 +175,7 @@ CallOutcome BindingTable::call(std::string_view name, const Json& args) const no
 
 void BindingTable::call_async(std::string name, Json args, std::function<void(CallOutcome)> done) const {
   process_tasks().spawn(
-      [this, name = std::move(name), args = std::move(args), done = std::move(done)] { done(call(name, args)); });
+      [this, name = std::move(name), args = std::move(args), done = std::move(done)] { done(call_text(name, args)); });
 }
 
 }  // namespace orlu

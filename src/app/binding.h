@@ -11,9 +11,14 @@
 // a readable text; nothing escapes. An argument of the wrong type (a field of
 // a record included) given to an operation that answers a PsiResult is
 // answered as that operation's failure, its message naming the argument.
+//
+// A typed list's answer is kept as its records until the caller asks for it:
+// call() builds the JSON value, call_text() writes the same answer as compact
+// text row by row, without a JSON tree of the whole list in between.
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -92,15 +97,90 @@ std::string describe_type() {
   }
 }
 
+// What a handler answers: a JSON value, or the envelope of a typed list whose
+// records are made into the JSON value (take_value) or written straight to
+// compact text (take_text), whichever the caller wants; both forms read alike.
+class Answer {
+ public:
+  Answer(Json value = Json()) : value_(std::move(value)) {}
+
+  // {"success": true, "message": message, "data": [rows...]}.
+  template <class T>
+  static Answer list_envelope(std::vector<T> rows, std::string message) {
+    Answer a;
+    a.list_ = std::make_unique<ListEnvelope<T>>(std::move(rows), std::move(message));
+    return a;
+  }
+
+  Json take_value() && { return list_ ? list_->value() : std::move(value_); }
+  // The answer as compact JSON text (to_text of take_value()).
+  std::string take_text() && { return list_ ? list_->text() : to_text(value_); }
+
+ private:
+  struct List {
+    virtual ~List() = default;
+    virtual Json value() = 0;
+    virtual std::string text() = 0;
+  };
+
+  template <class T>
+  struct ListEnvelope final : List {
+    ListEnvelope(std::vector<T> r, std::string m) : rows(std::move(r)), message(std::move(m)) {}
+    Json value() override {
+      Json reply = Json::object();
+      reply["success"] = true;
+      reply["message"] = std::move(message);
+      reply["data"] = Json(std::move(rows));
+      return reply;
+    }
+    std::string text() override {
+      Json head = Json::object();
+      head["success"] = true;
+      head["message"] = std::move(message);
+      std::string out = to_text(head);
+      out.pop_back();  // the closing brace, written after the data
+      out += R"(,"data":[)";
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) out += ',';
+        out += to_text(Json(rows[i]));
+      }
+      out += "]}";
+      std::vector<T>().swap(rows);
+      return out;
+    }
+    std::vector<T> rows;
+    std::string message;
+  };
+
+  Json value_;
+  std::unique_ptr<List> list_;
+};
+
+// The envelope of a typed result: a list's rows as an Answer that writes
+// them to text row by row, anything else as to_psi_result makes it.
+template <class T>
+Answer envelope_answer(std::expected<T, Error> r, std::string ok_message = {}) {
+  if constexpr (is_vector_v<T>) {
+    if (r) return Answer::list_envelope(std::move(*r), std::move(ok_message));
+  }
+  PsiResult p = to_psi_result(std::move(r), std::move(ok_message));
+  Json reply = Json::object();
+  reply["success"] = p.success;
+  reply["message"] = std::move(p.message);
+  if (!p.data.is_null()) reply["data"] = std::move(p.data);
+  return reply;
+}
+
 // How the operation list describes an answer of type R: "envelope" for the
-// answer envelope (a PsiResult or a typed result alike), "none" for no
-// answer, else "raw " and the value's type.
+// answer envelope (a PsiResult, a typed result or an Answer made by
+// envelope_answer alike), "none" for no answer, else "raw " and the value's
+// type.
 template <class R>
 std::string describe_result() {
   using U = std::decay_t<R>;
   if constexpr (std::is_void_v<U>) {
     return "none";
-  } else if constexpr (std::is_same_v<U, PsiResult> || is_result_v<U>) {
+  } else if constexpr (std::is_same_v<U, PsiResult> || is_result_v<U> || std::is_same_v<U, Answer>) {
     return "envelope";
   } else {
     return "raw " + describe_type<U>();
@@ -111,10 +191,11 @@ inline constexpr int kAnyArguments = -1;
 
 struct CallOutcome {
   bool ok = false;
-  Json value;         // the answer when ok
+  Json value;         // the answer when ok (call)
   std::string error;  // the text of the failure otherwise
   // The failure is the caller's: arguments the operation cannot take.
   bool bad_arguments = false;
+  std::string text;  // the answer as compact JSON text when ok (call_text, call_async)
 };
 
 // Arguments an operation cannot take; its text names the argument and, for a
@@ -125,7 +206,7 @@ struct BadArgument : std::runtime_error {
 
 class BindingTable {
  public:
-  using Handler = std::function<Json(const Json& args)>;
+  using Handler = std::function<Answer(const Json& args)>;
 
   // Registers a handler that takes the raw argument array and reads at most
   // `arity` arguments (kAnyArguments: any number). A name can be registered
@@ -144,16 +225,20 @@ class BindingTable {
   // Every operation with its argument count, sorted by name.
   std::vector<OperationInfo> operations() const;
 
-  // Runs the named handler on the calling thread.
+  // Runs the named handler on the calling thread; the answer as a JSON value.
   CallOutcome call(std::string_view name, const Json& args) const noexcept;
+  // The same with the answer as compact JSON text, as a transport sends it.
+  CallOutcome call_text(std::string_view name, const Json& args) const noexcept;
 
-  // Runs the named handler on a task of its own and hands the outcome to
-  // `done` on that task.
+  // Runs the named handler on a task of its own and hands the outcome, its
+  // answer as text, to `done` on that task.
   void call_async(std::string name, Json args, std::function<void(CallOutcome)> done) const;
 
  private:
   template <class R, class... A>
   void bind_impl(std::string name, std::function<R(A...)> f);
+
+  CallOutcome run(std::string_view name, const Json& args, bool as_text) const noexcept;
 
   template <class T>
   static T decode_arg(const std::string& name, const Json& args, std::size_t index);
@@ -198,17 +283,19 @@ T BindingTable::decode_arg(const std::string& name, const Json& args, std::size_
 
 template <class R, class... A>
 void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
-  add(name, static_cast<int>(sizeof...(A)), [name, f = std::move(f)](const Json& args) -> Json {
+  add(name, static_cast<int>(sizeof...(A)), [name, f = std::move(f)](const Json& args) -> Answer {
     auto decode = [&]<std::size_t... I>(std::index_sequence<I...>) {
       return std::tuple<std::decay_t<A>...>{decode_arg<std::decay_t<A>>(name, args, I)...};
     };
     // Arguments an operation answering a result cannot take are answered
     // as its ordinary failure; the others fail the call.
+    using U = std::decay_t<R>;
+    constexpr bool kEnvelope = std::is_same_v<U, PsiResult> || is_result_v<U> || std::is_same_v<U, Answer>;
     std::optional<std::tuple<std::decay_t<A>...>> decoded;
     try {
       decoded.emplace(decode(std::index_sequence_for<A...>{}));
     } catch (const BadArgument& e) {
-      if constexpr (std::is_same_v<std::decay_t<R>, PsiResult> || is_result_v<std::decay_t<R>>) {
+      if constexpr (kEnvelope) {
         return Json{{"success", false}, {"message", e.what()}};
       } else {
         throw;
@@ -218,17 +305,14 @@ void BindingTable::bind_impl(std::string name, std::function<R(A...)> f) {
     if constexpr (std::is_void_v<R>) {
       std::apply(f, std::move(values));
       return Json();
-    } else if constexpr (std::is_same_v<std::decay_t<R>, PsiResult> || is_result_v<std::decay_t<R>>) {
-      // The answer's data is moved into the reply, not copied: a list of
-      // thousands of rows is built once. A typed result becomes the
-      // envelope here, with an empty message on success.
-      PsiResult r = [&] {
-        if constexpr (is_result_v<std::decay_t<R>>) {
-          return to_psi_result(std::apply(f, std::move(values)));
-        } else {
-          return std::apply(f, std::move(values));
-        }
-      }();
+    } else if constexpr (std::is_same_v<U, Answer>) {
+      return std::apply(f, std::move(values));
+    } else if constexpr (is_result_v<U>) {
+      // A typed result becomes the envelope here, with an empty message on
+      // success; its data is moved into the reply, not copied.
+      return envelope_answer(std::apply(f, std::move(values)));
+    } else if constexpr (std::is_same_v<U, PsiResult>) {
+      PsiResult r = std::apply(f, std::move(values));
       Json reply = Json::object();
       reply["success"] = r.success;
       reply["message"] = std::move(r.message);

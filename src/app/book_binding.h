@@ -25,14 +25,15 @@ void bind_on_book(BindingTable& t, std::string name, PsiResult (*op)(db::Databas
 }
 
 // Binds a typed `op(db, args...)` on the open book: its value becomes the
-// answer's data and `ok_message` its message.
+// answer's data and `ok_message` its message (a list is written to text row
+// by row, see envelope_answer).
 template <class T, class... Args>
 void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
                   std::string ok_message = {}) {
-  t.bind(std::move(name), [op, ok_message = std::move(ok_message)](std::decay_t<Args>... args) -> PsiResult {
+  t.bind(std::move(name), [op, ok_message = std::move(ok_message)](std::decay_t<Args>... args) -> Answer {
     auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
-    return to_psi_result(op(**db, std::move(args)...), ok_message);
+    if (!db) return envelope_answer(Result<T>(std::unexpected(db.error())));
+    return envelope_answer(op(**db, std::move(args)...), ok_message);
   });
 }
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   callbacks.shutdown = [&app] { app.shutdown(); };
   callbacks.call = [&table](std::string name, orlu::Json call_args, std::function<void(bool, std::string)> reply) {
     table.call_async(std::move(name), std::move(call_args), [reply = std::move(reply)](orlu::CallOutcome o) {
-      reply(o.ok, o.ok ? orlu::to_text(o.value) : o.error);
+      reply(o.ok, o.ok ? std::move(o.text) : std::move(o.error));
     });
   };
 

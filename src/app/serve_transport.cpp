@@ -394,13 +394,15 @@ Result<int> ServeTransport::bind() {
                answer_error(res, 400, kNotJson);
                return;
              }
-             CallOutcome out = impl_->table.call(req.matches[1].str(), args);
+             CallOutcome out = impl_->table.call_text(req.matches[1].str(), args);
              if (!out.ok) {
                answer_error(res, out.bad_arguments ? 400 : 500, out.error);
                return;
              }
              res.set_header("Cache-Control", "no-store");
-             res.set_content(to_text(out.value), "application/json; charset=utf-8");
+             // Moved, not copied: a long list's answer is held once.
+             res.body = std::move(out.text);
+             res.set_header("Content-Type", "application/json; charset=utf-8");
            });
 
   svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {

@@ -5,7 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/psi_result.h"
 
@@ -184,6 +188,70 @@ TEST(BindingTable, TypedResultsBecomeTheEnvelopeAtTheTable) {
   ASSERT_TRUE(wrong.ok);
   EXPECT_EQ(wrong.value["success"], false);
   EXPECT_FALSE(wrong.value["message"].get<std::string>().empty());
+}
+
+}  // namespace
+}  // namespace orlu
+
+namespace orlu {
+namespace {
+
+struct AwkwardRow {
+  std::int64_t id = 0;
+  std::string name;
+  double amount = 0;
+  std::optional<std::string> note;
+  std::vector<double> figures;
+};
+ORLU_JSON_FIELDS(AwkwardRow, id, name, amount, note, figures)
+
+// A typed list is written to text row by row for a transport: the text is
+// byte for byte what the JSON value of the same answer dumps to, whatever
+// the rows hold.
+TEST(BindingTable, ListAnswersWrittenAsTextMatchTheirJsonValue) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<AwkwardRow> rows = {
+      {1, R"(引号 "甲" 与 \ 反斜杠)", 0.1, "备注", {1e308, -1e-308, -0.0}},
+      {std::numeric_limits<std::int64_t>::max(),
+       std::string("控制\x01\x1f\n\t字符\0尾", 20),
+       nan,
+       std::nullopt,
+       {nan, inf}},
+      {std::numeric_limits<std::int64_t>::min(), "\xff\xfe 不是 UTF-8", -inf, "", {}},
+      {0, "", 123456789012345.67, "😀 </script>", {0.30000000000000004}},
+  };
+  BindingTable t;
+  t.bind("Rows", [&rows](std::int64_t n) -> Result<std::vector<AwkwardRow>> {
+    if (n < 0) return fail(ErrorKind::invalid_input, "数量 \"无效\"");
+    return std::vector<AwkwardRow>(rows.begin(), rows.begin() + std::min<std::int64_t>(n, std::ssize(rows)));
+  });
+  t.bind("Said",
+         [&rows]() -> Answer { return envelope_answer(Result<std::vector<AwkwardRow>>(rows), "共 \"4\" 条\n"); });
+  struct Case {
+    const char* name;
+    Json args;
+  };
+  const Case cases[] = {
+      {"Rows", Json::array({4})},  {"Rows", Json::array({1})},    {"Rows", Json::array({0})},
+      {"Rows", Json::array({-1})}, {"Rows", Json::array({"四"})}, {"Said", Json::array()},
+  };
+  for (const auto& c : cases) {
+    CallOutcome tree = t.call(c.name, c.args);
+    CallOutcome text = t.call_text(c.name, c.args);
+    ASSERT_TRUE(tree.ok && text.ok) << c.name << " " << c.args;
+    EXPECT_EQ(text.text, to_text(tree.value)) << c.name << " " << c.args;
+    EXPECT_TRUE(text.value.is_null());
+  }
+  EXPECT_EQ(t.call_text("Rows", Json::array({0})).text, R"({"success":true,"message":"","data":[]})");
+  const Json four = t.call("Rows", Json::array({4})).value;
+  EXPECT_EQ(four["data"].size(), 4u);
+  EXPECT_EQ(Json::parse(t.call_text("Rows", Json::array({4})).text)["data"][1]["amount"], nullptr);
+
+  // The window's asynchronous calls take the answer as text too.
+  std::promise<CallOutcome> async;
+  t.call_async("Rows", Json::array({4}), [&](CallOutcome o) { async.set_value(std::move(o)); });
+  EXPECT_EQ(async.get_future().get().text, to_text(four));
 }
 
 }  // namespace

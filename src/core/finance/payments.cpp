@@ -217,15 +217,16 @@ Result<std::vector<PsiPaymentRecord>> list_payments(db::Database& db, const std:
 
 namespace {
 
+// The rows are read one at a time into the records: a list of every unpaid
+// order of a large book is held once.
 Result<std::vector<PsiReceivableItem>> list_unpaid(db::Database& db, std::string_view sql, const char* biz_type) {
-  auto rows = db.Query(sql);
-  if (!rows) return std::unexpected(rows.error());
   std::vector<PsiReceivableItem> list;
-  list.reserve(rows->size());
-  for (const auto& row : *rows) {
+  auto read = db.query_each(sql, {}, [&](const db::Row& row) -> Status {
     list.push_back({biz_type, row.get_int(0), row.get_text(1), row.get_text(2), row.get_text(3), row.get_double(4),
                     row.get_double(5), row.get_double(6), row.get_int(7)});
-  }
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
   return list;
 }
 
