@@ -1,7 +1,8 @@
-// The baseline of the start-up row: a minimal server on the program's own
-// libraries. It listens on a free port of 127.0.0.1, prints its address as
-// orlu-psi-serve does and answers every call with a fixed answer until
-// SIGTERM.
+// The baseline of the start-up and call rows: a minimal server on the
+// program's own libraries. It listens on a free port of 127.0.0.1, prints its
+// address as orlu-psi-serve does and answers every call with a fixed answer
+// until SIGTERM, keeping a client's connection between calls as
+// orlu-psi-serve does.
 #include <httplib.h>
 
 #include <csignal>
@@ -16,6 +17,8 @@ int main() {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   httplib::Server server;
   server.set_tcp_nodelay(true);
+  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_max_count(1000);
   server.Post(R"(/api/call/([A-Za-z0-9_.]+))", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"is_pos_standalone":false,"tenant_id":0})", "application/json; charset=utf-8");
   });
