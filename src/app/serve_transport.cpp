@@ -123,7 +123,9 @@ constexpr std::size_t heap_block(std::size_t n) { return std::max<std::size_t>(3
 // the text of strings and keys too long to live inside the string itself.
 class DecodedSize final : public nlohmann::json_sax<Json> {
  public:
-  std::size_t total() const { return total_; }
+  // The values, and the longest text once more: the parser builds each
+  // text in a buffer of its own before the value takes it.
+  std::size_t total() const { return total_ + longest_; }
 
   bool null() override { return value(); }
   bool boolean(bool) override { return value(); }
@@ -131,12 +133,14 @@ class DecodedSize final : public nlohmann::json_sax<Json> {
   bool number_unsigned(number_unsigned_t) override { return value(); }
   bool number_float(number_float_t, const string_t&) override { return value(); }
   bool string(string_t& text) override {
+    longest_ = std::max(longest_, text.size());
     total_ += heap_block(sizeof(std::string)) + long_text(text.size());
     return value();
   }
   bool binary(binary_t&) override { return value(); }
   bool start_object(std::size_t) override { return open(); }
   bool key(string_t& text) override {
+    longest_ = std::max(longest_, text.size());
     total_ += long_text(text.size());
     return true;
   }
@@ -167,6 +171,7 @@ class DecodedSize final : public nlohmann::json_sax<Json> {
   }
 
   std::size_t total_ = 0;
+  std::size_t longest_ = 0;
   std::vector<std::size_t> counts_;
 };
 
@@ -503,10 +508,12 @@ Result<int> ServeTransport::bind() {
   svr.set_keep_alive_timeout(limits_.keep_alive_seconds);
   svr.set_keep_alive_max_count(1000);
   // Answers the server gives on its own (an address too long, a request it
-  // cannot read, no such page) carry a text like every other refusal.
+  // cannot read, no such page) carry a text like every other refusal, and
+  // end the connection.
   svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty() || res.is_chunked_content_provider_) return httplib::Server::HandlerResponse::Unhandled;
-    answer_error(res, res.status, status_text(res.status));
+    // Whether the request's body was read is not known here.
+    refuse_unread(res, res.status, status_text(res.status));
     return httplib::Server::HandlerResponse::Handled;
   }));
 
@@ -573,7 +580,11 @@ Result<int> ServeTransport::bind() {
         refuse_unread(res, 413, kBodyTooLarge);
         return;
       }
-      if (!share.grow_to(announced)) {
+      // Taken whole at once, for the body and its decoding as text (a
+      // costlier shape grows it later): a call then seldom waits for
+      // more while holding a part.
+      const std::size_t decoding = announced <= kMeasuredBody ? kCostliestDecoding : 2;
+      if (!share.grow_to(std::min(room, announced * (1 + decoding)))) {
         refuse_unread(res, 503, kBusy);
         return;
       }
