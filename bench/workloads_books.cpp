@@ -1,7 +1,6 @@
 // Workloads of opening and closing books (plain and sealed), the back end's
 // memory, and the browser transport.
 #include <fcntl.h>
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <unistd.h>
@@ -15,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -279,52 +277,17 @@ ORLU_BENCHMARK({.order = 440,
 
 // ---------------------------------------------------------------- the browser transport
 
-// The hand-written server of the baselines: TCP_NODELAY, keep-alive, fixed answers.
-class BareServer {
- public:
-  BareServer() {
-    server_.set_tcp_nodelay(true);
-    server_.Post(R"(/api/call/([A-Za-z0-9_.]+))", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(R"({"is_pos_standalone":false,"tenant_id":0})", "application/json; charset=utf-8");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
-    client_->set_keep_alive(true);
-    client_->set_tcp_nodelay(true);
-  }
-  ~BareServer() {
-    client_.reset();
-    server_.stop();
-    thread_.join();
-  }
-  void call() {
-    auto res =
-        client_->Post("/api/call/PsiGetStartupMode", httplib::Headers{{"X-Psi-Token", "t"}}, "[]", "application/json");
-    if (!res || res->status != 200) fail_workload("bare server");
-    if (Json::parse(res->body).is_discarded()) fail_workload("bare server");
-  }
-  int port() const { return port_; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::unique_ptr<httplib::Client> client_;
-};
-
 ORLU_BENCHMARK({.order = 300,
-                .name = "a trivial bound call over `orlu-psi-serve` (keep-alive)",
-                .baseline = "a bare server with TCP_NODELAY",
+                .name = "a trivial bound call over one kept-alive connection to `orlu-psi-serve`",
+                .baseline = "the same over one kept-alive connection to a bare keep-alive server (its own process)",
                 .runs = 201,
                 .warmup = 20,
                 .setup = [](Env& env) -> Sides {
                   env.close();
                   std::shared_ptr<ServeProcess> serve = env.start_serve();
-                  auto bare = std::make_shared<BareServer>();
+                  std::shared_ptr<ServeProcess> bare = env.start_bare_serve();
                   return {timed([serve] { serve->call("PsiGetStartupMode", Json::array()); }),
-                          timed([bare] { bare->call(); }), [serve, bare] {}};
+                          timed([bare] { bare->call("PsiGetStartupMode", Json::array()); }), [serve, bare] {}};
                 }});
 
 ORLU_BENCHMARK({.order = 305,
@@ -349,7 +312,8 @@ ORLU_BENCHMARK({.order = 305,
                 }});
 
 ORLU_BENCHMARK({.order = 310,
-                .name = "save + approve a 10-line sales order over `orlu-psi-serve`, small book",
+                .name = "save + approve a 10-line sales order over one kept-alive connection to `orlu-psi-serve`, "
+                        "small book",
                 .baseline = "the same in process",
                 .runs = 41,
                 .warmup = 5,

@@ -1,9 +1,10 @@
-// The baseline server of the start-up and launcher rows: a minimal server on
-// the program's own libraries. It listens on a free port of 127.0.0.1, prints
-// its address as orlu-psi-serve does, answers every call with a fixed answer
-// and serves at "/" a page of one element (the launcher's mark), with the
-// browser tests' hook and the headers orlu-psi-serve gives its own page,
-// until SIGTERM.
+// The baseline server of the start-up, launcher and call rows: a minimal
+// server on the program's own libraries. It listens on a free port of
+// 127.0.0.1, prints its address as orlu-psi-serve does, answers every call
+// with a fixed answer, keeping a client's connection between calls as
+// orlu-psi-serve does, and serves at "/" a page of one element (the
+// launcher's mark), with the browser tests' hook and the headers
+// orlu-psi-serve gives its own page, until SIGTERM.
 #include <httplib.h>
 
 #include <csignal>
@@ -38,6 +39,8 @@ int main() {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   httplib::Server server;
   server.set_tcp_nodelay(true);
+  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_max_count(1000);
   server.Post(R"(/api/call/([A-Za-z0-9_.]+))", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"is_pos_standalone":false,"tenant_id":0})", "application/json; charset=utf-8");
   });

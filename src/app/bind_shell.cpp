@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "app/bindings.h"
+#include "platform/shell.h"
 
 namespace orlu {
 
@@ -27,7 +28,10 @@ void register_shell_bindings(App& app, BindingTable& t) {
   t.bind("WindowSetSizeCentred", [&app](int width, int height) {
     if (width > 0 && height > 0) window_of(app).set_size_centred(width, height);
   });
+  // An address that is no web link is the caller's refusal; a failure of
+  // the opener is the program's.
   t.bind("BrowserOpenURL", [&app](std::string url) {
+    if (auto openable = platform::check_openable_url(url); !openable) throw BadArgument(openable.error().message);
     if (app.ctx().urls == nullptr) throw std::runtime_error("无法打开链接");
     auto st = app.ctx().urls->open(url);
     if (!st) throw std::runtime_error(st.error().message);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -36,14 +38,150 @@ namespace orlu {
 
 namespace {
 
-constexpr time_t kKeepAliveSeconds = 1;
 constexpr std::string_view kCallPrefix = "/api/call/";
 constexpr const char* kBodyTooLarge = "调用参数过大";
 constexpr const char* kNotJson = "调用参数不是有效的 JSON";
+constexpr const char* kBusy = "服务器繁忙，请稍后再试";
+// A call holding at least this much of the call memory gives the freed
+// memory back to the system when it ends.
+constexpr std::size_t kLargeCall = 4u << 20;
+// The first share of a body sent in chunks; it doubles as the body grows.
+constexpr std::size_t kFirstChunkShare = 64u << 10;
+// Bodies up to this size are not measured before decoding: their share is
+// taken for the costliest shape.
+constexpr std::size_t kMeasuredBody = 64u << 10;
+constexpr std::size_t kCostliestDecoding = 32;
 
 // Set on the accepting thread while it turns away a connection beyond the
 // bound of connections served at once.
 thread_local bool t_turning_away = false;
+// Set on a connection's worker when an answer leaves the request's body
+// unread: the connection is closed after the answer instead of kept.
+thread_local bool t_close_after_answer = false;
+
+// The memory of the calls being read and decoded at once. Each call takes
+// its share before it reads or decodes more, waiting briefly for room.
+class CallMemory {
+ public:
+  explicit CallMemory(std::size_t capacity) : capacity_(capacity) {}
+  std::size_t capacity() const { return capacity_; }
+
+  bool take(std::size_t bytes, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mu_);
+    const bool room = freed_.wait_for(lock, wait, [&] { return bytes <= capacity_ - used_; });
+    if (room) used_ += bytes;
+    return room;
+  }
+  void give_back(std::size_t bytes) {
+    {
+      std::lock_guard lock(mu_);
+      used_ -= bytes;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  const std::size_t capacity_;
+  std::mutex mu_;
+  std::condition_variable freed_;
+  std::size_t used_ = 0;
+};
+
+// One call's share of the call memory, given back when the call ends; a
+// large one then hands the freed memory back to the system, so that a
+// burst of large bodies leaves the process near its idle size.
+class CallShare {
+ public:
+  explicit CallShare(CallMemory& memory) : memory_(memory) {}
+  ~CallShare() {
+    if (held_ == 0) return;
+    memory_.give_back(held_);
+    if (held_ >= kLargeCall) ::malloc_trim(0);
+  }
+  CallShare(const CallShare&) = delete;
+  CallShare& operator=(const CallShare&) = delete;
+
+  std::size_t held() const { return held_; }
+  // Grows the share to `total` bytes; false when no room came in time.
+  bool grow_to(std::size_t total) {
+    if (total <= held_) return true;
+    if (!memory_.take(total - held_, std::chrono::milliseconds(kServeBusyWaitMilliseconds))) return false;
+    held_ = total;
+    return true;
+  }
+
+ private:
+  CallMemory& memory_;
+  std::size_t held_ = 0;
+};
+
+// The bytes a heap block of `n` bytes takes with the allocator's header.
+constexpr std::size_t heap_block(std::size_t n) { return std::max<std::size_t>(32, (n + 8 + 15) / 16 * 16); }
+
+// Estimates the memory of a JSON text once decoded, from one pass over it
+// that builds nothing: every value, the containers with their growth, and
+// the text of strings and keys too long to live inside the string itself.
+class DecodedSize final : public nlohmann::json_sax<Json> {
+ public:
+  // The values, and the longest text once more: the parser builds each
+  // text in a buffer of its own before the value takes it.
+  std::size_t total() const { return total_ + longest_; }
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t& text) override {
+    longest_ = std::max(longest_, text.size());
+    total_ += heap_block(sizeof(std::string)) + long_text(text.size());
+    return value();
+  }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool key(string_t& text) override {
+    longest_ = std::max(longest_, text.size());
+    total_ += long_text(text.size());
+    return true;
+  }
+  bool end_object() override { return close(sizeof(Json::object_t::value_type)); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(sizeof(Json)); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  static std::size_t long_text(std::size_t size) { return size < 16 ? 0 : heap_block(size + 1); }
+  bool value() {
+    if (counts_.empty()) total_ += sizeof(Json);
+    else ++counts_.back();
+    return true;
+  }
+  bool open() {
+    value();
+    // The container itself, a vector in its own block.
+    total_ += heap_block(sizeof(std::vector<Json>));
+    counts_.push_back(0);
+    return true;
+  }
+  bool close(std::size_t element) {
+    // Elements are added one at a time: the capacity doubles.
+    total_ += counts_.back() == 0 ? 0 : heap_block(std::bit_ceil(counts_.back()) * element);
+    counts_.pop_back();
+    return true;
+  }
+
+  std::size_t total_ = 0;
+  std::size_t longest_ = 0;
+  std::vector<std::size_t> counts_;
+};
+
+// The estimated memory of `body` once decoded; none when it is no JSON.
+std::optional<std::size_t> decoded_size(const std::string& body) {
+  if (body.size() <= kMeasuredBody) return body.size() * kCostliestDecoding;
+  DecodedSize size;
+  if (!Json::sax_parse(body, &size)) return std::nullopt;
+  return size.total();
+}
 
 // Runs every connection on a worker of its own, up to `limit` at once, so
 // that clients that send slowly or not at all hold only their own worker. A
@@ -228,10 +366,15 @@ class TransportServer final : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override {
     bool ok = false;
     if (t_turning_away) {
-      static constexpr std::string_view kBusy =
-          "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      static const std::string busy = [] {
+        const std::string body = to_text(Json{{"error", kBusy}});
+        return fmt::format(
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+            "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
+            body.size(), body);
+      }();
       // A fresh connection's send buffer is empty: this never waits.
-      (void)::send(sock, kBusy.data(), kBusy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      (void)::send(sock, busy.data(), busy.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     } else {
       ok = serve(sock);
     }
@@ -249,8 +392,9 @@ class TransportServer final : public httplib::Server {
       if (!strm.await_request(std::chrono::seconds(keep_alive_timeout_sec_), serving)) break;
       strm.start_request(Clock::now() + request_limit_);
       bool closed = false;
+      t_close_after_answer = false;
       ok = process_request(strm, left == 1, closed, nullptr);
-      if (!ok || closed) break;
+      if (!ok || closed || t_close_after_answer) break;
     }
     return ok;
   }
@@ -269,6 +413,16 @@ bool body_within_limit(const httplib::Request& req) {
   return ec == std::errc() && end == text.data() + text.size() && length <= kServeMaxCallBody;
 }
 
+// The body length the headers announce (checked above to be one number
+// within the limit); 0 when they announce none.
+std::size_t announced_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return 0;
+  const std::string text = req.get_header_value("Content-Length");
+  std::size_t length = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+  return ec == std::errc() && length <= kServeMaxCallBody ? length : 0;
+}
+
 bool same_secret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -280,18 +434,53 @@ void answer_error(httplib::Response& res, int status, const std::string& text) {
   res.set_content(to_text(body), "application/json; charset=utf-8");
 }
 
+// The same for a request whose body is left unread: the connection ends
+// with the answer, as the rest of the body cannot be told from a next
+// request.
+void refuse_unread(httplib::Response& res, int status, const std::string& text) {
+  answer_error(res, status, text);
+  res.set_header("Connection", "close");
+  t_close_after_answer = true;
+}
+
+// The text of an answer the server gives without a handler of ours.
+const char* status_text(int status) {
+  switch (status) {
+    case 400:
+      return "请求格式错误";
+    case 404:
+      return "请求的地址不存在";
+    case 405:
+      return "不支持的请求方法";
+    case 413:
+      return kBodyTooLarge;
+    case 414:
+      return "请求地址过长";
+    case 416:
+      return "请求的范围无效";
+    case 503:
+      return kBusy;
+    default:
+      return "请求无法处理";
+  }
+}
+
 }  // namespace
 
 struct ServeTransport::Impl {
   const BindingTable& table;
   std::string token;
   TransportServer server;
-  Impl(const BindingTable& t, std::string tok, time_t request_seconds)
-      : table(t), token(std::move(tok)), server(std::chrono::seconds(request_seconds)) {}
+  CallMemory memory;
+  Impl(const BindingTable& t, std::string tok, const ServeLimits& limits)
+      : table(t),
+        token(std::move(tok)),
+        server(std::chrono::seconds(limits.request_seconds)),
+        memory(limits.call_memory) {}
 };
 
 ServeTransport::ServeTransport(const BindingTable& table, std::string token, int port, ServeLimits limits)
-    : impl_(std::make_unique<Impl>(table, std::move(token), limits.request_seconds)), port_(port), limits_(limits) {}
+    : impl_(std::make_unique<Impl>(table, std::move(token), limits)), port_(port), limits_(limits) {}
 
 ServeTransport::~ServeTransport() { stop(); }
 
@@ -313,12 +502,20 @@ Result<int> ServeTransport::bind() {
   // Answers go out at once: with Nagle's algorithm a small answer written in
   // two parts waits for the browser's delayed acknowledgement (about 40 ms).
   svr.set_tcp_nodelay(true);
-  // An idle kept-alive connection holds a worker until it times out, and a
-  // stop waits for every worker: keep the wait short.
-  svr.set_keep_alive_timeout(kKeepAliveSeconds);
-  // No connection stays open idle after its answer: a stop then has no idle
-  // connection to wait for.
-  svr.set_keep_alive_max_count(1);
+  // A browser's connection stays open between its calls; an idle one holds
+  // its worker until the keep-alive time runs out, and a stop closes it at
+  // once (see TransportServer::serve).
+  svr.set_keep_alive_timeout(limits_.keep_alive_seconds);
+  svr.set_keep_alive_max_count(1000);
+  // Answers the server gives on its own (an address too long, a request it
+  // cannot read, no such page) carry a text like every other refusal, and
+  // end the connection.
+  svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty() || res.is_chunked_content_provider_) return httplib::Server::HandlerResponse::Unhandled;
+    // Whether the request's body was read is not known here.
+    refuse_unread(res, res.status, status_text(res.status));
+    return httplib::Server::HandlerResponse::Handled;
+  }));
 
   // Everything is checked from the headers, before any body is read: Host
   // and Origin must name this server (once each; anything else is another
@@ -328,13 +525,13 @@ Result<int> ServeTransport::bind() {
     const std::string b = fmt::format("localhost:{}", port_);
     const std::string host = req.get_header_value("Host");
     if (req.get_header_value_count("Host") != 1 || (host != a && host != b)) {
-      answer_error(res, 403, "拒绝访问：Host 不匹配");
+      refuse_unread(res, 403, "拒绝访问：Host 不匹配");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (const std::size_t origins = req.get_header_value_count("Origin"); origins > 0) {
       const std::string origin = req.get_header_value("Origin");
       if (origins > 1 || (origin != "http://" + a && origin != "http://" + b)) {
-        answer_error(res, 403, "拒绝访问：Origin 不匹配");
+        refuse_unread(res, 403, "拒绝访问：Origin 不匹配");
         return httplib::Server::HandlerResponse::Handled;
       }
     }
@@ -342,68 +539,121 @@ Result<int> ServeTransport::bind() {
     // counts it as it arrives: no other request has its body read.
     const bool call = req.path.starts_with(kCallPrefix);
     if (call ? req.method != "POST" : req.method != "GET" && req.method != "HEAD") {
-      answer_error(res, 405, "不支持的请求方法");
+      refuse_unread(res, 405, "不支持的请求方法");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (call) {
       if (req.get_header_value_count("X-Psi-Token") != 1 ||
           !same_secret(req.get_header_value("X-Psi-Token"), impl_->token)) {
-        answer_error(res, 401, "未授权的调用");
+        refuse_unread(res, 401, "未授权的调用");
         return httplib::Server::HandlerResponse::Handled;
       }
       if (!body_within_limit(req)) {
-        answer_error(res, 413, kBodyTooLarge);
+        refuse_unread(res, 413, kBodyTooLarge);
         return httplib::Server::HandlerResponse::Handled;
       }
       if (req.is_multipart_form_data()) {
-        answer_error(res, 400, kNotJson);
+        refuse_unread(res, 400, kNotJson);
         return httplib::Server::HandlerResponse::Handled;
       }
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))",
-           [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
-             // The body is counted as it arrives, however it is framed: one sent in
-             // chunks announces no length for the check above.
-             std::string body;
-             bool too_large = false;
-             const bool read = content([&](const char* data, std::size_t size) {
-               if (size > kServeMaxCallBody - body.size()) {
-                 too_large = true;
-                 return false;
-               }
-               body.append(data, size);
-               return true;
-             });
-             if (too_large) {
-               answer_error(res, 413, kBodyTooLarge);
-               return;
-             }
-             if (!read) {
-               answer_error(res, 400, "调用参数读取失败");
-               return;
-             }
-             if (json_nesting_exceeds(body, kServeMaxCallNesting)) {
-               answer_error(res, 400, "调用参数嵌套过深");
-               return;
-             }
-             Json args = body.empty() ? Json::array() : Json::parse(body, nullptr, false);
-             if (args.is_discarded()) {
-               answer_error(res, 400, kNotJson);
-               return;
-             }
-             CallOutcome out = impl_->table.call_text(req.matches[1].str(), args);
-             if (!out.ok) {
-               answer_error(res, out.bad_arguments ? 400 : 500, out.error);
-               return;
-             }
-             res.set_header("Cache-Control", "no-store");
-             // Moved, not copied: a long list's answer is held once.
-             res.body = std::move(out.text);
-             res.set_header("Content-Type", "application/json; charset=utf-8");
-           });
+  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                                   const httplib::ContentReader& content) {
+    const std::string name = req.matches[1].str();
+    if (!impl_->table.contains(name)) {
+      refuse_unread(res, 404, fmt::format("未知的调用: {}", name));
+      return;
+    }
+    // Declared first, given back last: after the body, the arguments
+    // and the outcome are gone.
+    CallShare share(impl_->memory);
+    std::string body;
+    // A body that announces its length takes its share at once; one
+    // sent in chunks announces none and takes it as it arrives.
+    // Either is counted as it arrives against the limit of a call.
+    const std::size_t room = impl_->memory.capacity();
+    if (const std::size_t announced = announced_length(req); announced > 0) {
+      if (announced > room) {
+        refuse_unread(res, 413, kBodyTooLarge);
+        return;
+      }
+      // Taken whole at once, for the body and its decoding as text (a
+      // costlier shape grows it later): a call then seldom waits for
+      // more while holding a part.
+      const std::size_t decoding = announced <= kMeasuredBody ? kCostliestDecoding : 2;
+      if (!share.grow_to(std::min(room, announced * (1 + decoding)))) {
+        refuse_unread(res, 503, kBusy);
+        return;
+      }
+      body.reserve(announced);
+    }
+    int refusal = 0;
+    const bool read = content([&](const char* data, std::size_t size) {
+      if (size > std::min(kServeMaxCallBody, room) - body.size()) {
+        refusal = 413;
+        return false;
+      }
+      if (body.size() + size > share.held()) {
+        const std::size_t wanted =
+            std::min({kServeMaxCallBody, room, std::max({body.size() + size, share.held() * 2, kFirstChunkShare})});
+        if (!share.grow_to(wanted)) {
+          refusal = 503;
+          return false;
+        }
+        body.reserve(wanted);
+      }
+      body.append(data, size);
+      return true;
+    });
+    if (refusal != 0) {
+      refuse_unread(res, refusal, refusal == 413 ? kBodyTooLarge : kBusy);
+      return;
+    }
+    if (!read) {
+      refuse_unread(res, 400, "调用参数读取失败");
+      return;
+    }
+    if (json_nesting_exceeds(body, kServeMaxCallNesting)) {
+      answer_error(res, 400, "调用参数嵌套过深");
+      return;
+    }
+    // Decoding takes memory in proportion to the shape of the text
+    // (an array of small numbers many times its size): it is
+    // estimated first, and a call whose arguments would not fit in
+    // the call memory is refused undecoded.
+    const std::optional<std::size_t> decoded = decoded_size(body);
+    if (!decoded) {
+      answer_error(res, 400, kNotJson);
+      return;
+    }
+    if (body.size() + *decoded > room) {
+      answer_error(res, 413, kBodyTooLarge);
+      return;
+    }
+    if (body.capacity() + *decoded > room) body.shrink_to_fit();
+    if (!share.grow_to(body.capacity() + *decoded)) {
+      answer_error(res, 503, kBusy);
+      return;
+    }
+    Json args = body.empty() ? Json::array() : Json::parse(body, nullptr, false);
+    if (args.is_discarded()) {
+      answer_error(res, 400, kNotJson);
+      return;
+    }
+    std::string().swap(body);
+    CallOutcome out = impl_->table.call_text(name, args);
+    if (!out.ok) {
+      answer_error(res, out.bad_arguments ? 400 : 500, out.error);
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    // Moved, not copied: a long list's answer is held once.
+    res.body = std::move(out.text);
+    res.set_header("Content-Type", "application/json; charset=utf-8");
+  });
 
   svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     const platform::Asset* asset = platform::find_asset(req.path);

@@ -18,6 +18,16 @@ inline constexpr std::size_t kServeMaxCallBody = 16u << 20;
 // The deepest nesting of arrays and objects in a call's arguments; deeper
 // ones are refused before they are decoded.
 inline constexpr std::size_t kServeMaxCallNesting = 64;
+// The memory of the calls being read and decoded at once: the bytes of
+// their bodies and the estimated size of their decoded arguments. A call
+// that finds no room waits briefly for it, then is answered 503; one whose
+// arguments alone would not fit is refused as too large.
+inline constexpr std::size_t kServeCallMemory = 64u << 20;
+// How long a call waits for room in the call memory, in milliseconds.
+inline constexpr long kServeBusyWaitMilliseconds = 2000;
+// How long an idle connection is kept open for the browser's next request,
+// in seconds; a stop closes idle connections at once.
+inline constexpr time_t kServeKeepAliveSeconds = 5;
 // Connections served at once, each on a worker of its own; one beyond them
 // is answered 503 and closed at once.
 inline constexpr std::size_t kServeMaxConnections = 256;
@@ -30,6 +40,8 @@ inline constexpr time_t kServeRequestSeconds = 30;
 struct ServeLimits {
   std::size_t max_connections = kServeMaxConnections;
   time_t request_seconds = kServeRequestSeconds;
+  std::size_t call_memory = kServeCallMemory;
+  time_t keep_alive_seconds = kServeKeepAliveSeconds;
 };
 
 class ServeTransport {

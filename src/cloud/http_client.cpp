@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -82,21 +83,29 @@ struct BodyTarget {
   std::string* body = nullptr;
   std::size_t received = 0;
   bool too_large = false;
+  bool error_cut = false;  // a reply of another status than 200, too long to keep
 };
 
 size_t write_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<BodyTarget*>(user);
   const std::size_t n = size * count;
-  if (n > t->request->max_reply_bytes - t->received) {
-    t->too_large = true;
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  // Only a success may be as long as the request allows. The body of any
+  // other status is kept to the ordinary limit at most: past it (or when it
+  // announces more) the exchange ends and the reply is its status alone.
+  const std::size_t limit =
+      status == 200 ? t->request->max_reply_bytes : std::min(t->request->max_reply_bytes, kMaxReplyBytes);
+  curl_off_t announced = -1;
+  const bool announced_over =
+      t->received == 0 && curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+      announced > 0 && static_cast<std::uint64_t>(announced) > limit;
+  if (announced_over || n > limit - std::min(limit, t->received)) {
+    (status == 200 ? t->too_large : t->error_cut) = true;
     return 0;  // ends the exchange
   }
   t->received += n;
-  if (t->request->sink) {
-    long status = 0;
-    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 200) return t->request->sink(std::string_view(data, n)) ? n : 0;
-  }
+  if (t->request->sink && status == 200) return t->request->sink(std::string_view(data, n)) ? n : 0;
   t->body->append(data, n);
   return n;
 }
@@ -316,7 +325,8 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
   BodyTarget body_target{h, &request, &reply.body};
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body_target);
-  // A reply that announces a longer body is refused before it is read.
+  // A reply that announces a longer body is refused before it is read (one
+  // of another status than 200 by write_body, at the ordinary limit).
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_reply_bytes));
   std::array<char, CURL_ERROR_SIZE> error_text{};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text.data());
@@ -339,6 +349,12 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
   mime.reset();
   impl_->release(h);
 
+  if (body_target.error_cut) {
+    impl_->log(fmt::format("[HTTP] {} {} -> {} (回复超过 {} 字节，未保留) ({:.2f}s)", request.method, request.url,
+                           reply.status, kMaxReplyBytes, seconds));
+    std::string().swap(reply.body);
+    return reply;
+  }
   if (body_target.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
     impl_->log(fmt::format("[HTTP] {} {} -> 回复超过 {} 字节 ({:.2f}s)", request.method, request.url,
                            request.max_reply_bytes, seconds));

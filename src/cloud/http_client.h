@@ -46,8 +46,10 @@ struct HttpRequest {
   std::vector<FormPart> form;
   // The limit of this whole exchange instead of the client's.
   std::optional<std::chrono::milliseconds> exchange_timeout;
-  // The longest reply body taken: a longer one ends the exchange, which
-  // fails with kReplyTooLarge.
+  // The longest reply body of status 200 taken: a longer one ends the
+  // exchange, which fails with kReplyTooLarge. The body of any other status
+  // is kept to kMaxReplyBytes at most: a longer one ends the exchange, and
+  // the reply is its status with an empty body.
   std::size_t max_reply_bytes = kMaxReplyBytes;
   // When set, the body of a reply with status 200 is handed here piece by
   // piece as it arrives instead of kept in HttpReply::body; false ends the
@@ -98,8 +100,9 @@ class HttpClient {
   // https URL, plain http to another host) fails with its own text and sends
   // nothing (an address: kind invalid_input). A failed exchange fails with
   // kNetworkFailure, of kind remote and the only failure of that kind, with
-  // the cause in `detail`; the log line shows the cause. A reply longer than
-  // allowed fails with kReplyTooLarge.
+  // the cause in `detail`; the log line shows the cause. A success longer
+  // than allowed fails with kReplyTooLarge; a reply of another status longer
+  // than kMaxReplyBytes answers its status with an empty body.
   [[nodiscard]] Result<HttpReply> send(const HttpRequest& request);
 
   const HttpClientSettings& settings() const;

@@ -224,6 +224,41 @@ TEST_F(HostileArguments, EveryFailureAnOperationAnswersIsReadable) {
   EXPECT_TRUE(unreadable.empty()) << lines_of(unreadable);
 }
 
+// Whatever the arguments, an operation refuses them as an argument error or
+// as its own failure answer: none fails as the program's own failure (which
+// the browser transport answers 500).
+TEST_F(HostileArguments, NoRefusalIsAFailureOfTheProgram) {
+  app_.initDataDir();  // books the operations make go to the test's folder
+  const Json record = a_record();
+  const std::vector<Json> values = {1,
+                                    0,
+                                    -1,
+                                    "x",
+                                    "",
+                                    "file:///etc/passwd",
+                                    record,
+                                    Json::object(),
+                                    Json::array({record}),
+                                    true,
+                                    -1e300,
+                                    Json::array({Json::array()})};
+  std::vector<std::string> failures;
+  for (const OperationInfo& op : table_.operations()) {
+    // Opening the till starts this program again (see unreadable_failures);
+    // the diagnostic operations fail on purpose.
+    if (op.name == "PsiOpenPosWindow" || op.name.starts_with("Diag")) continue;
+    const int places = op.arity == kAnyArguments ? 1 : op.arity;
+    for (const Json& value : values) {
+      Json args = Json::array();
+      for (int i = 0; i < places; ++i) args.push_back(value);
+      CallOutcome out = table_.call(op.name, args);
+      if (books::psiCurrentTenantID() != 1) books::publish_current_book(1, db_handle());
+      if (!out.ok && !out.bad_arguments) failures.push_back(op.name + " " + args.dump() + " → " + out.error);
+    }
+  }
+  EXPECT_TRUE(failures.empty()) << lines_of(failures);
+}
+
 TEST_F(HostileArguments, EveryFailureAnOperationAnswersOnABookOfEachIndustryIsReadable) {
   app_.initDataDir();  // books the operations make go to the test's folder
   for (const char* industry : {"warehousing", "eyewear", "digital", "batchexp", "commission"}) {

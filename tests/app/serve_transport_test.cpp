@@ -67,6 +67,19 @@ class RawConnection {
       if (n < 0) return false;
     }
   }
+  // Whether `count` answers holding `mark` arrive before the server ends
+  // the connection.
+  bool answers_seen(std::size_t count, std::string_view mark) {
+    char chunk[4096];
+    for (;;) {
+      std::size_t seen = 0;
+      for (auto at = seen_.find(mark); at != std::string::npos; at = seen_.find(mark, at + 1)) ++seen;
+      if (seen >= count) return true;
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      seen_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
   // The status of the answer; 0 when the connection ended without one.
   int status() {
     const std::string text = answer();
@@ -76,6 +89,7 @@ class RawConnection {
  private:
   int fd_;
   bool connected_ = false;
+  std::string seen_;  // what answers_seen has read
 };
 
 // Keeps sending a byte on each connection until destroyed, as a client that
@@ -146,6 +160,10 @@ class ServeTransportTest : public testing::ConfigFolderTest {
     Narrow& operator=(const Narrow&) = delete;
     bool bound() const { return bound_; }
     int port() const { return transport_.port(); }
+    void stop() {
+      transport_.stop();
+      if (server_.joinable()) server_.join();
+    }
 
    private:
     ServeTransport transport_;
@@ -195,9 +213,32 @@ TEST_F(ServeTransportTest, FailedCallsAnswerTheirTextAndTheServerGoesOn) {
   EXPECT_EQ(Json::parse(res->body)["error"], "出错了");
   res = post("PsiGetStartupMode", "{not json", good());
   EXPECT_EQ(res->status, 400);
-  res = post("NoSuchCall", "[]", good());
-  EXPECT_EQ(res->status, 500);
   res = post("PsiGetStartupMode", "[]", good());
+  EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(ServeTransportTest, RefusalsAnswerTheirStatusWithAText) {
+  const std::string long_name(10'000, 'A');
+  struct Case {
+    const char* what;
+    std::string path;
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"an unknown operation", "/api/call/NoSuchCall", 404, "未知的调用: NoSuchCall"},
+      {"a name no operation can have", "/api/call/No-Such", 404, "请求的地址不存在"},
+      {"an over-long operation name", "/api/call/" + long_name, 414, "请求地址过长"},
+  };
+  for (const Case& c : cases) {
+    auto res = post(c.path.substr(std::string("/api/call/").size()), "[]", good());
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what;
+    Json body = Json::parse(res->body, nullptr, false);
+    EXPECT_EQ(body.value("error", ""), c.text) << c.what << ": " << res->body;
+  }
+  auto res = post("PsiGetStartupMode", "[]", good());
+  ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
 }
 
@@ -212,15 +253,56 @@ TEST_F(ServeTransportTest, CallsRunConcurrently) {
   }
 }
 
-TEST_F(ServeTransportTest, NoConnectionStaysOpenIdleAfterItsAnswer) {
-  // Every answer closes its connection, so a stop has no idle one to wait for.
-  httplib::Client c("127.0.0.1", transport_.port());
-  auto page = c.Get("/");
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->get_header_value("Connection"), "close");
-  auto call = post("PsiGetStartupMode", "[]", good());
-  ASSERT_TRUE(call);
-  EXPECT_EQ(call->get_header_value("Connection"), "close");
+TEST_F(ServeTransportTest, AConnectionIsKeptBetweenCallsAndAStopClosesItAtOnce) {
+  // Kept far longer than any test runs: only the stop can end it.
+  Narrow narrow(table_, token_, ServeLimits{.keep_alive_seconds = 3600});
+  ASSERT_TRUE(narrow.bound());
+  RawConnection conn(narrow.port());
+  ASSERT_TRUE(conn.connected());
+  const std::string call =
+      "POST /api/call/PsiGetStartupMode HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(narrow.port()) +
+      "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]";
+  // Two calls one after the other on the one connection, both answered.
+  ASSERT_TRUE(conn.send(call));
+  EXPECT_TRUE(conn.answers_seen(1, "\"is_pos_standalone\""));
+  ASSERT_TRUE(conn.send(call));
+  EXPECT_TRUE(conn.answers_seen(2, "\"is_pos_standalone\""));
+  // The connection now idles; the stop ends it rather than waiting for it.
+  auto stopped = std::async(std::launch::async, [&] { narrow.stop(); });
+  EXPECT_TRUE(conn.closed_by_server());
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+TEST_F(ServeTransportTest, ACallFindingNoRoomForItsBodyIsAnsweredBusy) {
+  Narrow narrow(table_, token_, ServeLimits{.call_memory = 256 * 1024});
+  ASSERT_TRUE(narrow.bound());
+  const std::string head = "POST /api/call/PsiVipFind HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(narrow.port()) +
+                           "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\n";
+  // One call holds the call memory with a body it has not finished.
+  RawConnection holder(narrow.port());
+  ASSERT_TRUE(holder.send(head + "Transfer-Encoding: chunked\r\n\r\n" + fmt::format("{:x}\r\n", 150 * 1024) + "[\"" +
+                          std::string(150 * 1024 - 2, 'x') + "\r\n"));
+  const std::string other =
+      head + "Connection: close\r\nContent-Length: 102400\r\n\r\n[\"" + std::string(102400 - 4, 'y') + "\"]";
+  std::string busy;
+  for (int attempt = 0; attempt < 20 && !busy.starts_with("HTTP/1.1 503"); ++attempt) {
+    RawConnection conn(narrow.port());
+    ASSERT_TRUE(conn.send(other));
+    busy = conn.answer();
+  }
+  ASSERT_TRUE(busy.starts_with("HTTP/1.1 503")) << busy.substr(0, 200);
+  EXPECT_NE(busy.find("服务器繁忙，请稍后再试"), std::string::npos);
+  // A body larger than the whole call memory is refused at once, not kept waiting.
+  RawConnection larger(narrow.port());
+  ASSERT_TRUE(larger.send(head + "Connection: close\r\nContent-Length: 300000\r\n\r\n["));
+  EXPECT_EQ(larger.status(), 413);
+  // Once the first call ends (its arguments too large to decode in so
+  // little memory), the other finds room.
+  ASSERT_TRUE(holder.send("2\r\n\"]\r\n0\r\n\r\n"));
+  EXPECT_TRUE(holder.answers_seen(1, "HTTP/1.1 413"));
+  RawConnection after(narrow.port());
+  ASSERT_TRUE(after.send(other));
+  EXPECT_EQ(after.status(), 200);
 }
 
 TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
@@ -276,7 +358,10 @@ TEST_F(ServeTransportTest, DiagShownDialogsListsTheChoosersShown) {
 TEST_F(ServeTransportTest, WindowRequestsReachTheShell) {
   EXPECT_EQ(post("WindowMinimise", "[]", good())->status, 200);
   EXPECT_EQ(post("BrowserOpenURL", R"(["https://example.com/x"])", good())->status, 200);
-  EXPECT_EQ(post("BrowserOpenURL", R"(["file:///etc/passwd"])", good())->status, 500);
+  auto refused = post("BrowserOpenURL", R"(["file:///etc/passwd"])", good());
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(Json::parse(refused->body)["error"], "只能打开 http 或 https 链接");
   EXPECT_EQ(window_.calls(), std::vector<std::string>{"minimise"});
   EXPECT_EQ(urls_.opened(), std::vector<std::string>{"https://example.com/x"});
 }
@@ -368,7 +453,8 @@ int chunked_call_status(int port, const std::string& head, std::size_t total, st
 }
 
 TEST_F(ServeTransportTest, BodiesAreBoundedHoweverTheyAreFramed) {
-  const std::string head = "Host: " + self() + "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\n";
+  const std::string head =
+      "Host: " + self() + "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\nConnection: close\r\n";
   struct Case {
     const char* what;
     std::string request_line;
@@ -481,7 +567,7 @@ TEST_F(ServeTransportTest, ConnectionsBeyondTheBoundAreTurnedAwayAtOnce) {
   int status = 0;
   for (int attempt = 0; attempt < 2000 && status != 200; ++attempt) {
     RawConnection conn(narrow.port());
-    ASSERT_TRUE(conn.send("GET / HTTP/1.1\r\n" + host + "\r\n"));
+    ASSERT_TRUE(conn.send("GET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"));
     status = conn.status();
     if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

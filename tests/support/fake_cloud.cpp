@@ -73,6 +73,14 @@ FakeReply FakeReply::bytes(std::string body, int status) {
   return r;
 }
 
+FakeReply FakeReply::long_filler(std::size_t size, int status) {
+  FakeReply r;
+  r.status = status;
+  r.filler = size;
+  r.content_type = "text/plain";
+  return r;
+}
+
 FakeReply FakeReply::expired() { return refuse("登录已过期，请重新登录", 401); }
 
 FakeReply FakeReply::after(std::chrono::milliseconds d) const {
@@ -307,6 +315,14 @@ void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   res.status = reply->status;
+  if (reply->filler > 0) {
+    res.set_content_provider(reply->filler, reply->content_type,
+                             [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                               static const std::string piece(64 * 1024, 'x');
+                               return sink.write(piece.data(), std::min(length, piece.size()));
+                             });
+    return;
+  }
   res.set_content(reply->body, reply->content_type.c_str());
 }
 

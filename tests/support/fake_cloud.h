@@ -73,6 +73,7 @@ struct FakeReply {
   std::string content_type = "application/json";
   std::chrono::milliseconds delay{0};
   bool hang_up = false;
+  std::size_t filler = 0;  // a body of this many bytes, made as it is sent
 
   // {"success":true,"message":message,"data":data}; data left out when null.
   static FakeReply ok(Json data = nullptr, std::string message = "", std::string token = "");
@@ -83,6 +84,9 @@ struct FakeReply {
   static FakeReply html(int status = 502);
   // Raw bytes with any status.
   static FakeReply bytes(std::string body, int status = 200);
+  // A body of `size` bytes with its length, made piece by piece as it is
+  // sent and never held whole, with any status.
+  static FakeReply long_filler(std::size_t size, int status);
   // The refusal of a missing or expired token (status 401).
   static FakeReply expired();
   // The same reply, sent after `d`.

@@ -14,10 +14,12 @@
 #include "books/book_recovery.h"
 #include "books/current_book.h"
 #include "cloud/backup_container.h"
+#include "cloud/http_client.h"
 #include "db/database.h"
 #include "platform/stand_ins.h"
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
+#include "support/memory_use.h"
 
 namespace orlu::sync {
 namespace {
@@ -273,6 +275,31 @@ TEST_F(CloudBackupTest, DownloadListStatusAndDelete) {
   EXPECT_TRUE(deleted.success);
   EXPECT_EQ(deleted.message, "删除成功");
   EXPECT_TRUE(cloud_.backups().empty());
+}
+
+TEST_F(CloudBackupTest, ALongErrorReplyToADownloadOrRestoreIsNotKept) {
+  sign_in_owner();
+  open_new("门店");
+  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  const std::int64_t id = last_backup_id();
+  // Far longer than the ordinary reply limit, which an error reply keeps to
+  // whatever the limit of a successful one.
+  const std::size_t error_size = std::size_t{256} << 20;
+  cloud_.script("/api/backup/download/" + std::to_string(id), FakeReply::long_filler(error_size, 500));
+  cloud_.script("/api/backup/restore/" + std::to_string(id), FakeReply::long_filler(error_size, 500));
+  const std::size_t before = testing::resident_bytes();
+  ASSERT_TRUE(testing::reset_peak_resident());
+
+  const fs::path target = tmp_dir() / "failed.vmbk";
+  dialogs_.push_answer({target.string()});
+  EXPECT_EQ(PsiCloudBackupDownload(id, "", &dialogs_).message, "下载失败: 下载失败 HTTP 500");
+  EXPECT_FALSE(fs::exists(target));
+  PsiResult restored = PsiCloudRestore(data_dir(), id, kPass);
+  EXPECT_FALSE(restored.success);
+  EXPECT_EQ(restored.message, "下载失败: 下载失败 HTTP 500");
+  EXPECT_LE(testing::peak_resident_bytes(), before + cloud::kMaxReplyBytes);
+  // The book is untouched and still open.
+  EXPECT_EQ(probes(), 0);
 }
 
 TEST_F(CloudBackupTest, NobodySignedInOrNoBookOpen) {

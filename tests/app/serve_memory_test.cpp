@@ -1,0 +1,152 @@
+// The memory of the browser transport program under bodies from many
+// clients at once: its resident size stays bounded at the peak and comes
+// back near its idle size afterwards.
+#include <arpa/inet.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/serve_transport.h"
+#include "support/book_registry_fixture.h"
+#include "support/child_process.h"
+#include "support/memory_use.h"
+#include "support/serve_process.h"
+
+namespace orlu {
+namespace {
+
+using orlu::testing::BookRegistryTest;
+using orlu::testing::ServeProcess;
+
+constexpr std::size_t kMegabyte = 1000 * 1000;
+
+// A call whose body of `total` bytes comes in chunks of 64 KiB on a
+// connection of its own; the chunks stop once the server ends the
+// connection. Answers the status of the answer, 0 when none came.
+int chunked_call(const ServeProcess& serve, std::size_t total) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(serve.port()));
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  auto send_all = [fd](const std::string& bytes) {
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  };
+  std::thread sender([&] {
+    if (!send_all(fmt::format("POST /api/call/PsiVipFind HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Psi-Token: {}\r\n"
+                              "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+                              serve.port(), serve.token()))) {
+      return;
+    }
+    const std::string chunk = fmt::format("{:x}\r\n", 64 * 1024) + "[\"" + std::string(64 * 1024 - 2, 'x') + "\r\n";
+    const std::string more = fmt::format("{:x}\r\n", 64 * 1024) + std::string(64 * 1024, 'x') + "\r\n";
+    for (std::size_t sent = 0; sent < total; sent += 64 * 1024) {
+      if (!send_all(sent == 0 ? chunk : more)) return;
+    }
+  });
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::shutdown(fd, SHUT_RDWR);
+  sender.join();
+  ::close(fd);
+  return answer.starts_with("HTTP/1.1 ") && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+class ServeMemoryTest : public BookRegistryTest {
+ protected:
+  void SetUp() override {
+    BookRegistryTest::SetUp();
+    ASSERT_TRUE(serve_.ready());
+    // One call first: the idle size is that of a serve that has answered.
+    ASSERT_TRUE(serve_.call("PsiGetStartupMode", Json::array()).is_object());
+    idle_ = testing::resident_bytes(serve_.pid());
+    ASSERT_GT(idle_, 0u);
+    ASSERT_TRUE(testing::reset_peak_resident(serve_.pid()));
+  }
+
+  std::size_t peak() const { return testing::peak_resident_bytes(serve_.pid()); }
+  // Whether the serve comes back within `slack` of its idle size.
+  bool settles_within(std::size_t slack) const {
+    return testing::wait_until([&] { return testing::resident_bytes(serve_.pid()) <= idle_ + slack; });
+  }
+
+  ServeProcess serve_{tmp_dir()};
+  std::size_t idle_ = 0;
+};
+
+TEST_F(ServeMemoryTest, ManyBodiesOverTheLimitAtOnceAreRefusedWithinBoundedMemory) {
+  std::vector<std::future<int>> calls;
+  for (int i = 0; i < 32; ++i) {
+    calls.push_back(std::async(std::launch::async, [&] { return chunked_call(serve_, std::size_t{100} << 20); }));
+  }
+  for (auto& call : calls) {
+    const int status = call.get();
+    EXPECT_TRUE(status == 413 || status == 503) << status;
+  }
+  const std::size_t top = peak();
+  EXPECT_LE(top, idle_ + 100 * kMegabyte) << "idle " << idle_ << ", peak " << top;
+  EXPECT_TRUE(settles_within(20 * kMegabyte)) << "idle " << idle_ << ", now " << testing::resident_bytes(serve_.pid());
+  std::printf("[ memory ] 32 chunked 100 MiB bodies: idle %zu MB, peak %zu MB, after %zu MB\n", idle_ / kMegabyte,
+              top / kMegabyte, testing::resident_bytes(serve_.pid()) / kMegabyte);
+}
+
+TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory) {
+  // Text decodes to about its own size; small numbers to many times theirs.
+  const std::size_t size = std::size_t{15} << 20;
+  const std::string text = "[\"" + std::string(size - 4, 'x') + "\"]";
+  std::string numbers = "[[0";
+  while (numbers.size() < size - 2) numbers += ",0";
+  numbers += "]]";
+  struct Shape {
+    const char* what;
+    const std::string& body;
+    int answered;  // the status of an answer that was not turned away
+  };
+  for (const Shape& shape : {Shape{"text", text, 200}, Shape{"small numbers", numbers, 413}}) {
+    ASSERT_TRUE(testing::reset_peak_resident(serve_.pid()));
+    std::vector<std::future<int>> calls;
+    for (int i = 0; i < 8; ++i) {
+      calls.push_back(std::async(std::launch::async, [&] {
+        httplib::Client c("127.0.0.1", serve_.port());
+        c.set_read_timeout(60, 0);
+        auto res = c.Post("/api/call/PsiVipFind", {{"X-Psi-Token", serve_.token()}}, shape.body, "application/json");
+        return res ? res->status : 0;
+      }));
+    }
+    int answered = 0;
+    for (auto& call : calls) {
+      const int status = call.get();
+      EXPECT_TRUE(status == shape.answered || status == 503) << shape.what << ": " << status;
+      answered += status == shape.answered ? 1 : 0;
+    }
+    EXPECT_GT(answered, 0) << shape.what;
+    const std::size_t top = peak();
+    // Bodies and decoded arguments stay within the call memory; a bounded
+    // rest is the answers and the workers.
+    EXPECT_LE(top, idle_ + kServeCallMemory + 60 * kMegabyte) << shape.what << ": idle " << idle_ << ", peak " << top;
+    std::printf("[ memory ] 8 bodies of 15 MiB (%s): idle %zu MB, peak %zu MB, %d answered\n", shape.what,
+                idle_ / kMegabyte, top / kMegabyte, answered);
+    EXPECT_TRUE(settles_within(20 * kMegabyte)) << shape.what;
+  }
+}
+
+}  // namespace
+}  // namespace orlu
