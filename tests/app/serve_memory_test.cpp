@@ -29,11 +29,11 @@ using orlu::testing::ServeProcess;
 
 constexpr std::size_t kMegabyte = 1000 * 1000;
 
-// A call on a connection of its own: `head` (request line and the lines of
-// the body's framing), this server's headers
-// then the pieces `next` gives until it gives none, sent while the answer is
-// read; the sending stops once the server ends the connection. Answers the
-// status of the answer, 0 when none came.
+// A call on a connection of its own: `head` (the request line and the
+// lines of the body's framing), the serve's own headers, then the pieces
+// `next` gives until it gives an empty one, sent while the answer is read;
+// the sending stops once the server ends the connection. Answers the status
+// of the answer, 0 when none came.
 int raw_call(const ServeProcess& serve, const std::string& head, const std::function<std::string_view()>& next) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -136,6 +136,7 @@ TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory
   const std::size_t size = std::size_t{15} << 20;
   const std::string text = "[\"" + std::string(size - 4, 'x') + "\"]";
   std::string numbers = "[[0";
+  numbers.reserve(size);
   while (numbers.size() < size - 2) numbers += ",0";
   numbers += "]]";
   struct Shape {
