@@ -1,6 +1,7 @@
 // The browser transport: the same interface and operations as the desktop
 // window, served to a browser on 127.0.0.1 (used by the browser tests and
 // where no display is available).
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +23,13 @@
 #include "platform/stand_ins.h"
 
 int main(int argc, char** argv) {
+  // Large blocks (call bodies, their answers) are mapped on their own and
+  // given back to the system when freed, and the arenas of the workers, few
+  // and trimmed early, keep little free memory: otherwise a burst of large
+  // calls would leave the process at its peak size.
+  ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 20);
+  ::mallopt(M_ARENA_MAX, 8);
   std::vector<std::string> args(argv + 1, argv + argc);
   // "--list-operations" prints the binding table and exits without serving
   // (the interface's contract test reads it). ORLU_PSI_TEST_OPS=1 or

@@ -102,6 +102,11 @@ class CallShare {
   CallShare& operator=(const CallShare&) = delete;
 
   std::size_t held() const { return held_; }
+  void shrink_to(std::size_t total) {
+    if (total >= held_) return;
+    memory_.give_back(held_ - total);
+    held_ = total;
+  }
   // Grows the share to `total` bytes; false when no room came in time.
   bool grow_to(std::size_t total) {
     if (total <= held_) return true;
@@ -599,11 +604,13 @@ Result<int> ServeTransport::bind() {
       if (body.size() + size > share.held()) {
         const std::size_t wanted =
             std::min({kServeMaxCallBody, room, std::max({body.size() + size, share.held() * 2, kFirstChunkShare})});
-        if (!share.grow_to(wanted)) {
+        // The old block and the new one are both held while the body moves.
+        if (!share.grow_to(wanted + body.capacity())) {
           refusal = 503;
           return false;
         }
         body.reserve(wanted);
+        share.shrink_to(wanted);
       }
       body.append(data, size);
       return true;

@@ -4,12 +4,12 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -29,10 +29,12 @@ using orlu::testing::ServeProcess;
 
 constexpr std::size_t kMegabyte = 1000 * 1000;
 
-// A call whose body of `total` bytes comes in chunks of 64 KiB on a
-// connection of its own; the chunks stop once the server ends the
-// connection. Answers the status of the answer, 0 when none came.
-int chunked_call(const ServeProcess& serve, std::size_t total) {
+// A call on a connection of its own: `head` (the request line and the
+// lines of the body's framing), the serve's own headers, then the pieces
+// `next` gives until it gives an empty one, sent while the answer is read;
+// the sending stops once the server ends the connection. Answers the status
+// of the answer, 0 when none came.
+int raw_call(const ServeProcess& serve, const std::string& head, const std::function<std::string_view()>& next) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -42,19 +44,16 @@ int chunked_call(const ServeProcess& serve, std::size_t total) {
     ::close(fd);
     return -1;
   }
-  auto send_all = [fd](const std::string& bytes) {
+  auto send_all = [fd](std::string_view bytes) {
     return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   };
   std::thread sender([&] {
-    if (!send_all(fmt::format("POST /api/call/PsiVipFind HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Psi-Token: {}\r\n"
-                              "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+    if (!send_all(fmt::format("{}Host: 127.0.0.1:{}\r\nX-Psi-Token: {}\r\nConnection: close\r\n\r\n", head,
                               serve.port(), serve.token()))) {
       return;
     }
-    const std::string chunk = fmt::format("{:x}\r\n", 64 * 1024) + "[\"" + std::string(64 * 1024 - 2, 'x') + "\r\n";
-    const std::string more = fmt::format("{:x}\r\n", 64 * 1024) + std::string(64 * 1024, 'x') + "\r\n";
-    for (std::size_t sent = 0; sent < total; sent += 64 * 1024) {
-      if (!send_all(sent == 0 ? chunk : more)) return;
+    for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+      if (!send_all(piece)) return;
     }
   });
   std::string answer;
@@ -68,6 +67,30 @@ int chunked_call(const ServeProcess& serve, std::size_t total) {
   sender.join();
   ::close(fd);
   return answer.starts_with("HTTP/1.1 ") && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+// A call whose body of `total` bytes comes in chunks of 64 KiB.
+int chunked_call(const ServeProcess& serve, std::size_t total) {
+  const std::string first = fmt::format("{:x}\r\n", 64 * 1024) + "[\"" + std::string(64 * 1024 - 2, 'x') + "\r\n";
+  const std::string more = fmt::format("{:x}\r\n", 64 * 1024) + std::string(64 * 1024, 'x') + "\r\n";
+  std::size_t sent = 0;
+  return raw_call(serve, "POST /api/call/PsiVipFind HTTP/1.1\r\nTransfer-Encoding: chunked\r\n",
+                  [&]() -> std::string_view {
+                    if (sent >= total) return {};
+                    sent += 64 * 1024;
+                    return sent == 64 * 1024 ? first : more;
+                  });
+}
+
+// A call with `body`, its length announced, sent in pieces of 64 KiB.
+int sized_call(const ServeProcess& serve, const std::string& body) {
+  std::size_t sent = 0;
+  return raw_call(serve, fmt::format("POST /api/call/PsiVipFind HTTP/1.1\r\nContent-Length: {}\r\n", body.size()),
+                  [&]() -> std::string_view {
+                    const std::string_view piece = std::string_view(body).substr(sent, 64 * 1024);
+                    sent += piece.size();
+                    return piece;
+                  });
 }
 
 class ServeMemoryTest : public BookRegistryTest {
@@ -113,6 +136,7 @@ TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory
   const std::size_t size = std::size_t{15} << 20;
   const std::string text = "[\"" + std::string(size - 4, 'x') + "\"]";
   std::string numbers = "[[0";
+  numbers.reserve(size);
   while (numbers.size() < size - 2) numbers += ",0";
   numbers += "]]";
   struct Shape {
@@ -124,12 +148,7 @@ TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory
     ASSERT_TRUE(testing::reset_peak_resident(serve_.pid()));
     std::vector<std::future<int>> calls;
     for (int i = 0; i < 8; ++i) {
-      calls.push_back(std::async(std::launch::async, [&] {
-        httplib::Client c("127.0.0.1", serve_.port());
-        c.set_read_timeout(60, 0);
-        auto res = c.Post("/api/call/PsiVipFind", {{"X-Psi-Token", serve_.token()}}, shape.body, "application/json");
-        return res ? res->status : 0;
-      }));
+      calls.push_back(std::async(std::launch::async, [&] { return sized_call(serve_, shape.body); }));
     }
     int answered = 0;
     for (auto& call : calls) {

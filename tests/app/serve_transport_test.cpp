@@ -274,7 +274,7 @@ TEST_F(ServeTransportTest, AConnectionIsKeptBetweenCallsAndAStopClosesItAtOnce) 
 }
 
 TEST_F(ServeTransportTest, ACallFindingNoRoomForItsBodyIsAnsweredBusy) {
-  Narrow narrow(table_, token_, ServeLimits{.call_memory = 256 * 1024});
+  Narrow narrow(table_, token_, ServeLimits{.call_memory = 512 * 1024});
   ASSERT_TRUE(narrow.bound());
   const std::string head = "POST /api/call/PsiVipFind HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(narrow.port()) +
                            "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\n";
@@ -294,12 +294,11 @@ TEST_F(ServeTransportTest, ACallFindingNoRoomForItsBodyIsAnsweredBusy) {
   EXPECT_NE(busy.find("服务器繁忙，请稍后再试"), std::string::npos);
   // A body larger than the whole call memory is refused at once, not kept waiting.
   RawConnection larger(narrow.port());
-  ASSERT_TRUE(larger.send(head + "Connection: close\r\nContent-Length: 300000\r\n\r\n["));
+  ASSERT_TRUE(larger.send(head + "Connection: close\r\nContent-Length: 600000\r\n\r\n["));
   EXPECT_EQ(larger.status(), 413);
-  // Once the first call ends (its arguments too large to decode in so
-  // little memory), the other finds room.
+  // Once the first call ends, the other finds room.
   ASSERT_TRUE(holder.send("2\r\n\"]\r\n0\r\n\r\n"));
-  EXPECT_TRUE(holder.answers_seen(1, "HTTP/1.1 413"));
+  EXPECT_TRUE(holder.answers_seen(1, "HTTP/1.1 200"));
   RawConnection after(narrow.port());
   ASSERT_TRUE(after.send(other));
   EXPECT_EQ(after.status(), 200);
