@@ -294,7 +294,8 @@ TEST_F(BookRegistryTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
   EXPECT_EQ(open_id(), third.id);
 }
 
-// Whether a process holds an exclusive lock (flock) on `file` now.
+// Whether a process holds an exclusive lock (open file description or flock)
+// on `file` now.
 bool locked_exclusively(const fs::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return false;
@@ -304,7 +305,7 @@ bool locked_exclusively(const fs::path& file) {
     std::istringstream fields(line);
     std::string number, kind, advisory, mode, pid, device;
     if (!(fields >> number >> kind >> advisory >> mode >> pid >> device)) continue;
-    if (kind == "FLOCK" && mode == "WRITE" && device.ends_with(inode)) return true;
+    if ((kind == "OFDLCK" || kind == "FLOCK") && mode == "WRITE" && device.ends_with(inode)) return true;
   }
   return false;
 }

@@ -11,6 +11,7 @@
 
 #include "app/wiring.h"
 #include "db/core_schema.h"
+#include "db/migration_watch.h"
 #include "db/sql_split.h"
 #include "industry/batchexp/batchexp.h"
 #include "industry/commission/commission.h"
@@ -793,6 +794,13 @@ TEST_F(BookSchemaTest, RegisteredModuleTablesExist) {
     const auto first = snapshot(*db);
     psiMigrateDB(*db, info.type);
     EXPECT_EQ(first_difference(first, snapshot(*db)), "");
+    // Every step of an opening holds on a new book: its version is kept.
+    db::MigrationWatch watch;
+    ASSERT_TRUE(db->Exec("DELETE FROM psi_repair_mark"));
+    migrate_when_needed(*db, info.type);
+    EXPECT_EQ(watch.failures(), 0) << watch.first_failure();
+    EXPECT_EQ(rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'book_schema'"),
+              (std::vector<std::vector<std::string>>{{book_schema_version(info.type)}}));
   }
 }
 
