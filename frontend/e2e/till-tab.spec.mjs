@@ -1,6 +1,7 @@
 // The till of the browser version: POS 收银 opens the book's till page in a
 // tab of its own, served by a till process of that book; asking again opens
-// the same till, and the till ends with the serve that started it.
+// the same till, a tab whose till has ended says so, and the till ends with
+// the serve that started it.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
@@ -89,6 +90,11 @@ test(
     await opening.waitFor({ state: 'hidden' })
     await Promise.all([again.waitForEvent('close'), again.getByTestId('pos-exit').click()])
     await until(() => !existsSync(`/proc/${tills[0]}`) || isZombie(tills[0]), `till ${tills[0]} to end`)
+    // The first tab of that till is left without it: it says so, and where a till opens again.
+    const closedNote = till.getByTestId('till-closed')
+    await closedNote.waitFor()
+    assert.match(await closedNote.innerText(), /此收银台已关闭[\s\S]*主窗口[\s\S]*「POS 收银」重新打开/)
+    assert.equal(await till.getByTestId('pos-page').count(), 0)
     const fresh = await openTill(page, context)
     assert.notEqual(new URL(fresh.url()).origin, address.origin)
     const next = childrenWith(running.serve.proc.pid, `--psi-pos=${book.id}`).filter((pid) => !isZombie(pid))

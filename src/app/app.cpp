@@ -141,6 +141,10 @@ void App::close_current_book() { (void)books::psiCloseCurrentDB(); }
 
 PsiResult App::PsiOpenPosWindow(std::int64_t tenant_id) {
   if (tenant_id <= 0) return PsiResult::failure("无效的账套 ID");
+  // A till is started only for a book the registry lists.
+  auto cfg = books::psiLoadConfig(dataDirPath());
+  if (!cfg) return PsiResult::failure(cfg.error());
+  if (cfg->find(tenant_id) == nullptr) return PsiResult::failure("账套不存在");
   if (till_opener_) {
     auto address = till_opener_(tenant_id);
     if (!address) return PsiResult::failure("启动 POS 收银失败: " + address.error().message);

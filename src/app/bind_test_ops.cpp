@@ -1,5 +1,6 @@
 // Diagnostic operations that tests use to drive the program; the shipped
 // program registers them only when ORLU_PSI_TEST_OPS=1 is set.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "app/bindings.h"
+#include "base/app_log.h"
 #include "books/current_book.h"
 #include "platform/stand_ins.h"
 
@@ -66,6 +68,12 @@ void register_test_bindings(App& app, BindingTable& t) {
   t.bind("DiagNote", [](std::string text) {
     std::fprintf(stderr, "[note] %s\n", text.c_str());
     std::fflush(stderr);
+  });
+  // Writes `text` to the program's log `times` times (at most 100000).
+  t.bind("DiagLog", [](std::string text, std::int64_t times) {
+    times = std::clamp<std::int64_t>(times, 0, 100'000);
+    for (std::int64_t i = 0; i < times; ++i) psi_log_line(text);
+    return times;
   });
   t.bind("DiagThrow", [](std::string text) -> Json { throw std::runtime_error(text); });
   t.bind("DiagQueueDialogAnswer", [&app](std::vector<std::string> paths) {

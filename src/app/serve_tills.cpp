@@ -31,9 +31,11 @@ struct ServeTills::Till {
   std::string address;
   std::atomic<bool> ended{false};
   std::thread waiter;
+  std::thread drainer;
 
   ~Till() {
     if (waiter.joinable()) waiter.join();
+    if (drainer.joinable()) drainer.join();
     if (input >= 0) ::close(input);
     if (output >= 0) ::close(output);
   }
@@ -69,6 +71,7 @@ void ServeTills::end(Till& till) {
   }
   if (!till.ended) ::kill(till.pid, SIGKILL);
   if (till.waiter.joinable()) till.waiter.join();
+  if (till.drainer.joinable()) till.drainer.join();
 }
 
 std::size_t ServeTills::running() {
@@ -142,6 +145,16 @@ Result<std::string> ServeTills::open(std::int64_t tenant_id) {
     till->waiter.join();
     return fail(failure);
   }
+  // The till goes on writing its log to standard output: what it writes is
+  // read and dropped for as long as it runs, so that a full pipe never stops
+  // it (its log file keeps every line).
+  till->drainer = std::thread([output = till->output] {
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::read(output, buf, sizeof buf);
+      if (n == 0 || (n < 0 && errno != EINTR)) break;
+    }
+  });
   std::string address = till->address;
   tills_[tenant_id] = std::move(till);
   return address;

@@ -111,7 +111,7 @@ std::string unseal_failure(const Error& e) {
 // working copy, recorded beside the book's lock, which the database then
 // opens.
 Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, const Bytes& key) {
-  auto lock = BookHold::take(stored.parent_path(), id, true);
+  auto lock = BookHold::take_past_brief_holds(stored.parent_path(), id, true);
   if (!lock) return fail("打开数据库失败: " + lock.error().message);
   if (!*lock) return fail(kSealedBookInUse);
   const bool clean = take_clean_close(stored.parent_path(), id, stored);
@@ -148,7 +148,7 @@ Result<OpenedFile> open_sealed_file(std::int64_t id, const fs::path& stored, con
 
 Result<OpenedFile> open_book_file(std::int64_t id, const fs::path& path, const std::optional<Bytes>& key) {
   if (key) return open_sealed_file(id, path, *key);
-  auto lock = BookHold::take(path.parent_path(), id, false);
+  auto lock = BookHold::take_past_brief_holds(path.parent_path(), id, false);
   if (!lock) return fail("打开数据库失败: " + lock.error().message);
   if (!*lock) return fail(kSealedBookInUse);
   auto db = open_database(path, !take_clean_close(path.parent_path(), id, path));
@@ -483,14 +483,24 @@ Result<RenamedBook> rename_book(const fs::path& data_dir, std::int64_t id, const
 }
 
 Status delete_book(const fs::path& data_dir, std::int64_t id) {
-  auto cfg = psiLoadConfig(data_dir);
-  if (!cfg) return std::unexpected(cfg.error());
-  const PsiTenantMeta* entry = cfg->find(id);
-  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
+  {
+    auto cfg = psiLoadConfig(data_dir);
+    if (!cfg) return std::unexpected(cfg.error());
+    if (cfg->find(id) == nullptr) return fail(ErrorKind::not_found, "账套不存在");
+  }
   // No other process may hold the book while it goes away.
   auto guard = take_book_exclusively(psiTenantsDir(data_dir), id);
   if (!guard) return std::unexpected(guard.error());
   if (psiCurrentTenantID() == id) ORLU_RETURN_IF_ERROR(close_open_book());
+  // The entry is read and removed under the registry's lock: the file that
+  // goes is the one the registry names then, even when another process
+  // renamed the book just before.
+  auto registry = psiLockConfig(data_dir);
+  if (!registry) return std::unexpected(registry.error());
+  auto cfg = psiLoadConfig(data_dir);
+  if (!cfg) return std::unexpected(cfg.error());
+  const PsiTenantMeta* entry = cfg->find(id);
+  if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
   fs::path path = book_file_path(data_dir, *entry);
   std::error_code ignored;
   fs::remove(path, ignored);

@@ -2,9 +2,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/files.h"
@@ -101,6 +103,26 @@ Result<std::optional<BookHold>> BookHold::take(const fs::path& books_dir, std::i
   BookHold hold(books_dir, id, exclusive);
   hold.held_ = true;
   return std::optional<BookHold>(std::move(hold));
+}
+
+Result<std::optional<BookHold>> BookHold::take_past_brief_holds(const fs::path& books_dir, std::int64_t id,
+                                                                bool exclusive, std::chrono::milliseconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto hold = take(books_dir, id, exclusive);
+    if (!hold || *hold) return hold;
+    // A shared hold that is granted shows that the others only have the book
+    // open: that lasts, and nothing is gained by waiting.
+    if (exclusive) {
+      auto open_elsewhere = take(books_dir, id, false);
+      if (!open_elsewhere) return std::unexpected(open_elsewhere.error());
+      if (*open_elsewhere) return std::optional<BookHold>();
+    }
+    if (std::chrono::steady_clock::now() >= give_up) return std::optional<BookHold>();
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
 }
 
 Result<BookHold> take_book_exclusively(const fs::path& books_dir, std::int64_t id, std::string_view in_use) {

@@ -13,6 +13,7 @@
 //
 // Beside the lock lies the record of an open sealed book's working copy, so
 // that a copy left by a process that died is sealed back later.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,9 @@ inline constexpr const char* kBookHeldElsewhere = "该账套正在其他窗口�
 // The folder of the lock files and working-copy records of a books folder.
 std::filesystem::path book_locks_dir(const std::filesystem::path& books_dir);
 
+// How long an opening waits for another process's brief exclusive hold.
+inline constexpr std::chrono::milliseconds kBriefHoldPatience{2000};
+
 // One hold of a book's lock in this process; released when it goes away.
 class BookHold {
  public:
@@ -48,6 +52,14 @@ class BookHold {
   // waiting: no value when another process holds it in a conflicting way.
   [[nodiscard]] static Result<std::optional<BookHold>> take(const std::filesystem::path& books_dir, std::int64_t id,
                                                             bool exclusive);
+  // BookHold::take, waiting a moment when another process holds the book
+  // exclusively: closing a book (to record its clean close), recovering a
+  // book, renaming or deleting one hold it so for a moment only. No value
+  // when the book is held still after `patience`, or at once when another
+  // process has it open (shared) and this take asks for it exclusively.
+  [[nodiscard]] static Result<std::optional<BookHold>> take_past_brief_holds(
+      const std::filesystem::path& books_dir, std::int64_t id, bool exclusive,
+      std::chrono::milliseconds patience = kBriefHoldPatience);
   std::int64_t id() const { return id_; }
   const std::filesystem::path& books_dir() const { return books_dir_; }
 

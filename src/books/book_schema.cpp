@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/app_log.h"
 #include "base/installed.h"
 #include "db/core_schema.h"
+#include "db/migration_watch.h"
 
 namespace orlu::books {
 
@@ -74,9 +76,15 @@ void migrate_when_needed(db::Database& db, const std::string& industry_type) {
     auto stored = db.QueryRow("SELECT value FROM psi_repair_mark WHERE name = ?", {std::string(kSchemaMark)});
     if (stored && *stored && (*stored)->get_text(0) == version) return;
   }
+  db::MigrationWatch watch;
   psiMigrateDB(db, industry_type);
-  // A book whose core tables are missing after all keeps no version: the
-  // next opening tries again.
+  // A book whose core tables are missing after all, or where a step failed
+  // other than by finding its work done, keeps no version: the next opening
+  // tries again.
+  if (watch.failures() > 0) {
+    psiLog("[migrate] {} 个升级步骤失败，下次打开时重试: {}", watch.failures(), watch.first_failure());
+    return;
+  }
   if (version.empty() || !db.QueryRow("SELECT 1 FROM product LIMIT 1")) return;
   (void)db.Exec("INSERT OR REPLACE INTO psi_repair_mark (name, value) VALUES (?, ?)",
                 {std::string(kSchemaMark), version});

@@ -52,7 +52,9 @@ void psiMigrateDB(db::Database& db, const std::string& industry_type);
 std::string book_schema_version(const std::string& industry_type);
 
 // An opening's migrations: psiMigrateDB when the book's stored schema version
-// is not this program's, then the version stored. A book that has this
+// is not this program's, then the version stored, unless a step failed other
+// than by finding its work done (db::is_already_there): such a book keeps its
+// old version and the next opening migrates again. A book that has this
 // version is left as it is.
 void migrate_when_needed(db::Database& db, const std::string& industry_type);
 

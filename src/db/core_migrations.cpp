@@ -10,6 +10,7 @@
 
 #include "db/core_schema.h"
 #include "db/core_tables.h"
+#include "db/migration_watch.h"
 #include "db/search_index.h"
 #include "db/tx_helpers.h"
 
@@ -374,11 +375,16 @@ void run_opening_statements(Database& db) {
     for (const auto& trigger : core_touch_triggers()) (void)db.Exec(trigger);
     return;
   }
+  MigrationWatch watch;
   for (const auto& statement : core_opening_statements()) (void)tx->Exec(statement);
   for (const auto& trigger : core_touch_triggers()) (void)tx->Exec(trigger);
-  // Without the mark the statements still stand; the next opening runs them again.
-  (void)(run(*tx, kRepairMarkTable) && run(*tx, "INSERT OR REPLACE INTO psi_repair_mark (name, value) VALUES (?, ?)",
-                                           {std::string(kOpeningMark), opening_version()}));
+  // Without the mark the statements still stand; the next opening runs them
+  // again. A statement that failed other than by finding its work done keeps
+  // the mark away, so that it is tried again.
+  if (watch.failures() == 0) {
+    (void)(run(*tx, kRepairMarkTable) && run(*tx, "INSERT OR REPLACE INTO psi_repair_mark (name, value) VALUES (?, ?)",
+                                             {std::string(kOpeningMark), opening_version()}));
+  }
   (void)tx->commit();
 }
 

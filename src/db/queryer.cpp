@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "db/connection.h"
+#include "db/migration_watch.h"
 
 namespace orlu::db {
 
@@ -102,8 +103,11 @@ bool Row::has(std::string_view name) const {
 
 Result<ExecResult> Queryer::Exec(std::string_view sql, const Params& params) {
   ExecResult result;
-  ORLU_RETURN_IF_ERROR(
-      with_connection([&](detail::Connection& c) { return c.run(sql, params, RowCallback{}, 0, &result); }));
+  Status ran = with_connection([&](detail::Connection& c) { return c.run(sql, params, RowCallback{}, 0, &result); });
+  if (!ran) {
+    note_statement_failure(ran.error());
+    return std::unexpected(ran.error());
+  }
   return result;
 }
 

@@ -24,7 +24,8 @@ struct SelfProgram {
 
 // A child whose standard input and output are pipes held by this process; its
 // standard error is this process's. The caller closes both ends and waits
-// for the child.
+// for the child, and reads the child's output for as long as it runs: a
+// child whose output pipe is full stops in its next write.
 struct PipedChild {
   int pid = -1;
   int input = -1;   // write end of the child's standard input

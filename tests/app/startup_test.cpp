@@ -134,11 +134,17 @@ TEST_F(Startup, OpenPosWindowStartsASecondProcess) {
   }
   fs::permissions(script, fs::perms(0755));
   App app(AppOptions{0, false, script.string()});
+  testing::write_text(
+      app.dataDirPath() / "psi" / "tenants.json",
+      R"({"tenants":[{"id":1,"name":"甲","db_file":"001_甲.db"},{"id":12,"name":"乙","db_file":"012_乙.db"}]})");
 
+  // An id that is no book, or no book the registry lists, starts nothing.
   for (std::int64_t bad : {0, -3}) {
     EXPECT_EQ(call(app, "PsiOpenPosWindow", Json::array({bad})),
               Json::parse(R"({"success":false,"message":"无效的账套 ID"})"));
   }
+  EXPECT_EQ(call(app, "PsiOpenPosWindow", Json::array({999})),
+            Json::parse(R"({"success":false,"message":"账套不存在"})"));
   EXPECT_FALSE(fs::exists(args_file));
 
   EXPECT_EQ(call(app, "PsiOpenPosWindow", Json::array({12})),

@@ -3,14 +3,20 @@
 #include "books/book_lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <thread>
 
 #include "base/clock.h"
 #include "base/files.h"
+#include "books/book_lock.h"
 #include "books/company_profile.h"
 #include "books/current_book.h"
 #include "cloud/auth.h"
 #include "cloud/session.h"
 #include "support/book_registry_fixture.h"
+#include "support/child_process.h"
 
 namespace orlu::books {
 namespace {
@@ -286,6 +292,55 @@ TEST_F(BookRegistryTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
   ASSERT_TRUE(PsiOpenTenant(data_dir(), third.id, "").success);
   ASSERT_TRUE(PsiDeleteTenant(data_dir(), other.id).success);
   EXPECT_EQ(open_id(), third.id);
+}
+
+// Whether a process holds an exclusive lock (open file description or flock)
+// on `file` now.
+bool locked_exclusively(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  std::istringstream locks(read_file("/proc/locks").value_or(""));
+  const std::string inode = ":" + std::to_string(st.st_ino);
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, pid, device;
+    if (!(fields >> number >> kind >> advisory >> mode >> pid >> device)) continue;
+    if ((kind == "OFDLCK" || kind == "FLOCK") && mode == "WRITE" && device.ends_with(inode)) return true;
+  }
+  return false;
+}
+
+// A rename that another process finishes while a deletion begins: the
+// deletion removes the file the registry names once it holds the book.
+TEST_F(BookRegistryTest, DeleteRemovesTheFileOfARenameFinishedMeanwhile) {
+  PsiTenantMeta made = create("甲");
+  const fs::path old_file = file_of(made.id);
+  const fs::path new_file = psiTenantsDir(data_dir()) / book_file_name(made.code, "乙");
+  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(psiCloseCurrentDB());
+  const fs::path lock_file = book_locks_dir(psiTenantsDir(data_dir())) / (std::to_string(made.id) + ".lock");
+  // The renamed file is in place; the registry names it once the rename ends.
+  fs::copy_file(old_file, new_file);
+
+  auto registry = psiLockConfig(data_dir());
+  ASSERT_TRUE(registry);
+  PsiResult deleted;
+  std::thread deleting([&] { deleted = PsiDeleteTenant(data_dir(), made.id); });
+  ASSERT_TRUE(orlu::testing::wait_until([&] { return locked_exclusively(lock_file); }));
+  auto cfg = psiLoadConfig(data_dir());
+  ASSERT_TRUE(cfg);
+  cfg->find(made.id)->db_file = new_file.filename().string();
+  cfg->find(made.id)->name = "乙";
+  ASSERT_TRUE(psiSaveConfig(data_dir(), *cfg));
+  std::error_code ignored;
+  fs::remove(old_file, ignored);
+  { auto released = std::move(*registry); }
+  deleting.join();
+
+  EXPECT_TRUE(deleted.success) << deleted.message;
+  EXPECT_FALSE(fs::exists(new_file)) << "the renamed file is left behind, listed nowhere";
+  EXPECT_FALSE(fs::exists(old_file));
+  EXPECT_EQ(psiLoadConfig(data_dir())->find(made.id), nullptr);
 }
 
 TEST_F(BookRegistryTest, CompanyProfile) {

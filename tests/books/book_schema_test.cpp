@@ -11,6 +11,7 @@
 
 #include "app/wiring.h"
 #include "db/core_schema.h"
+#include "db/migration_watch.h"
 #include "db/sql_split.h"
 #include "industry/batchexp/batchexp.h"
 #include "industry/commission/commission.h"
@@ -386,6 +387,47 @@ TEST_F(BookSchemaTest, OpeningMigratesOnlyWhenTheStoredVersionAsks) {
   wire_book_schema();
 }
 
+// A step that finds its work done (a column or table already there) counts
+// as held; a step that failed for another reason keeps the version away, so
+// the next opening runs the migrations again, and stores it once every step
+// held.
+TEST_F(BookSchemaTest, AFailedMigrationStepIsRetriedAtTheNextOpening) {
+  struct Case {
+    std::string name;
+    std::string step;
+    bool held_at_first;
+  };
+  const std::vector<Case> cases = {
+      {"a column already there", "ALTER TABLE product ADD COLUMN barcode TEXT", true},
+      {"a table already there", "CREATE TABLE product (id INTEGER)", true},
+      {"a table still missing", "INSERT INTO retry_probe (n) VALUES (1)", false},
+      {"a refused row", "INSERT INTO retry_guard (n) VALUES (NULL)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemaExtension probe;
+    probe.migrate = [step = c.step](db::Database& db, const std::string&) { (void)db.Exec(step); };
+    probe.version = [](const std::string&) { return std::string("probe 1"); };
+    install_schema_extensions({probe});
+    auto db = create("general", "retry-" + std::to_string(&c - cases.data()));
+    ASSERT_TRUE(db->Exec("CREATE TABLE retry_guard (n INTEGER NOT NULL)"));
+    const std::string version = book_schema_version("general");
+    auto stored = [&] { return rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'book_schema'"); };
+    migrate_when_needed(*db, "general");
+    EXPECT_EQ(stored().size(), c.held_at_first ? 1u : 0u);
+    if (c.held_at_first) continue;
+
+    // Whatever blocked the step is gone: the next opening runs it and keeps the version.
+    ASSERT_TRUE(db->Exec("CREATE TABLE retry_probe (n INTEGER)"));
+    ASSERT_TRUE(db->Exec("DROP TABLE retry_guard"));
+    ASSERT_TRUE(db->Exec("CREATE TABLE retry_guard (n INTEGER)"));
+    migrate_when_needed(*db, "general");
+    EXPECT_EQ(stored(), (std::vector<std::vector<std::string>>{{version}}));
+    EXPECT_EQ(count_rows(*db, c.step.find("retry_probe") != std::string::npos ? "retry_probe" : "retry_guard"), 1);
+  }
+  wire_book_schema();
+}
+
 TEST_F(BookSchemaTest, BookFromTheBaseScriptGainsEveryColumn) {
   auto fresh = create_and_open("general", "fresh");
   auto old = open(path("old"));
@@ -752,6 +794,13 @@ TEST_F(BookSchemaTest, RegisteredModuleTablesExist) {
     const auto first = snapshot(*db);
     psiMigrateDB(*db, info.type);
     EXPECT_EQ(first_difference(first, snapshot(*db)), "");
+    // Every step of an opening holds on a new book: its version is kept.
+    db::MigrationWatch watch;
+    ASSERT_TRUE(db->Exec("DELETE FROM psi_repair_mark"));
+    migrate_when_needed(*db, info.type);
+    EXPECT_EQ(watch.failures(), 0) << watch.first_failure();
+    EXPECT_EQ(rows_as_text(*db, "SELECT value FROM psi_repair_mark WHERE name = 'book_schema'"),
+              (std::vector<std::vector<std::string>>{{book_schema_version(info.type)}}));
   }
 }
 

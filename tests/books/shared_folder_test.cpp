@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
+#include "books/book_lock.h"
 #include "books/book_password.h"
 #include "books/current_book.h"
 #include "support/book_registry_fixture.h"
@@ -29,6 +32,7 @@ using orlu::testing::wait_until;
 using orlu::testing::write_text;
 
 constexpr int kRounds = 24;
+constexpr int kSwitches = 300;  // per process: 600 openings
 constexpr const char* kPassword = "口令1234";
 
 std::string env(const char* name) { return orlu::testing::env_text(name); }
@@ -36,6 +40,8 @@ std::string env(const char* name) { return orlu::testing::env_text(name); }
 // The child side. Modes:
 //  opener: opens and closes the book again and again until the stop file
 //    appears (at most 5000 times), answering after the first opening;
+//  switcher: switches between two plain books kSwitches times and writes
+//    the number of "in use" refusals (and the first other failure);
 //  changer: for kRounds rounds creates a book and renames the book, and
 //    every third round changes the password of the sealed book
 //    ORLU_CHILD_SEALED; writes every change answered as made to the log.
@@ -53,6 +59,27 @@ TEST(SharedFolderChild, Run) {
       ASSERT_TRUE(opened.success) << opened.message;
       ASSERT_TRUE(psiCloseCurrentDB());
     }
+    return;
+  }
+  if (mode == "switcher") {
+    // Once the start file is there, switches between the book and the
+    // second book ORLU_CHILD_OTHER kSwitches times; reports the refusals.
+    const std::int64_t other = std::stoll(env("ORLU_CHILD_OTHER"));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(env("ORLU_CHILD_START")); }));
+    int refused = 0;
+    std::string other_failure;
+    for (int i = 0; i < kSwitches; ++i) {
+      for (std::int64_t book : {id, other}) {
+        PsiResult opened = PsiOpenTenant(data, book, "");
+        if (opened.message == kBookInUse) {
+          ++refused;
+        } else if (!opened.success && other_failure.empty()) {
+          other_failure = opened.message;
+        }
+      }
+    }
+    ASSERT_TRUE(psiCloseCurrentDB());
+    write_text(ready, fmt::format("{} {}", refused, other_failure));
     return;
   }
   ASSERT_EQ(mode, "changer");
@@ -136,6 +163,46 @@ TEST_F(SharedFolderTest, ChangesOfOneProcessSurviveTheOpeningsOfAnother) {
     EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), sealed.id, passwords[i]).success, last);
     EXPECT_EQ(PsiOpenTenant(data_dir(), sealed.id, passwords[i]).success, last);
   }
+}
+
+// The main window switching books while a till opens one of them: neither
+// holds the other's book when it opens it, so no opening is refused as in
+// use, though each closing records its clean close under the book's lock.
+TEST_F(SharedFolderTest, TwoProcessesSwitchingBetweenTwoPlainBooksAreNeverToldInUse) {
+  const PsiTenantMeta first = create("甲");
+  const PsiTenantMeta second = create("乙");
+  const fs::path start = root() / "start";
+  std::vector<std::unique_ptr<Child>> switchers;
+  std::vector<fs::path> reports;
+  for (int n = 0; n < 2; ++n) {
+    reports.push_back(root() / fmt::format("switched-{}", n));
+    // The two go round the books in opposite orders, so that each opens
+    // the book the other has just closed.
+    const PsiTenantMeta& mine = n == 0 ? first : second;
+    const PsiTenantMeta& theirs = n == 0 ? second : first;
+    switchers.push_back(std::make_unique<Child>(
+        "SharedFolderChild.Run",
+        std::vector<std::string>{"ORLU_SHARED_CHILD=switcher", "ORLU_CHILD_READY=" + reports.back().string(),
+                                 "ORLU_CHILD_DATA=" + data_dir().string(), "ORLU_CHILD_BOOK=" + std::to_string(mine.id),
+                                 "ORLU_CHILD_OTHER=" + std::to_string(theirs.id),
+                                 "ORLU_CHILD_START=" + start.string()}));
+    ASSERT_TRUE(switchers.back()->started());
+  }
+  write_text(start);
+  int refused = 0;
+  for (int n = 0; n < 2; ++n) {
+    const int status = switchers[n]->wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << n;
+    std::istringstream report(read_file(reports[n]).value_or(""));
+    int count = -1;
+    report >> count;
+    std::string other_failure;
+    std::getline(report >> std::ws, other_failure);
+    EXPECT_EQ(other_failure, "") << n;
+    refused += count;
+  }
+  std::cout << "[ openings ] " << 4 * kSwitches << " openings, " << refused << " refused as in use\n";
+  EXPECT_EQ(refused, 0);
 }
 
 }  // namespace

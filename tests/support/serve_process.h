@@ -25,7 +25,7 @@ namespace orlu::testing {
 // line read for the address.
 class ServeProcess {
  public:
-  explicit ServeProcess(const std::filesystem::path& tmp) {
+  explicit ServeProcess(const std::filesystem::path& tmp, const std::vector<std::string>& options = {}) {
     int out[2];
     if (::pipe(out) != 0) return;
     std::vector<std::string> vars;
@@ -35,7 +35,10 @@ class ServeProcess {
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
     std::string program = ORLU_PSI_SERVE_BIN;
-    std::vector<char*> argv = {program.data(), nullptr};
+    std::vector<std::string> args = options;
+    std::vector<char*> argv = {program.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -73,10 +76,13 @@ class ServeProcess {
   pid_t pid() const { return pid_; }
   int port() const { return port_; }
   const std::string& token() const { return token_; }
-  Json call(const std::string& name, const Json& args) {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(60, 0);
-    auto res = c.Post(("/api/call/" + name).c_str(), {{"X-Psi-Token", token_}}, to_text(args), "application/json");
+  Json call(const std::string& name, const Json& args) { return call_at(port_, token_, name, args); }
+  // A call to another serve of this program (a till), given its address.
+  static Json call_at(int port, const std::string& token, const std::string& name, const Json& args,
+                      int read_seconds = 60) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(read_seconds, 0);
+    auto res = c.Post(("/api/call/" + name).c_str(), {{"X-Psi-Token", token}}, to_text(args), "application/json");
     if (!res || res->status != 200) return Json();
     return Json::parse(res->body, nullptr, false);
   }

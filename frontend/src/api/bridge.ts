@@ -78,6 +78,28 @@ function errorText(status: number, body: string): string {
   return body.trim() !== '' ? body : `HTTP ${status}`
 }
 
+const unansweredListeners = new Set<() => void>()
+
+/**
+ * Runs `listener` whenever a call gets no answer at all from orlu-psi-serve
+ * (the request itself failed, as when the serve has ended); answers the
+ * function that stops it.
+ */
+export function onCallUnanswered(listener: () => void): () => void {
+  unansweredListeners.add(listener)
+  return () => unansweredListeners.delete(listener)
+}
+
+/** Whether the orlu-psi-serve of this page still answers (any answer counts). */
+export async function serveAnswers(): Promise<boolean> {
+  try {
+    await fetch('/', { method: 'HEAD', cache: 'no-store' })
+    return true
+  } catch {
+    return false
+  }
+}
+
 async function callHttp<T>(name: string, args: unknown[]): Promise<T> {
   let response: Response
   let body: string
@@ -89,6 +111,7 @@ async function callHttp<T>(name: string, args: unknown[]): Promise<T> {
     })
     body = await response.text()
   } catch (reason) {
+    for (const listener of unansweredListeners) listener()
     throw new Error(`${name}: ${reasonText(reason)}`)
   }
   if (response.status !== 200) throw new Error(errorText(response.status, body))

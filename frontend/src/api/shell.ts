@@ -1,7 +1,7 @@
 // Window and shell operations bound by the desktop host, and the start-up
 // mode. orlu-psi-serve binds the same names, so these calls are safe from a
 // browser as well.
-import { call } from './bridge'
+import { call, serveAnswers } from './bridge'
 
 export interface StartupMode {
   /** The program was started as a stand-alone point-of-sale terminal. */
@@ -11,6 +11,9 @@ export interface StartupMode {
 }
 
 export const getStartupMode = (): Promise<StartupMode> => call<StartupMode>('PsiGetStartupMode')
+
+/** Whether the till (or serve) behind this browser tab still answers; false once its process has ended. */
+export const tillAnswers = (): Promise<boolean> => serveAnswers()
 
 export const windowMinimise = (): Promise<void> => call<void>('WindowMinimise')
 export const windowToggleMaximise = (): Promise<void> => call<void>('WindowToggleMaximise')
