@@ -500,6 +500,12 @@ ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
 ServeProcess::~ServeProcess() { stop(); }
 
 void ServeProcess::stop() {
+  // A stop signal that comes before the serve is serving is lost (it goes on
+  // serving): one answered call first makes sure it is.
+  if (client_) {
+    (void)client_->Post("/api/call/PsiGetStartupMode", httplib::Headers{{"X-Psi-Token", token_}}, "[]",
+                        "application/json");
+  }
   client_.reset();
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
