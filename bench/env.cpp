@@ -441,7 +441,7 @@ ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
   }
   output_ = out[0];
   stop_drain_ = stopper[1];
-  const int stop_read = stopper[0];
+  stop_read_ = stopper[0];
   const std::vector<std::string> env_text = child_environment(runtime_dir);
   std::vector<char*> envp;
   for (const auto& e : env_text) envp.push_back(const_cast<char*>(e.c_str()));
@@ -457,7 +457,6 @@ ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
   ::close(out[1]);
   if (spawned != 0) {
     pid_ = -1;
-    ::close(stop_read);
     stop();
     fail_workload("posix_spawn " + exe_text);
   }
@@ -476,13 +475,12 @@ ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
       if (text.starts_with("orlu-psi-serve: open ")) line = text.substr(0, eol);
     }
   }
-  drain_ = std::thread([fd = output_, stop_read] {
+  drain_ = std::thread([fd = output_, stop_read = stop_read_] {
     pollfd wait[2] = {{fd, POLLIN, 0}, {stop_read, POLLIN, 0}};
     char chunk[4096];
     while (::poll(wait, 2, -1) > 0 && (wait[1].revents & POLLIN) == 0) {
       if (::read(fd, chunk, sizeof chunk) <= 0) break;
     }
-    ::close(stop_read);
   });
   if (line.empty()) {
     stop();
@@ -502,6 +500,12 @@ ServeProcess::ServeProcess(const fs::path& exe, const fs::path& runtime_dir) {
 ServeProcess::~ServeProcess() { stop(); }
 
 void ServeProcess::stop() {
+  // A stop signal that comes before the serve is serving is lost (it goes on
+  // serving): one answered call first makes sure it is.
+  if (client_) {
+    (void)client_->Post("/api/call/PsiGetStartupMode", httplib::Headers{{"X-Psi-Token", token_}}, "[]",
+                        "application/json");
+  }
   client_.reset();
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
@@ -513,9 +517,10 @@ void ServeProcess::stop() {
     (void)!::write(stop_drain_, "x", 1);
     drain_.join();
   }
-  if (stop_drain_ >= 0) ::close(stop_drain_);
-  if (output_ >= 0) ::close(output_);
-  stop_drain_ = output_ = -1;
+  for (int* fd : {&stop_drain_, &stop_read_, &output_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 Json ServeProcess::call(std::string_view name, const Json& args) {

@@ -118,7 +118,8 @@ class ServeProcess {
 
   pid_t pid_ = -1;
   int output_ = -1;      // the read end of the child's output
-  int stop_drain_ = -1;  // written to end the drain
+  int stop_drain_ = -1;  // written to end the drain (while stop_read_ is open)
+  int stop_read_ = -1;
   std::thread drain_;
   int port_ = 0;
   std::string token_;
