@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -477,6 +478,12 @@ struct ServeTransport::Impl {
   std::string token;
   TransportServer server;
   CallMemory memory;
+  // A stop can come before the serving has begun (a signal right after the
+  // address is printed): it is remembered, and waits for the serving to
+  // begin or to be skipped, so that no stop is lost.
+  std::atomic<bool> run_started{false};
+  std::atomic<bool> run_over{false};
+  std::atomic<bool> stop_asked{false};
   Impl(const BindingTable& t, std::string tok, const ServeLimits& limits)
       : table(t),
         token(std::move(tok)),
@@ -702,10 +709,18 @@ Result<int> ServeTransport::bind() {
   return port_;
 }
 
-void ServeTransport::run() { impl_->server.listen_after_bind(); }
+void ServeTransport::run() {
+  impl_->run_started = true;
+  if (!impl_->stop_asked) impl_->server.listen_after_bind();
+  impl_->run_over = true;
+}
 
 void ServeTransport::stop() {
-  if (impl_ && impl_->server.is_running()) impl_->server.stop();
+  if (!impl_) return;
+  impl_->stop_asked = true;
+  while (impl_->run_started && !impl_->run_over && !impl_->server.is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (impl_->server.is_running()) impl_->server.stop();
 }
 
 std::string ServeTransport::address() const {

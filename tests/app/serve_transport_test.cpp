@@ -586,5 +586,17 @@ TEST_F(ServeTransportTest, AClientTricklingItsHeadersIsClosedAtTheRequestsTimeLi
   EXPECT_TRUE(slow.back()->closed_by_server());
 }
 
+// A stop that comes before the serving begins (a signal right after the
+// address is printed) is kept: the serving then ends at once instead of
+// running on with nobody to stop it.
+TEST(ServeTransportStop, AStopBeforeTheServingBeginsIsKept) {
+  BindingTable table;
+  ServeTransport transport(table, new_serve_token());
+  ASSERT_TRUE(transport.bind().has_value());
+  transport.stop();
+  std::thread serving([&] { transport.run(); });
+  serving.join();
+}
+
 }  // namespace
 }  // namespace orlu
