@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { authLogin, authMemberLogin, authRegister } from '../api/auth'
 import { emptyLoginFields, loginFormError, sendLogin, type LoginFields, type LoginMode } from './loginForm'

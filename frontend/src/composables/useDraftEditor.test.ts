@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { PsiResult } from '../api/psi'
 import { useDraftEditor } from './useDraftEditor'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { addDays, editLine, equalShares, localToday, quantityText, type LineField } from './lineArithmetic'
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { MyShare } from '../../api/share'
 import { latestShares, shareMark, shareOrderNo } from './shareMarks'

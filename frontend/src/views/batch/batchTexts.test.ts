@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { BatchAlert } from '../../api/industry'
 import { alertSections, daysLeftText, expiryStripParts } from './batchTexts'

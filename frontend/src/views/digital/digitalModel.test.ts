@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { BomTemplate, PricePoint, WarrantyRecord } from '../../api/digital'
 import {

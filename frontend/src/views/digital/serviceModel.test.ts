@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { DigitalReport, ExchangeOrder, PeerTransfer } from '../../api/digital'
 import { csvText } from '../../components/orders/csvDownload'

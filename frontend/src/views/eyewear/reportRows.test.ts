@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { EyewearAnalysis, EyewearReport } from '../../api/eyewear'
 import { csvText } from '../../components/orders/csvDownload'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { TraceSale } from '../../api/eyewear'
 import { backwardRequest, countText, forwardRequest, nameOrId, saleParty } from './traceTexts'

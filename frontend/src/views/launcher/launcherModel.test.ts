@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { TenantEntry } from '../../api/books'
 import { cardActions, claimState, claimText, newPasswordError, tenantListFrom } from './launcherModel'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { CloudProductLookup } from '../../api/sync'
 import { adoptedFields, barcodeMatchText, lookupQuery, nameMatchText, shownLookup } from './cloudLookup'

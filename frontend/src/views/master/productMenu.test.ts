@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import type { Category, Product } from '../../api/masterData'
 import { isSeparator, type MenuEntry, type MenuItem } from '../../components/common/contextMenu'

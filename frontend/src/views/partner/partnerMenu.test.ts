@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest'
 import { Check } from 'lucide-vue-next'
 import type { PartnerType, PartnerWithTypes } from '../../api/masterData'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { SalesOrder } from '../../api/orders'
 import type { PsiResult } from '../../api/psi'

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { PosShift } from '../../api/pos'
 import type { Product } from '../../api/masterData'

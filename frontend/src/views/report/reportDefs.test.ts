@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import { csvRows, storedReport, tableLayout, totalRow, withShares } from './reportDefs'
 import { defaultRange, localDate, reportCsv } from './reportFormat'

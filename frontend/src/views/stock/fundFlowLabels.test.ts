@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest'
 import type { FundFlow } from '../../api/finance'
 import { fundFlowCsvRow, fundFlowSource } from './fundFlowLabels'
