@@ -35,13 +35,23 @@ async function markBesideLabel(dialog, what) {
   assert.ok(boxes.words.bottom <= boxes.field.top + 1, `${what}: the label is not above its field`)
 }
 
+/** How far the table scrolls sideways, in pixels. */
+const sideways = (table) =>
+  table.evaluate((el) => {
+    const wrap = el.querySelector('.el-table__body-wrapper .el-scrollbar__wrap')
+    return wrap.scrollWidth - wrap.clientWidth
+  })
+
 /** The element holds one line of its text. */
 async function oneLine(locator, what) {
-  const { height, fontSize } = await locator.evaluate((el) => ({
-    height: el.getBoundingClientRect().height,
-    fontSize: parseFloat(getComputedStyle(el).fontSize),
-  }))
-  assert.ok(height < fontSize * 1.9, `${what} is ${height}px high at ${fontSize}px type: it wraps`)
+  const { height, line } = await locator.evaluate((el) => {
+    const style = getComputedStyle(el)
+    return {
+      height: el.getBoundingClientRect().height,
+      line: parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.4,
+    }
+  })
+  assert.ok(height < line * 1.5, `${what} is ${height}px high with ${line}px lines: it wraps`)
 }
 
 test(
@@ -61,17 +71,16 @@ test(
     await openFromMenu(page, 'pos', 'sales')
     const table = page.getByTestId('orders-table')
     await table.locator('.el-table__row').first().waitFor()
+    const overflow = await sideways(table)
+    assert.ok(overflow <= 1, `the sales list scrolls sideways by ${overflow}px`)
     const fit = await table.evaluate((el) => {
-      const wrap = el.querySelector('.el-table__body-wrapper .el-scrollbar__wrap')
       const header = (text) =>
         [...el.querySelectorAll('.el-table__header th')].find((th) => th.textContent.trim() === text)
       return {
-        overflow: wrap.scrollWidth - wrap.clientWidth,
         share: header('分享状态').getBoundingClientRect().right,
         actions: header('操作').getBoundingClientRect().left,
       }
     })
-    assert.ok(fit.overflow <= 1, `the sales list scrolls sideways by ${fit.overflow}px`)
     assert.ok(fit.share <= fit.actions + 1, `分享状态 runs ${fit.share - fit.actions}px under 操作`)
     await page.screenshot({ path: artifactPath('layout-1366-sales') })
 
@@ -80,6 +89,8 @@ test(
     const nameCell = page.locator('[data-testid="page-product"] .el-table__row .cell', { hasText: '特级明前' }).first()
     await nameCell.waitFor()
     await oneLine(nameCell, 'the product name cell')
+    const productOverflow = await sideways(page.getByTestId('product-table'))
+    assert.ok(productOverflow <= 1, `the product list scrolls sideways by ${productOverflow}px`)
     if (await nameCell.evaluate((cell) => cell.scrollWidth > cell.clientWidth)) {
       await nameCell.hover()
       await page.locator('.el-popper:visible', { hasText: LONG_NAME }).waitFor()

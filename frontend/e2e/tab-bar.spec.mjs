@@ -30,6 +30,13 @@ async function activeInView(page, key, when) {
   }
 }
 
+/** Waits until the arrow of `side` ("left" or "right") is usable or not. */
+const arrowUsable = (page, side, usable) =>
+  page.waitForFunction(
+    ([id, want]) => document.querySelector(`[data-testid="${id}"]`)?.disabled === !want,
+    [`tab-scroll-${side}`, usable],
+  )
+
 const stripScroll = (page) => page.getByTestId('tab-bar').evaluate((strip) => strip.scrollLeft)
 
 test(
@@ -63,8 +70,8 @@ test(
 
     // The tabs overflow: both arrows show, the left one usable, the right one at its end.
     await page.getByTestId('tab-scroll-left').waitFor({ state: 'visible' })
-    assert.ok(await page.getByTestId('tab-scroll-left').isEnabled())
-    assert.ok(await page.getByTestId('tab-scroll-right').isDisabled())
+    await arrowUsable(page, 'left', true)
+    await arrowUsable(page, 'right', false)
     await page.screenshot({ path: artifactPath('tab-bar-overflow') })
 
     // Choosing the first pages again from elsewhere brings their tabs back into view.
@@ -87,7 +94,7 @@ test(
     await page.mouse.move(strip.x + strip.width / 2, strip.y + strip.height / 2)
     await page.mouse.wheel(0, -100_000)
     await page.waitForFunction(() => document.querySelector('[data-testid="tab-bar"]').scrollLeft <= 1)
-    assert.ok(await page.getByTestId('tab-scroll-left').isDisabled())
+    await arrowUsable(page, 'left', false)
     const cut = await page.getByTestId('tab-bar').evaluate((el) => {
       const s = el.getBoundingClientRect()
       for (const tab of el.querySelectorAll('.tab')) {
