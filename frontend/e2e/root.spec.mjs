@@ -27,16 +27,18 @@ function post(url, headers, body) {
 const running = serveWithFakeCloud()
 
 test(
-  'the root view shows the title bar and its window buttons',
+  'the root view shows the title bar, without window buttons in a browser',
   withPage(async ({ page, pageErrors }) => {
     await page.goto(running.serve.url)
     const bar = page.getByTestId('title-bar')
     await bar.waitFor({ state: 'visible' })
     assert.match(await bar.innerText(), /Orlu进销存/)
+    await page.getByTestId('launcher').waitFor()
+    // The browser has its own window buttons: the bar offers none that would do nothing.
     for (const id of ['btn-minimise', 'btn-maximise', 'btn-quit']) {
-      assert.equal(await page.getByTestId(id).count(), 1, `${id} is missing`)
-      assert.ok(await page.getByTestId(id).isVisible(), `${id} is not visible`)
+      assert.equal(await page.getByTestId(id).count(), 0, `${id} is shown in a browser`)
     }
+    assert.equal(await bar.locator('button').count(), 0)
     const box = await bar.boundingBox()
     assert.equal(Math.round(box?.height ?? 0), 40)
 
@@ -120,6 +122,7 @@ test(
             await page.getByTestId('pos-page').waitFor()
             assert.equal(height, 32)
             assert.match(await bar.innerText(), /POS 收银\s*— 南门店/)
+            assert.equal(await bar.locator('button').count(), 0)
             await page.screenshot({ path: artifactPath('pos-frame') })
           } else {
             await page.getByTestId('launcher').waitFor()

@@ -52,6 +52,17 @@ class UrlOpener {
   [[nodiscard]] virtual Status open(const std::string& url) = 0;
 };
 
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The size a window opens at on a screen whose work area (the screen less its
+// panels) is `area`: `wanted` where the area holds it, else as much of the
+// area as it takes, but never below `minimum`. An empty area (unknown) keeps
+// `wanted`.
+[[nodiscard]] WindowSize fit_window_size(WindowSize wanted, WindowSize minimum, WindowSize area);
+
 // Only http and https addresses may be handed to the system.
 [[nodiscard]] Status check_openable_url(const std::string& url);
 

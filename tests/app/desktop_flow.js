@@ -32,6 +32,8 @@
   async function run() {
     await until('the bridge', () => typeof window.__psiCall === 'function')
     await element('launcher')
+    // The desktop window's title bar holds the window buttons (a browser's does not).
+    for (const id of ['btn-minimise', 'btn-maximise', 'btn-quit']) await element(id)
     await note('launcher')
 
     ;(await element('btn-create')).click()

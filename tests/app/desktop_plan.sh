@@ -9,7 +9,8 @@
 #   - double-clicks the box holding stock with the real pointer, which lists
 #     the box's stock;
 #   - closes that list with the pointer, after which the page checks that the
-#     3-D mode takes the same cells.
+#     3-D mode takes the same cells;
+#   - the main window has its full size (1280x832) on this 1280x900 screen.
 # Screenshots: ${ARTIFACT_DIR:-/tmp}/desktop-plan.png, desktop-plan-stock.png
 # and desktop-plan-3d.png. Runs itself under xvfb-run when $DISPLAY is empty.
 set -euo pipefail
@@ -82,6 +83,11 @@ click_at() {
 
 step 'cell at ' 'the plan view with four cells'
 import -window root "$ARTIFACTS/desktop-plan.png"
+# A screen that holds it gets the main window at its full 1280x832.
+WINDOW_ID=$(xdotool search --all --onlyvisible --pid "$MAIN_PID" --name "^${MAIN_TITLE}\$" 2>/dev/null | head -n 1 || true)
+[[ -n "$WINDOW_ID" ]] || fail "no window titled '$MAIN_TITLE'"
+eval "$(xdotool getwindowgeometry --shell "$WINDOW_ID")"
+[[ "${WIDTH}x${HEIGHT}" == "1280x832" ]] || fail "the main window is ${WIDTH}x${HEIGHT} on a 1280x900 screen, expected 1280x832"
 click_at 'cell at ' 2
 step 'stock shown' "the stocked cell's stock after a double click"
 import -window root "$ARTIFACTS/desktop-plan-stock.png"

@@ -4,12 +4,15 @@
 #   tests/app/desktop_smoke.sh <path-to-orlu-psi>
 #
 # Checks, with a throw-away home and data folders:
-#   - the main window "Orlu进销存" opens at 1280x832 and the interface loads
-#     and reaches the back end (the page asks PsiGetStartupMode on mount);
+#   - the main window "Orlu进销存" opens at 1280x832, or at what the screen
+#     holds of that when the screen is smaller (1366x768 here), wholly on
+#     screen, and the interface loads and reaches the back end (the page asks
+#     PsiGetStartupMode on mount);
 #   - the page is painted (its title bar is not a blank band);
 #   - the page's stored data goes to $XDG_DATA_HOME/ORLU/webview;
 #   - a new user creates a book from the launcher, sets its first password,
-#     reaches the main window and opens a page (driven by desktop_flow.js);
+#     reaches the main window and opens a page (driven by desktop_flow.js),
+#     the title bar showing its window buttons;
 #   - a POS window ("--psi-pos=5") opens beside it and ends cleanly on SIGTERM;
 #   - pressing and dragging the page's title bar moves the window;
 #   - the page's close button ends the program with status 0;
@@ -24,7 +27,7 @@ if [[ $# -ne 1 ]]; then
   exit 2
 fi
 if [[ -z "${DISPLAY:-}" ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1366x768x24" "$0" "$@"
 fi
 
 BIN=$(realpath "$1")
@@ -112,6 +115,20 @@ geometry() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
 }
 
+# The screen's size; with no window manager its work area is the whole screen.
+read -r SCREEN_WIDTH SCREEN_HEIGHT < <(xdotool getdisplaygeometry)
+EXPECTED_SIZE="$((SCREEN_WIDTH < 1280 ? SCREEN_WIDTH : 1280))x$((SCREEN_HEIGHT < 832 ? SCREEN_HEIGHT : 832))"
+
+# check_main_geometry WHEN: the main window has the expected size and lies
+# wholly on the screen.
+check_main_geometry() {
+  geometry "$MAIN_ID"
+  [[ "${WIDTH}x${HEIGHT}" == "$EXPECTED_SIZE" ]] ||
+    fail "$1 the main window is ${WIDTH}x${HEIGHT} on a ${SCREEN_WIDTH}x${SCREEN_HEIGHT} screen, expected $EXPECTED_SIZE"
+  ((X >= 0 && Y >= 0 && X + WIDTH <= SCREEN_WIDTH && Y + HEIGHT <= SCREEN_HEIGHT)) ||
+    fail "$1 the main window (${WIDTH}x${HEIGHT} at $X,$Y) is not wholly on the ${SCREEN_WIDTH}x${SCREEN_HEIGHT} screen"
+}
+
 # wait_exit NAME PID SECONDS: waits for the process to end, checks it
 # succeeded and that its WebKit helper processes followed it.
 wait_exit() {
@@ -139,8 +156,7 @@ ORLU_PSI_TEST_OPS=1 ORLU_PSI_SMOKE_SCRIPT="$FLOW_SCRIPT" start main
 MAIN_PID=$STARTED_PID
 wait_for_window "$MAIN_PID" "$MAIN_TITLE" "$WORK/main.err"
 MAIN_ID=$WINDOW_ID
-geometry "$MAIN_ID"
-[[ "${WIDTH}x${HEIGHT}" == "1280x832" ]] || fail "main window is ${WIDTH}x${HEIGHT}, expected 1280x832"
+check_main_geometry "when opened"
 
 SHOT="$ARTIFACTS/desktop-smoke.png"
 # The page draws a title bar with an icon and text along the top: a blank or
@@ -168,8 +184,7 @@ until grep -q '^\[note\] flow done$' "$WORK/main.err"; do
   sleep 0.5
 done
 import -window root "$ARTIFACTS/desktop-smoke-flow.png"
-geometry "$MAIN_ID"
-[[ "${WIDTH}x${HEIGHT}" == "1280x832" ]] || fail "after the first-use flow the main window is ${WIDTH}x${HEIGHT}"
+check_main_geometry "after the first-use flow"
 
 # ------------------------------------------------------------------- POS window
 start pos --psi-pos=5

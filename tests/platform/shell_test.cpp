@@ -20,6 +20,28 @@ TEST(Shell, OnlyWebAddressesAreOpened) {
   for (const auto& c : cases) EXPECT_EQ(check_openable_url(c.url).has_value(), c.ok) << c.url;
 }
 
+TEST(Shell, WindowFitsTheWorkArea) {
+  struct Case {
+    WindowSize area;
+    WindowSize fitted;
+  };
+  const WindowSize wanted{1280, 832};
+  const WindowSize minimum{800, 560};
+  const Case cases[] = {
+      {{1920, 1040}, {1280, 832}},  // room to spare
+      {{1280, 832}, {1280, 832}},   // exactly the room
+      {{1366, 728}, {1280, 728}},   // a 1366 x 768 screen less a 40-pixel panel
+      {{1024, 600}, {1024, 600}},   // both sides shrink
+      {{640, 480}, {800, 560}},     // never below the minimum
+      {{0, 0}, {1280, 832}},        // work area unknown
+  };
+  for (const auto& c : cases) {
+    const WindowSize got = fit_window_size(wanted, minimum, c.area);
+    EXPECT_EQ(got.width, c.fitted.width) << c.area.width << "x" << c.area.height;
+    EXPECT_EQ(got.height, c.fitted.height) << c.area.width << "x" << c.area.height;
+  }
+}
+
 TEST(Assets, IndexIsEmbeddedAndLookupsAreExact) {
   auto all = embedded_assets();
   ASSERT_FALSE(all.empty());

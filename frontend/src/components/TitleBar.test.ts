@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import ElementPlus from 'element-plus'
@@ -31,12 +31,37 @@ beforeEach(() => {
   vi.mocked(shell.getStartupMode).mockRejectedValue(new Error('后端未就绪'))
 })
 
+/** Makes the page look like the desktop window, whose bridge is WebKit's script handler. */
+function inDesktop(): void {
+  window.webkit = { messageHandlers: { psi: { postMessage: async () => '' } } }
+}
+
+afterEach(() => {
+  delete window.webkit
+})
+
 describe('title bar', () => {
+  it('in a browser shows the title only: no window buttons, no drag, no maximise', async () => {
+    const bar = mount(TitleBar, { props: { bookName: '东街店' } })
+    await flushPromises()
+
+    expect(bar.find('.title-bar__controls').exists()).toBe(false)
+    expect(bar.find('button').exists()).toBe(false)
+    expect(bar.text()).toContain('Orlu进销存')
+    await bar.get('.title-bar__title').trigger('mousedown', { button: 0, detail: 1 })
+    await bar.get('[data-testid="title-bar"]').trigger('dblclick')
+    await flushPromises()
+    expect(shell.windowStartDrag).not.toHaveBeenCalled()
+    expect(shell.windowToggleMaximise).not.toHaveBeenCalled()
+    expect(shell.windowIsMaximised).not.toHaveBeenCalled()
+  })
+
   it.each([
     ['btn-minimise', shell.windowMinimise],
     ['btn-maximise', shell.windowToggleMaximise],
     ['btn-quit', shell.quit],
   ])('%s calls its operation and never starts a window drag', async (testId, operation) => {
+    inDesktop()
     const bar = mount(TitleBar)
     await flushPromises()
     vi.clearAllMocks()
@@ -51,6 +76,7 @@ describe('title bar', () => {
   })
 
   it('drags from the bar, toggles maximise on double-click and shows the restore icon', async () => {
+    inDesktop()
     const bar = mount(TitleBar)
     await flushPromises()
     const maxButton = bar.get('[data-testid="btn-maximise"]')

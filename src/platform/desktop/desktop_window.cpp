@@ -263,13 +263,19 @@ GtkWidget* create_window(const WindowOptions& options) {
   GtkWindow* win = GTK_WINDOW(window);
   gtk_window_set_title(win, options.title.empty() ? kDefaultTitle : desktop::valid_utf8(options.title).c_str());
   gtk_window_set_decorated(win, FALSE);  // the page draws its own title bar
-  gtk_window_set_default_size(win, width, height);
+  WindowSize minimum{};
   if (options.min_width > 0 || options.min_height > 0) {
     GdkGeometry hints{};
     hints.min_width = std::min(std::max(options.min_width, 1), width);
     hints.min_height = std::min(std::max(options.min_height, 1), height);
     gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    minimum = {hints.min_width, hints.min_height};
   }
+  // On a screen whose work area is smaller than the window, the window opens
+  // at what the area holds, so that no part of it starts off screen.
+  const GdkRectangle area = desktop::work_area_of(win);
+  const WindowSize size = fit_window_size({width, height}, minimum, {area.width, area.height});
+  gtk_window_set_default_size(win, size.width, size.height);
   gtk_window_set_position(win, GTK_WIN_POS_CENTER);
   paint_window_white(window);
   set_window_icon(win);

@@ -6,6 +6,17 @@
 
 namespace orlu::platform::desktop {
 
+GdkRectangle work_area_of(GtkWindow* window) {
+  GdkRectangle area{};
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
+                                           : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
 GtkWindowControls::GtkWindowControls(std::shared_ptr<MainThread> main, GtkWindow* window, std::function<void()> close)
     : main_(std::move(main)), window_(window), close_(std::move(close)) {}
 
@@ -103,20 +114,15 @@ void GtkWindowControls::set_size_centred(int width, int height) {
   main_->post([this, width, height](bool on_main_loop) {
     if (!on_main_loop) return;
     GtkWindow* w = window_;
-    gtk_window_resize(w, width, height);
-    // Centre on the work area of the monitor the window is on (the primary
-    // one before the window is shown), using the size just asked for: the
-    // resize itself completes later.
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(w));
-    GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface)
-                                             : gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
-    if (monitor == nullptr) return;
-    GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area);
-    gtk_window_move(w, area.x + std::max(0, (area.width - width) / 2),
-                    area.y + std::max(0, (area.height - height) / 2));
+    // A size remembered on a larger screen shrinks to this one's work area
+    // (the window's minimum size still holds), and the window is centred on
+    // that area with the size just asked for: the resize completes later.
+    const GdkRectangle area = work_area_of(w);
+    const WindowSize size = fit_window_size({width, height}, {}, {area.width, area.height});
+    gtk_window_resize(w, size.width, size.height);
+    if (area.width <= 0 || area.height <= 0) return;
+    gtk_window_move(w, area.x + std::max(0, (area.width - size.width) / 2),
+                    area.y + std::max(0, (area.height - size.height) / 2));
   });
 }
 

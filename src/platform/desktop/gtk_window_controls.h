@@ -12,6 +12,11 @@
 
 namespace orlu::platform::desktop {
 
+// Main thread: the work area (the screen less its panels) of the monitor the
+// window is on, or of the primary monitor before the window is shown; empty
+// when the display names no monitor.
+[[nodiscard]] GdkRectangle work_area_of(GtkWindow* window);
+
 class GtkWindowControls final : public WindowControls {
  public:
   // `close` runs on the main loop when the program asks to quit.
