@@ -460,7 +460,7 @@ test(
       lines.map((l) => [l.remark, l.quantity, l.price]),
       [
         ['SPH-1.00 CYL0.00', 10, 120],
-        ['SPH-0.50 CYL0.00', 10, 120],
+        ['SPH-0.50 CYL0.00', 10, 268 * 0.6],
       ],
     )
     assert.deepEqual(pending.unexpected(pageErrors), [])

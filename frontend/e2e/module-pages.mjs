@@ -88,9 +88,13 @@ export async function optionLabels(page, select) {
   return labels
 }
 
-/** Types `text` into the element-plus date or time picker `field` ('' clears it) and takes it with Enter. */
+/**
+ * Types `text` into the element-plus date or time picker `field` ('' clears
+ * it) and takes it with Enter. `field` is the picker's input (where a test id
+ * given to the picker lands) or an element holding it.
+ */
 export async function fillPicker(field, text) {
-  const input = field.locator('input')
+  const input = (await field.evaluate((e) => e.tagName === 'INPUT')) ? field : field.locator('input')
   await input.fill(text)
   await input.press('Enter')
 }

@@ -59,13 +59,17 @@ test(
       for (const key of await railPageKeys(page)) {
         await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
         // A page's component loads on first opening: wait until it has drawn its root.
-        const root = page.locator(`${pageRoot(key)} > *`).first()
-        await root.waitFor()
+        await page
+          .locator(`${pageRoot(key)} > *`)
+          .first()
+          .waitFor()
         opened++
-        const natives = await root.evaluate(
-          (shown, selector) => [...shown.querySelectorAll(selector)].map((e) => e.outerHTML.slice(0, 120)),
-          NATIVE,
-        )
+        const natives = await page
+          .locator(pageRoot(key))
+          .evaluate(
+            (shown, selector) => [...shown.querySelectorAll(selector)].map((e) => e.outerHTML.slice(0, 120)),
+            NATIVE,
+          )
         if (natives.length > 0) found.push({ industry, key, natives })
       }
     }
