@@ -122,7 +122,7 @@ test(
     await receiving.getByTestId('record-add').click()
     const check = receiving.getByTestId('record-form')
     await check.getByText('新建进货验收记录').waitFor()
-    assert.equal(await check.getByTestId('recv-date').inputValue(), localDate())
+    assert.equal(await check.getByTestId('recv-date').locator('input').inputValue(), localDate())
     for (const key of ['appearance_ok', 'label_ok', 'cert_ok', 'quantity_ok', 'reg_no_ok', 'batch_ok']) {
       assert.equal(await check.getByTestId(`recv-${key}`).isChecked(), true, key)
     }
@@ -169,13 +169,13 @@ test(
     const tform = readings.getByTestId('record-form')
     assert.deepEqual(
       [
-        await tform.getByTestId('th-date').inputValue(),
+        await tform.getByTestId('th-date').locator('input').inputValue(),
         await tform.getByTestId('th-temp').inputValue(),
         await tform.getByTestId('th-humidity').inputValue(),
       ],
       [localDate(), '22', '55'],
     )
-    assert.match(await tform.getByTestId('th-time').inputValue(), /^\d\d:\d\d$/)
+    assert.match(await tform.getByTestId('th-time').locator('input').inputValue(), /^\d\d:\d\d$/)
     await tform.getByText('参考标准：温度 0~30℃，湿度 35~75%').waitFor()
     await tform.getByTestId('th-warehouse').fill('1')
     await fillPicker(tform.getByTestId('th-time'), '09:05')
@@ -203,7 +203,7 @@ test(
     await eform.getByText('新增不良事件报告').waitFor()
     assert.deepEqual(
       [
-        await eform.getByTestId('ae-event-date').inputValue(),
+        await eform.getByTestId('ae-event-date').locator('input').inputValue(),
         await shownChoice(eform.getByTestId('ae-injury')),
         await shownChoice(eform.getByTestId('ae-status')),
       ],
@@ -386,8 +386,8 @@ test(
     const pending = await eyewearBook(page)
     const report = await openPage(page, 'eyewear_report', 'eyewear-report')
     await report.getByTestId('analysis-conversion').waitFor()
-    const from = await report.getByTestId('eyewear-report-from').inputValue()
-    const to = await report.getByTestId('eyewear-report-to').inputValue()
+    const from = await report.getByTestId('eyewear-report-from').locator('input').inputValue()
+    const to = await report.getByTestId('eyewear-report-to').locator('input').inputValue()
     assert.equal(to, localDate())
     assert.equal(await report.getByTestId('conversion-rate').innerText(), '0%')
     assert.equal(await report.getAttribute('title'), '右键：导出CSV / 刷新')
@@ -469,8 +469,8 @@ test(
     const pending = await eyewearBook(page)
     await page.clock.setFixedTime(new Date('2027-03-31T10:00:00'))
     const report = await openPage(page, 'eyewear_report', 'eyewear-report')
-    assert.equal(await report.getByTestId('eyewear-report-from').inputValue(), '2027-03-03')
-    assert.equal(await report.getByTestId('eyewear-report-to').inputValue(), '2027-03-31')
+    assert.equal(await report.getByTestId('eyewear-report-from').locator('input').inputValue(), '2027-03-03')
+    assert.equal(await report.getByTestId('eyewear-report-to').locator('input').inputValue(), '2027-03-31')
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),
 )

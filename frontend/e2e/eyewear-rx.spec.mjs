@@ -316,7 +316,7 @@ test(
     // A visit of blanks is refused in the message line and sends nothing.
     await block.getByTestId('member-visit-add').click()
     const visitForm = block.getByTestId('member-visit-form')
-    assert.equal(await visitForm.getByTestId('member-visit-date').inputValue(), localDate())
+    assert.equal(await visitForm.getByTestId('member-visit-date').locator('input').inputValue(), localDate())
     await visitForm.getByTestId('member-visit-content').fill('   ')
     await visitForm.getByTestId('member-visit-save').click()
     await block.getByTestId('member-eyewear-message').getByText('请填写回访内容').waitFor()

@@ -251,7 +251,7 @@ test(
       const pad = (n) => String(n).padStart(2, '0')
       return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
     })
-    assert.equal(await dialog.getByTestId('lease-receipt-date').inputValue(), today)
+    assert.equal(await dialog.getByTestId('lease-receipt-date').locator('input').inputValue(), today)
 
     // An empty or zero amount is refused in the dialog.
     for (const typed of ['', '0']) {
