@@ -52,6 +52,35 @@ export default defineConfig(
     },
   },
   {
+    // Dates, times, choices and check boxes are the component library's
+    // controls everywhere (el-date-picker, el-time-picker, el-select,
+    // el-checkbox), never the browser's own, which look and read differently.
+    files: ['src/**/*.vue'],
+    rules: {
+      'vue/no-restricted-html-elements': [
+        'error',
+        { element: ['select'], message: 'Use el-select instead of a native select.' },
+      ],
+      'vue/no-restricted-static-attribute': [
+        'error',
+        {
+          key: 'type',
+          value: '/^(date|datetime-local|month|week|time|checkbox)$/',
+          element: 'input',
+          message: 'Use el-date-picker, el-time-picker or el-checkbox instead of a native input.',
+        },
+      ],
+      'vue/no-restricted-v-bind': [
+        'error',
+        {
+          argument: 'type',
+          element: 'input',
+          message: 'Give a native input a fixed type (not a date, time or check box).',
+        },
+      ],
+    },
+  },
+  {
     // Browser tests and build scripts run in node; the tests' page callbacks run in the page.
     files: ['e2e/**/*.mjs', 'scripts/**/*.mjs', '*.config.{js,ts}'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },

@@ -355,8 +355,8 @@ test(
 
     await openPage(page, 'digital_report', 'digital-report-page')
     const first = `${localDate().slice(0, 8)}01`
-    assert.equal(await page.getByTestId('digital-report-start').inputValue(), first)
-    assert.equal(await page.getByTestId('digital-report-end').inputValue(), localDate())
+    assert.equal(await page.getByTestId('digital-report-start').locator('input').inputValue(), first)
+    assert.equal(await page.getByTestId('digital-report-end').locator('input').inputValue(), localDate())
     await page.getByTestId('card-assembly-count').getByText('1', { exact: true }).waitFor()
     assert.match(await page.getByTestId('card-assembly-profit').innerText(), /¥180\.00\s+成本 ¥320 \/ 售价 ¥500/)
     assert.match(await page.getByTestId('card-repair').innerText(), /维修工单\s+1\s+已交付 0 \/ 收费 ¥88/)

@@ -2,7 +2,18 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { withPage } from './harness.mjs'
-import { alertShown, industry, localDate, openPage, pick, psi, shot } from './module-pages.mjs'
+import {
+  alertShown,
+  chooseOption,
+  fillPicker,
+  industry,
+  localDate,
+  openPage,
+  pick,
+  psi,
+  shot,
+  shownChoice,
+} from './module-pages.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
@@ -66,9 +77,9 @@ test(
     await form.waitFor({ state: 'visible' })
 
     await pick(page, 'cert-supplier', supplier.name)
-    await form.getByTestId('cert-type').selectOption('device_license')
+    await chooseOption(page, form.getByTestId('cert-type'), '经营许可证')
     await form.getByTestId('cert-no').fill('沪械经营许20260001')
-    await form.getByTestId('cert-expiry-date').fill('2029-06-30')
+    await fillPicker(form.getByTestId('cert-expiry-date'), '2029-06-30')
     await shot(page, 'eyewear-cert-new')
     await form.getByTestId('record-save').click()
     await cert.getByTestId('record-row').first().waitFor()
@@ -93,8 +104,8 @@ test(
     const fixed = form.getByTestId('cert-supplier-fixed')
     assert.equal(await fixed.inputValue(), `#${supplier.id}`)
     assert.equal(await fixed.getAttribute('readonly'), '')
-    assert.equal(await form.getByTestId('cert-audit-status').inputValue(), '')
-    await form.getByTestId('cert-audit-status').selectOption('approved')
+    assert.equal(await shownChoice(form.getByTestId('cert-audit-status')), '不变')
+    await chooseOption(page, form.getByTestId('cert-audit-status'), '通过')
     await form.getByTestId('cert-auditor').fill('质量负责人王工')
     await shot(page, 'eyewear-cert-edit')
     await form.getByTestId('record-save').click()
@@ -111,7 +122,7 @@ test(
     await receiving.getByTestId('record-add').click()
     const check = receiving.getByTestId('record-form')
     await check.getByText('新建进货验收记录').waitFor()
-    assert.equal(await check.getByTestId('recv-date').inputValue(), localDate())
+    assert.equal(await check.getByTestId('recv-date').locator('input').inputValue(), localDate())
     for (const key of ['appearance_ok', 'label_ok', 'cert_ok', 'quantity_ok', 'reg_no_ok', 'batch_ok']) {
       assert.equal(await check.getByTestId(`recv-${key}`).isChecked(), true, key)
     }
@@ -158,23 +169,23 @@ test(
     const tform = readings.getByTestId('record-form')
     assert.deepEqual(
       [
-        await tform.getByTestId('th-date').inputValue(),
+        await tform.getByTestId('th-date').locator('input').inputValue(),
         await tform.getByTestId('th-temp').inputValue(),
         await tform.getByTestId('th-humidity').inputValue(),
       ],
       [localDate(), '22', '55'],
     )
-    assert.match(await tform.getByTestId('th-time').inputValue(), /^\d\d:\d\d$/)
+    assert.match(await tform.getByTestId('th-time').locator('input').inputValue(), /^\d\d:\d\d$/)
     await tform.getByText('参考标准：温度 0~30℃，湿度 35~75%').waitFor()
     await tform.getByTestId('th-warehouse').fill('1')
-    await tform.getByTestId('th-time').fill('09:05')
+    await fillPicker(tform.getByTestId('th-time'), '09:05')
     await tform.getByTestId('th-recorder').fill('孙记录')
     await tform.getByTestId('record-save').click()
     await readings.getByTestId('record-row').first().waitFor()
 
     await readings.getByTestId('record-add').click()
     await tform.getByTestId('th-warehouse').fill('1')
-    await tform.getByTestId('th-time').fill('14:30')
+    await fillPicker(tform.getByTestId('th-time'), '14:30')
     await tform.getByTestId('th-temp').fill('30.1')
     await tform.getByTestId('th-action').fill('开启空调降温')
     await tform.getByTestId('record-save').click()
@@ -192,19 +203,19 @@ test(
     await eform.getByText('新增不良事件报告').waitFor()
     assert.deepEqual(
       [
-        await eform.getByTestId('ae-event-date').inputValue(),
-        await eform.getByTestId('ae-injury').inputValue(),
-        await eform.getByTestId('ae-status').inputValue(),
+        await eform.getByTestId('ae-event-date').locator('input').inputValue(),
+        await shownChoice(eform.getByTestId('ae-injury')),
+        await shownChoice(eform.getByTestId('ae-status')),
       ],
-      [localDate(), 'none', 'draft'],
+      [localDate(), '无伤害', '草稿'],
     )
-    await eform.getByTestId('ae-event-date').fill('')
+    await fillPicker(eform.getByTestId('ae-event-date'), '')
     await eform.getByTestId('record-save').click()
     assert.equal(await alertShown(page), 'event_date 必填')
-    await eform.getByTestId('ae-event-date').fill(localDate())
+    await fillPicker(eform.getByTestId('ae-event-date'), localDate())
     await eform.getByTestId('ae-product-name').fill('明眸月抛软性接触镜')
     await eform.getByTestId('ae-customer-name').fill('周女士')
-    await eform.getByTestId('ae-injury').selectOption('minor')
+    await chooseOption(page, eform.getByTestId('ae-injury'), '轻微')
     await eform.getByTestId('ae-desc').fill('佩戴后眼睛红肿')
     await shot(page, 'eyewear-adverse-form')
     await eform.getByTestId('record-save').click()
@@ -216,7 +227,7 @@ test(
     await events.getByTestId('record-edit').click()
     await eform.getByText('编辑不良事件').waitFor()
     await eform.getByTestId('ae-follow-up').fill('已更换护理液，三天后复诊')
-    await eform.getByTestId('ae-status').selectOption('reported')
+    await chooseOption(page, eform.getByTestId('ae-status'), '已上报')
     await eform.getByTestId('record-save').click()
     await events.getByText('已上报').waitFor()
     const [edited] = await rowTexts(events)
@@ -375,8 +386,8 @@ test(
     const pending = await eyewearBook(page)
     const report = await openPage(page, 'eyewear_report', 'eyewear-report')
     await report.getByTestId('analysis-conversion').waitFor()
-    const from = await report.getByTestId('eyewear-report-from').inputValue()
-    const to = await report.getByTestId('eyewear-report-to').inputValue()
+    const from = await report.getByTestId('eyewear-report-from').locator('input').inputValue()
+    const to = await report.getByTestId('eyewear-report-to').locator('input').inputValue()
     assert.equal(to, localDate())
     assert.equal(await report.getByTestId('conversion-rate').innerText(), '0%')
     assert.equal(await report.getAttribute('title'), '右键：导出CSV / 刷新')
@@ -445,7 +456,7 @@ test(
     assert.ok(analysis.categories.length > 0, 'the sample sales fall in the opening range')
     const categories = report.getByTestId('analysis-categories')
     assert.equal(await categories.getByText('暂无数据').count(), 0)
-    await report.getByTestId('eyewear-report-from').fill('2999-01-01')
+    await fillPicker(report.getByTestId('eyewear-report-from'), '2999-01-01')
     await categories.getByText('暂无数据').waitFor()
 
     assert.deepEqual(pending.unexpected(pageErrors), [])
@@ -458,8 +469,8 @@ test(
     const pending = await eyewearBook(page)
     await page.clock.setFixedTime(new Date('2027-03-31T10:00:00'))
     const report = await openPage(page, 'eyewear_report', 'eyewear-report')
-    assert.equal(await report.getByTestId('eyewear-report-from').inputValue(), '2027-03-03')
-    assert.equal(await report.getByTestId('eyewear-report-to').inputValue(), '2027-03-31')
+    assert.equal(await report.getByTestId('eyewear-report-from').locator('input').inputValue(), '2027-03-03')
+    assert.equal(await report.getByTestId('eyewear-report-to').locator('input').inputValue(), '2027-03-31')
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),
 )

@@ -403,12 +403,21 @@ test(
   'the batch purchase asks for product, supplier and warehouse and saves one line per ticked power',
   withPage(async ({ page, pageErrors }) => {
     const pending = await sampleBook(page)
-    const { product } = await lensProduct(page, [
-      ['-1.00', '0.00'],
-      ['-0.50', '0.00'],
-    ])
+    // 60 % of 268 is 160.79999999999998 in floating point.
+    const { product } = await lensProduct(
+      page,
+      [
+        ['-1.00', '0.00'],
+        ['-0.50', '0.00'],
+      ],
+      (i) => (i === 1 ? { sale_price: 268 } : {}),
+    )
     const supplier = (await psi(page, 'PsiListSuppliers', '')).data[0]
     const warehouse = (await psi(page, 'PsiListWarehouses')).data.find((w) => w.status !== 0)
+    const sent = []
+    page.on('request', (request) => {
+      if (request.url().includes('/api/call/PsiSavePurchaseOrder')) sent.push(JSON.parse(request.postData() ?? '[]'))
+    })
     const batch = await openPage(page, 'batch_purchase', 'batch-purchase-page')
     await batch.getByText('请先选择镜片商品，查看可采购的度数矩阵').waitFor()
     await pick(page, 'batch-product', product.name)
@@ -420,7 +429,17 @@ test(
     await batch.getByTestId('batch-create').click()
     assert.equal((await batch.getByTestId('batch-message').innerText()).trim(), '请至少勾选一个度数')
     await batch.getByTestId('batch-all').click()
-    assert.match(await batch.getByTestId('batch-foot').innerText(), /共 2 项， 数量 20， 金额 ¥2400\.00/)
+    assert.match(await batch.getByTestId('batch-foot').innerText(), /共 2 项， 数量 20， 金额 ¥2808\.00/)
+    // The prices show to the cent; the order gets them unrounded.
+    assert.deepEqual(
+      (
+        await batch
+          .getByTestId('batch-line-price')
+          .locator('input')
+          .evaluateAll((all) => all.map((i) => i.value))
+      ).sort(),
+      ['120.00', '160.80'],
+    )
     await shot(page, 'lens-batch-purchase')
     await batch.getByTestId('batch-create').click()
     await batch.getByTestId('batch-message').getByText('采购单已创建').waitFor()
@@ -429,12 +448,19 @@ test(
       (await batch.getByTestId('batch-message').innerText()).trim(),
       `采购单已创建：${order.order_no}，共 2 项`,
     )
+    assert.deepEqual(
+      sent
+        .at(-1)[0]
+        .items.map((l) => l.price)
+        .sort(),
+      [120, 268 * 0.6],
+    )
     const lines = (await psi(page, 'PsiGetPurchaseOrder', order.id)).data.items
     assert.deepEqual(
       lines.map((l) => [l.remark, l.quantity, l.price]),
       [
         ['SPH-1.00 CYL0.00', 10, 120],
-        ['SPH-0.50 CYL0.00', 10, 120],
+        ['SPH-0.50 CYL0.00', 10, 268 * 0.6],
       ],
     )
     assert.deepEqual(pending.unexpected(pageErrors), [])

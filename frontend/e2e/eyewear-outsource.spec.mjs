@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { serveForTests, withPage } from './harness.mjs'
-import { alertShown, industry, localDate, openPage, shot } from './module-pages.mjs'
+import { alertShown, chooseOption, industry, localDate, openPage, shot, shownChoice } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveForTests()
@@ -75,8 +75,8 @@ test(
     await area.getByTestId('record-add').click()
     const form = area.getByTestId('record-form')
     await form.getByText('新建外发记录').waitFor()
-    assert.equal(await form.getByTestId('os-send-date').inputValue(), today)
-    assert.equal(await form.getByTestId('os-qc').inputValue(), '')
+    assert.equal(await form.getByTestId('os-send-date').locator('input').inputValue(), today)
+    assert.equal(await shownChoice(form.getByTestId('os-qc')), '待质检')
     await form.getByTestId('record-save').click()
     assert.equal(await alertShown(page), 'processing_order_id 必填')
     await form.waitFor({ state: 'visible' })
@@ -110,8 +110,8 @@ test(
     // Editing the returned record: the form has no status and the return courier is kept.
     await area.getByTestId('record-edit').nth(1).click()
     await form.getByText('编辑外发记录').waitFor()
-    assert.equal(await form.getByTestId('os-receive-date').inputValue(), '2026-03-06')
-    await form.getByTestId('os-qc').selectOption('pass')
+    assert.equal(await form.getByTestId('os-receive-date').locator('input').inputValue(), '2026-03-06')
+    await chooseOption(page, form.getByTestId('os-qc'), '通过')
     await form.getByTestId('os-cost').fill('28')
     await shot(page, 'eyewear-outsource-edit')
     await form.getByTestId('record-save').click()

@@ -4,7 +4,18 @@ import { withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { signInThroughDialog } from './account.mjs'
-import { action, alertShown, ok, openPage, pick, psi, shot } from './module-pages.mjs'
+import {
+  action,
+  alertShown,
+  chooseOption,
+  ok,
+  openPage,
+  optionLabels,
+  pick,
+  psi,
+  shot,
+  shownChoice,
+} from './module-pages.mjs'
 
 const OWNER = {
   phone: '13800008888',
@@ -64,7 +75,7 @@ const statusOf = async (view, orderNo) =>
   (await rowOf(view, orderNo).getByTestId('processing-status').innerText()).trim()
 
 async function setStatus(view, orderNo, label) {
-  await rowOf(view, orderNo).getByTestId('processing-change').selectOption({ label })
+  await chooseOption(view.page(), rowOf(view, orderNo).getByTestId('processing-change'), label)
   await rowOf(view, orderNo).getByTestId('processing-status').getByText(label, { exact: true }).waitFor()
 }
 
@@ -141,10 +152,17 @@ test(
       new RegExp(`${fitted}\\s+\\d{4}-\\d{2}-\\d{2}\\s+${sale.order_no}\\s+自加工\\s+¥330\\.00\\s+待加工`),
     )
     assert.equal(await rowOf(view, plain).getByTestId('processing-sales-link').count(), 0)
-    assert.deepEqual(
-      (await view.getByTestId('processing-status-filter').locator('option').allInnerTexts()).map((t) => t.trim()),
-      ['全部状态', '待加工', '加工中', '已外发', '外发回件', '加工完成', '已通知取件', '已交付', '已取消'],
-    )
+    assert.deepEqual(await optionLabels(page, view.getByTestId('processing-status-filter')), [
+      '全部状态',
+      '待加工',
+      '加工中',
+      '已外发',
+      '外发回件',
+      '加工完成',
+      '已通知取件',
+      '已交付',
+      '已取消',
+    ])
 
     // A new order through the form: an outside workshop for 赵强, who has no phone.
     await view.getByTestId('processing-new').click()
@@ -152,9 +170,9 @@ test(
     await form.waitFor()
     await page.locator('.el-dialog__title', { hasText: '新建配镜加工单' }).waitFor()
     assert.equal(await form.getByTestId('processing-factory').count(), 0)
-    assert.equal((await form.getByTestId('processing-date').inputValue()).length, 10)
+    assert.equal((await form.getByTestId('processing-date').locator('input').inputValue()).length, 10)
     await pick(page, 'processing-member', '赵强')
-    await form.getByTestId('processing-mode').selectOption({ label: '外发加工' })
+    await chooseOption(page, form.getByTestId('processing-mode'), '外发加工')
     await form.getByTestId('processing-factory').fill('精工加工厂')
     await form.getByTestId('processing-rx-id').fill('0')
     for (const [field, value] of [
@@ -182,11 +200,17 @@ test(
     assert.match(await rowOf(view, zhaoOrder.order_no).innerText(), /-\s+外发\s+¥750\.00\s+待加工/)
 
     // The status select offers the seven other words; no notice before "done".
-    const choices = rowOf(view, zhaoOrder.order_no).getByTestId('processing-change').locator('option')
-    assert.deepEqual(
-      (await choices.allInnerTexts()).map((t) => t.trim()),
-      ['变更状态', '加工中', '已外发', '外发回件', '加工完成', '已通知取件', '已交付', '已取消'],
-    )
+    const change = rowOf(view, zhaoOrder.order_no).getByTestId('processing-change')
+    assert.equal(await shownChoice(change), '变更状态')
+    assert.deepEqual(await optionLabels(page, change), [
+      '加工中',
+      '已外发',
+      '外发回件',
+      '加工完成',
+      '已通知取件',
+      '已交付',
+      '已取消',
+    ])
     assert.equal(await rowOf(view, zhaoOrder.order_no).getByTestId('processing-notify').count(), 0)
     assert.equal(await rowOf(view, zhaoOrder.order_no).getByTestId('processing-deliver').count(), 0)
     await setStatus(view, zhaoOrder.order_no, '加工完成')
@@ -290,13 +314,13 @@ test(
     await panel.waitFor({ state: 'hidden' })
 
     // The status filter asks for one status.
-    await view.getByTestId('processing-status-filter').selectOption({ label: '已交付' })
+    await chooseOption(page, view.getByTestId('processing-status-filter'), '已交付')
     await view.getByTestId('processing-row').first().waitFor()
     await rowOf(view, fitted).waitFor({ state: 'detached' })
     assert.equal(await view.getByTestId('processing-row').count(), 1)
-    await view.getByTestId('processing-status-filter').selectOption({ label: '已取消' })
+    await chooseOption(page, view.getByTestId('processing-status-filter'), '已取消')
     await view.getByTestId('processing-empty').getByText('暂无加工单').waitFor()
-    await view.getByTestId('processing-status-filter').selectOption({ label: '全部状态' })
+    await chooseOption(page, view.getByTestId('processing-status-filter'), '全部状态')
     await rowOf(view, fitted).waitFor()
 
     // The processing voucher of the order made from the prescription prints its powers.

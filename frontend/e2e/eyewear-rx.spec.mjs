@@ -2,7 +2,19 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
-import { alertShown, chooseOption, industry, localDate, ok, openPage, psi, shot, toast } from './module-pages.mjs'
+import {
+  alertShown,
+  chooseOption,
+  fillPicker,
+  industry,
+  localDate,
+  ok,
+  openPage,
+  psi,
+  shot,
+  shownChoice,
+  toast,
+} from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 
 const running = serveWithFakeCloud({
@@ -304,15 +316,15 @@ test(
     // A visit of blanks is refused in the message line and sends nothing.
     await block.getByTestId('member-visit-add').click()
     const visitForm = block.getByTestId('member-visit-form')
-    assert.equal(await visitForm.getByTestId('member-visit-date').inputValue(), localDate())
+    assert.equal(await visitForm.getByTestId('member-visit-date').locator('input').inputValue(), localDate())
     await visitForm.getByTestId('member-visit-content').fill('   ')
     await visitForm.getByTestId('member-visit-save').click()
     await block.getByTestId('member-eyewear-message').getByText('请填写回访内容').waitFor()
     assert.equal(actions.filter((a) => a.action === 'SaveMemberVisit').length, 0)
 
-    await visitForm.getByTestId('member-visit-type').selectOption('review')
+    await chooseOption(page, visitForm.getByTestId('member-visit-type'), '复查')
     await visitForm.getByTestId('member-visit-content').fill('到店复查，视力稳定')
-    await visitForm.getByTestId('member-visit-next').fill('2026-09-01')
+    await fillPicker(visitForm.getByTestId('member-visit-next'), '2026-09-01')
     await visitForm.getByTestId('member-visit-save').click()
     await block.getByTestId('member-visit-row').first().waitFor()
     await visitForm.waitFor({ state: 'detached' })
@@ -420,7 +432,7 @@ test(
     await shot(page, 'eyewear-reminders-review')
 
     // "已到店" is saved and the row comes back with who and when.
-    await centre.getByTestId('review-row').nth(1).getByTestId('review-status').selectOption('visited')
+    await chooseOption(page, centre.getByTestId('review-row').nth(1).getByTestId('review-status'), '已到店')
     await centre
       .getByTestId('review-row')
       .nth(1)
@@ -429,7 +441,7 @@ test(
       .waitFor()
     shown = await reviewRows()
     assert.ok(shown[1][7].startsWith(`陈店长 ${localDate()}`), shown[1][7])
-    assert.equal(await centre.getByTestId('review-row').nth(1).getByTestId('review-status').inputValue(), 'visited')
+    assert.equal(await shownChoice(centre.getByTestId('review-row').nth(1).getByTestId('review-status')), '已到店')
     const stored = (await act(page, 'GetReviewReminders', {})).data.find((r) => r.customer_id === due.id)
     assert.deepEqual([stored.review_status, stored.review_status_by], ['visited', '陈店长'])
     await shot(page, 'eyewear-reminders-status')
@@ -449,7 +461,7 @@ test(
     await visit.waitFor()
     await page.locator('.el-dialog__title', { hasText: '登记回访 — 周杰' }).waitFor()
     assert.equal(await visit.getByTestId('visit-content').inputValue(), '生日发券：')
-    assert.equal(await visit.getByTestId('visit-type').inputValue(), 'visit')
+    assert.equal(await shownChoice(visit.getByTestId('visit-type')), '回访')
     await visit.getByTestId('visit-content').fill('  ')
     await page.getByTestId('visit-save').click()
     assert.equal(await alertShown(page), '请填写回访内容')

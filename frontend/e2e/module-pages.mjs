@@ -74,6 +74,31 @@ export async function chooseOption(page, select, label) {
   await page.locator('.el-select-dropdown__item:visible', { hasText: label }).first().click()
 }
 
+/** The text the element-plus select `select` shows: its chosen option's label, else its placeholder. */
+export const shownChoice = async (select) => (await select.locator('.el-select__placeholder').innerText()).trim()
+
+/** The labels of the options of the element-plus select `select`, read from its list, which is closed again. */
+export async function optionLabels(page, select) {
+  await select.click()
+  const list = page.locator('.el-select-dropdown:visible')
+  await list.locator('.el-select-dropdown__item').first().waitFor()
+  const labels = (await list.locator('.el-select-dropdown__item').allInnerTexts()).map((t) => t.trim())
+  await select.click()
+  await list.waitFor({ state: 'hidden' })
+  return labels
+}
+
+/**
+ * Types `text` into the element-plus date or time picker `field` ('' clears
+ * it) and takes it with Enter. `field` is the picker's input (where a test id
+ * given to the picker lands) or an element holding it.
+ */
+export async function fillPicker(field, text) {
+  const input = (await field.evaluate((e) => e.tagName === 'INPUT')) ? field : field.locator('input')
+  await input.fill(text)
+  await input.press('Enter')
+}
+
 /** Picks the first offer of a shown entity picker whose name holds `name`. */
 export async function pick(page, testid, name) {
   await page.locator(`[data-testid="${testid}"]:visible`).fill(name)

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { serveForTests, withPage } from './harness.mjs'
-import { action, chooseOption, confirmBox, ok, openPage, shot, toast } from './module-pages.mjs'
+import { action, chooseOption, confirmBox, fillPicker, ok, openPage, shot, toast } from './module-pages.mjs'
 import { defaultWarehouse, enterWarehousingBook, saveNode } from './warehousing-book.mjs'
 
 const running = serveForTests()
@@ -61,8 +61,8 @@ test(
     const indent = await areaOption.locator('.location-option').evaluate((e) => e.style.paddingLeft)
     assert.equal(indent, '14px')
     await areaOption.click()
-    await editor.getByTestId('lease-start').fill('2025-01-31')
-    await editor.getByTestId('lease-end').fill('2025-04-30')
+    await fillPicker(editor.getByTestId('lease-start'), '2025-01-31')
+    await fillPicker(editor.getByTestId('lease-end'), '2025-04-30')
     await editor.getByTestId('lease-rate').fill('1200')
     await editor.getByTestId('lease-qty').fill('5')
     assert.equal(await editor.getByTestId('lease-amount').innerText(), '6000.00')
@@ -251,7 +251,7 @@ test(
       const pad = (n) => String(n).padStart(2, '0')
       return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
     })
-    assert.equal(await dialog.getByTestId('lease-receipt-date').inputValue(), today)
+    assert.equal(await dialog.getByTestId('lease-receipt-date').locator('input').inputValue(), today)
 
     // An empty or zero amount is refused in the dialog.
     for (const typed of ['', '0']) {

@@ -2,7 +2,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { serveForTests, withPage } from './harness.mjs'
-import { action, confirmBox, menuItem, ok, openPage, shot, toast } from './module-pages.mjs'
+import { action, confirmBox, fillPicker, menuItem, ok, openPage, shot, toast } from './module-pages.mjs'
 import { defaultWarehouse, enterWarehousingBook, saveNode } from './warehousing-book.mjs'
 import { parseCsv } from './csv.mjs'
 
@@ -117,7 +117,7 @@ test(
 
     // 9 ℃ is out of 2–8, at a time of our own.
     await temperature.fill('9')
-    await monitor.getByTestId('temp-time').fill('2025-03-01T14:05')
+    await fillPicker(monitor.getByTestId('temp-time'), '2025-03-01 14:05')
     await submit.click()
     await toast(page, '录入成功,但检测到温/湿度超限,请关注预警中心')
     const abnormal = rows.filter({ hasText: '2025-03-01 14:05' })
@@ -347,8 +347,8 @@ test(
     await shot(page, 'warehousing-report')
 
     // January only: February's bill and reading drop out; the last minute of the 31st stays.
-    await report.getByTestId('wh-report-start').fill('2025-01-01')
-    await report.getByTestId('wh-report-end').fill('2025-01-31')
+    await fillPicker(report.getByTestId('wh-report-start'), '2025-01-01')
+    await fillPicker(report.getByTestId('wh-report-end'), '2025-01-31')
     await chart.locator('text', { hasText: '应收 750' }).waitFor({ state: 'detached' })
     await compliance.nth(0).getByText('3 / 1').waitFor({ state: 'visible' })
     assert.equal((await barParts(chart)).length, 1)

@@ -7,6 +7,7 @@ import { localToday } from '../../components/orders/lineArithmetic'
 import { refuseUnexpected } from '../../testing/mockApi'
 import OutsourcePage from './OutsourcePage.vue'
 import PackagePage from './PackagePage.vue'
+import SelectField from './SelectField.vue'
 
 vi.mock('../../api/eyewear')
 
@@ -123,7 +124,7 @@ describe('outsourcing page', () => {
     const wrapper = await open(OutsourcePage)
     await wrapper.get('[data-testid="record-edit"]').trigger('click')
     expect(wrapper.get('[data-testid="record-form"] h3').text()).toBe('编辑外发记录')
-    await wrapper.get('[data-testid="os-qc"]').setValue('rework')
+    wrapper.getComponent(SelectField).vm.$emit('update:modelValue', 'rework')
     await wrapper.get('[data-testid="record-save"]').trigger('click')
     await flushPromises()
     expect(eyewear.saveOutsourceTracking).toHaveBeenCalledWith({ ...listed, qc_result: 'rework' })
