@@ -138,8 +138,9 @@ TEST_F(PickTest, RoutingManyLinesFindsWhatEachLineFindsAlone) {
 
   // Through the action: every line keeps its own cell, in route order.
   const auto id = pick(Json::array({item(plum, 1), item(apple_, 2, red), item(pear_, 3), item(apple_, 4)}));
+  const auto lines = get(id)["items"];
   std::vector<std::int64_t> cells;
-  for (const auto& line : get(id)["items"]) cells.push_back(line["location_id"].get<std::int64_t>());
+  for (const auto& line : lines) cells.push_back(line["location_id"].get<std::int64_t>());
   // A/S/B1/B12, A/S/B2/B21, A/S/B2/B22, then the line without a cell.
   EXPECT_EQ(cells, (std::vector<std::int64_t>{boxes_[1], boxes_[3], boxes_[4], 0}));
 }
