@@ -158,6 +158,7 @@ TEST_F(MasterSync, OnlyPairsNotHeldAlreadyAreWritten) {
       "INSERT INTO map_writes VALUES (NEW.cloud_id, NEW.local_id); END");
   map("product", 1, 50);  // held as the reply has it
   map("product", 9, 51);  // the reply pairs cloud id 51 with another row
+  exec("DELETE FROM map_writes");
   // A new pair, and one cloud id given twice: the later pair stands.
   cloud_.set_master_push_reply({{"product_map", {{"1", 50}, {"2", 51}, {"3", 52}, {"4", 53}, {"5", 53}}}});
 
