@@ -91,7 +91,11 @@ TEST_F(CrmSdk, RepliesThatKeepTheConnection) {
 
 TEST_F(CrmSdk, AReplyLineOverOneMebibyteIsAReadErrorAndDropsTheConnection) {
   CrmTestServer server(root());
-  CrmSDK client(options());
+  // A mebibyte written by the stand-in on a busy machine can take longer than
+  // the short limit the silent-server tests use; this test waits for the lines.
+  CrmSDKOptions o = options();
+  o.read_limit = 30s;
+  CrmSDK client(o);
   auto line_of = [](std::size_t bytes) {  // a reply line of `bytes` bytes with its line feed
     std::string head = R"({"success":true,"data":")";
     std::string tail = "\"}\n";
