@@ -140,7 +140,14 @@ class Answer {
       std::string out = to_text(head);
       out.pop_back();  // the closing brace, written after the data
       out += R"(,"data":[)";
+      const std::size_t head_size = out.size();
       for (std::size_t i = 0; i < rows.size(); ++i) {
+        // A long list sizes its text once from its first rows, so that the
+        // text is not copied into a buffer twice its size as it grows.
+        if (i == kSampleRows && rows.size() > 2 * kSampleRows) {
+          const std::size_t per_row = (out.size() - head_size) / kSampleRows + 1;
+          out.reserve(out.size() + per_row * (rows.size() - kSampleRows) * 9 / 8 + 2);
+        }
         if (i > 0) out += ',';
         out += to_text(Json(rows[i]));
       }
@@ -148,6 +155,7 @@ class Answer {
       std::vector<T>().swap(rows);
       return out;
     }
+    static constexpr std::size_t kSampleRows = 256;
     std::vector<T> rows;
     std::string message;
   };

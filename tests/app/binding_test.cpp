@@ -228,13 +228,25 @@ TEST(BindingTable, ListAnswersWrittenAsTextMatchTheirJsonValue) {
   });
   t.bind("Said",
          [&rows]() -> Answer { return envelope_answer(Result<std::vector<AwkwardRow>>(rows), "共 \"4\" 条\n"); });
+  // A long list whose first rows are short and later ones long, so the text
+  // sized from its first rows still has to grow.
+  t.bind("Many", [&rows](std::int64_t n) -> Result<std::vector<AwkwardRow>> {
+    std::vector<AwkwardRow> many;
+    for (std::int64_t i = 0; i < n; ++i) {
+      AwkwardRow row = rows[static_cast<std::size_t>(i) % rows.size()];
+      row.name += std::string(static_cast<std::size_t>(i / 100), 'x');
+      many.push_back(std::move(row));
+    }
+    return many;
+  });
   struct Case {
     const char* name;
     Json args;
   };
   const Case cases[] = {
-      {"Rows", Json::array({4})},  {"Rows", Json::array({1})},    {"Rows", Json::array({0})},
-      {"Rows", Json::array({-1})}, {"Rows", Json::array({"四"})}, {"Said", Json::array()},
+      {"Rows", Json::array({4})},   {"Rows", Json::array({1})},    {"Rows", Json::array({0})},
+      {"Rows", Json::array({-1})},  {"Rows", Json::array({"四"})}, {"Said", Json::array()},
+      {"Many", Json::array({513})}, {"Many", Json::array({3000})},
   };
   for (const auto& c : cases) {
     CallOutcome tree = t.call(c.name, c.args);
