@@ -83,12 +83,16 @@ TEST(ServeTills, ATillThatGivesNoAddressIsRefusedAndLeftNowhere) {
   struct Case {
     std::string rest;
     std::string message;
+    std::chrono::milliseconds start_limit;
   };
-  for (const Case& c : {Case{"exit 3", "收银进程已退出"},
-                        Case{"echo 'orlu-psi-serve: open http://example.com/'; exit 0", "收银进程已退出"},
-                        Case{"exec sleep 60", "启动超时"}}) {
+  // A till that ends by itself is waited for as long as a busy machine needs
+  // to start and end it; only the one that never answers meets the limit.
+  for (const Case& c :
+       {Case{"exit 3", "收银进程已退出", std::chrono::seconds(30)},
+        Case{"echo 'orlu-psi-serve: open http://example.com/'; exit 0", "收银进程已退出", std::chrono::seconds(30)},
+        Case{"exec sleep 60", "启动超时", std::chrono::milliseconds(300)}}) {
     orlu::testing::TempDir dir;
-    ServeTills tills = stand_in(dir.path(), c.rest, std::chrono::milliseconds(300));
+    ServeTills tills = stand_in(dir.path(), c.rest, c.start_limit);
     auto got = tills.open(1);
     ASSERT_FALSE(got) << c.rest;
     EXPECT_EQ(got.error().message, c.message) << c.rest;
