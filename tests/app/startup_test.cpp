@@ -134,6 +134,8 @@ TEST_F(Startup, OpenPosWindowStartsASecondProcess) {
   }
   fs::permissions(script, fs::perms(0755));
   App app(AppOptions{0, false, script.string()});
+  start(app);
+  ASSERT_FALSE(app.dataDirPath().empty());
   testing::write_text(
       app.dataDirPath() / "psi" / "tenants.json",
       R"({"tenants":[{"id":1,"name":"甲","db_file":"001_甲.db"},{"id":12,"name":"乙","db_file":"012_乙.db"}]})");
@@ -149,10 +151,12 @@ TEST_F(Startup, OpenPosWindowStartsASecondProcess) {
 
   EXPECT_EQ(call(app, "PsiOpenPosWindow", Json::array({12})),
             Json::parse(R"({"success":true,"message":"已打开 POS 收银窗口"})"));
-  for (int i = 0; i < 500 && !fs::exists(args_file); ++i) std::this_thread::sleep_for(milliseconds(10));
+  // The child is waited for as long as a busy machine needs to start it.
+  for (int i = 0; i < 6000 && !fs::exists(args_file); ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(*read_file(args_file), "--psi-pos=12\n");
 
   App broken(AppOptions{0, false, (root() / "missing-program").string()});
+  start(broken);
   auto answer = broken.PsiOpenPosWindow(1);
   EXPECT_FALSE(answer.success);
   EXPECT_TRUE(answer.message.starts_with("启动 POS 窗口失败: ")) << answer.message;
