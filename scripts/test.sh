@@ -13,4 +13,6 @@ cmake --build build-release --target orlu-psi orlu-psi-serve orlu-bench
 # their files and lines), which saves a quarter of the compile time.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+# The browser tests drive the Release orlu-psi-serve built above: the program
+# users run, and cheaper to drive than the unoptimised one.
+ORLU_BROWSER_SERVE="$PWD/build-release/orlu-psi-serve" ctest --test-dir build --output-on-failure -j "$(nproc)"

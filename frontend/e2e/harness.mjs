@@ -138,6 +138,23 @@ export function serveForTests(options) {
   return running
 }
 
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]
+const CONTEXT_OPTIONS = { locale: 'zh-CN', viewport: { width: 1280, height: 800 } }
+
+function withTimeouts(context) {
+  context.setDefaultNavigationTimeout(LOAD_TIMEOUT_MS)
+  context.setDefaultTimeout(STEP_TIMEOUT_MS)
+  return context
+}
+
 /**
  * A headless Chromium with a throw-away profile, or with the given profile
  * folder, which is then kept (a later browser reads its stored data); close
@@ -149,20 +166,10 @@ export async function launchBrowser({ profile: givenProfile } = {}) {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    locale: 'zh-CN',
-    viewport: { width: 1280, height: 800 },
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
+    ...CONTEXT_OPTIONS,
+    args: CHROMIUM_ARGS,
   })
-  context.setDefaultNavigationTimeout(LOAD_TIMEOUT_MS)
-  context.setDefaultTimeout(STEP_TIMEOUT_MS)
+  withTimeouts(context)
   return {
     context,
     async close() {
@@ -171,6 +178,41 @@ export async function launchBrowser({ profile: givenProfile } = {}) {
     },
   }
 }
+
+// Transitions and animations end at once in tests: a dialog or popup is at
+// its place the moment it is shown, so no step waits for it to settle.
+const NO_MOTION = () => {
+  const style = document.createElement('style')
+  style.textContent =
+    '*, *::before, *::after { transition-duration: 0s !important; transition-delay: 0s !important;' +
+    ' animation-duration: 0s !important; animation-delay: 0s !important; }'
+  const add = () => (document.head ?? document.documentElement).appendChild(style)
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', add, { once: true })
+  else add()
+}
+
+// One Chromium serves every page test of a file: each test gets a context of
+// its own (its own storage, cookies and permissions, nothing kept on disk), so
+// a test starts from a browser as fresh as a new profile without paying for
+// starting Chromium again. A browser that was lost (a crash) is started anew.
+let sharedBrowser = null
+
+async function freshContext() {
+  if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium)`)
+  let browser = sharedBrowser && (await sharedBrowser.catch(() => null))
+  if (!browser?.isConnected()) {
+    sharedBrowser = chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS })
+    browser = await sharedBrowser
+  }
+  const context = withTimeouts(await browser.newContext(CONTEXT_OPTIONS))
+  await context.addInitScript(NO_MOTION)
+  return context
+}
+
+after(async () => {
+  const browser = sharedBrowser && (await sharedBrowser.catch(() => null))
+  await browser?.close().catch(() => undefined)
+})
 
 /**
  * Waits until the page's finite animations and transitions (a dialog fading
@@ -196,20 +238,20 @@ export function artifactPath(name) {
  */
 export function withPage(testFn) {
   return async (t) => {
-    const browser = await launchBrowser()
-    const page = browser.context.pages()[0] ?? (await browser.context.newPage())
+    const context = await freshContext()
+    const page = await context.newPage()
     const pageErrors = []
     page.on('pageerror', (error) => pageErrors.push(error.message))
     page.on('console', (message) => {
       if (message.type() === 'error') pageErrors.push(message.text())
     })
     try {
-      await testFn({ page, context: browser.context, pageErrors, t })
+      await testFn({ page, context, pageErrors, t })
     } catch (error) {
       await page.screenshot({ path: artifactPath(t.name), fullPage: true }).catch(() => undefined)
       throw error
     } finally {
-      await browser.close()
+      await context.close().catch(() => undefined)
     }
   }
 }
