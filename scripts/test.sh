@@ -13,6 +13,9 @@ cmake --build build-release --target orlu-psi orlu-psi-serve orlu-bench
 # their files and lines), which saves a quarter of the compile time.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build build
-# The browser tests drive the Release orlu-psi-serve built above: the program
-# users run, and cheaper to drive than the unoptimised one.
-ORLU_BROWSER_SERVE="$PWD/build-release/orlu-psi-serve" ctest --test-dir build --output-on-failure -j "$(nproc)"
+# Two tests per core: most of them spend much of their time waiting (on a
+# child process, a socket, the disk), and the heaviest suites hold one lock
+# between them. The browser tests drive the Release orlu-psi-serve built
+# above: the program users run, and cheaper to drive than the unoptimised one.
+ORLU_BROWSER_SERVE="$PWD/build-release/orlu-psi-serve" \
+  ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))"
