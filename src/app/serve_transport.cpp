@@ -5,8 +5,8 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -497,8 +497,17 @@ ServeTransport::ServeTransport(const BindingTable& table, std::string token, int
 ServeTransport::~ServeTransport() { stop(); }
 
 std::string new_serve_token() {
+  // The system's random source directly: the first use of OpenSSL's
+  // generator (its configuration read, its sources seeded) would take
+  // longer than the rest of the serve's start, and nothing else needs it
+  // before the first call.
   std::array<unsigned char, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
+  for (std::size_t got = 0; got < bytes.size();) {
+    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::abort();
+    got += static_cast<std::size_t>(n);
+  }
   return hex_encode(bytes);
 }
 
