@@ -310,7 +310,7 @@ struct HttpClient::Impl {
     curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.exchange_timeout.count()));
     // The whole connection phase; the watch keeps its two parts apart.
     curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>((settings.connect_timeout + settings.tls_timeout).count()));
+                       static_cast<long>((settings.connect_timeout + settings.tls_timeout).count()));
     curl().easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
     curl().easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(settings.keepalive_interval.count()));
     curl().easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(settings.keepalive_interval.count()));
@@ -370,8 +370,8 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
                    curl().mime_data(p, part.value.data(), part.value.size()) == CURLE_OK;
       if (built && part.file_name) {
         built = curl().mime_filename(p, part.file_name->c_str()) == CURLE_OK &&
-                curl().mime_type(p, part.content_type.empty() ? "application/octet-stream" : part.content_type.c_str()) ==
-                    CURLE_OK;
+                curl().mime_type(
+                    p, part.content_type.empty() ? "application/octet-stream" : part.content_type.c_str()) == CURLE_OK;
       }
       if (!built) {
         mime.reset();
