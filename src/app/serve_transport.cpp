@@ -5,8 +5,8 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -274,7 +274,12 @@ bool wait_ready(int fd, short events, std::chrono::milliseconds limit) {
 
 // One accepted connection, read through a buffer: each read waits at most
 // the read limit, and all reads of one request end by its deadline, so that
-// a client trickling its headers holds its worker for a bounded time.
+// a client trickling its headers holds its worker for a bounded time. Bytes
+// already there are taken without waiting. An answer's small writes (its
+// headers, a short body) are gathered and go out together in one send when
+// the request is done (flush) or before the connection waits for input, so
+// that the client reads the whole answer at once; a large write goes out at
+// once, after what was gathered.
 class ConnectionStream final : public httplib::Stream {
  public:
   ConnectionStream(int sock, std::chrono::milliseconds read_limit, std::chrono::milliseconds write_limit)
@@ -295,12 +300,25 @@ class ConnectionStream final : public httplib::Stream {
   }
   void start_request(Clock::time_point deadline) { deadline_ = deadline; }
 
-  bool is_readable() const override { return begin_ < end_ || wait_readable(); }
+  // Sends what the answer has gathered; false when it cannot go out in time.
+  bool flush() {
+    const bool sent = send_all(pending_.data(), pending_.size());
+    pending_.clear();
+    if (pending_.capacity() > kGathered) std::string().swap(pending_);
+    return sent;
+  }
+
+  // Waiting for input sends what was gathered first: the client may wait
+  // for it (an interim "100 Continue" before it sends the body).
+  bool is_readable() const override {
+    if (begin_ < end_) return true;
+    if (!pending_.empty() && !const_cast<ConnectionStream*>(this)->flush()) return false;
+    return wait_readable();
+  }
   bool is_writable() const override { return wait_ready(sock_, POLLOUT, write_limit_); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (begin_ == end_) {
-      if (!wait_readable()) return -1;
       if (size >= buffer_.size()) return receive(ptr, size);
       const ssize_t n = receive(buffer_.data(), buffer_.size());
       if (n <= 0) return n;
@@ -313,44 +331,92 @@ class ConnectionStream final : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    for (;;) {
-      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
+    if (pending_.size() + size <= kGathered) {
+      pending_.append(ptr, size);
+      return static_cast<ssize_t>(size);
     }
+    if (!flush()) return -1;
+    if (size <= kGathered) {
+      pending_.append(ptr, size);
+      return static_cast<ssize_t>(size);
+    }
+    return send_all(ptr, size) ? static_cast<ssize_t>(size) : -1;
   }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override { address_of(::getpeername, ip, port); }
-  void get_local_ip_and_port(std::string& ip, int& port) const override { address_of(::getsockname, ip, port); }
+  // The addresses of a connection do not change: asked of the system once.
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    if (!remote_.known) remote_ = address_of(::getpeername);
+    ip = remote_.ip;
+    port = remote_.port;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    if (!local_.known) local_ = address_of(::getsockname);
+    ip = local_.ip;
+    port = local_.port;
+  }
   socket_t socket() const override { return sock_; }
 
  private:
+  // The most an answer gathers before its bytes go out.
+  static constexpr std::size_t kGathered = 16u << 10;
+
+  struct Address {
+    bool known = false;
+    std::string ip;
+    int port = 0;
+  };
+
+  bool before_deadline() const { return Clock::now() < deadline_; }
   bool wait_readable() const {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
     return left.count() > 0 && wait_ready(sock_, POLLIN, std::min(left, read_limit_));
   }
+  // Takes the bytes already there, else waits for them as the limits allow.
   ssize_t receive(char* ptr, std::size_t size) {
+    if (!before_deadline()) return -1;
+    if (!pending_.empty() && !flush()) return -1;
+    bool waited = false;
     for (;;) {
-      const ssize_t n = ::recv(sock_, ptr, size, 0);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
+      const ssize_t n = ::recv(sock_, ptr, size, MSG_DONTWAIT);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if ((errno != EAGAIN && errno != EWOULDBLOCK) || waited) return -1;
+      if (!wait_readable()) return -1;
+      waited = true;
     }
   }
-  void address_of(int (*name)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+  // Sends all of `size` bytes, each wait for room in the socket at most the
+  // write limit.
+  bool send_all(const char* ptr, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::send(sock_, ptr, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        ptr += n;
+        size -= static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !is_writable()) return false;
+    }
+    return true;
+  }
+  Address address_of(int (*name)(int, sockaddr*, socklen_t*)) const {
+    Address out;
+    out.known = true;
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (name(sock_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+    if (name(sock_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return out;
     std::array<char, INET6_ADDRSTRLEN> text{};
     if (address.ss_family == AF_INET) {
       const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
       ::inet_ntop(AF_INET, &v4->sin_addr, text.data(), text.size());
-      port = ntohs(v4->sin_port);
+      out.port = ntohs(v4->sin_port);
     } else if (address.ss_family == AF_INET6) {
       const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
       ::inet_ntop(AF_INET6, &v6->sin6_addr, text.data(), text.size());
-      port = ntohs(v6->sin6_port);
+      out.port = ntohs(v6->sin6_port);
     }
-    ip = text.data();
+    out.ip = text.data();
+    return out;
   }
 
   const int sock_;
@@ -360,6 +426,9 @@ class ConnectionStream final : public httplib::Stream {
   std::array<char, 4096> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::string pending_;
+  mutable Address remote_;
+  mutable Address local_;
 };
 
 // The library's server with connections served by ConnectionStream, and
@@ -400,6 +469,8 @@ class TransportServer final : public httplib::Server {
       bool closed = false;
       t_close_after_answer = false;
       ok = process_request(strm, left == 1, closed, nullptr);
+      // The answer goes out before the connection is kept or closed.
+      if (!strm.flush()) ok = false;
       if (!ok || closed || t_close_after_answer) break;
     }
     return ok;
@@ -497,8 +568,17 @@ ServeTransport::ServeTransport(const BindingTable& table, std::string token, int
 ServeTransport::~ServeTransport() { stop(); }
 
 std::string new_serve_token() {
+  // The system's random source directly: the first use of OpenSSL's
+  // generator (its configuration read, its sources seeded) would take
+  // longer than the rest of the serve's start, and nothing else needs it
+  // before the first call.
   std::array<unsigned char, 32> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::abort();
+  for (std::size_t got = 0; got < bytes.size();) {
+    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::abort();
+    got += static_cast<std::size_t>(n);
+  }
   return hex_encode(bytes);
 }
 

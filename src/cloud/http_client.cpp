@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,10 +17,82 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded by the first client instead of at the start of the
+// process: it and the libraries it needs (some thirty) are mapped only by a
+// process that goes on line, which keeps every start of the programs short.
+struct Curl {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_perform) easy_perform;
+  decltype(&::curl_easy_reset) easy_reset;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_easy_strerror) easy_strerror;
+  decltype(&::curl_share_init) share_init;
+  decltype(&::curl_share_setopt) share_setopt;
+  decltype(&::curl_share_cleanup) share_cleanup;
+  decltype(&::curl_url) url;
+  decltype(&::curl_url_set) url_set;
+  decltype(&::curl_url_get) url_get;
+  decltype(&::curl_url_cleanup) url_cleanup;
+  decltype(&::curl_free) free;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+  decltype(&::curl_mime_init) mime_init;
+  decltype(&::curl_mime_addpart) mime_addpart;
+  decltype(&::curl_mime_name) mime_name;
+  decltype(&::curl_mime_data) mime_data;
+  decltype(&::curl_mime_filename) mime_filename;
+  decltype(&::curl_mime_type) mime_type;
+  decltype(&::curl_mime_free) mime_free;
+};
+
+// The loaded library, initialised once; null when it cannot be loaded (every
+// request then fails as one that cannot be created).
+const Curl* load_curl() {
+  static const Curl* const loaded = []() -> const Curl* {
+    void* so = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (so == nullptr) return nullptr;
+    bool complete = true;
+    auto symbol = [&]<typename F>(F& target, const char* name) {
+      target = reinterpret_cast<F>(::dlsym(so, name));
+      complete = complete && target != nullptr;
+    };
+    static Curl c{};
+    symbol(c.global_init, "curl_global_init");
+    symbol(c.easy_init, "curl_easy_init");
+    symbol(c.easy_setopt, "curl_easy_setopt");
+    symbol(c.easy_getinfo, "curl_easy_getinfo");
+    symbol(c.easy_perform, "curl_easy_perform");
+    symbol(c.easy_reset, "curl_easy_reset");
+    symbol(c.easy_cleanup, "curl_easy_cleanup");
+    symbol(c.easy_strerror, "curl_easy_strerror");
+    symbol(c.share_init, "curl_share_init");
+    symbol(c.share_setopt, "curl_share_setopt");
+    symbol(c.share_cleanup, "curl_share_cleanup");
+    symbol(c.url, "curl_url");
+    symbol(c.url_set, "curl_url_set");
+    symbol(c.url_get, "curl_url_get");
+    symbol(c.url_cleanup, "curl_url_cleanup");
+    symbol(c.free, "curl_free");
+    symbol(c.slist_append, "curl_slist_append");
+    symbol(c.slist_free_all, "curl_slist_free_all");
+    symbol(c.mime_init, "curl_mime_init");
+    symbol(c.mime_addpart, "curl_mime_addpart");
+    symbol(c.mime_name, "curl_mime_name");
+    symbol(c.mime_data, "curl_mime_data");
+    symbol(c.mime_filename, "curl_mime_filename");
+    symbol(c.mime_type, "curl_mime_type");
+    symbol(c.mime_free, "curl_mime_free");
+    if (!complete || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &c;
+  }();
+  return loaded;
 }
+
+// The library, where it is known to be loaded: a client exists only with it.
+const Curl& curl() { return *load_curl(); }
 
 std::string env_any(const char* upper, const char* lower) {
   for (const char* name : {upper, lower}) {
@@ -52,16 +125,16 @@ struct Target {
 
 // Checks an address before anything is sent.
 Result<Target> parse_target(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+  std::unique_ptr<CURLU, decltype(Curl::url_cleanup)> u(curl().url(), curl().url_cleanup);
   if (!u) return fail("无法创建网络请求");
-  if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  if (curl().url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return fail(ErrorKind::invalid_input, fmt::format("无效的网络地址: {}", url));
   }
   auto part = [&](CURLUPart which) {
     char* text = nullptr;
     std::string out;
-    if (curl_url_get(u.get(), which, &text, 0) == CURLUE_OK && text != nullptr) out = text;
-    curl_free(text);
+    if (curl().url_get(u.get(), which, &text, 0) == CURLUE_OK && text != nullptr) out = text;
+    curl().free(text);
     return out;
   };
   std::string scheme = lower(part(CURLUPART_SCHEME));
@@ -90,7 +163,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<BodyTarget*>(user);
   const std::size_t n = size * count;
   long status = 0;
-  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
   // Only a success may be as long as the request allows. The body of any
   // other status is kept to the ordinary limit at most: past it (or when it
   // announces more) the exchange ends and the reply is its status alone.
@@ -98,7 +171,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
       status == 200 ? t->request->max_reply_bytes : std::min(t->request->max_reply_bytes, kMaxReplyBytes);
   curl_off_t announced = -1;
   const bool announced_over =
-      t->received == 0 && curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+      t->received == 0 && curl().easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
       announced > 0 && static_cast<std::uint64_t>(announced) > limit;
   if (announced_over || n > limit - std::min(limit, t->received)) {
     (status == 200 ? t->too_large : t->error_cut) = true;
@@ -131,7 +204,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* w = static_cast<ConnectWatch*>(user);
   if (w->connected) return 0;
   curl_off_t tcp_us = 0;
-  curl_easy_getinfo(w->handle, CURLINFO_CONNECT_TIME_T, &tcp_us);
+  curl().easy_getinfo(w->handle, CURLINFO_CONNECT_TIME_T, &tcp_us);
   auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - w->start);
   if (tcp_us == 0) {
     if (elapsed > w->connect_limit) {
@@ -173,20 +246,21 @@ struct HttpClient::Impl {
   static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Impl*>(user)->share_locks[data].unlock(); }
 
   explicit Impl(HttpClientSettings s) : settings(std::move(s)) {
-    global_init();
-    share = curl_share_init();
+    // Without the library the client sends nothing (see send).
+    if (load_curl() == nullptr) return;
+    share = curl().share_init();
     if (share != nullptr) {
-      curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lock);
-      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
-      curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+      curl().share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lock);
+      curl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlock);
+      curl().share_setopt(share, CURLSHOPT_USERDATA, this);
+      curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      curl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
   }
 
   ~Impl() {
-    for (auto& i : idle) curl_easy_cleanup(i.handle);
-    if (share != nullptr) curl_share_cleanup(share);
+    for (auto& i : idle) curl().easy_cleanup(i.handle);
+    if (share != nullptr) curl().share_cleanup(share);
   }
 
   CURL* acquire() {
@@ -201,8 +275,8 @@ struct HttpClient::Impl {
         idle.pop_back();
       }
     }
-    for (auto& s : stale) curl_easy_cleanup(s.handle);
-    return h != nullptr ? h : curl_easy_init();
+    for (auto& s : stale) curl().easy_cleanup(s.handle);
+    return h != nullptr ? h : curl().easy_init();
   }
 
   void release(CURL* h) {
@@ -219,43 +293,43 @@ struct HttpClient::Impl {
         idle.push_back({h, Clock::now()});
       }
     }
-    if (dropped != nullptr) curl_easy_cleanup(dropped);
+    if (dropped != nullptr) curl().easy_cleanup(dropped);
   }
 
   void apply_proxy(CURL* h, const Target& t) const {
     const std::string& proxy = t.https ? settings.proxy.https_proxy : settings.proxy.http_proxy;
     // An empty text turns libcurl's own reading of the environment off.
-    curl_easy_setopt(h, CURLOPT_PROXY, t.loopback ? "" : proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_NOPROXY, settings.proxy.no_proxy.c_str());
+    curl().easy_setopt(h, CURLOPT_PROXY, t.loopback ? "" : proxy.c_str());
+    curl().easy_setopt(h, CURLOPT_NOPROXY, settings.proxy.no_proxy.c_str());
   }
 
   void apply_settings(CURL* h, const Target& t) const {
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.exchange_timeout.count()));
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.exchange_timeout.count()));
     // The whole connection phase; the watch keeps its two parts apart.
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>((settings.connect_timeout + settings.tls_timeout).count()));
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(settings.keepalive_interval.count()));
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(settings.keepalive_interval.count()));
-    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(settings.idle_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
-    curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(settings.expect_continue_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                       static_cast<long>((settings.connect_timeout + settings.tls_timeout).count()));
+    curl().easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl().easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(settings.keepalive_interval.count()));
+    curl().easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(settings.keepalive_interval.count()));
+    curl().easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(settings.idle_timeout.count()));
+    curl().easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
+    curl().easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS, static_cast<long>(settings.expect_continue_timeout.count()));
+    curl().easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl().easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.trusted_roots_pem.empty()) {
       const std::string& pem = settings.trusted_roots_pem;
       curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
-      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+      curl().easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
       // The system's trust store is not consulted.
-      curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+      curl().easy_setopt(h, CURLOPT_CAINFO, nullptr);
+      curl().easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
-    if (share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, share);
+    if (share != nullptr) curl().easy_setopt(h, CURLOPT_SHARE, share);
     apply_proxy(h, t);
   }
 
@@ -271,81 +345,82 @@ HttpClient::~HttpClient() = default;
 const HttpClientSettings& HttpClient::settings() const { return impl_->settings; }
 
 Result<HttpReply> HttpClient::send(const HttpRequest& request) {
+  if (load_curl() == nullptr) return fail("无法创建网络请求");
   auto target = parse_target(request.url);
   if (!target) return std::unexpected(target.error());
   CURL* h = impl_->acquire();
   if (h == nullptr) return fail("无法创建网络请求");
 
   impl_->apply_settings(h, *target);
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl().easy_setopt(h, CURLOPT_URL, request.url.c_str());
   if (request.exchange_timeout) {
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.exchange_timeout->count()));
+    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.exchange_timeout->count()));
   }
-  std::unique_ptr<curl_mime, decltype(&curl_mime_free)> mime(nullptr, &curl_mime_free);
+  std::unique_ptr<curl_mime, decltype(Curl::mime_free)> mime(nullptr, curl().mime_free);
   if (!request.form.empty()) {
-    mime.reset(curl_mime_init(h));
+    mime.reset(curl().mime_init(h));
     if (!mime) {
-      curl_easy_reset(h);
+      curl().easy_reset(h);
       impl_->release(h);
       return fail("无法创建网络请求");
     }
     for (const auto& part : request.form) {
-      curl_mimepart* p = curl_mime_addpart(mime.get());
-      bool built = p != nullptr && curl_mime_name(p, part.name.c_str()) == CURLE_OK &&
-                   curl_mime_data(p, part.value.data(), part.value.size()) == CURLE_OK;
+      curl_mimepart* p = curl().mime_addpart(mime.get());
+      bool built = p != nullptr && curl().mime_name(p, part.name.c_str()) == CURLE_OK &&
+                   curl().mime_data(p, part.value.data(), part.value.size()) == CURLE_OK;
       if (built && part.file_name) {
-        built = curl_mime_filename(p, part.file_name->c_str()) == CURLE_OK &&
-                curl_mime_type(p, part.content_type.empty() ? "application/octet-stream" : part.content_type.c_str()) ==
-                    CURLE_OK;
+        built = curl().mime_filename(p, part.file_name->c_str()) == CURLE_OK &&
+                curl().mime_type(
+                    p, part.content_type.empty() ? "application/octet-stream" : part.content_type.c_str()) == CURLE_OK;
       }
       if (!built) {
         mime.reset();
-        curl_easy_reset(h);
+        curl().easy_reset(h);
         impl_->release(h);
         return fail("创建表单失败");
       }
     }
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    curl().easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
   } else if (request.method == "GET") {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "POST" && request.body) {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl().easy_setopt(h, CURLOPT_POST, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   if (request.body && request.form.empty()) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl().easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
   }
   curl_slist* headers = nullptr;
-  for (const auto& line : request.headers) headers = curl_slist_append(headers, line.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  for (const auto& line : request.headers) headers = curl().slist_append(headers, line.c_str());
+  curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
   HttpReply reply;
   BodyTarget body_target{h, &request, &reply.body};
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body_target);
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, &body_target);
   // A reply that announces a longer body is refused before it is read (one
   // of another status than 200 by write_body, at the ordinary limit).
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_reply_bytes));
+  curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_reply_bytes));
   std::array<char, CURL_ERROR_SIZE> error_text{};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text.data());
+  curl().easy_setopt(h, CURLOPT_ERRORBUFFER, error_text.data());
 
   auto start = Clock::now();
   ConnectWatch watch{h, target->https, start, impl_->settings.connect_timeout, impl_->settings.tls_timeout};
-  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_ready);
-  curl_easy_setopt(h, CURLOPT_PREREQDATA, &watch);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl().easy_setopt(h, CURLOPT_PREREQFUNCTION, &on_ready);
+  curl().easy_setopt(h, CURLOPT_PREREQDATA, &watch);
+  curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl().easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+  curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = curl().easy_perform(h);
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
   // Nothing of this request may outlive it in the pooled handle; the live
   // connection stays.
-  curl_easy_reset(h);
-  curl_slist_free_all(headers);
+  curl().easy_reset(h);
+  curl().slist_free_all(headers);
   mime.reset();
   impl_->release(h);
 
@@ -363,7 +438,7 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
   if (rc != CURLE_OK) {
     std::string cause = !watch.abort_reason.empty() ? watch.abort_reason
                         : error_text[0] != '\0'     ? std::string(error_text.data())
-                                                    : std::string(curl_easy_strerror(rc));
+                                                    : std::string(curl().easy_strerror(rc));
     impl_->log(fmt::format("[HTTP] {} {} -> 错误 {} ({:.2f}s)", request.method, request.url, cause, seconds));
     return fail(ErrorKind::remote, std::string(kNetworkFailure), std::move(cause));
   }

@@ -1,6 +1,7 @@
 // The memory of the browser transport program under bodies from many
 // clients at once: its resident size stays bounded at the peak and comes
-// back near its idle size afterwards.
+// back near its idle size afterwards. At its start it maps no HTTP client
+// library: the first request to the cloud service loads it.
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "app/serve_transport.h"
+#include "base/files.h"
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
+#include "support/fake_cloud.h"
 #include "support/memory_use.h"
 #include "support/serve_process.h"
 
@@ -165,6 +168,24 @@ TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory
                 idle_ / kMegabyte, top / kMegabyte, answered);
     EXPECT_TRUE(settles_within(20 * kMegabyte)) << shape.what;
   }
+}
+
+TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {
+  testing::FakeCloud cloud;
+  testing::ScopedCloudAddress address(cloud.base_url());
+  ServeProcess serve(tmp_dir());
+  ASSERT_TRUE(serve.ready());
+  auto mapped = [&serve] {
+    auto maps = read_file(fmt::format("/proc/{}/maps", serve.pid()));
+    return maps && maps->find("libcurl") != std::string::npos;
+  };
+  ASSERT_TRUE(serve.call("PsiGetStartupMode", Json::array()).is_object());
+  EXPECT_FALSE(mapped());
+  Json login = serve.call("AuthLogin", Json::array({"13800000000", "nope"}));
+  ASSERT_TRUE(login.is_object()) << login.dump();
+  EXPECT_FALSE(login.value("success", true));
+  EXPECT_TRUE(cloud.last("/api/auth/login").has_value());
+  EXPECT_TRUE(mapped());
 }
 
 }  // namespace

@@ -477,6 +477,25 @@ TEST_F(ServeTransportTest, BodiesAreBoundedHoweverTheyAreFramed) {
   EXPECT_EQ(res->status, 200);
 }
 
+TEST_F(ServeTransportTest, AnswersGoOutWholeAndAnInterimAnswerBeforeTheBodyItAsksFor) {
+  const std::string head = "POST /api/call/PsiGetStartupMode HTTP/1.1\r\nHost: " + self() +
+                           "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n";
+  RawConnection conn(transport_.port());
+  ASSERT_TRUE(conn.connected());
+  // A client that waits for "100 Continue" before it sends the body gets
+  // it while the server waits for that body, then the answer.
+  ASSERT_TRUE(conn.send(head + "Expect: 100-continue\r\n\r\n"));
+  ASSERT_TRUE(conn.answers_seen(1, "HTTP/1.1 100 Continue"));
+  ASSERT_TRUE(conn.send("[]"));
+  ASSERT_TRUE(conn.answers_seen(1, "\"tenant_id\":0"));
+  // Answers on a kept connection arrive each whole, in order, however many
+  // requests come at once.
+  std::string three;
+  for (int i = 0; i < 3; ++i) three += head + "\r\n[]";
+  ASSERT_TRUE(conn.send(three));
+  EXPECT_TRUE(conn.answers_seen(4, "\"tenant_id\":0"));
+}
+
 TEST_F(ServeTransportTest, ArgumentsOfTheWrongTypeAreAnsweredAsFailuresNamingThem) {
   struct Case {
     const char* op;
