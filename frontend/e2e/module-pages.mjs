@@ -95,6 +95,10 @@ export async function optionLabels(page, select) {
  */
 export async function fillPicker(field, text) {
   const input = (await field.evaluate((e) => e.tagName === 'INPUT')) ? field : field.locator('input')
+  // A picker takes typed text once its panel is open; text typed while the
+  // panel is still opening would be put back to the field's value.
+  await input.click()
+  await field.page().locator('.el-picker__popper:visible').first().waitFor()
   await input.fill(text)
   await input.press('Enter')
 }
