@@ -2,6 +2,7 @@
 
 #include <crypt.h>
 
+#include <atomic>
 #include <memory>
 
 #include "base/files.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBcryptCost = 10;
+std::atomic<int> bcrypt_cost{kBcryptCost};
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
@@ -117,10 +118,12 @@ Status rekey_open_book(const fs::path& data_dir, const PsiTenantMeta& next, std:
 
 }  // namespace
 
+void set_bcrypt_cost_for_tests(int cost) { bcrypt_cost.store(cost); }
+
 Result<std::string> hash_book_password(std::string_view password) {
   if (has_nul(password)) return fail("password holds a NUL byte");
   char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-  if (crypt_gensalt_rn("$2b$", kBcryptCost, nullptr, 0, setting, sizeof setting) == nullptr) {
+  if (crypt_gensalt_rn("$2b$", bcrypt_cost.load(), nullptr, 0, setting, sizeof setting) == nullptr) {
     return fail("crypt_gensalt failed");
   }
   auto data = std::make_unique<crypt_data>();

@@ -17,8 +17,15 @@
 
 namespace orlu::books {
 
-// A bcrypt hash of cost 10 ("$2b$10$…").
+// The bcrypt cost of a book password's hash.
+inline constexpr int kBcryptCost = 10;
+
+// A bcrypt hash of cost kBcryptCost ("$2b$10$…").
 [[nodiscard]] Result<std::string> hash_book_password(std::string_view password);
+// The cost of the hashes made from now on in this process: kBcryptCost
+// unless a test chose another (4 to 31). A hash keeps its cost, so every
+// hash verifies whatever the cost is now.
+void set_bcrypt_cost_for_tests(int cost);
 // Whether `password` matches `hash`; any failure of the comparison is a mismatch.
 bool book_password_matches(std::string_view password, const std::string& hash);
 

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -181,10 +182,16 @@ Result<Bytes> generateSalt() {
   return salt;
 }
 
+namespace {
+std::atomic<int> key_iterations{kKeyIterations};
+}  // namespace
+
+void set_key_iterations_for_tests(int iterations) { key_iterations.store(iterations); }
+
 Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> salt) {
   Bytes key(kKeySize);
   PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                    kKeyIterations, EVP_sha256(), static_cast<int>(key.size()), key.data());
+                    key_iterations.load(), EVP_sha256(), static_cast<int>(key.size()), key.data());
   return key;
 }
 

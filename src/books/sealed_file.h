@@ -29,6 +29,10 @@ inline constexpr int kKeyIterations = 100'000;
 
 // The sealing key of a book password and salt.
 Bytes derive_book_key(std::string_view password, std::span<const std::uint8_t> salt);
+// The iterations of every key derived from now on in this process:
+// kKeyIterations unless a test chose fewer for the books it seals and opens
+// itself. A file sealed under one count opens only under the same count.
+void set_key_iterations_for_tests(int iterations);
 
 // Seals `source` into `target` (which may be the same file): the sealed bytes
 // go to "<target>.tmp" (0600, flushed to the disk) which then replaces the

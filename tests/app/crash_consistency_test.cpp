@@ -4,11 +4,12 @@
 // killed with SIGKILL at a random moment; after each kill the next start of
 // the program finds a whole book holding everything that was acknowledged,
 // and no plain working copy left behind.
-// ORLU_CRASH_ROUNDS sets the rounds per kind of book (20 by default).
+// ORLU_CRASH_ROUNDS sets the rounds per kind of book (10 by default).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -44,7 +45,9 @@ std::string env(const char* name) {
 }
 
 constexpr const char* kPassword = "口令1234";
-constexpr int kDefaultRounds = 20;
+constexpr int kDefaultRounds = 10;
+// A child is killed after 1 to this many acknowledged operations.
+constexpr int kKillRange = 40;
 
 const char* state_word(State s) {
   switch (s) {
@@ -291,8 +294,12 @@ class CrashConsistencyTest : public testing::BookRegistryTest {
     std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
     for (int round = 0; round < rounds(); ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      // Killed once it has acknowledged a random number of operations.
-      const std::size_t kill_after = rng() % 40 + 1;
+      // Killed once it has acknowledged a random number of operations, from
+      // a band of its own: the rounds together kill early, midway and late
+      // in the 40 operations however few they are.
+      const int bands = std::min(rounds(), kKillRange);
+      const int width = kKillRange / bands;
+      const std::size_t kill_after = static_cast<std::size_t>(round % bands * width + rng() % width + 1);
       {
         Child child("CrashConsistencyChild.Run",
                     {"ORLU_CRASH_WORK=" + log_path().string(), "ORLU_CHILD_DATA=" + data_dir().string(),

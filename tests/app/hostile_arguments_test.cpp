@@ -28,24 +28,49 @@ class HostileArguments : public testing::OpenBookTest {
     exec("INSERT INTO partner (name) VALUES ('客户')");
   }
 
-  // What the book holds, table by table, to tell that nothing was stored.
+  // What the book holds, table by table, to tell that nothing was stored:
+  // its tables, then each table's rows and length of all their values. The
+  // statements that count the tables (a few hundred tables to each) are made
+  // again only when the tables change.
   std::string fingerprint() {
-    std::string print;
-    auto tables = db().Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-    EXPECT_TRUE(tables);
-    for (const auto& t : *tables) {
-      const std::string name = t.get_text(0);
-      auto columns = db().Query("SELECT name FROM pragma_table_info(?)", {name});
-      EXPECT_TRUE(columns);
-      std::string row_text = "''";
-      for (const auto& c : *columns) row_text += " || quote(\"" + c.get_text(0) + "\")";
-      auto row = db().QueryRow("SELECT COUNT(*) || ':' || TOTAL(LENGTH(" + row_text + ")) FROM \"" + name + "\"");
-      EXPECT_TRUE(row && *row);
-      print += name + "=" + (*row)->get_text(0) + ";";
+    auto schema = db().QueryRow(
+        "SELECT group_concat(type || ' ' || name || ' ' || COALESCE(sql, ''), ';') "
+        "FROM (SELECT * FROM sqlite_master WHERE type = 'table' ORDER BY name)");
+    EXPECT_TRUE(schema && *schema);
+    const std::string schema_text = (*schema)->get_text(0);
+    if (schema_text != schema_) {
+      schema_ = schema_text;
+      count_all_.clear();
+      auto tables = db().Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+      EXPECT_TRUE(tables);
+      int in_last = 0;
+      for (const auto& t : *tables) {
+        const std::string name = t.get_text(0);
+        auto columns = db().Query("SELECT name FROM pragma_table_info(?)", {name});
+        EXPECT_TRUE(columns);
+        std::string row_text = "''";
+        for (const auto& c : *columns) row_text += " || quote(\"" + c.get_text(0) + "\")";
+        if (count_all_.empty() || ++in_last > 200) {
+          count_all_.emplace_back();
+          in_last = 1;
+        } else {
+          count_all_.back() += " UNION ALL ";
+        }
+        count_all_.back() +=
+            "SELECT '" + name + "=' || COUNT(*) || ':' || TOTAL(LENGTH(" + row_text + ")) || ';' FROM \"" + name + "\"";
+      }
+    }
+    std::string print = schema_ + "\n";
+    for (const std::string& sql : count_all_) {
+      auto rows = db().Query(sql);
+      EXPECT_TRUE(rows);
+      for (const auto& row : *rows) print += row.get_text(0);
     }
     return print;
   }
 
+  std::string schema_;
+  std::vector<std::string> count_all_;
   App app_{AppOptions{}};
   BindingTable table_;
 };

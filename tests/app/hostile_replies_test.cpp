@@ -100,10 +100,10 @@ TEST_F(HostileReplies, ARefusalNestedTooDeepKeepsItsMessage) {
 }
 
 TEST_F(HostileReplies, RepliesLongerThanTheLimitAreRefusedUnkept) {
-  // Just over the limit, as the service would send it: with its length.
-  const std::string huge = R"({"success":true,"data":")" + std::string(cloud::kMaxReplyBytes, 'x') + "\"}";
+  // One byte over the limit, as the service would send it: with its length.
+  // The body is made as it is sent, so no copy of it is held here.
   for (const Family& f : families()) {
-    cloud_.script(f.path, FakeReply::bytes(huge));
+    cloud_.script(f.path, FakeReply::long_filler(cloud::kMaxReplyBytes + 1, 200));
     Json out = answer(f.op, f.args);
     cloud_.script(f.path, FakeReply::ok());  // the long reply is not kept
     EXPECT_EQ(out["success"], false) << f.op;

@@ -20,6 +20,7 @@
 #include "books/tenant_registry.h"
 #include "db/database.h"
 #include "support/book_registry_fixture.h"
+#include "support/password_costs.h"
 #include "support/serve_process.h"
 
 namespace orlu {
@@ -29,7 +30,10 @@ namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
 using orlu::testing::ServeProcess;
 
-class ServeStopTest : public BookRegistryTest {};
+// The serve seals and opens under the program's own costs.
+class ServeStopTest : public BookRegistryTest {
+  testing::ProgramPasswordCosts costs_;
+};
 
 TEST_F(ServeStopTest, AStopSealsTheOpenBookBackAndLeavesNoPlainCopy) {
   // The program's own data folder, as the transport will find it.

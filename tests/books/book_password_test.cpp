@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "books/book_lifecycle.h"
 #include "support/book_registry_fixture.h"
+#include "support/password_costs.h"
 
 namespace orlu::books {
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using orlu::testing::BookRegistryTest;
 
 TEST(BookPasswordHash, Bcrypt) {
+  testing::ProgramPasswordCosts costs;
   auto hash = hash_book_password("密码1234");
   ASSERT_TRUE(hash);
   EXPECT_TRUE(hash->starts_with("$2b$10$")) << *hash;

@@ -39,6 +39,8 @@ using orlu::testing::FaultyDisk;
 // No operation here needs more writes and flushes than this; reaching it
 // means the loop never got through.
 constexpr std::int64_t kMaxSteps = 2000;
+// The faults a backup gets past, tried one in this many.
+constexpr std::int64_t kStrideAfterTheBackup = 16;
 
 std::string value_text(const db::Value& v) {
   return std::visit(
@@ -253,6 +255,11 @@ TEST_P(IoFaultBackupTest, FailedBackupLeavesNoFileAndTheBookAsItWas) {
       EXPECT_TRUE(names_in(folder).empty()) << "fault at write/sync " << n;
     } else {
       through = !disk_.injected();
+      // A fault the backup got past lands after its own writes, in the
+      // sealing back of the open book that follows it, which the sealing
+      // back test above fails write by write: here every 16th of those
+      // writes fails, each showing that the backup stands all the same.
+      if (!through) n += kStrideAfterTheBackup - 1;
       // Whenever the backup is answered as made, it is whole.
       EXPECT_EQ(names_in(folder), std::vector<std::string>{target.filename().string()});
       fs::path plain = target;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/files.h"
+#include "support/password_costs.h"
 #include "test_support.h"
 
 namespace orlu::books {
@@ -78,6 +79,7 @@ TEST(SealedFile, EmptyFileRoundTrip) {
 }
 
 TEST(SealedFile, AgreesWithTheReferenceComputation) {
+  testing::ProgramPasswordCosts costs;
   TempDir dir;
   std::string plain = "SQLite format 3";
   plain += std::string("\0\x01\xff 账套", 9);
@@ -202,6 +204,7 @@ namespace {
 // Books larger than one piece: sizes on and around the piece boundaries,
 // against the reference computation both ways.
 TEST(SealedFile, FilesOfSeveralPiecesAgreeWithTheReference) {
+  testing::ProgramPasswordCosts costs;
   TempDir dir;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   for (std::size_t size : {kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 12345}) {
@@ -254,6 +257,7 @@ TEST(SealedFile, ATagThatFailsLeavesNoPlainFileBehind) {
 }
 
 TEST(SealedFile, ResealingSeveralPiecesKeepsTheContent) {
+  testing::ProgramPasswordCosts costs;
   TempDir dir;
   std::string plain(3 * (std::size_t{1} << 20) + 7, '\0');
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i % 251);
