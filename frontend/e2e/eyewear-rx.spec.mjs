@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { withPage } from './harness.mjs'
+import { noticeShown, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import {
   alertShown,
@@ -231,7 +231,7 @@ test(
 
     // Copy: an image/png on the clipboard and its notice.
     await dialog.getByTestId('eyewear-print-copy').click()
-    await dialog.getByTestId('eyewear-print-notice').getByText('已复制到剪贴板').waitFor()
+    await noticeShown(page, 'eyewear-print-notice', '已复制到剪贴板')
     const types = await page.evaluate(async () => (await navigator.clipboard.read()).flatMap((item) => item.types))
     assert.deepEqual(types, ['image/png'])
     await dialog.getByTestId('eyewear-print-notice').waitFor({ state: 'detached' })
@@ -244,7 +244,7 @@ test(
     const match2 = /^处方单_(\d+)\.png$/.exec(name)
     assert.ok(match2, name)
     assert.ok(Number(match2[1]) >= before && Number(match2[1]) <= Date.now(), name)
-    await dialog.getByTestId('eyewear-print-notice').getByText('已保存').waitFor()
+    await noticeShown(page, 'eyewear-print-notice', '已保存')
 
     // A click outside closes the dialog.
     await page.mouse.click(5, 5)

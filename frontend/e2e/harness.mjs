@@ -170,6 +170,7 @@ export async function launchBrowser({ profile: givenProfile } = {}) {
     args: CHROMIUM_ARGS,
   })
   withTimeouts(context)
+  await context.addInitScript(NOTICE_LOG)
   return {
     context,
     async close() {
@@ -191,6 +192,48 @@ const NO_MOTION = () => {
   else add()
 }
 
+// Every text a notice (an element whose test id ends in "-notice") shows is
+// written down as it appears, so a test can tell a notice was shown even when
+// it went away again before the test looked (a busy machine can delay the
+// test's looking by longer than a notice stays).
+const NOTICE_LOG = () => {
+  const log = []
+  const last = new WeakMap()
+  window.__psiNotices = log
+  new MutationObserver(() => {
+    for (const el of document.querySelectorAll('[data-testid$="-notice"]')) {
+      const text = (el.textContent ?? '').replace(/\s+/g, ' ').trim()
+      if (text && last.get(el) !== text) log.push({ id: el.getAttribute('data-testid'), text })
+      last.set(el, text)
+    }
+  }).observe(document, { subtree: true, childList: true, characterData: true })
+}
+
+/**
+ * Waits until the notice `testid` shows `text` (a part of its text, or a
+ * RegExp) or has shown it, however briefly; a showing found on the record is
+ * taken off it, so the same text shown again later is waited for again.
+ */
+export async function noticeShown(page, testid, text) {
+  const pattern = text instanceof RegExp ? text : new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'))
+  await page.waitForFunction(
+    ([id, source, flags]) => {
+      const wanted = new RegExp(source, flags)
+      const log = window.__psiNotices ?? []
+      const at = log.findIndex((n) => n.id === id && wanted.test(n.text))
+      if (at >= 0) {
+        log.splice(at, 1)
+        return true
+      }
+      // Shown now (the same text shown again while it still stands is no change).
+      return [...document.querySelectorAll(`[data-testid="${id}"]`)].some((el) =>
+        wanted.test((el.textContent ?? '').replace(/\s+/g, ' ').trim()),
+      )
+    },
+    [testid, pattern.source, pattern.flags],
+  )
+}
+
 // One Chromium serves every page test of a file: each test gets a context of
 // its own (its own storage, cookies and permissions, nothing kept on disk), so
 // a test starts from a browser as fresh as a new profile without paying for
@@ -206,6 +249,7 @@ async function freshContext() {
   }
   const context = withTimeouts(await browser.newContext(CONTEXT_OPTIONS))
   await context.addInitScript(NO_MOTION)
+  await context.addInitScript(NOTICE_LOG)
   return context
 }
 

@@ -2,7 +2,7 @@
 // shortcut, a POS window's serve for a new book, and the screen's fields and
 // short notices.
 import assert from 'node:assert/strict'
-import { startServe } from './harness.mjs'
+import { noticeShown, startServe } from './harness.mjs'
 
 export const psi = (page, name, ...args) => page.evaluate(([n, a]) => window.__psiCall(n, ...a), [name, args])
 
@@ -28,5 +28,5 @@ export const field = (page, id) => page.locator(`input[data-testid="${id}"], [da
 export const notice = (page) => page.getByTestId('pos-notice')
 
 export async function expectNotice(page, text) {
-  await notice(page).filter({ hasText: text }).waitFor({ state: 'visible' })
+  await noticeShown(page, 'pos-notice', text)
 }

@@ -1,7 +1,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { animationsDone, artifactPath, serveForTests, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, noticeShown, serveForTests, withPage } from './harness.mjs'
 import { chooseOption, industry, localDate, psi } from './module-pages.mjs'
 import { enterNewBook, reenterBook } from './open-book.mjs'
 
@@ -228,7 +228,7 @@ test(
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('commission-rule-dialog') })
     await page.getByTestId('comm-rule-save').click()
-    await page.getByTestId('comm-notice').getByText('保存成功').waitFor()
+    await noticeShown(page, 'comm-notice', '保存成功')
     const ruleRow = page.getByTestId('comm-rule-row').first()
     assert.match(await ruleRow.innerText(), /全员销售额提成\s+销售额\s+按比例\(%\)\s+全部商品\s+全员\s+5%/)
     await page.screenshot({ path: artifactPath('commission-rules') })
@@ -288,15 +288,12 @@ test(
       await input.press('Enter')
     }
     await page.getByTestId('comm-settle-create').click()
-    await page
-      .getByTestId('comm-notice')
-      .getByText(/结算单已生成\(草稿\): CS\d+/)
-      .waitFor()
+    await noticeShown(page, 'comm-notice', /结算单已生成\(草稿\): CS\d+/)
     const settleRow = page.getByTestId('comm-settle-row').first()
     assert.match(await settleRow.innerText(), /小王[\s\S]*200\.00[\s\S]*10\.00[\s\S]*1[\s\S]*草稿/)
     await settleRow.getByTestId('comm-settle-confirm').click()
     await page.locator('.el-message-box .el-button--primary').click()
-    await page.getByTestId('comm-notice').getByText('结算单已确认').waitFor()
+    await noticeShown(page, 'comm-notice', '结算单已确认')
     await settleRow.getByTestId('comm-settle-status').getByText('已确认').waitFor()
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('commission-settled') })
