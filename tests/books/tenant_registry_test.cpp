@@ -107,6 +107,42 @@ TEST_F(BookRegistryTest, RegistryReadAndWrite) {
   EXPECT_TRUE(unreadable.error().message.starts_with("读取 psi/tenants.json 失败: ")) << unreadable.error().message;
 }
 
+TEST_F(BookRegistryTest, UpdateWritesOnlyAChange) {
+  const fs::path file = data_dir() / "psi" / "tenants.json";
+  auto same_name = [](PsiTenantsConfig& cfg) -> Status {
+    cfg.tenants.at(0).name = "甲";
+    return {};
+  };
+  // No registry yet: even an update that changes nothing leaves one behind.
+  ASSERT_TRUE(psiUpdateConfig(data_dir(), [](PsiTenantsConfig&) -> Status { return {}; }));
+  EXPECT_TRUE(fs::exists(file));
+
+  const std::string compact =
+      R"({"last_tenant_id":1,"tenants":[{"id":1,"code":"001","name":"甲","db_file":"001_甲.db"}]})";
+  write_text(file, compact);
+  ASSERT_TRUE(psiUpdateConfig(data_dir(), same_name));
+  EXPECT_EQ(*read_file(file), compact);  // left as it was, not rewritten
+
+  // A password remembered in the file is a difference: the save drops it.
+  write_text(file, R"({"tenants":[{"id":1,"name":"甲","remembered_pwd":"secret"}]})");
+  ASSERT_TRUE(psiUpdateConfig(data_dir(), [](PsiTenantsConfig& cfg) -> Status {
+    for (auto& t : cfg.tenants) t.remembered_pwd.clear();
+    return {};
+  }));
+  EXPECT_EQ(read_file(file)->find("secret"), std::string::npos);
+
+  auto renamed = psiUpdateEntry(data_dir(), 1, [](PsiTenantMeta& entry) -> Status {
+    entry.name = "乙";
+    return {};
+  });
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->name, "乙");
+  auto back = psiLoadConfig(data_dir());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->tenants.size(), 1u);
+  EXPECT_EQ(back->tenants[0].name, "乙");
+}
+
 TEST_F(BookRegistryTest, CurrentTenantMeta) {
   auto none = psiCurrentTenantMeta(data_dir());
   ASSERT_FALSE(none);
