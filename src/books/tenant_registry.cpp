@@ -95,10 +95,19 @@ Result<PsiTenantsConfig> psiLoadConfig(const fs::path& data_dir) {
   }
 }
 
+namespace {
+
+// The registry's text as it is stored.
+std::string registry_text(PsiTenantsConfig cfg) {
+  for (auto& t : cfg.tenants) t.missing = false;
+  return to_pretty_text(Json(cfg));
+}
+
+}  // namespace
+
 Status psiSaveConfig(const fs::path& data_dir, PsiTenantsConfig cfg) {
   ORLU_RETURN_IF_ERROR(make_dirs(data_dir / "psi"));
-  for (auto& t : cfg.tenants) t.missing = false;
-  return write_file(psiTenantsConfigPath(data_dir), to_pretty_text(Json(cfg)));
+  return write_file(psiTenantsConfigPath(data_dir), registry_text(std::move(cfg)));
 }
 
 Result<FileUpdateLock> psiLockConfig(const fs::path& data_dir) {
@@ -106,31 +115,14 @@ Result<FileUpdateLock> psiLockConfig(const fs::path& data_dir) {
   return FileUpdateLock::take(psiTenantsConfigPath(data_dir));
 }
 
-namespace {
-
-// Whether two readings of the registry would be stored alike; a password
-// still remembered in the file is a difference, since saving drops it.
-bool same_registry(const PsiTenantsConfig& a, const PsiTenantsConfig& b) {
-  if (Json(a) != Json(b)) return false;
-  for (std::size_t i = 0; i < a.tenants.size(); ++i) {
-    if (a.tenants[i].remembered_pwd != b.tenants[i].remembered_pwd) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 Status psiUpdateConfig(const fs::path& data_dir, const std::function<Status(PsiTenantsConfig&)>& change) {
   auto held = psiLockConfig(data_dir);
   if (!held) return std::unexpected(held.error());
-  std::error_code ec;
-  const bool stored = fs::exists(psiTenantsConfigPath(data_dir), ec);
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
-  const PsiTenantsConfig before = *cfg;
   ORLU_RETURN_IF_ERROR(change(*cfg));
-  // A change that leaves the stored registry as it was writes nothing.
-  if (stored && same_registry(*cfg, before)) return {};
+  // A change that leaves the stored text as it is writes nothing.
+  if (auto stored = read_file(psiTenantsConfigPath(data_dir)); stored && *stored == registry_text(*cfg)) return {};
   if (auto saved = psiSaveConfig(data_dir, std::move(*cfg)); !saved) {
     return fail(ErrorKind::storage, "保存配置失败: " + saved.error().message);
   }
