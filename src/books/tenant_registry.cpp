@@ -95,10 +95,19 @@ Result<PsiTenantsConfig> psiLoadConfig(const fs::path& data_dir) {
   }
 }
 
+namespace {
+
+// The registry's text as it is stored.
+std::string registry_text(PsiTenantsConfig cfg) {
+  for (auto& t : cfg.tenants) t.missing = false;
+  return to_pretty_text(Json(cfg));
+}
+
+}  // namespace
+
 Status psiSaveConfig(const fs::path& data_dir, PsiTenantsConfig cfg) {
   ORLU_RETURN_IF_ERROR(make_dirs(data_dir / "psi"));
-  for (auto& t : cfg.tenants) t.missing = false;
-  return write_file(psiTenantsConfigPath(data_dir), to_pretty_text(Json(cfg)));
+  return write_file(psiTenantsConfigPath(data_dir), registry_text(std::move(cfg)));
 }
 
 Result<FileUpdateLock> psiLockConfig(const fs::path& data_dir) {
@@ -112,6 +121,8 @@ Status psiUpdateConfig(const fs::path& data_dir, const std::function<Status(PsiT
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
   ORLU_RETURN_IF_ERROR(change(*cfg));
+  // A change that leaves the stored text as it is writes nothing.
+  if (auto stored = read_file(psiTenantsConfigPath(data_dir)); stored && *stored == registry_text(*cfg)) return {};
   if (auto saved = psiSaveConfig(data_dir, std::move(*cfg)); !saved) {
     return fail(ErrorKind::storage, "保存配置失败: " + saved.error().message);
   }

@@ -3,6 +3,7 @@
 #include "books/tenant_registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/files.h"
 #include "books/book_lifecycle.h"
@@ -105,6 +106,49 @@ TEST_F(BookRegistryTest, RegistryReadAndWrite) {
   auto unreadable = psiLoadConfig(data_dir());
   ASSERT_FALSE(unreadable);
   EXPECT_TRUE(unreadable.error().message.starts_with("读取 psi/tenants.json 失败: ")) << unreadable.error().message;
+}
+
+TEST_F(BookRegistryTest, UpdateWritesOnlyAChange) {
+  const fs::path file = data_dir() / "psi" / "tenants.json";
+  auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  auto unchanged = [](PsiTenantsConfig&) -> Status { return {}; };
+  // No registry yet: even an update that changes nothing leaves one behind.
+  ASSERT_TRUE(psiUpdateConfig(data_dir(), unchanged));
+  ASSERT_TRUE(fs::exists(file));
+
+  PsiTenantsConfig cfg;
+  cfg.last_tenant_id = 1;
+  cfg.tenants.push_back({.id = 1, .code = "001", .name = "甲", .db_file = "001_甲.db"});
+  ASSERT_TRUE(psiSaveConfig(data_dir(), cfg));
+  const auto saved = inode();
+  ASSERT_TRUE(psiUpdateEntry(data_dir(), 1, [](PsiTenantMeta& entry) -> Status {
+    entry.name = "甲";
+    return {};
+  }));
+  EXPECT_EQ(inode(), saved);  // not rewritten
+
+  // Text that saving would change is written: here a remembered password goes.
+  const std::string compact = R"({"last_tenant_id":1,"tenants":[{"id":1,"name":"甲","remembered_pwd":"secret"}]})";
+  write_text(file, compact);
+  ASSERT_TRUE(psiUpdateConfig(data_dir(), [](PsiTenantsConfig& now) -> Status {
+    for (auto& t : now.tenants) t.remembered_pwd.clear();
+    return {};
+  }));
+  EXPECT_EQ(read_file(file)->find("secret"), std::string::npos);
+
+  auto renamed = psiUpdateEntry(data_dir(), 1, [](PsiTenantMeta& entry) -> Status {
+    entry.name = "乙";
+    return {};
+  });
+  ASSERT_TRUE(renamed);
+  auto back = psiLoadConfig(data_dir());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->tenants.size(), 1u);
+  EXPECT_EQ(back->tenants[0].name, "乙");
 }
 
 TEST_F(BookRegistryTest, CurrentTenantMeta) {
