@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, noticeShown, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook, reenterBook } from './open-book.mjs'
 import { signInThroughDialog } from './account.mjs'
@@ -13,16 +13,13 @@ const signIn = (page) => signInThroughDialog(page, { account: '13800005555', pas
 
 const statusRow = (page, table) => page.locator(`[data-testid="sync-status-row"][data-table="${table}"]`)
 
-/** The result banner once it matches; closed afterwards unless `keep`. */
+/**
+ * The result banner's text once it matches (however briefly it stood);
+ * closed afterwards, if it still stands, unless `keep`.
+ */
 async function notice(page, pattern, keep = false) {
-  const text = page.getByTestId('settings-notice-text')
-  await page.waitForFunction(
-    ([source, flags]) =>
-      new RegExp(source, flags).test(document.querySelector('[data-testid="settings-notice-text"]')?.textContent ?? ''),
-    [pattern.source, pattern.flags],
-  )
-  const shown = await text.innerText()
-  if (!keep) await page.getByTestId('settings-notice-close').click()
+  const shown = await noticeShown(page, 'settings-notice-text', pattern)
+  if (!keep) await page.evaluate(() => document.querySelector('[data-testid="settings-notice-close"]')?.click())
   return shown
 }
 

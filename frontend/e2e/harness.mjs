@@ -192,7 +192,8 @@ const NO_MOTION = () => {
   else add()
 }
 
-// Every text a notice (an element whose test id ends in "-notice") shows is
+// Every text a notice (an element whose test id ends in "-notice" or
+// "-notice-text") shows is
 // written down as it appears, so a test can tell a notice was shown even when
 // it went away again before the test looked (a busy machine can delay the
 // test's looking by longer than a notice stays).
@@ -201,7 +202,7 @@ const NOTICE_LOG = () => {
   const last = new WeakMap()
   window.__psiNotices = log
   new MutationObserver(() => {
-    for (const el of document.querySelectorAll('[data-testid$="-notice"]')) {
+    for (const el of document.querySelectorAll('[data-testid$="-notice"], [data-testid$="-notice-text"]')) {
       const text = (el.textContent ?? '').replace(/\s+/g, ' ').trim()
       if (text && last.get(el) !== text) log.push({ id: el.getAttribute('data-testid'), text })
       last.set(el, text)
@@ -211,27 +212,33 @@ const NOTICE_LOG = () => {
 
 /**
  * Waits until the notice `testid` shows `text` (a part of its text, or a
- * RegExp) or has shown it, however briefly; a showing found on the record is
- * taken off it, so the same text shown again later is waited for again.
+ * RegExp) or has shown it, however briefly, and answers the whole text shown
+ * (white space folded); a showing found on the record is taken off it with
+ * the older showings of that notice, so a text shown again later is waited
+ * for again.
  */
 export async function noticeShown(page, testid, text) {
   const pattern = text instanceof RegExp ? text : new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'))
-  await page.waitForFunction(
+  const found = await page.waitForFunction(
     ([id, source, flags]) => {
       const wanted = new RegExp(source, flags)
       const log = window.__psiNotices ?? []
       const at = log.findIndex((n) => n.id === id && wanted.test(n.text))
       if (at >= 0) {
-        log.splice(at, 1)
-        return true
+        const { text: shownText } = log[at]
+        // That showing and the older ones of the same notice are passed.
+        for (let i = at; i >= 0; i--) if (log[i].id === id) log.splice(i, 1)
+        return shownText
       }
       // Shown now (the same text shown again while it still stands is no change).
-      return [...document.querySelectorAll(`[data-testid="${id}"]`)].some((el) =>
-        wanted.test((el.textContent ?? '').replace(/\s+/g, ' ').trim()),
-      )
+      const now = [...document.querySelectorAll(`[data-testid="${id}"]`)]
+        .map((el) => (el.textContent ?? '').replace(/\s+/g, ' ').trim())
+        .find((shown) => wanted.test(shown))
+      return now ?? false
     },
     [testid, pattern.source, pattern.flags],
   )
+  return found.jsonValue()
 }
 
 // One Chromium serves every page test of a file: each test gets a context of
