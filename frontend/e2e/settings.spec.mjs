@@ -3,7 +3,7 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { artifactPath, withPage } from './harness.mjs'
+import { artifactPath, noticeShown, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
@@ -14,26 +14,22 @@ after(() => {
 })
 
 const notice = (page) => page.getByTestId('settings-notice')
-// Waits for a notice matching `pattern`; on failure names the notices seen meanwhile.
+// Waits for a notice matching `pattern` (however briefly it stood); on
+// failure names the notices seen meanwhile.
 async function expectNotice(page, pattern) {
   try {
-    const found = await page.waitForFunction(
-      ({ source, flags }) => {
-        const text = (document.querySelector('[data-testid="settings-notice-text"]')?.textContent ?? '').trim()
-        const seen = (window.__noticesSeen ??= new Set())
-        if (text) seen.add(text)
-        return new RegExp(source, flags).test(text) && text
-      },
-      { source: pattern.source, flags: pattern.flags },
-    )
-    return await found.jsonValue()
+    return await noticeShown(page, 'settings-notice-text', pattern)
   } catch (error) {
-    const seen = await page.evaluate(() => [...(window.__noticesSeen ?? [])]).catch(() => [])
+    const seen = await page
+      .evaluate(() => (window.__psiNotices ?? []).filter((n) => n.id === 'settings-notice-text').map((n) => n.text))
+      .catch(() => [])
     assert.fail(`no notice matching ${pattern} (${error.message.split('\n')[0]}); seen: ${seen.join(' | ') || 'none'}`)
-  } finally {
-    await page.evaluate(() => window.__noticesSeen?.clear()).catch(() => undefined)
   }
 }
+// Closes the notice with its button if it still stands (it also goes by itself
+// after a few seconds, which a busy machine can take to look at it).
+const closeNotice = (page) =>
+  page.evaluate(() => document.querySelector('[data-testid="settings-notice-close"]')?.click())
 const queueAnswer = (page, path) => page.evaluate((p) => window.__psiCall('DiagQueueDialogAnswer', [p]), path)
 const shownDialogs = (page) => page.evaluate(() => window.__psiCall('DiagShownDialogs'))
 const BACKUP_SAVE = {
@@ -69,8 +65,8 @@ test(
     await input(page, 'book-name-input').fill('   ')
     await input(page, 'book-name-input').press('Enter')
     await expectNotice(page, /账套名称不能为空/)
-    await page.getByTestId('settings-notice-close').click()
-    assert.equal(await notice(page).count(), 0)
+    await closeNotice(page)
+    await notice(page).waitFor({ state: 'detached' })
     await input(page, 'book-name-input').fill('星河商贸二店')
     await input(page, 'book-name-input').press('Enter')
     await expectNotice(page, /账套已重命名/)
@@ -128,8 +124,8 @@ test(
     await page.getByTestId('password-remove-submit').click()
     await expectNotice(page, /密码已移除，账套不再需要密码/)
     await page.getByTestId('password-set').waitFor({ state: 'visible' })
-    await page.getByTestId('settings-notice-close').click()
-    assert.equal(await notice(page).count(), 0)
+    await closeNotice(page)
+    await notice(page).waitFor({ state: 'detached' })
 
     // Restore starts with a backup; a cancelled save dialog stays in step one without a message.
     await page.getByTestId('restore-open').click()
@@ -201,7 +197,7 @@ test(
     const generated = /^已生成测试数据：16 个商品 \/ 6 个客户 \/ 5 个供应商 \/ 6 张采购单 \/ 12 张销售单$/
     await page.getByTestId('testdata-run').click()
     await expectNotice(page, generated)
-    await page.getByTestId('settings-notice-close').click()
+    await closeNotice(page)
     await page.getByTestId('testdata-run').click()
     const confirm = page.getByRole('dialog').filter({ hasText: '此操作不可撤销，建议先备份。继续吗？' })
     await confirm.waitFor({ state: 'visible' })
@@ -209,7 +205,7 @@ test(
     await expectNotice(page, generated)
     const products = await page.evaluate(() => window.__psiCall('PsiListProducts', ''))
     assert.equal(products.data.length, 16)
-    await page.getByTestId('settings-notice-close').click()
+    await closeNotice(page)
 
     // Back up (step one), then restore that copy (step two): the interface reloads itself.
     const copy = join(scratch, 'before-restore.db')
