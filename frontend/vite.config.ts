@@ -37,7 +37,10 @@ export default defineConfig({
   test: {
     restoreMocks: true,
     unstubGlobals: true,
-    // One worker per core the run may use (an affinity mask counts).
+    // One worker per core the run may use (an affinity mask counts). Workers
+    // are threads: a file's page and modules are its own either way, and a
+    // thread starts at a fraction of a child process's cost.
+    pool: 'threads',
     maxWorkers: availableParallelism(),
     // The first test of a file pays for importing Element Plus; on a loaded
     // machine (ctest runs everything side by side) that alone can take seconds.

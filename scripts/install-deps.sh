@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev zlib1g-dev libcrypt-dev
   libre2-dev libcpp-httplib-dev libcsv-dev libfmt-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick fonts-droid-fallback chromium sqlite3
+  xvfb xauth xdotool imagemagick fonts-droid-fallback chromium chromium-headless-shell sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do

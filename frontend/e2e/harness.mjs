@@ -1,5 +1,6 @@
 // Helpers for the browser tests: start orlu-psi-serve, drive Debian's
-// Chromium through playwright-core, keep a screenshot when a test fails.
+// headless Chromium through playwright-core, keep a screenshot when a test
+// fails.
 import { spawn } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -14,7 +15,11 @@ export const artifactsDir = join(here, 'artifacts')
 /** The line orlu-psi-serve prints once it listens. */
 export const OPEN_LINE = /^orlu-psi-serve: open (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)$/
 
-const CHROMIUM = process.env.ORLU_CHROMIUM ?? '/usr/bin/chromium'
+// Chromium's headless shell: the same engine as the browser, without the
+// browser's window machinery, which costs the tests more CPU than the pages
+// themselves. The full browser stands in where the shell is not installed.
+const HEADLESS_SHELL = '/usr/lib/chromium/chromium-headless-shell'
+const CHROMIUM = process.env.ORLU_CHROMIUM ?? (existsSync(HEADLESS_SHELL) ? HEADLESS_SHELL : '/usr/bin/chromium')
 // Generous bounds on waits for conditions: a busy machine (a CI runner beside
 // other builds) can be several times slower than an idle one. Tests never
 // wait for a fixed time.
@@ -161,7 +166,7 @@ function withTimeouts(context) {
  * it with `close()`.
  */
 export async function launchBrowser({ profile: givenProfile } = {}) {
-  if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium)`)
+  if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium-headless-shell)`)
   const profile = givenProfile ?? mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-profile-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -248,7 +253,7 @@ export async function noticeShown(page, testid, text) {
 let sharedBrowser = null
 
 async function freshContext() {
-  if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium)`)
+  if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium-headless-shell)`)
   let browser = sharedBrowser && (await sharedBrowser.catch(() => null))
   if (!browser?.isConnected()) {
     sharedBrowser = chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS })
