@@ -193,7 +193,7 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
     ASSERT_TRUE(db) << db.error().message;
     ASSERT_TRUE((*db)->Exec("INSERT INTO partner (code, name) VALUES ('C1', '客户甲')"));
     auto filled = (*db)->Exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
         "INSERT INTO sales_order (order_no, customer_id, warehouse_id, order_date, total_amount, paid_amount, "
         "payment_status) SELECT printf('XS%08d', i), (SELECT MIN(id) FROM partner), "
         "(SELECT MIN(id) FROM warehouse), date('2026-01-01', printf('-%d days', i % 365)), 100 + i % 900 + 0.25, "
@@ -208,15 +208,15 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
   ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
   const Json list = serve.call("PsiListReceivables", Json::array());
   ASSERT_EQ(list.value("success", false), true) << list.dump().substr(0, 200);
-  ASSERT_EQ(list["data"].size(), 100000u);
+  ASSERT_EQ(list["data"].size(), 50000u);
   const std::size_t text = to_text(list).size();
   const std::size_t top = testing::peak_resident_bytes(serve.pid());
   // The text, the database's page cache and a block of text being joined;
-  // rows held beside the text would add about three quarters of it.
-  EXPECT_LE(top, before + text * 5 / 4 + 4 * kMegabyte) << "before " << before << ", text " << text << ", peak " << top;
+  // the rows held beside the text would add most of its size again.
+  EXPECT_LE(top, before + text * 9 / 8 + 3 * kMegabyte) << "before " << before << ", text " << text << ", peak " << top;
   EXPECT_TRUE(testing::wait_until([&] { return testing::resident_bytes(serve.pid()) <= before + 4 * kMegabyte; }))
       << "before " << before << ", now " << testing::resident_bytes(serve.pid());
-  std::printf("[ memory ] 100,000 unpaid orders, %zu MB of text: before %zu MB, peak %zu MB, after %zu MB\n",
+  std::printf("[ memory ] 50,000 unpaid orders, %zu MB of text: before %zu MB, peak %zu MB, after %zu MB\n",
               text / kMegabyte, before / kMegabyte, top / kMegabyte, testing::resident_bytes(serve.pid()) / kMegabyte);
 }
 
