@@ -1,5 +1,5 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import ElementPlus from 'element-plus'
 import * as auth from './api/auth'
@@ -13,6 +13,7 @@ import { answerNothing } from './testing/mockApi'
 import App from './App.vue'
 import AccountBookLauncher from './views/AccountBookLauncher.vue'
 import { useAccountStore } from './stores/account'
+import { sendFirstCalls } from './shell/firstCalls'
 
 vi.mock('./api/auth')
 vi.mock('./api/backups')
@@ -33,6 +34,9 @@ const shop = {
 }
 const owner = { id: 9, phone: '13800000000', email: '', nick_name: '老王' }
 
+// A root left mounted would start its deferred work in the next test.
+enableAutoUnmount(afterEach)
+
 function mountRoot() {
   const pinia = createPinia()
   const root = mount(App, { global: { plugins: [pinia, ElementPlus] } })
@@ -52,28 +56,41 @@ beforeEach(() => {
 })
 
 describe('root view', () => {
-  it('starts its calls side by side and draws nothing before the start-up mode answers', async () => {
+  it('draws nothing before the start-up mode answers, and starts the rest once the first screen is drawn', async () => {
     let release: (mode: shell.StartupMode) => void = () => undefined
     vi.mocked(shell.getStartupMode).mockImplementation(() => new Promise((resolve) => (release = resolve)))
     vi.mocked(auth.authCheckSession).mockResolvedValue({ success: false, message: '未登录' })
     const { root } = mountRoot()
     await flushPromises()
-    for (const started of [
-      shell.getStartupMode,
-      auth.authCheckSession,
-      backups.startAutoLocalBackup,
-      auth.authCurrentMember,
-    ]) {
-      expect(started).toHaveBeenCalled()
-    }
+    expect(shell.getStartupMode).toHaveBeenCalled()
+    const later = [auth.authCheckSession, backups.startAutoLocalBackup, auth.authCurrentMember]
+    for (const waiting of later) expect(waiting).not.toHaveBeenCalled()
     expect(root.find('[data-testid="title-bar"]').exists()).toBe(false)
 
     release({ is_pos_standalone: false, tenant_id: 0 })
     await flushPromises()
     expect(root.get('[data-testid="title-bar"]').text()).toContain('Orlu进销存')
     expect(root.find('[data-testid="launcher"]').exists()).toBe(true)
+    await vi.waitFor(() => {
+      for (const started of later) expect(started).toHaveBeenCalledTimes(1)
+    })
     // Nobody signed in: no synchronisation.
     expect(sync.startAutoSync).not.toHaveBeenCalled()
+  })
+
+  it('takes the answers asked for as the page started: each first call is made once', async () => {
+    vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: false, tenant_id: 0 })
+    vi.mocked(books.listTenants).mockResolvedValue({
+      success: true,
+      message: '',
+      data: { tenants: [shop], current_account_id: 0 },
+    })
+    sendFirstCalls()
+    const { root } = mountRoot()
+    await flushPromises()
+    expect(root.get('[data-testid="book-cards"]').text()).toContain('东街店')
+    expect(shell.getStartupMode).toHaveBeenCalledTimes(1)
+    expect(books.listTenants).toHaveBeenCalledTimes(1)
   })
 
   it('shows the compact POS frame for a POS window with a book', async () => {
@@ -105,8 +122,8 @@ describe('root view', () => {
     vi.mocked(sync.startAutoSync).mockRejectedValue(new Error('unknown operation'))
     vi.mocked(sync.syncMasterData).mockRejectedValue(new Error('unknown operation'))
     const { root, pinia } = mountRoot()
+    await vi.waitFor(() => expect(useAccountStore(pinia).user).toEqual(owner))
     await flushPromises()
-    expect(useAccountStore(pinia).user).toEqual(owner)
     expect(sync.startAutoSync).toHaveBeenCalledTimes(1)
     expect(sync.syncMasterData).not.toHaveBeenCalled()
     expect(shell.windowSetSizeCentred).toHaveBeenCalledWith(1200, 800)

@@ -1,3 +1,5 @@
+// First of all: the start-up calls leave before the rest is evaluated.
+import './sendFirstCalls'
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import { ElMessage, provideGlobalConfig } from 'element-plus'

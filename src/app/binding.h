@@ -112,6 +112,14 @@ class Answer {
     return a;
   }
 
+  // An answer already written as compact JSON text (see JsonWriter); its
+  // value is read back from the text.
+  static Answer written(std::string text) {
+    Answer a;
+    a.list_ = std::make_unique<Written>(std::move(text));
+    return a;
+  }
+
   Json take_value() && { return list_ ? list_->value() : std::move(value_); }
   // The answer as compact JSON text (to_text of take_value()).
   std::string take_text() && { return list_ ? list_->text() : to_text(value_); }
@@ -121,6 +129,13 @@ class Answer {
     virtual ~List() = default;
     virtual Json value() = 0;
     virtual std::string text() = 0;
+  };
+
+  struct Written final : List {
+    explicit Written(std::string t) : text_(std::move(t)) {}
+    Json value() override { return Json::parse(text_); }
+    std::string text() override { return std::move(text_); }
+    std::string text_;
   };
 
   template <class T>

@@ -1,11 +1,14 @@
 #pragma once
 // Binding of an operation on the open book.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/binding.h"
+#include "base/json_writer.h"
 #include "base/psi_result.h"
 #include "books/current_book.h"
 #include "core/documents/change_outcome.h"
@@ -34,6 +37,40 @@ void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Databas
     auto db = books::psiGetDB();
     if (!db) return envelope_answer(Result<T>(std::unexpected(db.error())));
     return envelope_answer(op(**db, std::move(args)...), ok_message);
+  });
+}
+
+// Binds a list on the open book whose rows `each(db, fn)` hands to `fn` one
+// at a time: `write` writes each to the answer's text as it comes, so that
+// the rows are never held together, nor the text twice. The answer reads as
+// that of a typed list with an empty message; a failed read is the answer's
+// failure.
+template <class T>
+void bind_written_list(BindingTable& t, std::string name,
+                       Status (*each)(db::Database&, const std::function<Status(const T&)>&),
+                       void (*write)(JsonWriter&, const T&)) {
+  t.bind(std::move(name), [each, write]() -> Answer {
+    auto db = books::psiGetDB();
+    if (!db) return envelope_answer(Result<std::vector<T>>(std::unexpected(db.error())));
+    BlockText text;
+    std::string piece;
+    JsonWriter w(piece);
+    w.begin_object();
+    w.field("success", true);
+    w.field("message", "");
+    w.key("data");
+    w.begin_array();
+    auto read = each(**db, [&](const T& row) -> Status {
+      write(w, row);
+      text.append(piece);
+      piece.clear();
+      return {};
+    });
+    if (!read) return envelope_answer(Result<std::vector<T>>(std::unexpected(read.error())));
+    w.end_array();
+    w.end_object();
+    text.append(piece);
+    return Answer::written(std::move(text).join());
   });
 }
 

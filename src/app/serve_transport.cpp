@@ -46,6 +46,9 @@ constexpr const char* kBusy = "服务器繁忙，请稍后再试";
 // A call holding at least this much of the call memory gives the freed
 // memory back to the system when it ends.
 constexpr std::size_t kLargeCall = 4u << 20;
+// An answer at least this long gives the memory it was made of back to the
+// system once it is made.
+constexpr std::size_t kLargeAnswer = 1u << 20;
 // The first share of a body sent in chunks; it doubles as the body grows.
 constexpr std::size_t kFirstChunkShare = 64u << 10;
 // Bodies up to this size are not measured before decoding: their share is
@@ -739,6 +742,10 @@ Result<int> ServeTransport::bind() {
     }
     std::string().swap(body);
     CallOutcome out = impl_->table.call_text(name, args);
+    // The rows and records a large answer was made of are freed by now,
+    // scattered through this worker's arena: they go back to the system, so
+    // that between calls the process stays near its resting size.
+    if (out.text.size() >= kLargeAnswer) ::malloc_trim(0);
     if (!out.ok) {
       answer_error(res, out.bad_arguments ? 400 : 500, out.error);
       return;

@@ -1,11 +1,13 @@
-// The bound receivables and payables lists: the answer a transport sends is
-// written row by row and reads exactly as the JSON value of the same call.
+// The bound receivables and payables lists: the answer is written order by
+// order as they are read, and reads byte for byte as the typed list would.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/bindings.h"
+#include "core/finance/payments.h"
 #include "support/binding_fixture.h"
 #include "support/order_fixture.h"
 
@@ -27,6 +29,10 @@ TEST_F(FinanceBindings, UnpaidListsWrittenAsTextMatchTheirJsonValue) {
       {"XS-2", "控制\x01\x1f\n字符 😀", 0.1 + 0.2, 0.1},
       {"XS-3", "\xff 不是 UTF-8", -0.0, 0},
       {"XS-4", "已付清", 12345.678, 12345.678},  // paid in full: not listed
+      {"XS-5", "</script>\t尾", 19.99, 0.01},
+      {"XS-6", "负数", -5.5, 0},
+      {"XS-7", "零", 0, 0},
+      {"XS-8", "大额", 99999999999.99, 12.3},
   };
   for (const Order& o : orders) {
     const std::int64_t party = exec("INSERT INTO partner (code, name) VALUES (?, ?)", {o.no, o.party});
@@ -39,15 +45,26 @@ TEST_F(FinanceBindings, UnpaidListsWrittenAsTextMatchTheirJsonValue) {
     }
   }
   // No customer, no date, no total.
-  exec("INSERT INTO sales_order (order_no, warehouse_id, order_date, total_amount) VALUES ('XS-5', ?, '', NULL)",
+  exec("INSERT INTO sales_order (order_no, warehouse_id, order_date, total_amount) VALUES ('XS-9', ?, '', NULL)",
        {warehouse});
-  for (const char* name : {"PsiListReceivables", "PsiListPayables"}) {
-    const Json value = call(name, Json::array());
-    ASSERT_EQ(value["success"], true) << name << ": " << value.dump();
-    EXPECT_EQ(value["data"].size(), std::string(name) == "PsiListReceivables" ? 4u : 3u) << name;
-    const CallOutcome text = table_.call_text(name, Json::array());
-    ASSERT_TRUE(text.ok) << name << ": " << text.error;
-    EXPECT_EQ(text.text, to_text(value)) << name;
+  struct List {
+    const char* name;
+    Result<std::vector<core::PsiReceivableItem>> (*typed)(db::Database&);
+    std::size_t rows;
+  };
+  for (const List& list :
+       {List{"PsiListReceivables", core::list_receivables, 8}, List{"PsiListPayables", core::list_payables, 7}}) {
+    auto typed = list.typed(db());
+    ASSERT_TRUE(typed) << list.name;
+    ASSERT_EQ(typed->size(), list.rows) << list.name;
+    const Json tree = {{"success", true}, {"message", ""}, {"data", Json(*typed)}};
+    const CallOutcome text = table_.call_text(list.name, Json::array());
+    ASSERT_TRUE(text.ok) << list.name << ": " << text.error;
+    EXPECT_EQ(text.text, to_text(tree)) << list.name;
+    // The JSON value of the call reads the same.
+    const Json value = call(list.name, Json::array());
+    EXPECT_EQ(to_text(value), to_text(tree)) << list.name;
+    EXPECT_EQ(value["data"].size(), list.rows) << list.name;
   }
   // Without a book the failure reads the same either way.
   auto book = books::take_current_book();

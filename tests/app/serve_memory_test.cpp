@@ -17,7 +17,11 @@
 #include <vector>
 
 #include "app/serve_transport.h"
+#include "base/data_dir.h"
 #include "base/files.h"
+#include "books/book_lifecycle.h"
+#include "books/tenant_registry.h"
+#include "db/database.h"
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
 #include "support/fake_cloud.h"
@@ -168,6 +172,52 @@ TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory
                 idle_ / kMegabyte, top / kMegabyte, answered);
     EXPECT_TRUE(settles_within(20 * kMegabyte)) << shape.what;
   }
+}
+
+// A long list's answer is written as its rows are read: at its peak the
+// serve holds about the answer's text once, not the rows beside it nor the
+// text twice, and it comes back near its size before once the answer is out.
+TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
+  // A book where the serve looks for its books.
+  const std::filesystem::path data = startup_data_dir();
+  const PsiResult made = books::PsiCreateTenant(data, {"应收", ""});
+  ASSERT_TRUE(made.success) << made.message;
+  const std::int64_t id = made.data["id"].get<std::int64_t>();
+  auto cfg = books::psiLoadConfig(data);
+  ASSERT_TRUE(cfg && cfg->find(id) != nullptr);
+  {
+    auto db = db::Database::open(books::book_file_path(data, *cfg->find(id)).string());
+    ASSERT_TRUE(db) << db.error().message;
+    ASSERT_TRUE((*db)->Exec("INSERT INTO partner (code, name) VALUES ('C1', '客户甲')"));
+    auto filled = (*db)->Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+        "INSERT INTO sales_order (order_no, customer_id, warehouse_id, order_date, total_amount, paid_amount, "
+        "payment_status) SELECT printf('XS%08d', i), (SELECT MIN(id) FROM partner), "
+        "(SELECT MIN(id) FROM warehouse), date('2026-01-01', printf('-%d days', i % 365)), 100 + i % 900 + 0.25, "
+        "i % 3, CASE WHEN i % 3 = 0 THEN 0 ELSE 1 END FROM n");
+    ASSERT_TRUE(filled) << filled.error().message;
+  }
+  ServeProcess serve(tmp_dir());
+  ASSERT_TRUE(serve.ready());
+  const Json opened = serve.call("PsiOpenTenant", Json::array({id, ""}));
+  ASSERT_EQ(opened.value("success", false), true) << opened.dump();
+  const std::size_t before = testing::resident_bytes(serve.pid());
+  ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+  const Json list = serve.call("PsiListReceivables", Json::array());
+  ASSERT_EQ(list.value("success", false), true) << list.dump().substr(0, 200);
+  ASSERT_EQ(list["data"].size(), 50000u);
+  const std::size_t text = to_text(list).size();
+  const std::size_t top = testing::peak_resident_bytes(serve.pid());
+  // The text, the database's page cache and a block of text being joined;
+  // the rows held beside the text would add most of its size again.
+  EXPECT_LE(top, before + text * 9 / 8 + 3 * kMegabyte) << "before " << before << ", text " << text << ", peak " << top;
+  EXPECT_TRUE(testing::wait_until([&] { return testing::resident_bytes(serve.pid()) <= before + 4 * kMegabyte; }))
+      << "before " << before << ", now " << testing::resident_bytes(serve.pid());
+  std::printf("[ memory ] 50,000 unpaid orders, %zu MB of text: before %zu MB, peak %zu MB, after %zu MB\n",
+              text / kMegabyte, before / kMegabyte, top / kMegabyte, testing::resident_bytes(serve.pid()) / kMegabyte);
 }
 
 TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {

@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { getStartupMode, type StartupMode } from '../api/shell'
+import type { StartupMode } from '../api/shell'
+import { takeStartupMode } from '../shell/firstCalls'
 
 export const useAppStore = defineStore('app', () => {
   const startupMode = ref<StartupMode | null>(null)
@@ -8,7 +9,7 @@ export const useAppStore = defineStore('app', () => {
 
   async function loadStartupMode(): Promise<void> {
     try {
-      startupMode.value = await getStartupMode()
+      startupMode.value = await takeStartupMode()
       startupError.value = null
     } catch (error) {
       startupError.value = error instanceof Error ? error.message : String(error)

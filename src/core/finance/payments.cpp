@@ -217,13 +217,39 @@ Result<std::vector<PsiPaymentRecord>> list_payments(db::Database& db, const std:
 
 namespace {
 
-// The rows are read one at a time into the records: a list of every unpaid
-// order of a large book is held once.
+constexpr std::string_view kReceivablesSql =
+    "SELECT o.id, o.order_no, COALESCE(p.name, ''), o.order_date, COALESCE(o.total_amount, 0), "
+    "COALESCE(o.paid_amount, 0), COALESCE(o.total_amount, 0) - COALESCE(o.paid_amount, 0), "
+    "COALESCE(o.payment_status, 0) FROM sales_order o LEFT JOIN partner p ON p.id = o.customer_id "
+    "WHERE COALESCE(o.payment_status, 0) < 2 ORDER BY o.order_date DESC";
+constexpr std::string_view kPayablesSql =
+    "SELECT o.id, o.order_no, COALESCE(p.name, ''), o.order_date, COALESCE(o.total_amount, 0), "
+    "COALESCE(o.paid_amount, 0), COALESCE(o.total_amount, 0) - COALESCE(o.paid_amount, 0), "
+    "COALESCE(o.payment_status, 0) FROM purchase_order o LEFT JOIN partner p ON p.id = o.supplier_id "
+    "WHERE COALESCE(o.payment_status, 0) < 2 ORDER BY o.order_date DESC";
+
+// The rows are read one at a time, each made into its record in one place
+// that `fn` is handed again and again.
+Status each_unpaid(db::Database& db, std::string_view sql, const char* biz_type, const UnpaidVisitor& fn) {
+  PsiReceivableItem item;
+  item.biz_type = biz_type;
+  return db.query_each(sql, {}, [&](const db::Row& row) -> Status {
+    item.order_id = row.get_int(0);
+    item.order_no = row.get_text(1);
+    item.party_name = row.get_text(2);
+    item.order_date = row.get_text(3);
+    item.total_amount = row.get_double(4);
+    item.paid_amount = row.get_double(5);
+    item.unpaid_amount = row.get_double(6);
+    item.payment_status = row.get_int(7);
+    return fn(item);
+  });
+}
+
 Result<std::vector<PsiReceivableItem>> list_unpaid(db::Database& db, std::string_view sql, const char* biz_type) {
   std::vector<PsiReceivableItem> list;
-  auto read = db.query_each(sql, {}, [&](const db::Row& row) -> Status {
-    list.push_back({biz_type, row.get_int(0), row.get_text(1), row.get_text(2), row.get_text(3), row.get_double(4),
-                    row.get_double(5), row.get_double(6), row.get_int(7)});
+  auto read = each_unpaid(db, sql, biz_type, [&](const PsiReceivableItem& item) -> Status {
+    list.push_back(item);
     return {};
   });
   if (!read) return std::unexpected(read.error());
@@ -233,22 +259,18 @@ Result<std::vector<PsiReceivableItem>> list_unpaid(db::Database& db, std::string
 }  // namespace
 
 Result<std::vector<PsiReceivableItem>> list_receivables(db::Database& db) {
-  return list_unpaid(db,
-                     "SELECT o.id, o.order_no, COALESCE(p.name, ''), o.order_date, COALESCE(o.total_amount, 0), "
-                     "COALESCE(o.paid_amount, 0), COALESCE(o.total_amount, 0) - COALESCE(o.paid_amount, 0), "
-                     "COALESCE(o.payment_status, 0) FROM sales_order o LEFT JOIN partner p ON p.id = o.customer_id "
-                     "WHERE COALESCE(o.payment_status, 0) < 2 ORDER BY o.order_date DESC",
-                     "sales");
+  return list_unpaid(db, kReceivablesSql, "sales");
 }
 
 Result<std::vector<PsiReceivableItem>> list_payables(db::Database& db) {
-  return list_unpaid(db,
-                     "SELECT o.id, o.order_no, COALESCE(p.name, ''), o.order_date, COALESCE(o.total_amount, 0), "
-                     "COALESCE(o.paid_amount, 0), COALESCE(o.total_amount, 0) - COALESCE(o.paid_amount, 0), "
-                     "COALESCE(o.payment_status, 0) FROM purchase_order o LEFT JOIN partner p ON p.id = o.supplier_id "
-                     "WHERE COALESCE(o.payment_status, 0) < 2 ORDER BY o.order_date DESC",
-                     "purchase");
+  return list_unpaid(db, kPayablesSql, "purchase");
 }
+
+Status each_receivable(db::Database& db, const UnpaidVisitor& fn) {
+  return each_unpaid(db, kReceivablesSql, "sales", fn);
+}
+
+Status each_payable(db::Database& db, const UnpaidVisitor& fn) { return each_unpaid(db, kPayablesSql, "purchase", fn); }
 
 PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record) {
   return to_psi_result(add_payment(db, std::move(record)), kPaid);

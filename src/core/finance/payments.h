@@ -5,6 +5,7 @@
 // transaction, so the stored paid amount is always their sum. Receivables and
 // payables list the orders not fully paid.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,12 @@ Result<std::vector<PsiPaymentRecord>> list_payments(db::Database& db, const std:
 Result<std::vector<PsiReceivableItem>> list_receivables(db::Database& db);
 // Purchase orders not fully paid, drafts included, newest business date first.
 Result<std::vector<PsiReceivableItem>> list_payables(db::Database& db);
+// The orders of list_receivables and list_payables handed to `fn` one at a
+// time as they are read, in the same order, none of them kept; an error of
+// `fn` stops the read and is answered.
+using UnpaidVisitor = std::function<Status(const PsiReceivableItem&)>;
+Status each_receivable(db::Database& db, const UnpaidVisitor& fn);
+Status each_payable(db::Database& db, const UnpaidVisitor& fn);
 
 // The messages of the answers above.
 inline constexpr const char* kPaid = "付款成功";

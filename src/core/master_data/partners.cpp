@@ -97,11 +97,10 @@ Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string
                        params.size());
   }
   sql += " ORDER BY id DESC";
-  auto rows = q.Query(sql, params);
-  if (!rows) return std::unexpected(rows.error());
+  // Read row by row into the records: a list of every partner of a large
+  // book is held once.
   std::vector<PsiPartner> partners;
-  partners.reserve(rows->size());
-  for (const auto& row : *rows) {
+  auto read = q.query_each(sql, params, [&](const db::Row& row) -> Status {
     PsiPartner p;
     p.id = row.get_int(0);
     p.code = row.get_text(1);
@@ -113,7 +112,9 @@ Result<std::vector<PsiPartner>> query_partners(db::Queryer& q, const std::string
     p.status = row.get_int(7);
     p.created_at = row.get_text(8);
     partners.push_back(std::move(p));
-  }
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
   return partners;
 }
 

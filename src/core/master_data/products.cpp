@@ -84,11 +84,14 @@ Result<std::vector<PsiProduct>> read_products(db::Database& db, const std::strin
                                               bool with_units) {
   db::Params params;
   if (!keyword.empty()) params = {like_pattern(keyword)};
-  auto rows = db.Query(sql, params);
-  if (!rows) return std::unexpected(rows.error());
+  // Read row by row into the records: a list of every product of a large
+  // book is held once.
   std::vector<PsiProduct> products;
-  products.reserve(rows->size());
-  for (const auto& r : *rows) products.push_back(read_product(r));
+  auto read = db.query_each(sql, params, [&](const db::Row& r) -> Status {
+    products.push_back(read_product(r));
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
   if (with_units) load_units(db, products);
   return products;
 }

@@ -19,15 +19,16 @@ Result<std::vector<PsiStockItem>> list_stock(db::Database& db, const std::string
     params.emplace_back(std::move(pattern));
   }
   sql += " ORDER BY p.name";
-  auto rows = db.Query(sql, params);
-  if (!rows) return std::unexpected(rows.error());
+  // Read row by row into the records: the stock of every product of a large
+  // book is held once.
   std::vector<PsiStockItem> list;
-  list.reserve(rows->size());
-  for (const auto& row : *rows) {
+  auto read = db.query_each(sql, params, [&](const db::Row& row) -> Status {
     list.push_back(PsiStockItem{row.get_int(0), row.get_text(1), row.get_text(2), row.get_text(3), row.get_text(4),
                                 row.get_int(5), row.get_text(6), row.get_double(7), row.get_double(8),
                                 row.get_double(9)});
-  }
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
   return list;
 }
 

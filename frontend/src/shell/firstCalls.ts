@@ -1,0 +1,34 @@
+// The calls the first screen waits for: the start-up mode and the book list.
+// They are sent as the page starts (see sendFirstCalls.ts), side by side and
+// before the interface is evaluated and mounted, so that their answers are
+// there, or on their way, when the root view and the launcher ask for them.
+// Each answer is taken once; whoever asks later, or when none was sent
+// (tests), calls again.
+import { listTenants } from '../api/books'
+import { getStartupMode, type StartupMode } from '../api/shell'
+
+let startupMode: Promise<StartupMode> | null = null
+let bookList: ReturnType<typeof listTenants> | null = null
+
+/** Sends both calls; their failures wait for whoever takes the answer. */
+export function sendFirstCalls(): void {
+  startupMode = getStartupMode()
+  bookList = listTenants()
+  // Not reported as unhandled while nobody has taken them yet.
+  startupMode.catch(() => undefined)
+  bookList.catch(() => undefined)
+}
+
+/** The start-up mode: the answer sent for at start, once, else a new call. */
+export function takeStartupMode(): Promise<StartupMode> {
+  const sent = startupMode
+  startupMode = null
+  return sent ?? getStartupMode()
+}
+
+/** The book list: the answer sent for at start, once, else a new call. */
+export function takeBookList(): ReturnType<typeof listTenants> {
+  const sent = bookList
+  bookList = null
+  return sent ?? listTenants()
+}
