@@ -10,25 +10,6 @@
 
 namespace orlu {
 
-namespace {
-
-// One order of the unpaid lists, its fields as the record names them.
-void write_unpaid(JsonWriter& w, const core::PsiReceivableItem& item) {
-  w.begin_object();
-  w.field("biz_type", item.biz_type);
-  w.field("order_id", item.order_id);
-  w.field("order_no", item.order_no);
-  w.field("party_name", item.party_name);
-  w.field("order_date", item.order_date);
-  w.field("total_amount", item.total_amount);
-  w.field("paid_amount", item.paid_amount);
-  w.field("unpaid_amount", item.unpaid_amount);
-  w.field("payment_status", item.payment_status);
-  w.end_object();
-}
-
-}  // namespace
-
 void register_finance_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiAddPayment", core::add_payment, core::kPaid);
   bind_on_book(t, "PsiAddCombinedPayment", core::add_combined_payment, core::kPaid);
@@ -36,8 +17,8 @@ void register_finance_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiDeletePayment", core::delete_payment, core::kDeleted);
   bind_on_book(t, "PsiListPayments", core::list_payments);
   // Every unpaid order of a large book: written as they are read.
-  bind_written_list(t, "PsiListReceivables", core::each_receivable, write_unpaid);
-  bind_written_list(t, "PsiListPayables", core::each_payable, write_unpaid);
+  bind_written_list(t, "PsiListReceivables", core::each_receivable);
+  bind_written_list(t, "PsiListPayables", core::each_payable);
 
   bind_on_book(t, "PsiAddPartnerFund", core::add_partner_fund, core::kFundRecorded);
   bind_on_book(t, "PsiListPartnerFunds", core::list_partner_funds);

@@ -41,15 +41,14 @@ void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Databas
 }
 
 // Binds a list on the open book whose rows `each(db, fn)` hands to `fn` one
-// at a time: `write` writes each to the answer's text as it comes, so that
-// the rows are never held together, nor the text twice. The answer reads as
-// that of a typed list with an empty message; a failed read is the answer's
-// failure.
+// at a time: each is written to the answer's text as it comes (in the form
+// of its JSON fields), so that the rows are never held together, nor the
+// text twice. The answer reads as that of a typed list with an empty
+// message; a failed read is the answer's failure.
 template <class T>
 void bind_written_list(BindingTable& t, std::string name,
-                       Status (*each)(db::Database&, const std::function<Status(const T&)>&),
-                       void (*write)(JsonWriter&, const T&)) {
-  t.bind(std::move(name), [each, write]() -> Answer {
+                       Status (*each)(db::Database&, const std::function<Status(const T&)>&)) {
+  t.bind(std::move(name), [each]() -> Answer {
     auto db = books::psiGetDB();
     if (!db) return envelope_answer(Result<std::vector<T>>(std::unexpected(db.error())));
     BlockText text;
@@ -61,7 +60,7 @@ void bind_written_list(BindingTable& t, std::string name,
     w.key("data");
     w.begin_array();
     auto read = each(**db, [&](const T& row) -> Status {
-      write(w, row);
+      w.value(Json(row));
       text.append(piece);
       piece.clear();
       return {};
