@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import * as books from '../api/books'
 import * as shell from '../api/shell'
 import { answerNothing } from '../testing/mockApi'
-import { sendFirstCalls, takeBookList, takeStartupMode } from './firstCalls'
+import { dropFirstCalls, sendFirstCalls, takeBookList, takeStartupMode } from './firstCalls'
 
 vi.mock('../api/books')
 vi.mock('../api/shell')
@@ -31,6 +31,15 @@ describe('first calls', () => {
     await takeStartupMode()
     await takeBookList()
     expect(shell.getStartupMode).toHaveBeenCalledTimes(2)
+    expect(books.listTenants).toHaveBeenCalledTimes(2)
+  })
+
+  it('drops the answers nobody took for the first screen', async () => {
+    vi.mocked(books.listTenants).mockResolvedValue(listed)
+    sendFirstCalls()
+    await takeStartupMode()
+    dropFirstCalls()
+    await takeBookList()
     expect(books.listTenants).toHaveBeenCalledTimes(2)
   })
 

@@ -2,8 +2,10 @@
 // They are sent as the page starts (see sendFirstCalls.ts), side by side and
 // before the interface is evaluated and mounted, so that their answers are
 // there, or on their way, when the root view and the launcher ask for them.
-// Each answer is taken once; whoever asks later, or when none was sent
-// (tests), calls again.
+// Each answer is taken once, and only by the first screen: one left untaken
+// is dropped once that screen is drawn (a launcher shown much later must not
+// list the books as they were at start). Whoever asks later, or when none
+// was sent (tests), calls again.
 import { listTenants } from '../api/books'
 import { getStartupMode, type StartupMode } from '../api/shell'
 
@@ -31,4 +33,10 @@ export function takeBookList(): ReturnType<typeof listTenants> {
   const sent = bookList
   bookList = null
   return sent ?? listTenants()
+}
+
+/** Drops the answers nobody took for the first screen. */
+export function dropFirstCalls(): void {
+  startupMode = null
+  bookList = null
 }
