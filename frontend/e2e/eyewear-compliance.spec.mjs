@@ -51,10 +51,22 @@ async function eyewearBook(page) {
   return pending
 }
 
-const rowTexts = (area) =>
-  area
-    .locator('[data-testid="record-row"]')
-    .evaluateAll((rows) => rows.map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent.trim())))
+/**
+ * The cells of the listed records, read once some are shown: on a loaded
+ * machine the list can be between two drawings when it is read, so an empty
+ * reading is taken again.
+ */
+async function rowTexts(area) {
+  const rows = area.locator('[data-testid="record-row"]')
+  for (let attempt = 0; ; attempt++) {
+    await rows.first().waitFor()
+    const texts = await rows.evaluateAll((shown) =>
+      shown.map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent.trim())),
+    )
+    if (texts.length > 0 || attempt === 20) return texts
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+}
 
 test(
   'certificates and acceptance checks: the audit fields only for an existing certificate, an unticked box fails the check',

@@ -101,6 +101,28 @@ describe('launcher', () => {
     expect(errorLine()).toBe(expected)
   })
 
+  it('shows the loading line before the first cards only, so a second reading moves no card', async () => {
+    let answer: (value: Awaited<ReturnType<typeof books.listTenants>>) => void = () => undefined
+    vi.mocked(books.listTenants).mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)))
+    const pinia = createPinia()
+    const wrapper = mount(AccountBookLauncher, { global: { plugins: [pinia, ElementPlus] }, attachTo: document.body })
+    await flushPromises()
+    expect(wrapper.find('[data-testid="launcher-loading"]').exists()).toBe(true)
+    answer({ success: true, message: '', data: { tenants: [entry(1, '星河商贸')], current_account_id: 0 } })
+    await flushPromises()
+    expect(wrapper.find('[data-testid="launcher-loading"]').exists()).toBe(false)
+
+    // Signing in reads the list again; the cards stay where they are meanwhile.
+    vi.mocked(books.listTenants).mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)))
+    useAccountStore(pinia).user = { id: 7, phone: '13800000000', email: '', nick_name: '老王' }
+    await flushPromises()
+    expect(books.listTenants).toHaveBeenCalledTimes(2)
+    expect(wrapper.find('[data-testid="launcher-loading"]').exists()).toBe(false)
+    expect(card(wrapper, '星河商贸').exists()).toBe(true)
+    answer({ success: true, message: '', data: { tenants: [entry(1, '星河商贸')], current_account_id: 7 } })
+    await flushPromises()
+  })
+
   it('shows why the demo book could not be made, and reloads the list either way', async () => {
     vi.mocked(sampleData.createDemoTenant).mockRejectedValue(new Error('演示数据模板缺失'))
     const wrapper = await launcher()
