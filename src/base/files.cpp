@@ -176,7 +176,11 @@ Status write_file(const fs::path& path, std::string_view bytes) {
   });
 }
 
-Status write_file_by_pieces(const fs::path& path, const std::function<Status(const FilePiece& put)>& fill) {
+namespace {
+
+// Writes `path` whole through a temporary file renamed over it; with `flush`
+// the bytes and then the rename are flushed to the disk.
+Status write_through_temp(const fs::path& path, const std::function<Status(const FilePiece& put)>& fill, bool flush) {
   fs::path tmp = temp_name_beside(path);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return fail(fs_error_text("open", tmp, last_error()));
@@ -205,13 +209,29 @@ Status write_file_by_pieces(const fs::path& path, const std::function<Status(con
     (void)failed("fill");
     return filled;
   }
-  if (::fsync(fd) != 0) return failed("sync");
+  if (flush && ::fsync(fd) != 0) return failed("sync");
   int closing = std::exchange(fd, -1);
   if (::close(closing) != 0) return failed("close");
   if (rename_file(tmp, path) != 0) return failed("rename");
   // The rename lasts only once the folder is on the disk.
-  sync_parent_dir(path);
+  if (flush) sync_parent_dir(path);
   return {};
+}
+
+}  // namespace
+
+Status write_file_by_pieces(const fs::path& path, const std::function<Status(const FilePiece& put)>& fill) {
+  return write_through_temp(path, fill, true);
+}
+
+Status write_unflushed_file(const fs::path& path, std::string_view bytes) {
+  return write_through_temp(
+      path,
+      [bytes](const FilePiece& put) -> Status {
+        if (!put(bytes)) return fail("write");
+        return {};
+      },
+      false);
 }
 
 namespace {

@@ -24,6 +24,12 @@ namespace orlu {
 // the target holds the old or the new content whole.
 [[nodiscard]] Status write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes a file whole as write_file does, but flushes nothing to the disk:
+// for a file whose loss, or an empty or older copy after a power cut, costs
+// only work, never data. Nothing waits on the disk, nor does the next change
+// of the folder.
+[[nodiscard]] Status write_unflushed_file(const std::filesystem::path& path, std::string_view bytes);
+
 // Hands one piece of a file's bytes on; false when it could not be written.
 using FilePiece = std::function<bool(std::string_view bytes)>;
 // Writes a file whole as write_file does, its bytes given piece by piece:

@@ -38,8 +38,11 @@ void record_clean_close(const BookHold& hold, const fs::path& stored) {
   // Only the last holder of the book knows that nobody writes to it now.
   auto alone = BookHold::take(hold.books_dir(), hold.id(), true);
   if (!alone || !*alone) return;
+  // Not flushed: a record lost or emptied by a power cut fits no file, and
+  // the next opening only checks the file whole; a flush here would make
+  // that opening wait on the disk.
   if (auto print = file_print(stored)) {
-    (void)write_file(clean_close_record_path(hold.books_dir(), hold.id()), *print);
+    (void)write_unflushed_file(clean_close_record_path(hold.books_dir(), hold.id()), *print);
   }
 }
 

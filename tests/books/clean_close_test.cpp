@@ -74,6 +74,15 @@ TEST_F(CleanCloseTest, OnlyAnUnchangedFileAfterACleanCloseIsSpared) {
        },
        false},
       {"no record", [](const fs::path&, const fs::path& record) { fs::remove(record); }, false},
+      // The record is not flushed to the disk: a power cut may leave it empty or cut short.
+      {"a record emptied by a power cut", [](const fs::path&, const fs::path& record) { write_text(record, ""); },
+       false},
+      {"a record cut short by a power cut",
+       [](const fs::path&, const fs::path& record) {
+         const std::string text = read_file(record).value_or("");
+         write_text(record, text.substr(0, text.size() / 2));
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
