@@ -68,4 +68,4 @@ Run timed(F f) {
 #define ORLU_BENCH_JOIN(a, b) ORLU_BENCH_JOIN2(a, b)
 #define ORLU_BENCHMARK(...)                                                          \
   static const ::orlu::bench::Registration ORLU_BENCH_JOIN(orlu_bench_registration_, \
-                                                           __LINE__)(::orlu::bench::Workload __VA_ARGS__)
+                                                           __COUNTER__)(::orlu::bench::Workload __VA_ARGS__)
