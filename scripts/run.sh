@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/configure-release.sh
-echo "Building the program in build-release/ (a first build takes about 20 minutes on two cores; later ones rebuild only what changed)."
+echo "Building the program in build-release/ (a first build takes about 10 minutes on two cores; later ones rebuild only what changed)."
 cmake --build build-release --target orlu-psi orlu-psi-serve
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build-release/orlu-psi "$@"
