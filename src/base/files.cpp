@@ -169,14 +169,15 @@ void remove_stale_temp_files(const fs::path& dir) {
   }
 }
 
-Status write_file(const fs::path& path, std::string_view bytes) {
-  return write_file_by_pieces(path, [bytes](const FilePiece& put) -> Status {
+namespace {
+
+// The bytes of a file given whole, as one piece.
+std::function<Status(const FilePiece& put)> one_piece(std::string_view bytes) {
+  return [bytes](const FilePiece& put) -> Status {
     if (!put(bytes)) return fail("write");
     return {};
-  });
+  };
 }
-
-namespace {
 
 // Writes `path` whole through a temporary file renamed over it; with `flush`
 // the bytes and then the rename are flushed to the disk.
@@ -224,14 +225,12 @@ Status write_file_by_pieces(const fs::path& path, const std::function<Status(con
   return write_through_temp(path, fill, true);
 }
 
+Status write_file(const fs::path& path, std::string_view bytes) {
+  return write_through_temp(path, one_piece(bytes), true);
+}
+
 Status write_unflushed_file(const fs::path& path, std::string_view bytes) {
-  return write_through_temp(
-      path,
-      [bytes](const FilePiece& put) -> Status {
-        if (!put(bytes)) return fail("write");
-        return {};
-      },
-      false);
+  return write_through_temp(path, one_piece(bytes), false);
 }
 
 namespace {
