@@ -1,8 +1,8 @@
-// One cold load of a page in headless Chromium with a fresh profile; prints
-// the milliseconds from navigation until the launcher is shown with its books
-// loaded, the bytes the page loaded by then (every response's body: the page,
-// scripts, styles, fonts, images and calls), those of script and style alone,
-// and the number of requests.
+// One cold load of a page in headless Chromium with a fresh profile, once the
+// browser has started; prints the milliseconds from navigation until the
+// launcher is shown with its books loaded, the bytes the page loaded by then
+// (every response's body: the page, scripts, styles, fonts, images and
+// calls), those of script and style alone, and the number of requests.
 //   node bench/launcher.mjs URL     (run from frontend/)
 import { createRequire } from 'node:module'
 import { mkdtempSync, rmSync } from 'node:fs'
@@ -31,6 +31,10 @@ try {
       ),
     )
   })
+  // The browser finishes its own start-up (profile files, first processes)
+  // before the clock starts: that work is neither page's, and on two cores
+  // it otherwise lands on either side by chance.
+  await new Promise((resolve) => setTimeout(resolve, 1000))
   const start = performance.now()
   await page.goto(url, { waitUntil: 'commit' })
   await page.getByTestId('launcher').waitFor({ timeout: 60_000 })

@@ -383,7 +383,9 @@ ORLU_BENCHMARK({.order = 320,
                 .name = "launcher page interactive, headless Chromium, cold profile",
                 .baseline = "a page of one element (the launcher's mark) served the same way: a server process on "
                             "the same libraries, the same headers and test hook",
-                .runs = 7,
+                // Each load is a new browser: more runs than most rows, so the
+                // medians hold still.
+                .runs = 11,
                 .warmup = 1,
                 .setup = [](Env& env) -> Sides {
                   if (!fs::exists("/usr/bin/chromium") || std::system("command -v node >/dev/null 2>&1") != 0 ||

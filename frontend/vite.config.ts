@@ -1,7 +1,7 @@
 /// <reference types="vitest/config" />
 import { readdirSync, readFileSync } from 'node:fs'
 import { availableParallelism } from 'node:os'
-import { defineConfig } from 'vite'
+import { defineConfig, type Plugin } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import ElementPlus from 'unplugin-element-plus/vite'
 
@@ -19,6 +19,31 @@ const sharedTests = readdirSync('src', { recursive: true, encoding: 'utf8' })
     return text.startsWith(NO_PAGE) && !text.includes('vi.mock(')
   })
 
+// The page's first script: src/sendFirstCalls.ts, built as an entry of its
+// own, placed ahead of the interface's entry and run as soon as it has loaded
+// (async: it waits for neither the styles nor the rest), so the calls the
+// first screen waits for leave while the interface still loads (its entry
+// imports the script too, and a module runs once).
+const FIRST_CALLS = 'firstCalls'
+function firstCallsScript(): Plugin {
+  return {
+    name: 'orlu-first-calls-script',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, context) {
+        const chunk = Object.values(context.bundle ?? {}).find(
+          (output) => output.type === 'chunk' && output.isEntry && output.name === FIRST_CALLS,
+        )
+        const entry = html.indexOf('<script type="module"')
+        if (!chunk || entry < 0) return html
+        const script = `<script type="module" async crossorigin src="./${chunk.fileName}"></script>\n    `
+        return html.slice(0, entry) + script + html.slice(entry)
+      },
+    },
+  }
+}
+
 // The interface is loaded from a custom URI scheme inside the desktop window
 // and over plain http by orlu-psi-serve, so every asset URL must be relative.
 // Element Plus components are imported by name where they are used; the
@@ -27,12 +52,13 @@ const sharedTests = readdirSync('src', { recursive: true, encoding: 'utf8' })
 // load no styles.
 export default defineConfig({
   base: './',
-  plugins: [vue(), ...(process.env.VITEST ? [] : [ElementPlus({})])],
+  plugins: [vue(), ...(process.env.VITEST ? [] : [ElementPlus({}), firstCallsScript()])],
   // Every component here is written with setup: Vue's options API is left
   // out of the bundle.
   define: { __VUE_OPTIONS_API__: 'false' },
   build: {
     outDir: 'dist',
+    rollupOptions: { input: { index: 'index.html', [FIRST_CALLS]: 'src/sendFirstCalls.ts' } },
   },
   test: {
     restoreMocks: true,

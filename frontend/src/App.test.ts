@@ -115,8 +115,23 @@ describe('root view', () => {
     expect(root.find('[data-testid="launcher"]').exists()).toBe(true)
   })
 
-  it('synchronises once a user is signed in and whenever the open book changes; failures change nothing', async () => {
+  it.each([
+    ['the desktop window', true, [[1200, 800]]],
+    ['a browser tab, which has no window of its own', false, []],
+  ])('gives %s the stored size', async (_where, desktop, calls) => {
     window.localStorage.setItem('psi_win_size', '{"w":1200,"h":800}')
+    if (desktop) window.webkit = { messageHandlers: { psi: { postMessage: vi.fn(async () => null) } } }
+    try {
+      vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: false, tenant_id: 0 })
+      mountRoot()
+      await flushPromises()
+      expect(vi.mocked(shell.windowSetSizeCentred).mock.calls).toEqual(calls)
+    } finally {
+      delete window.webkit
+    }
+  })
+
+  it('synchronises once a user is signed in and whenever the open book changes; failures change nothing', async () => {
     vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: false, tenant_id: 0 })
     vi.mocked(auth.authCheckSession).mockResolvedValue({ success: true, message: '已登录', user: owner })
     vi.mocked(sync.startAutoSync).mockRejectedValue(new Error('unknown operation'))
@@ -126,7 +141,6 @@ describe('root view', () => {
     await flushPromises()
     expect(sync.startAutoSync).toHaveBeenCalledTimes(1)
     expect(sync.syncMasterData).not.toHaveBeenCalled()
-    expect(shell.windowSetSizeCentred).toHaveBeenCalledWith(1200, 800)
 
     root.getComponent(AccountBookLauncher).vm.$emit('open', shop)
     await flushPromises()

@@ -53,11 +53,9 @@ describe('browser transport', () => {
 
     await expect(call('PsiGetStartupMode')).resolves.toEqual({ is_pos_standalone: false, tenant_id: 3 })
 
-    // Navigating or reloading without the query must keep the same token.
+    // Navigating without the query keeps the same token.
     window.history.replaceState(null, '', '/#/sales')
     await call('库存/查询', 1, [2, 3], null)
-
-    expect(window.sessionStorage.getItem('psi-token')).toBe('t0k/en')
     const [firstUrl, firstInit] = fetchSpy.mock.calls[0]
     expect(firstUrl).toBe('/api/call/PsiGetStartupMode')
     expect(firstInit?.body).toBe('[]')
@@ -66,6 +64,14 @@ describe('browser transport', () => {
     expect(init?.method).toBe('POST')
     expect(init?.headers).toMatchObject({ 'Content-Type': 'application/json', 'X-Psi-Token': 't0k/en' })
     expect(JSON.parse(String(init?.body))).toEqual([1, [2, 3], null])
+
+    // So does a reload without it: the tab remembers the token once the
+    // first call has left.
+    await vi.waitFor(() => expect(window.sessionStorage.getItem('psi-token')).toBe('t0k/en'))
+    vi.resetModules()
+    const reloaded = await import('./bridge')
+    await reloaded.call('PsiGetStartupMode')
+    expect(fetchSpy.mock.calls[2][1]?.headers).toMatchObject({ 'X-Psi-Token': 't0k/en' })
   })
 
   it.each([

@@ -21,20 +21,32 @@ const TOKEN_KEY = 'psi-token'
 /**
  * The session token handed out by orlu-psi-serve in the address it prints
  * (`/?token=...`). A token in the query wins and is remembered for the tab, so
- * hash navigation and reloads without the query keep working.
+ * hash navigation and reloads without the query keep working. Read once per
+ * page: the tab's storage is reached only when the query has none, and a
+ * token from the query is stored after the call that first needs it has left.
  */
+let token: string | null = null
+
 export function sessionToken(): string {
+  if (token !== null) return token
   const fromQuery = new URLSearchParams(window.location.search).get('token')
-  try {
-    if (fromQuery) {
-      window.sessionStorage.setItem(TOKEN_KEY, fromQuery)
-      return fromQuery
-    }
-    return window.sessionStorage.getItem(TOKEN_KEY) ?? ''
-  } catch {
-    // Storage can be unavailable (privacy modes); the query is all we have.
-    return fromQuery ?? ''
+  if (fromQuery) {
+    token = fromQuery
+    setTimeout(() => {
+      try {
+        window.sessionStorage.setItem(TOKEN_KEY, fromQuery)
+      } catch {
+        // Storage can be unavailable (privacy modes): a reload keeps its query.
+      }
+    }, 0)
+    return token
   }
+  try {
+    token = window.sessionStorage.getItem(TOKEN_KEY) ?? ''
+  } catch {
+    token = ''
+  }
+  return token
 }
 
 function parseAnswer<T>(name: string, text: string): T {

@@ -1,9 +1,10 @@
 // A dialog that is loaded the first time it opens: until then it draws
-// nothing and costs the page nothing to load. Everything given to it (the
-// model, other props, listeners, slots) reaches the dialog unchanged; it is
-// drawn closed first and then opened, so that it sees itself open as when it
-// was there from the start.
-import { defineComponent, h, ref, shallowRef, watch, type Component } from 'vue'
+// nothing and costs the page nothing to load (Element Plus's language comes
+// with it, see elementConfig.ts). Everything given to it (the model, other
+// props, listeners, slots) reaches the dialog unchanged; it is drawn closed
+// first and then opened, so that it sees itself open as when it was there
+// from the start.
+import { defineComponent, getCurrentInstance, h, ref, shallowRef, watch, type Component } from 'vue'
 
 type Loaded = Component | { default: Component }
 
@@ -16,9 +17,12 @@ export function lazyDialog(loader: () => Promise<Loaded>): Component {
     setup(props, { attrs, slots }) {
       const dialog = shallowRef<Component | null>(loaded)
       const mounted = ref(false)
+      const app = getCurrentInstance()?.appContext.app
       async function load(): Promise<void> {
         if (!loaded) {
-          const module = await loader()
+          // The dialogs draw with Element Plus, whose language comes with the first of them.
+          const [module, { provideElementConfig }] = await Promise.all([loader(), import('./elementConfig')])
+          if (app) provideElementConfig(app)
           loaded = 'default' in module ? (module.default as Component) : module
         }
         dialog.value = loaded

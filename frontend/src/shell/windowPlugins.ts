@@ -1,10 +1,13 @@
-// What the windows past the launcher need and the launcher does not: the
-// router and the message boxes (with their styles), installed in the
-// application when the first of those windows loads.
+// What the windows past the launcher need and the launcher does not: Element
+// Plus's language, the router, the message boxes and the messages'
+// application context (with their styles), installed in the application when
+// the first of those windows loads.
 import type { App } from 'vue'
-import { ElMessageBox } from 'element-plus'
+import { ElMessage, ElMessageBox } from 'element-plus'
 import { router } from '../router'
+import { provideElementConfig } from './elementConfig'
 
 export function installWindowPlugins(app: App): void {
-  app.use(router).use(ElMessageBox)
+  provideElementConfig(app)
+  app.use(router).use(ElMessageBox).use(ElMessage)
 }
