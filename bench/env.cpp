@@ -634,8 +634,7 @@ void Env::load_cache() {
   if (!text) return;
   Json j = Json::parse(*text, nullptr, false);
   if (!j.is_object() || j.value("version", 0) != kGeneratorVersion) return;
-  for (BookKind kind : {BookKind::kSmall, BookKind::kRows100k, BookKind::kRows1M, BookKind::kPlain100MB,
-                        BookKind::kSealed100MB, BookKind::kServeSmall, BookKind::kEyewear100k}) {
+  for (BookKind kind : kEveryBook) {
     if (!j.contains(kind_key(kind))) continue;
     const Json& b = j[kind_key(kind)];
     Book book{b.value("id", std::int64_t{0}), fs::path(b.value("file", std::string())),

@@ -38,6 +38,11 @@ enum class BookKind {
   kEyewear100k,  // an optical shop: the 100k orders, 100k prescriptions, processing orders and visits
 };
 
+// Every kind, in the order the cache lists them.
+inline constexpr BookKind kEveryBook[] = {BookKind::kSmall,      BookKind::kRows100k,    BookKind::kRows1M,
+                                          BookKind::kPlain100MB, BookKind::kSealed100MB, BookKind::kServeSmall,
+                                          BookKind::kEyewear100k};
+
 inline constexpr const char* kBookPassword = "bench-pass";
 
 struct Book {

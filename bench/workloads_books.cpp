@@ -392,6 +392,8 @@ ORLU_BENCHMARK({.order = 320,
                       !fs::exists(env.source_dir() / "frontend" / "node_modules" / "playwright-core")) {
                     fail_workload("skipped: needs /usr/bin/chromium, node and frontend/node_modules");
                   }
+                  // The launcher lists every book of the bench, whichever rows ran before.
+                  for (BookKind kind : kEveryBook) env.book(kind);
                   env.close();
                   std::shared_ptr<ServeProcess> serve = env.start_serve();
                   std::shared_ptr<ServeProcess> bare = env.start_bare_serve();
@@ -408,10 +410,10 @@ ORLU_BENCHMARK({.order = 320,
                           [serve, bare] {},
                           [program, baseline] {
                             return fmt::format(
-                                "loaded before interactive: {:.0f} KB in {:.0f} requests (script and style {:.0f} KB); "
-                                "the one-element page: {:.1f} KB in {:.0f}",
-                                program->bytes / 1024, program->requests, program->code_bytes / 1024,
-                                baseline->bytes / 1024, baseline->requests);
+                                "{} books listed; loaded before interactive: {:.0f} KB in {:.0f} requests (script and "
+                                "style {:.0f} KB); the one-element page: {:.1f} KB in {:.0f}",
+                                std::size(kEveryBook), program->bytes / 1024, program->requests,
+                                program->code_bytes / 1024, baseline->bytes / 1024, baseline->requests);
                           }};
                 }});
 
