@@ -315,8 +315,10 @@ ORLU_BENCHMARK({.order = 310,
                 .name = "save + approve a 10-line sales order over one kept-alive connection to `orlu-psi-serve`, "
                         "small book",
                 .baseline = "the same in process",
-                .runs = 41,
-                .warmup = 5,
+                // About a millisecond a run, two processes taking turns on two
+                // cores: enough runs that the median holds still.
+                .runs = 201,
+                .warmup = 20,
                 .setup = [](Env& env) -> Sides {
                   const Book serve_book = env.book(BookKind::kServeSmall);
                   env.open(BookKind::kSmall);
