@@ -93,6 +93,29 @@ describe('root view', () => {
     expect(books.listTenants).toHaveBeenCalledTimes(1)
   })
 
+  it('draws the launcher with its books when their list answers soon after the start-up mode', async () => {
+    let list: (answer: Awaited<ReturnType<typeof books.listTenants>>) => void = () => undefined
+    vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: false, tenant_id: 0 })
+    vi.mocked(books.listTenants).mockImplementation(() => new Promise((resolve) => (list = resolve)))
+    sendFirstCalls()
+    const { root } = mountRoot()
+    await flushPromises()
+    expect(root.find('[data-testid="launcher"]').exists()).toBe(false)
+
+    list({ success: true, message: '', data: { tenants: [shop], current_account_id: 0 } })
+    await flushPromises()
+    expect(root.get('[data-testid="book-cards"]').text()).toContain('东街店')
+    expect(root.find('[data-testid="launcher-loading"]').exists()).toBe(false)
+  })
+
+  it('shows the launcher loading when the book list is slow to answer', async () => {
+    vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: false, tenant_id: 0 })
+    vi.mocked(books.listTenants).mockImplementation(() => new Promise(() => undefined))
+    sendFirstCalls()
+    const { root } = mountRoot()
+    await vi.waitFor(() => expect(root.find('[data-testid="launcher-loading"]').exists()).toBe(true))
+  })
+
   it('shows the compact POS frame for a POS window with a book', async () => {
     vi.mocked(shell.getStartupMode).mockResolvedValue({ is_pos_standalone: true, tenant_id: 3, tenant: shop })
     const { root } = mountRoot()

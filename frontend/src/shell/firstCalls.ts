@@ -35,6 +35,24 @@ export function takeBookList(): ReturnType<typeof listTenants> {
   return sent ?? listTenants()
 }
 
+/**
+ * Settles once the book list sent for at start has answered (or failed), or
+ * after `patience` milliseconds, whichever comes first; at once when none is
+ * on its way. It takes nothing: the launcher still takes the answer.
+ */
+export function bookListAnswered(patience: number): Promise<void> {
+  const sent = bookList
+  if (!sent) return Promise.resolve()
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, patience)
+    const settle = (): void => {
+      clearTimeout(timer)
+      resolve()
+    }
+    sent.then(settle, settle)
+  })
+}
+
 /** Drops the answers nobody took for the first screen. */
 export function dropFirstCalls(): void {
   startupMode = null
