@@ -78,9 +78,11 @@ class BareSaveApprove {
   explicit BareSaveApprove(const fs::path& file)
       : db_(file),
         m_(master_of(db_)),
+        // The day's last sequence as a number (past 999 a day, text order
+        // would put ...999 last), by the index on the day's part and sequence.
         last_(db_.get(),
-              "SELECT order_no FROM sales_order WHERE order_no >= ?1 AND order_no < ?2 "
-              "ORDER BY order_no DESC LIMIT 1"),
+              "SELECT CAST(substr(order_no, 11) AS INTEGER) FROM sales_order WHERE substr(order_no, 1, 10) = ?1 "
+              "ORDER BY CAST(substr(order_no, 11) AS INTEGER) DESC LIMIT 1"),
         header_(db_.get(),
                 "INSERT INTO sales_order (order_no, customer_id, warehouse_id, order_date, total_amount, total_qty, "
                 "remark, audit_status, operator_id, operator_name, member_id) VALUES (?, ?, ?, ?, ?, ?, '', 0, 0, '', "
@@ -103,9 +105,9 @@ class BareSaveApprove {
       if (c != '-') prefix += c;
     }
     db_.exec("BEGIN IMMEDIATE");
-    last_.bind(1, prefix).bind(2, prefix + ":");
+    last_.bind(1, prefix);
     std::int64_t seq = 0;
-    if (last_.step()) seq = std::stoll(last_.text_at(0).substr(prefix.size()));
+    if (last_.step()) seq = last_.int_at(0);
     last_.reset();
     const std::string number = fmt::format("{}{:03d}", prefix, seq + 1);
     double total = 0, qty = 0;
