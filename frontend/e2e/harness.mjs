@@ -287,6 +287,18 @@ export function artifactPath(name) {
   return join(artifactsDir, `${name.replace(/[^\p{L}\p{N}._-]+/gu, '_')}.png`)
 }
 
+// Tests compare dates the page shows with today's, taken at different
+// moments: one that begins this close to midnight starts once the day has
+// turned, so that the day does not change under it.
+const MIDNIGHT_MARGIN_MS = 2 * 60_000
+
+async function clearOfMidnight() {
+  const now = new Date()
+  const nextDay = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1)
+  const left = nextDay.getTime() - now.getTime()
+  if (left < MIDNIGHT_MARGIN_MS) await new Promise((resolve) => setTimeout(resolve, left + 1000))
+}
+
 /**
  * Wrap a node:test body that needs a page: `test(name, withPage(async ({ page }) => ...))`.
  * Page errors and console errors are collected in `pageErrors`; on failure a
@@ -294,6 +306,7 @@ export function artifactPath(name) {
  */
 export function withPage(testFn) {
   return async (t) => {
+    await clearOfMidnight()
     const context = await freshContext()
     const page = await context.newPage()
     const pageErrors = []
