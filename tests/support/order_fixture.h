@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/psi_result.h"
+#include "core/documents/change_outcome.h"
 #include "core/orders/order_records.h"
 #include "support/book_cloud_fixture.h"
 #include "support/book_fixture.h"
@@ -81,6 +82,11 @@ class WithOrders : public Base {
   static std::int64_t saved_id(const PsiResult& r) {
     EXPECT_TRUE(r.success) << r.message;
     return r.success ? r.data.value("id", std::int64_t{0}) : 0;
+  }
+  template <class Order>
+  static std::int64_t saved_id(const Result<core::Saved<Order>>& r) {
+    EXPECT_TRUE(r) << user_text(r.error());
+    return r ? r->row.id : 0;
   }
 };
 
