@@ -53,6 +53,8 @@ export async function startServe({ exe, env = {}, args = [], dataDir: givenDir }
   const proc = spawn(path, ['--port', '0', ...args], {
     env: {
       ...process.env,
+      // The diagnostic operations, and with them the page's call hook.
+      ORLU_PSI_TEST_OPS: '1',
       APPDATA: dataDir,
       XDG_DATA_HOME: join(dataDir, 'xdg-data'),
       XDG_CONFIG_HOME: join(dataDir, 'xdg-config'),

@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
       {stop_with_input ? static_cast<orlu::platform::WindowControls*>(&till_window) : &window, &dialogs, &urls});
 
   orlu::ServeTransport transport(table, orlu::new_serve_token(), port);
+  if (test_ops) transport.add_test_hook();
   auto bound = transport.bind();
   if (!bound) {
     std::fprintf(stderr, "Error: %s\n", bound.error().message.c_str());

@@ -4,8 +4,9 @@
 // `window.__psiCall(name, ...args)`. It calls a bound operation exactly as
 // the interface's HTTP call does and answers or throws the same way, so a
 // test can drive the back end through the page's session. Only this
-// transport adds it, to the page it serves at "/" (the address it hands out);
-// the embedded interface itself has no such hook.
+// transport adds it, to the page it serves at "/" (the address it hands out),
+// and only with the diagnostic operations on; the embedded interface itself
+// has no such hook.
 #include <string>
 #include <string_view>
 

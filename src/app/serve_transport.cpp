@@ -756,7 +756,7 @@ Result<int> ServeTransport::bind() {
     res.set_header("Content-Type", "application/json; charset=utf-8");
   });
 
-  svr.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+  svr.Get(R"(/.*)", [hook = test_hook_](const httplib::Request& req, httplib::Response& res) {
     const platform::Asset* asset = platform::find_asset(req.path);
     if (asset == nullptr) {
       res.status = 404;
@@ -766,11 +766,11 @@ Result<int> ServeTransport::bind() {
     res.set_header("Cache-Control", "no-cache");
     // Served as they are, from the embedded bytes: the server would otherwise
     // compress every text asset again on every request (seconds for the main
-    // script with Brotli), which buys nothing on the loopback interface. The
-    // page at "/", the address this server hands out, carries the browser
-    // tests' hook (see serve_page_hook.h); "/index.html" is the asset itself.
+    // script with Brotli), which buys nothing on the loopback interface. With
+    // the test hook, the page at "/", the address this server hands out,
+    // carries it (see serve_page_hook.h); "/index.html" is the asset itself.
     std::string_view bytes = asset->bytes();
-    if (req.path == "/") {
+    if (hook && req.path == "/") {
       static const std::string hooked = page_with_test_hook(bytes);
       bytes = hooked;
     }

@@ -52,6 +52,10 @@ class ServeTransport {
   ServeTransport(const ServeTransport&) = delete;
   ServeTransport& operator=(const ServeTransport&) = delete;
 
+  // Puts the browser tests' call hook into the page at "/" (see
+  // serve_page_hook.h); for a serve with the diagnostic operations on.
+  // Call before bind().
+  void add_test_hook() { test_hook_ = true; }
   // Binds the listening socket; answers the port.
   [[nodiscard]] Result<int> bind();
   // Serves until stop(); call after bind().
@@ -66,6 +70,7 @@ class ServeTransport {
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
   ServeLimits limits_;
+  bool test_hook_ = false;
 };
 
 // A fresh random token (64 hexadecimal digits).

@@ -311,8 +311,24 @@ TEST_F(ServeTransportTest, ServesTheEmbeddedInterface) {
   EXPECT_EQ(index->status, 200);
   EXPECT_NE(index->get_header_value("Content-Type").find("text/html"), std::string::npos);
   EXPECT_NE(index->body.find("Orlu进销存"), std::string::npos);
+  EXPECT_EQ(index->body.find("__psiCall"), std::string::npos) << "the tests' hook only with the diagnostic operations";
   auto missing = c.Get("/assets/none.js");
   EXPECT_EQ(missing->status, 404);
+
+  // A serve with the diagnostic operations puts the hook into the page at
+  // "/" only; the page's own asset stays as embedded.
+  ServeTransport hooked(table_, token_);
+  hooked.add_test_hook();
+  ASSERT_TRUE(hooked.bind().has_value());
+  std::thread serving([&] { hooked.run(); });
+  httplib::Client h("127.0.0.1", hooked.port());
+  auto page = h.Get("/");
+  auto asset = h.Get("/index.html");
+  hooked.stop();
+  serving.join();
+  ASSERT_TRUE(page && asset);
+  EXPECT_NE(page->body.find("window.__psiCall = async"), std::string::npos);
+  EXPECT_EQ(asset->body.find("__psiCall"), std::string::npos);
 }
 
 TEST_F(ServeTransportTest, AssetsAreServedAsEmbeddedWhateverEncodingTheBrowserOffers) {
