@@ -1,7 +1,8 @@
 #pragma once
 // The account-book registry "psi/tenants.json" of the data folder: every book
-// with its number, name, file, industry and protection state. It has no lock:
-// each change reads it and writes it back whole.
+// with its number, name, file, industry and protection state. Every change
+// reads it and writes it back whole under the registry's lock, shared by
+// every process of the data folder (psiUpdateConfig).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
