@@ -12,7 +12,7 @@ void register_product_bindings(App&, BindingTable& t) {
   // "添加成功" or "保存成功", with the record as saved either way.
   bind_answered(
       t, "PsiSaveProduct", core::save_product, +[](Result<core::Saved<core::PsiProduct>> saved) {
-        return core::added_or_changed_answer(std::move(saved), core::kAdded, core::kSaved);
+        return added_or_changed_answer(std::move(saved), core::kAdded, core::kSaved);
       });
   bind_on_book(t, "PsiDeleteProduct", core::delete_product, "已移入回收站");
   bind_on_book(t, "PsiListDeletedProducts", core::list_deleted_products);

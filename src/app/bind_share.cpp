@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/bindings.h"
+#include "app/change_answers.h"
 #include "app/message_binding.h"
+#include "core/master_data/master_data.h"
 #include "network/share.h"
 #include "network/share_ack.h"
 #include "network/share_import.h"
@@ -21,8 +23,9 @@ void register_share_bindings(App&, BindingTable& t) {
   t.bind("PsiShareStatement", [](string party, string passcode) { return PsiShareStatement(party, passcode); });
   t.bind("PsiRevokeShare", [](int64_t id) { return PsiRevokeShare(id); });
   t.bind("PsiPreviewShareImport", [](string code, string passcode) { return preview_share_import(code, passcode); });
-  t.bind("PsiImportShareAsPurchase",
-         [](string code, string passcode) { return PsiImportShareAsPurchase(code, passcode); });
+  t.bind("PsiImportShareAsPurchase", [](string code, string passcode) {
+    return saved_answer(import_share_as_purchase(code, passcode), core::kSaved);
+  });
   bind_with_message(t, "PsiRetryPendingShareAck", &retry_pending_share_acks, &share_ack_retry_message);
   t.bind("PsiListMyShares", [] { return cloud::service_reply_answer(list_my_shares()); });
 }

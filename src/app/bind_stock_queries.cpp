@@ -11,8 +11,8 @@ void register_stock_query_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiListStockLog", core::list_stock_log);
   bind_on_book(t, "PsiListLowStock", core::list_low_stock);
   bind_on_book(t, "PsiListStock", core::list_stock);
-  bind_on_book(t, "PsiDashboard", core::PsiDashboard);
-  bind_on_book(t, "PsiDashboardExtra", core::PsiDashboardExtra);
+  bind_on_book(t, "PsiDashboard", core::dashboard);
+  bind_on_book(t, "PsiDashboardExtra", core::dashboard_extra);
 }
 
 }  // namespace orlu

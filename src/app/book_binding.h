@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/binding.h"
+#include "app/change_answers.h"
 #include "base/json_writer.h"
 #include "base/psi_result.h"
 #include "books/current_book.h"
@@ -93,9 +94,9 @@ void bind_change(BindingTable& t, std::string name, Result<T> (*op)(db::Database
     auto db = books::psiGetDB();
     if (!db) return PsiResult::failure(db.error());
     if constexpr (std::is_same_v<T, core::Committed>) {
-      return core::committed_answer(op(**db, std::move(args)...), done);
+      return committed_answer(op(**db, std::move(args)...), done);
     } else {
-      return core::saved_answer(op(**db, std::move(args)...), done);
+      return saved_answer(op(**db, std::move(args)...), done);
     }
   });
 }

@@ -139,10 +139,6 @@ Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::
   return saved;
 }
 
-PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::string& passcode) {
-  return core::saved_answer(import_share_as_purchase(code_or_link, passcode), core::kSaved);
-}
-
 Result<cloud::ServiceReply> list_my_shares() {
   std::string token = cloud::loadSessionLocal();
   if (token.empty()) return fail(kSignInFirst);

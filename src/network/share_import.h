@@ -95,8 +95,6 @@ PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::stri
 // the purchase save saved it.
 Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::string& code_or_link,
                                                                      const std::string& passcode);
-// Answers as the purchase save does.
-PsiResult PsiImportShareAsPurchase(const std::string& code_or_link, const std::string& passcode);
 // The merchant's shares as the service lists them, with its message.
 [[nodiscard]] Result<cloud::ServiceReply> list_my_shares();
 PsiResult PsiListMyShares();

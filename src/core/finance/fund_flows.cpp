@@ -81,8 +81,4 @@ Result<PsiFundFlowResult> list_fund_flows(db::Database& db, const PsiFundFlowQue
   return result;
 }
 
-PsiResult PsiListFundFlows(db::Database& db, const PsiFundFlowQuery& query) {
-  return to_psi_result(list_fund_flows(db, query));
-}
-
 }  // namespace orlu::core

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -52,6 +51,5 @@ ORLU_JSON_FIELDS(PsiFundFlowResult, list, total_in, total_out)
 
 // The matching movements, newest flow date first, then newest row stamp.
 Result<PsiFundFlowResult> list_fund_flows(db::Database& db, const PsiFundFlowQuery& query);
-PsiResult PsiListFundFlows(db::Database& db, const PsiFundFlowQuery& query);
 
 }  // namespace orlu::core

@@ -53,14 +53,4 @@ Status delete_partner_fund(db::Database& db, std::int64_t id) {
   return db::run(db, "DELETE FROM partner_fund_record WHERE id = ?", {id});
 }
 
-PsiResult PsiAddPartnerFund(db::Database& db, PsiPartnerFundRecord record) {
-  return to_psi_result(add_partner_fund(db, std::move(record)), kFundRecorded);
-}
-PsiResult PsiListPartnerFunds(db::Database& db, std::int64_t partner_id) {
-  return to_psi_result(list_partner_funds(db, partner_id));
-}
-PsiResult PsiDeletePartnerFund(db::Database& db, std::int64_t id) {
-  return to_psi_result(delete_partner_fund(db, id), kDeleted);
-}
-
 }  // namespace orlu::core

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -34,12 +33,7 @@ Result<std::vector<PsiPartnerFundRecord>> list_partner_funds(db::Database& db, s
 // Also when no row had the id.
 Status delete_partner_fund(db::Database& db, std::int64_t id);
 
+// The message of a recorded movement.
 inline constexpr const char* kFundRecorded = "已记录";
-
-// The answers of the operations above: "已记录" with the record, the list,
-// "已删除".
-PsiResult PsiAddPartnerFund(db::Database& db, PsiPartnerFundRecord record);
-PsiResult PsiListPartnerFunds(db::Database& db, std::int64_t partner_id);
-PsiResult PsiDeletePartnerFund(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

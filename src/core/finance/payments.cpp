@@ -272,22 +272,4 @@ Status each_receivable(db::Database& db, const UnpaidVisitor& fn) {
 
 Status each_payable(db::Database& db, const UnpaidVisitor& fn) { return each_unpaid(db, kPayablesSql, "purchase", fn); }
 
-PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record) {
-  return to_psi_result(add_payment(db, std::move(record)), kPaid);
-}
-PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment) {
-  return to_psi_result(add_combined_payment(db, std::move(payment)), kPaid);
-}
-PsiResult PsiPosRegisterPayment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines) {
-  return to_psi_result(pos_register_payment(db, order_id, std::move(lines)));
-}
-PsiResult PsiDeletePayment(db::Database& db, std::int64_t id) {
-  return to_psi_result(delete_payment(db, id), kDeleted);
-}
-PsiResult PsiListPayments(db::Database& db, const std::string& biz_type, std::int64_t order_id) {
-  return to_psi_result(list_payments(db, biz_type, order_id));
-}
-PsiResult PsiListReceivables(db::Database& db) { return to_psi_result(list_receivables(db)); }
-PsiResult PsiListPayables(db::Database& db) { return to_psi_result(list_payables(db)); }
-
 }  // namespace orlu::core

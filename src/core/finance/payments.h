@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -104,17 +103,7 @@ using UnpaidVisitor = std::function<Status(const PsiReceivableItem&)>;
 Status each_receivable(db::Database& db, const UnpaidVisitor& fn);
 Status each_payable(db::Database& db, const UnpaidVisitor& fn);
 
-// The messages of the answers above.
+// The message of a recorded payment, single or combined.
 inline constexpr const char* kPaid = "付款成功";
-
-// The answers of the operations above: "付款成功" with the record as saved,
-// "付款成功", an empty message, "已删除", and the lists.
-PsiResult PsiAddPayment(db::Database& db, PsiPaymentRecord record);
-PsiResult PsiAddCombinedPayment(db::Database& db, PsiCombinedPayment payment);
-PsiResult PsiPosRegisterPayment(db::Database& db, std::int64_t order_id, std::vector<PsiPaymentLine> lines);
-PsiResult PsiDeletePayment(db::Database& db, std::int64_t id);
-PsiResult PsiListPayments(db::Database& db, const std::string& biz_type, std::int64_t order_id);
-PsiResult PsiListReceivables(db::Database& db);
-PsiResult PsiListPayables(db::Database& db);
 
 }  // namespace orlu::core

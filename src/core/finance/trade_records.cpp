@@ -44,8 +44,4 @@ Result<std::vector<PsiPartnerTradeRecord>> partner_trade_records(db::Database& d
   return records;
 }
 
-PsiResult PsiPartnerTradeRecords(db::Database& db, std::int64_t partner_id) {
-  return to_psi_result(partner_trade_records(db, partner_id));
-}
-
 }  // namespace orlu::core

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -28,6 +27,5 @@ ORLU_JSON_FIELDS(PsiPartnerTradeRecord, kind, order_id, order_no, order_date, to
 // The 500 purchase and the 500 sales orders of the partner with the highest
 // ids, in every state, merged: later date first, then higher order id.
 Result<std::vector<PsiPartnerTradeRecord>> partner_trade_records(db::Database& db, std::int64_t partner_id);
-PsiResult PsiPartnerTradeRecords(db::Database& db, std::int64_t partner_id);
 
 }  // namespace orlu::core

@@ -50,8 +50,4 @@ Result<Committed> delete_pay_method(db::Database& db, std::int64_t id) {
   return delete_master_row(db, id, {}, {"pay_method", true}, {"DELETE FROM pay_method WHERE id=?1"});
 }
 
-PsiResult PsiDeletePayMethod(db::Database& db, std::int64_t id) {
-  return committed_answer(delete_pay_method(db, id), kDeleted);
-}
-
 }  // namespace orlu::core

@@ -8,7 +8,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/master_data/master_data.h"
 #include "db/database.h"
 
@@ -31,7 +30,5 @@ ORLU_JSON_FIELDS(PsiPayMethod, id, code, name, sort_order, status, is_cash)
 [[nodiscard]] Result<Saved<PsiPayMethod>> save_pay_method(db::Database& db, const PsiPayMethod& method);
 // Never refused; stored payments keep the code.
 [[nodiscard]] Result<Committed> delete_pay_method(db::Database& db, std::int64_t id);
-// delete_pay_method as the interface answers it: "已删除" with the warnings.
-PsiResult PsiDeletePayMethod(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

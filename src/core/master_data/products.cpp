@@ -12,7 +12,6 @@
 #include "base/clock.h"
 #include "base/json.h"
 #include "base/text.h"
-#include "books/current_book.h"
 #include "core/documents/numbering.h"
 #include "core/master_data/quick_create.h"
 
@@ -101,15 +100,6 @@ Result<double> total_stock(db::Queryer& q, std::int64_t product_id) {
   auto row = q.QueryRow("SELECT COALESCE(SUM(quantity), 0) FROM stock WHERE product_id = ?", {product_id});
   if (!row) return std::unexpected(row.error());
   return *row ? (*row)->get_double(0) : 0.0;
-}
-
-// `op` on the open book, or the failure of psiGetDB when none is open.
-template <class Op, class... Args>
-auto on_open_book(Op op, Args&&... args) {
-  using Out = decltype(op(std::declval<db::Database&>(), std::forward<Args>(args)...));
-  auto db = books::psiGetDB();
-  if (!db) return Out(std::unexpected(db.error()));
-  return op(**db, std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -215,17 +205,6 @@ Status purge_product(db::Database& db, std::int64_t id) {
   }
   return tx->commit();
 }
-
-PsiResult PsiListProducts(const std::string& keyword) { return to_psi_result(on_open_book(list_products, keyword)); }
-PsiResult PsiListDeletedProducts(const std::string& keyword) {
-  return to_psi_result(on_open_book(list_deleted_products, keyword));
-}
-PsiResult PsiSaveProduct(PsiProduct product) {
-  return added_or_changed_answer(on_open_book(save_product, std::move(product)), kAdded, kSaved);
-}
-PsiResult PsiDeleteProduct(std::int64_t id) { return to_psi_result(on_open_book(delete_product, id), "已移入回收站"); }
-PsiResult PsiRestoreProduct(std::int64_t id) { return to_psi_result(on_open_book(restore_product, id), "已恢复"); }
-PsiResult PsiPurgeProduct(std::int64_t id) { return to_psi_result(on_open_book(purge_product, id), "已彻底删除"); }
 
 std::vector<PsiProductUnit> psiLoadProductUnits(db::Queryer& db, std::int64_t product_id) {
   std::vector<PsiProductUnit> units;

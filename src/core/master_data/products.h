@@ -1,13 +1,11 @@
 #pragma once
 // The product master: listing and searching, saving with extra units, the
-// recycle bin, restoring and deleting for good. The PsiXxx forms take the
-// open book through books::psiGetDB and answer as the interface does.
+// recycle bin, restoring and deleting for good.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 #include "core/master_data/master_data.h"
 #include "core/master_data/product_records.h"
 #include "db/database.h"
@@ -30,16 +28,6 @@ namespace orlu::core {
 [[nodiscard]] Status restore_product(db::Database& db, std::int64_t id);
 // Deletes a product no document, journal or stock refers to.
 [[nodiscard]] Status purge_product(db::Database& db, std::int64_t id);
-
-// The operations above on the open book as the interface answers them:
-// "添加成功" or "保存成功" with the saved record, "已移入回收站", "已恢复",
-// "已彻底删除".
-PsiResult PsiListProducts(const std::string& keyword);
-PsiResult PsiSaveProduct(PsiProduct product);
-PsiResult PsiDeleteProduct(std::int64_t id);
-PsiResult PsiListDeletedProducts(const std::string& keyword);
-PsiResult PsiRestoreProduct(std::int64_t id);
-PsiResult PsiPurgeProduct(std::int64_t id);
 
 // The product's extra units in the order written; factor 1 and prices 0 for
 // NULL columns; an empty list when the query fails.

@@ -58,8 +58,4 @@ Result<Committed> delete_warehouse(db::Database& db, std::int64_t id) {
       {"DELETE FROM stock WHERE warehouse_id=?1 AND COALESCE(quantity, 0)=0", "DELETE FROM warehouse WHERE id=?1"});
 }
 
-PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id) {
-  return committed_answer(delete_warehouse(db, id), kDeleted);
-}
-
 }  // namespace orlu::core

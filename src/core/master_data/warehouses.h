@@ -8,7 +8,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/master_data/master_data.h"
 #include "db/database.h"
 
@@ -35,7 +34,5 @@ ORLU_JSON_FIELDS(PsiWarehouse, id, name, address, manager, remark, is_default, s
 // purchase order, sales order, stocktake or transfer names; its empty stock
 // rows go with it.
 [[nodiscard]] Result<Committed> delete_warehouse(db::Database& db, std::int64_t id);
-// delete_warehouse as the interface answers it: "已删除" with the warnings.
-PsiResult PsiDeleteWarehouse(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -162,12 +162,6 @@ Result<std::vector<Order>> find_orders(db::Database& db, const OrderKind& kind, 
   return orders;
 }
 
-template <class Order>
-PsiResult list_orders(db::Database& db, const OrderKind& kind, const std::string& keyword,
-                      KeywordMatch how = KeywordMatch::kAuto) {
-  return to_psi_result(find_orders<Order>(db, kind, keyword, how));
-}
-
 // One order with its lines (an empty list when they cannot be read) and its
 // batch allocations, then `more` (the kind's own lists); "订单不存在".
 template <class Order>

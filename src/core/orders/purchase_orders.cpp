@@ -89,21 +89,4 @@ Result<Committed> delete_purchase_order(db::Database& db, std::int64_t id) {
   return Committed{events::publish(db, OrderEvent{kPurchase.biz_type, OrderChange::kDeleted, id})};
 }
 
-PsiResult PsiListPurchaseOrders(db::Database& db, const std::string& keyword) {
-  return to_psi_result(list_purchase_orders(db, keyword));
-}
-PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id) { return to_psi_result(get_purchase_order(db, id)); }
-PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order) {
-  return saved_answer(save_purchase_order(db, std::move(order)), kSaved);
-}
-PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id) {
-  return committed_answer(approve_purchase_order(db, id), kPurchaseApproved);
-}
-PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id) {
-  return committed_answer(unapprove_purchase_order(db, id), kUnapproved);
-}
-PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id) {
-  return committed_answer(delete_purchase_order(db, id), kDeleted);
-}
-
 }  // namespace orlu::core

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/psi_result.h"
 #include "core/orders/order_outcome.h"
 #include "core/orders/order_records.h"
 #include "db/database.h"
@@ -32,15 +31,5 @@ Result<Committed> unapprove_purchase_order(db::Database& db, std::int64_t id);
 // Deletes the order whatever its status, its movements undone first; its
 // payments remain.
 Result<Committed> delete_purchase_order(db::Database& db, std::int64_t id);
-
-// The answers of the operations above: no message for the reads,
-// "保存成功" with the order as saved, "审核成功，已入库", "已反审核，库存已回滚",
-// "已删除", each followed by the follow-ups' warnings.
-PsiResult PsiListPurchaseOrders(db::Database& db, const std::string& keyword);
-PsiResult PsiGetPurchaseOrder(db::Database& db, std::int64_t id);
-PsiResult PsiSavePurchaseOrder(db::Database& db, PsiPurchaseOrder order);
-PsiResult PsiApprovePurchaseOrder(db::Database& db, std::int64_t id);
-PsiResult PsiUnapprovePurchaseOrder(db::Database& db, std::int64_t id);
-PsiResult PsiDeletePurchaseOrder(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core

@@ -171,21 +171,4 @@ Result<Committed> delete_sales_order(db::Database& db, std::int64_t id) {
   return Committed{events::publish(db, OrderEvent{kSales.biz_type, OrderChange::kDeleted, id, member_id, order_no})};
 }
 
-PsiResult PsiListSalesOrders(db::Database& db, const std::string& keyword) {
-  return to_psi_result(list_sales_orders(db, keyword));
-}
-PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id) { return to_psi_result(get_sales_order(db, id)); }
-PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order) {
-  return saved_answer(save_sales_order(db, std::move(order)), kSaved);
-}
-PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id) {
-  return committed_answer(approve_sales_order(db, id), kSalesApproved);
-}
-PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id) {
-  return committed_answer(unapprove_sales_order(db, id), kUnapproved);
-}
-PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id) {
-  return committed_answer(delete_sales_order(db, id), kDeleted);
-}
-
 }  // namespace orlu::core

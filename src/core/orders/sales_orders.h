@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/psi_result.h"
 #include "core/orders/order_outcome.h"
 #include "core/orders/order_records.h"
 #include "db/database.h"
@@ -40,16 +39,6 @@ Result<Committed> unapprove_sales_order(db::Database& db, std::int64_t id);
 // payments remain. After the commit the member's wallet movements of the
 // order are reversed, the member recomputed and the commission clawed back.
 Result<Committed> delete_sales_order(db::Database& db, std::int64_t id);
-
-// The answers of the operations above: no message for the reads,
-// "保存成功" with the order as saved, "审核成功，已出库", "已反审核，库存已回滚",
-// "已删除", each followed by the follow-ups' warnings.
-PsiResult PsiListSalesOrders(db::Database& db, const std::string& keyword);
-PsiResult PsiGetSalesOrder(db::Database& db, std::int64_t id);
-PsiResult PsiSaveSalesOrder(db::Database& db, PsiSalesOrder order);
-PsiResult PsiApproveSalesOrder(db::Database& db, std::int64_t id);
-PsiResult PsiUnapproveSalesOrder(db::Database& db, std::int64_t id);
-PsiResult PsiDeleteSalesOrder(db::Database& db, std::int64_t id);
 
 // The order's salesmen in stored order; an empty list when none or when the
 // query fails.

@@ -130,16 +130,4 @@ Result<PsiBizDailySummary> report_biz_daily(db::Database& db, const std::string&
   return s;
 }
 
-PsiResult PsiReportSalesDaily(db::Database& db, std::string date_from, std::string date_to, std::int64_t warehouse_id,
-                              std::int64_t salesman_id) {
-  return to_psi_result(report_sales_daily(db, date_from, date_to, warehouse_id, salesman_id));
-}
-
-PsiResult PsiReportPurchaseDaily(db::Database& db, std::string date_from, std::string date_to,
-                                 std::int64_t warehouse_id, std::int64_t supplier_id) {
-  return to_psi_result(report_purchase_daily(db, date_from, date_to, warehouse_id, supplier_id));
-}
-
-PsiResult PsiReportBizDaily(db::Database& db, std::string day) { return to_psi_result(report_biz_daily(db, day)); }
-
 }  // namespace orlu::core

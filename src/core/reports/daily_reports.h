@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/reports/report_sql.h"
 #include "db/database.h"
 
@@ -71,18 +70,13 @@ std::vector<Row> sortedDailyRows(const std::map<std::string, Row>& days) {
 Result<std::vector<PsiSalesDailyRow>> report_sales_daily(db::Database& db, const std::string& date_from,
                                                          const std::string& date_to, std::int64_t warehouse_id,
                                                          std::int64_t salesman_id);
-PsiResult PsiReportSalesDaily(db::Database& db, std::string date_from, std::string date_to, std::int64_t warehouse_id,
-                              std::int64_t salesman_id);
 // Purchases per day of the range, newest first, with the warehouse and
 // supplier filters.
 Result<std::vector<PsiPurchaseDailyRow>> report_purchase_daily(db::Database& db, const std::string& date_from,
                                                                const std::string& date_to, std::int64_t warehouse_id,
                                                                std::int64_t supplier_id);
-PsiResult PsiReportPurchaseDaily(db::Database& db, std::string date_from, std::string date_to,
-                                 std::int64_t warehouse_id, std::int64_t supplier_id);
 // One day of the whole business; a failing figure stays 0.
 Result<PsiBizDailySummary> report_biz_daily(db::Database& db, const std::string& day);
-PsiResult PsiReportBizDaily(db::Database& db, std::string day);
 
 // The reads, for checking their query plans.
 namespace daily_sql {

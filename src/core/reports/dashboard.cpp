@@ -79,8 +79,4 @@ Result<PsiDashboardExt> dashboard_extra(db::Database& db) {
   return ext;
 }
 
-PsiResult PsiDashboard(db::Database& db) { return to_psi_result(dashboard(db)); }
-
-PsiResult PsiDashboardExtra(db::Database& db) { return to_psi_result(dashboard_extra(db)); }
-
 }  // namespace orlu::core

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/stock/stock_log.h"
 #include "db/database.h"
 
@@ -57,13 +56,11 @@ inline constexpr int kTrendDays = 7;
 
 // The eight figures, one query each; a figure whose query fails stays 0.
 Result<PsiDashboardData> dashboard(db::Database& db);
-PsiResult PsiDashboard(db::Database& db);
 // The 8 most recent purchase and sales orders together (by order date, then
 // id, both descending), the seven days up to today oldest first, and the
 // low-stock list as PsiListLowStock answers it; a failing part stays empty
 // or 0.
 Result<PsiDashboardExt> dashboard_extra(db::Database& db);
-PsiResult PsiDashboardExtra(db::Database& db);
 
 // The reads, for checking their query plans.
 namespace dashboard_sql {

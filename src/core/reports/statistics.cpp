@@ -190,22 +190,4 @@ Result<std::vector<PsiSalesStatRow>> report_sales_stats(db::Database& db, const 
   return list;
 }
 
-PsiResult PsiReportPayMethodStats(db::Database& db, std::string date_from, std::string date_to, std::string grouping) {
-  return to_psi_result(report_pay_method_stats(db, date_from, date_to, grouping));
-}
-
-PsiResult PsiReportVipStats(db::Database& db, std::string date_from, std::string date_to) {
-  return to_psi_result(report_vip_stats(db, date_from, date_to));
-}
-
-PsiResult PsiReportPurchaseStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
-                                 std::string period) {
-  return to_psi_result(report_purchase_stats(db, date_from, date_to, group_by, period));
-}
-
-PsiResult PsiReportSalesStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
-                              std::string period, std::string source) {
-  return to_psi_result(report_sales_stats(db, date_from, date_to, group_by, period, source));
-}
-
 }  // namespace orlu::core

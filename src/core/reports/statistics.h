@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/reports/report_sql.h"
 #include "db/database.h"
 
@@ -72,25 +71,19 @@ ORLU_JSON_FIELDS(PsiSalesStatRow, key, name, order_count, qty, amount, profit, p
 Result<std::vector<PsiPayMethodStatRow>> report_pay_method_stats(db::Database& db, const std::string& date_from,
                                                                  const std::string& date_to,
                                                                  const std::string& grouping);
-PsiResult PsiReportPayMethodStats(db::Database& db, std::string date_from, std::string date_to, std::string grouping);
 // The membership summary of the range; a failing figure stays 0.
 Result<PsiVipStatsSummary> report_vip_stats(db::Database& db, const std::string& date_from, const std::string& date_to);
-PsiResult PsiReportVipStats(db::Database& db, std::string date_from, std::string date_to);
 // Purchase lines of the range grouped by "product", "category", "warehouse",
 // "supplier" or else by period ("week", "month", else day).
 Result<std::vector<PsiPurchaseStatRow>> report_purchase_stats(db::Database& db, const std::string& date_from,
                                                               const std::string& date_to, const std::string& group_by,
                                                               const std::string& period);
-PsiResult PsiReportPurchaseStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
-                                 std::string period);
 // Sales lines of the range grouped by "product", "category", "warehouse",
 // "customer", "salesman" or else by period; the source "pos" keeps the
 // point-of-sale orders, "manual" the others.
 Result<std::vector<PsiSalesStatRow>> report_sales_stats(db::Database& db, const std::string& date_from,
                                                         const std::string& date_to, const std::string& group_by,
                                                         const std::string& period, const std::string& source);
-PsiResult PsiReportSalesStats(db::Database& db, std::string date_from, std::string date_to, std::string group_by,
-                              std::string period, std::string source);
 
 // The reads, for checking their query plans.
 namespace stats_sql {

@@ -63,20 +63,4 @@ Result<std::vector<PsiStockCostRow>> report_stock_cost(db::Database& db, const s
   return list;
 }
 
-PsiResult PsiReportNegProfitOrders(db::Database& db, std::string date_from, std::string date_to) {
-  return to_psi_result(report_neg_profit_orders(db, date_from, date_to));
-}
-
-PsiResult PsiReportUnsoldProducts(db::Database& db, std::int64_t days) {
-  return to_psi_result(report_unsold_products(db, days));
-}
-
-PsiResult PsiReportStockTurnover(db::Database& db, std::string date_from, std::string date_to, std::string group_by) {
-  return to_psi_result(report_stock_turnover(db, date_from, date_to, group_by));
-}
-
-PsiResult PsiReportStockCost(db::Database& db, std::string group_by) {
-  return to_psi_result(report_stock_cost(db, group_by));
-}
-
 }  // namespace orlu::core

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/reports/report_sql.h"
 #include "db/database.h"
 
@@ -63,20 +62,16 @@ inline constexpr std::int64_t kDefaultUnsoldDays = 90;
 // Sales orders of the range whose line profit sums below 0, most negative first.
 Result<std::vector<PsiNegProfitOrder>> report_neg_profit_orders(db::Database& db, const std::string& date_from,
                                                                 const std::string& date_to);
-PsiResult PsiReportNegProfitOrders(db::Database& db, std::string date_from, std::string date_to);
 // Products with stock above 0 and no sale in the last `days` days (90 below
 // 1), the highest stock cost first.
 Result<std::vector<PsiUnsoldProduct>> report_unsold_products(db::Database& db, std::int64_t days);
-PsiResult PsiReportUnsoldProducts(db::Database& db, std::int64_t days);
 // Turnover of the range per product, or per category for "category", the
 // highest outbound cost first.
 Result<std::vector<PsiTurnoverRow>> report_stock_turnover(db::Database& db, const std::string& date_from,
                                                           const std::string& date_to, const std::string& group_by);
-PsiResult PsiReportStockTurnover(db::Database& db, std::string date_from, std::string date_to, std::string group_by);
 // Stock on hand per warehouse, or per category for "category", the highest
 // cost first.
 Result<std::vector<PsiStockCostRow>> report_stock_cost(db::Database& db, const std::string& group_by);
-PsiResult PsiReportStockCost(db::Database& db, std::string group_by);
 
 // The reads, for checking their query plans.
 namespace stock_report_sql {

@@ -112,18 +112,4 @@ Result<std::vector<PsiPartySummary>> report_by_supplier(db::Database& db, const 
   return by_party(db, summary_sql::kBySupplier, summary_sql::kBySupplierInRange, date_from, date_to);
 }
 
-PsiResult PsiReportMonthly(db::Database& db, std::string year) { return to_psi_result(report_monthly(db, year)); }
-
-PsiResult PsiReportByProduct(db::Database& db, std::string date_from, std::string date_to) {
-  return to_psi_result(report_by_product(db, date_from, date_to));
-}
-
-PsiResult PsiReportByCustomer(db::Database& db, std::string date_from, std::string date_to) {
-  return to_psi_result(report_by_customer(db, date_from, date_to));
-}
-
-PsiResult PsiReportBySupplier(db::Database& db, std::string date_from, std::string date_to) {
-  return to_psi_result(report_by_supplier(db, date_from, date_to));
-}
-
 }  // namespace orlu::core

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/reports/report_sql.h"
 #include "db/database.h"
 
@@ -53,20 +52,16 @@ ORLU_JSON_FIELDS(PsiPartySummary, party_id, party_name, order_count, total_amoun
 // Purchases and sales per month (oldest first) of the year ("" for every
 // year). A failing side is left out.
 Result<std::vector<PsiMonthlySummary>> report_monthly(db::Database& db, const std::string& year);
-PsiResult PsiReportMonthly(db::Database& db, std::string year);
 // Purchase and sales lines per product, the highest sales amount first. The
 // range applies only when both dates are given. A failing side is left out.
 Result<std::vector<PsiProductSummary>> report_by_product(db::Database& db, const std::string& date_from,
                                                          const std::string& date_to);
-PsiResult PsiReportByProduct(db::Database& db, std::string date_from, std::string date_to);
 // Sales orders per customer, the highest total first.
 Result<std::vector<PsiPartySummary>> report_by_customer(db::Database& db, const std::string& date_from,
                                                         const std::string& date_to);
-PsiResult PsiReportByCustomer(db::Database& db, std::string date_from, std::string date_to);
 // Purchase orders per supplier, the highest total first.
 Result<std::vector<PsiPartySummary>> report_by_supplier(db::Database& db, const std::string& date_from,
                                                         const std::string& date_to);
-PsiResult PsiReportBySupplier(db::Database& db, std::string date_from, std::string date_to);
 
 // The reads, for checking their query plans: each with and without its
 // bound. The year bound is also given as a text range ("YYYY-" up to

@@ -36,8 +36,4 @@ std::string demo_book_summary(const DemoBook& demo) {
 
 books::PsiTenantMeta demo_book_entry(const DemoBook& demo) { return demo.entry; }
 
-PsiResult PsiCreateDemoTenant(const std::filesystem::path& data_dir) {
-  return to_psi_result(create_demo_tenant(data_dir), &demo_book_summary, &demo_book_entry);
-}
-
 }  // namespace orlu::core

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 #include "books/tenant_registry.h"
 
 namespace orlu::core {
@@ -30,9 +29,5 @@ struct DemoBook {
 std::string demo_book_summary(const DemoBook& demo);
 // The book's entry in the registry, the data of that answer.
 books::PsiTenantMeta demo_book_entry(const DemoBook& demo);
-
-// create_demo_tenant as the interface answers it: the summary with data = the
-// entry.
-PsiResult PsiCreateDemoTenant(const std::filesystem::path& data_dir);
 
 }  // namespace orlu::core

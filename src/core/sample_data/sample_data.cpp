@@ -406,8 +406,4 @@ std::string test_data_summary(const tdStats& stats) {
                      stats.customers, stats.suppliers, stats.purchase_orders, stats.sales_orders);
 }
 
-PsiResult PsiGenerateTestData(bool wipe_first) {
-  return to_psi_result(generate_test_data(wipe_first), &test_data_summary);
-}
-
 }  // namespace orlu::core

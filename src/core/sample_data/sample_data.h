@@ -9,7 +9,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/queryer.h"
 
 namespace orlu::core {
@@ -42,9 +41,5 @@ ORLU_JSON_FIELDS(tdStats, products, customers, suppliers, purchase_orders, sales
 // The summary of a generation as the interface shows it: "已生成测试数据：%d
 // 个商品 / %d 个客户 / %d 个供应商 / %d 张采购单 / %d 张销售单".
 std::string test_data_summary(const tdStats& stats);
-
-// generate_test_data as the interface answers it: the summary with data =
-// tdStats.
-PsiResult PsiGenerateTestData(bool wipe_first);
 
 }  // namespace orlu::core

@@ -32,6 +32,4 @@ Result<std::vector<PsiStockItem>> list_stock(db::Database& db, const std::string
   return list;
 }
 
-PsiResult PsiListStock(db::Database& db, const std::string& keyword) { return to_psi_result(list_stock(db, keyword)); }
-
 }  // namespace orlu::core

@@ -9,7 +9,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -36,8 +35,6 @@ ORLU_JSON_FIELDS(PsiStockItem, product_id, product_code, product_name, spec, uni
 // keeps the rows whose product name or code is LIKE "%" + keyword + "%", the
 // keyword taken as given (its own "%" and "_" are wildcards).
 [[nodiscard]] Result<std::vector<PsiStockItem>> list_stock(db::Database& db, const std::string& keyword);
-// list_stock as the interface answers it.
-PsiResult PsiListStock(db::Database& db, const std::string& keyword);
 
 // The read, for checking its query plan.
 namespace stock_list_sql {

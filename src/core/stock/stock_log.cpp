@@ -60,11 +60,4 @@ Result<std::vector<PsiLowStockItem>> list_low_stock(db::Database& db) {
   });
 }
 
-PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::string& biz_type,
-                          const std::string& start_date, const std::string& end_date) {
-  return to_psi_result(list_stock_log(db, product_id, biz_type, start_date, end_date));
-}
-
-PsiResult PsiListLowStock(db::Database& db) { return to_psi_result(list_low_stock(db)); }
-
 }  // namespace orlu::core

@@ -10,7 +10,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::core {
@@ -69,11 +68,6 @@ std::string stock_log_label(std::string_view biz_type);
 // above 0 whose stock over all warehouses is below it, the largest shortfall
 // first; no row limit.
 [[nodiscard]] Result<std::vector<PsiLowStockItem>> list_low_stock(db::Database& db);
-
-// The two lists as the interface answers them.
-PsiResult PsiListStockLog(db::Database& db, std::int64_t product_id, const std::string& biz_type,
-                          const std::string& start_date, const std::string& end_date);
-PsiResult PsiListLowStock(db::Database& db);
 
 // The reads, for checking their query plans.
 namespace stock_log_sql {

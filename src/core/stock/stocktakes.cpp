@@ -145,18 +145,4 @@ Result<PsiSystemStock> get_system_stock(db::Database& db, std::int64_t product_i
   return PsiSystemStock{ledger_quantity((*row)->get_double(0)) + 0.0, (*row)->get_double(1)};
 }
 
-PsiResult PsiListStockAdjusts(db::Database& db, const std::string& keyword) {
-  return to_psi_result(list_stock_adjusts(db, keyword));
-}
-PsiResult PsiGetStockAdjust(db::Database& db, std::int64_t id) { return to_psi_result(get_stock_adjust(db, id)); }
-PsiResult PsiSaveStockAdjust(db::Database& db, PsiStockAdjust adjust) {
-  return to_psi_result(save_stock_adjust(db, std::move(adjust)), kStockAdjustSaved);
-}
-PsiResult PsiDeleteStockAdjust(db::Database& db, std::int64_t id) {
-  return to_psi_result(delete_stock_adjust(db, id), kDeleted);
-}
-PsiResult PsiGetSystemStock(db::Database& db, std::int64_t product_id, std::int64_t warehouse_id) {
-  return to_psi_result(get_system_stock(db, product_id, warehouse_id));
-}
-
 }  // namespace orlu::core

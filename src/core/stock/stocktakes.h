@@ -11,7 +11,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/stock/stock_document_records.h"
 #include "db/database.h"
 
@@ -41,13 +40,7 @@ ORLU_JSON_FIELDS(PsiSystemStock, quantity, cost_price)
 [[nodiscard]] Result<PsiSystemStock> get_system_stock(db::Database& db, std::int64_t product_id,
                                                       std::int64_t warehouse_id);
 
-// The operations above as the interface answers them: "盘点单保存成功" with
-// the record, "已删除".
+// The message of a saved stocktake.
 inline constexpr const char* kStockAdjustSaved = "盘点单保存成功";
-PsiResult PsiListStockAdjusts(db::Database& db, const std::string& keyword);
-PsiResult PsiGetStockAdjust(db::Database& db, std::int64_t id);
-PsiResult PsiSaveStockAdjust(db::Database& db, PsiStockAdjust adjust);
-PsiResult PsiDeleteStockAdjust(db::Database& db, std::int64_t id);
-PsiResult PsiGetSystemStock(db::Database& db, std::int64_t product_id, std::int64_t warehouse_id);
 
 }  // namespace orlu::core

@@ -161,15 +161,4 @@ Status delete_stock_transfer(db::Database& db, std::int64_t id) {
   return stock_flow::delete_document(db, kTransferTables, id);
 }
 
-PsiResult PsiListStockTransfers(db::Database& db, const std::string& keyword) {
-  return to_psi_result(list_stock_transfers(db, keyword));
-}
-PsiResult PsiGetStockTransfer(db::Database& db, std::int64_t id) { return to_psi_result(get_stock_transfer(db, id)); }
-PsiResult PsiSaveStockTransfer(db::Database& db, PsiStockTransfer transfer) {
-  return to_psi_result(save_stock_transfer(db, std::move(transfer)), kStockTransferSaved);
-}
-PsiResult PsiDeleteStockTransfer(db::Database& db, std::int64_t id) {
-  return to_psi_result(delete_stock_transfer(db, id), kDeleted);
-}
-
 }  // namespace orlu::core

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 #include "core/stock/stock_document_records.h"
 #include "db/database.h"
 
@@ -32,12 +31,7 @@ namespace orlu::core {
 // for an id that names none.
 [[nodiscard]] Status delete_stock_transfer(db::Database& db, std::int64_t id);
 
-// The operations above as the interface answers them: "调拨单保存成功" with
-// the record, "已删除".
+// The message of a saved transfer.
 inline constexpr const char* kStockTransferSaved = "调拨单保存成功";
-PsiResult PsiListStockTransfers(db::Database& db, const std::string& keyword);
-PsiResult PsiGetStockTransfer(db::Database& db, std::int64_t id);
-PsiResult PsiSaveStockTransfer(db::Database& db, PsiStockTransfer transfer);
-PsiResult PsiDeleteStockTransfer(db::Database& db, std::int64_t id);
 
 }  // namespace orlu::core
