@@ -28,13 +28,16 @@
 #include "support/child_process.h"
 #include "support/faulty_disk.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::books {
 namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
 using orlu::testing::FaultyDisk;
+using orlu::testing::succeeded;
 
 // No operation here needs more writes and flushes than this; reaching it
 // means the loop never got through.
@@ -126,27 +129,27 @@ TEST_F(IoFaultTest, FailedApprovalLeavesTheBookAsItWas) {
   const std::int64_t product = scalar_int("SELECT id FROM product WHERE code = 'P1'");
   const std::int64_t warehouse = scalar_int("SELECT id FROM warehouse ORDER BY is_default DESC, id LIMIT 1");
   auto db = current_book_ref().db;
-  PsiResult saved =
-      core::PsiSavePurchaseOrder(*db, testing::purchase_order(warehouse, {testing::purchase_line(product, 3, 2.5)}));
-  ASSERT_TRUE(saved.success) << saved.message;
-  const std::int64_t order = saved.data.value("id", std::int64_t{0});
+  auto saved =
+      core::save_purchase_order(*db, testing::purchase_order(warehouse, {testing::purchase_line(product, 3, 2.5)}));
+  ASSERT_TRUE(succeeded(saved));
+  const std::int64_t order = saved->row.id;
 
   std::int64_t failures = 0;
   bool through = false;
   for (std::int64_t n = 1; n < kMaxSteps && !through; ++n) {
     const std::string before = dump(*db);
     disk_.arm(n);
-    PsiResult r = core::PsiApprovePurchaseOrder(*db, order);
+    auto r = core::approve_purchase_order(*db, order);
     disk_.disarm();
     if (!disk_.injected()) {
-      ASSERT_TRUE(r.success) << r.message;
+      ASSERT_TRUE(succeeded(r));
       through = true;
-    } else if (!r.success) {
+    } else if (!r) {
       ++failures;
-      EXPECT_EQ(dump(*db), before) << "fault at write/sync " << n << ": " << r.message;
+      EXPECT_EQ(dump(*db), before) << "fault at write/sync " << n << ": " << error_text(r);
     } else {
       // A failure the operation got past: the order is approved all the same; undone for the next round.
-      ASSERT_TRUE(core::PsiUnapprovePurchaseOrder(*db, order).success);
+      ASSERT_TRUE(succeeded(core::unapprove_purchase_order(*db, order)));
     }
     if (::testing::Test::HasFailure()) break;
   }

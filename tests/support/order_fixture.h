@@ -88,6 +88,12 @@ class WithOrders : public Base {
     EXPECT_TRUE(r) << user_text(r.error());
     return r ? r->row.id : 0;
   }
+  // The follow-ups' warnings of a committed change ("" or "；…"); fails the
+  // test when the change failed.
+  static std::string warnings_of(const Result<core::Committed>& r) {
+    EXPECT_TRUE(r) << user_text(r.error());
+    return r ? r->warnings : std::string();
+  }
 };
 
 class OrderBookTest : public WithOrders<OpenBookTest> {};

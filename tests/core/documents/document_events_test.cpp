@@ -9,20 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "app/bindings.h"
 #include "base/config_dir.h"
 #include "base/files.h"
-#include "core/master_data/pay_methods.h"
 #include "core/master_data/warehouses.h"
 #include "core/orders/purchase_orders.h"
+#include "support/binding_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
+using testing::error_text;
 using testing::purchase_line;
 using testing::purchase_order;
+using testing::succeeded;
 
-class DocumentEvents : public testing::OrderBookTest {
+class DocumentEvents : public testing::WithBindings<testing::OrderBookTest, register_master_data_bindings> {
  protected:
   // Everything the application log holds so far, all days together.
   std::string log_text() {
@@ -73,14 +77,12 @@ TEST_F(DocumentEvents, SubscribersInOrderWarningsJoinedFailuresOnlyLogged) {
 
   const std::int64_t warehouse = add_warehouse("主仓");
   const std::int64_t product = add_product("X");
-  auto saved = PsiSavePurchaseOrder(db(), purchase_order(warehouse, {purchase_line(product, 2, 5)}));
-  ASSERT_TRUE(saved.success);
-  EXPECT_EQ(saved.message, "保存成功；提醒一；提醒二");
-  const std::int64_t id = saved.data["id"].get<std::int64_t>();
+  auto saved = save_purchase_order(db(), purchase_order(warehouse, {purchase_line(product, 2, 5)}));
+  ASSERT_TRUE(succeeded(saved));
+  EXPECT_EQ(saved->warnings, "；提醒一；提醒二");
+  const std::int64_t id = saved->row.id;
 
-  auto deleted = PsiDeletePurchaseOrder(db(), id);
-  EXPECT_TRUE(deleted.success);
-  EXPECT_EQ(deleted.message, "已删除；提醒一；提醒二");
+  EXPECT_EQ(warnings_of(delete_purchase_order(db(), id)), "；提醒一；提醒二");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM purchase_order WHERE id = ?", {id}).as_int(), 0) << "the deletion stands";
   EXPECT_EQ(seen_, (std::vector<std::string>{"甲 purchase 0", "乙 purchase 0", "丙 purchase 0", "丁 purchase 0",
                                              "戊 purchase 0", "甲 purchase 3", "乙 purchase 3", "丙 purchase 3",
@@ -91,19 +93,19 @@ TEST_F(DocumentEvents, SubscribersInOrderWarningsJoinedFailuresOnlyLogged) {
 
   // Once the scoped subscribers are gone, nothing extends the answer.
   while (!installed.empty()) installed.pop_back();  // the newest first
-  EXPECT_EQ(PsiDeletePurchaseOrder(db(), id).message, "已删除");
+  EXPECT_EQ(warnings_of(delete_purchase_order(db(), id)), "");
 }
 
 TEST_F(DocumentEvents, MasterRowDeletedAfterTheDeletionHasCommitted) {
   ScopedDocumentSubscriber subscribed(recorder("甲", [] { return EventReply(std::string()); }));
   const std::int64_t id = exec("INSERT INTO pay_method (name, status) VALUES ('代金券', 1)");
-  EXPECT_EQ(PsiDeletePayMethod(db(), id).message, "已删除");
+  EXPECT_EQ(call("PsiDeletePayMethod", Json::array({id}))["message"], "已删除");
   EXPECT_EQ(seen_, (std::vector<std::string>{"甲 pay_method rows=0"}));
 
   // A refused deletion publishes nothing.
   seen_.clear();
   const std::int64_t main = scalar("SELECT id FROM warehouse WHERE is_default = 1").as_int();
-  EXPECT_EQ(PsiDeleteWarehouse(db(), main).message, "默认仓库不能删除，请先指定其它仓库为默认");
+  EXPECT_EQ(error_text(delete_warehouse(db(), main)), "默认仓库不能删除，请先指定其它仓库为默认");
   EXPECT_TRUE(seen_.empty());
 }
 

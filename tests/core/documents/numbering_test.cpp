@@ -16,6 +16,7 @@
 #include "core/orders/sales_orders.h"
 #include "db/tx_helpers.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using namespace std::chrono;
 using testing::purchase_line;
 using testing::sales_line;
+using testing::succeeded;
 
 class DocumentNumbers : public testing::OrderBookTest {
  protected:
@@ -33,15 +35,15 @@ class DocumentNumbers : public testing::OrderBookTest {
     set_stock(product_, warehouse_, 1000, 1);
   }
   std::string save_sales() {
-    auto r = PsiSaveSalesOrder(db(), testing::sales_order(warehouse_, {sales_line(product_, 1, 10)}));
-    EXPECT_TRUE(r.success) << r.message;
-    last_id_ = r.data.value("id", std::int64_t{0});
-    return r.data.value("order_no", std::string());
+    auto r = save_sales_order(db(), testing::sales_order(warehouse_, {sales_line(product_, 1, 10)}));
+    EXPECT_TRUE(succeeded(r));
+    last_id_ = r ? r->row.id : 0;
+    return r ? r->row.order_no : std::string();
   }
   std::string save_purchase() {
-    auto r = PsiSavePurchaseOrder(db(), testing::purchase_order(warehouse_, {purchase_line(product_, 1, 10)}));
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data.value("order_no", std::string());
+    auto r = save_purchase_order(db(), testing::purchase_order(warehouse_, {purchase_line(product_, 1, 10)}));
+    EXPECT_TRUE(succeeded(r));
+    return r ? r->row.order_no : std::string();
   }
 
   testing::ScopedTimeZone tz_{"UTC0"};
@@ -55,9 +57,9 @@ class DocumentNumbers : public testing::OrderBookTest {
 TEST_F(DocumentNumbers, ADeletedNumberIsNotHandedOutAgainAndEachDayStartsAtOne) {
   EXPECT_EQ(save_sales(), "SO20261214001");
   EXPECT_EQ(save_sales(), "SO20261214002");
-  ASSERT_TRUE(PsiDeleteSalesOrder(db(), last_id_).success);
+  ASSERT_TRUE(succeeded(delete_sales_order(db(), last_id_)));
   EXPECT_EQ(save_sales(), "SO20261214003");
-  ASSERT_TRUE(PsiDeleteSalesOrder(db(), last_id_).success);
+  ASSERT_TRUE(succeeded(delete_sales_order(db(), last_id_)));
   // A number drawn and never saved is spent as well.
   EXPECT_EQ(psiNextOrderNo(db(), "SO", "sales_order"), "SO20261214004");
   EXPECT_EQ(save_sales(), "SO20261214005");

@@ -15,11 +15,14 @@
 #include "base/clock.h"
 #include "books/current_book.h"
 #include "support/book_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
 using namespace std::chrono;
+using testing::error_text;
+using testing::succeeded;
 
 class ProductsTest : public testing::OpenBookTest {
  protected:
@@ -28,9 +31,9 @@ class ProductsTest : public testing::OpenBookTest {
   ScopedClock fixed_{[this] { return clock_; }};
 
   PsiProduct saved(PsiProduct p) {
-    auto r = PsiSaveProduct(std::move(p));
-    EXPECT_TRUE(r.success) << r.message;
-    return r.success ? r.data.get<PsiProduct>() : PsiProduct{};
+    auto r = save_product(db(), std::move(p));
+    EXPECT_TRUE(succeeded(r));
+    return r ? r->row : PsiProduct{};
   }
   PsiProduct named(const char* name) {
     PsiProduct p;
@@ -40,14 +43,14 @@ class ProductsTest : public testing::OpenBookTest {
     return saved(p);
   }
   std::vector<PsiProduct> list(const std::string& keyword = "") {
-    auto r = PsiListProducts(keyword);
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data.get<std::vector<PsiProduct>>();
+    auto r = list_products(db(), keyword);
+    EXPECT_TRUE(succeeded(r));
+    return r ? *r : std::vector<PsiProduct>{};
   }
   std::vector<PsiProduct> bin(const std::string& keyword = "") {
-    auto r = PsiListDeletedProducts(keyword);
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data.get<std::vector<PsiProduct>>();
+    auto r = list_deleted_products(db(), keyword);
+    EXPECT_TRUE(succeeded(r));
+    return r ? *r : std::vector<PsiProduct>{};
   }
   void add_stock(std::int64_t product, std::int64_t warehouse, double qty) {
     exec("INSERT INTO stock (product_id, warehouse_id, quantity, cost_price) VALUES (?, ?, ?, 1)",
@@ -56,7 +59,7 @@ class ProductsTest : public testing::OpenBookTest {
 };
 
 TEST_F(ProductsTest, SaveNewAndExisting) {
-  EXPECT_EQ(PsiSaveProduct({}).message, "商品名称不能为空");
+  EXPECT_EQ(error_text(save_product(db(), {})), "商品名称不能为空");
 
   PsiProduct p;
   p.name = "  ";  // blanks pass
@@ -66,10 +69,10 @@ TEST_F(ProductsTest, SaveNewAndExisting) {
   p.is_shared = -1;
   p.category_name = "饮料/果汁";
   p.brand_name = "牌子";
-  auto r = PsiSaveProduct(p);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "添加成功");
-  auto out = r.data.get<PsiProduct>();
+  auto r = save_product(db(), p);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_TRUE(r->added);
+  auto out = r->row;
   EXPECT_GT(out.id, 0);
   EXPECT_EQ(out.code, "P0001");
   EXPECT_EQ(out.status, 1);
@@ -95,9 +98,9 @@ TEST_F(ProductsTest, SaveNewAndExisting) {
   out.status = 0;
   out.code = " C-1 ";
   clock_ += hours{1};
-  r = PsiSaveProduct(out);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "保存成功");
+  r = save_product(db(), out);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_FALSE(r->added);
   EXPECT_EQ(scalar("SELECT status || '|' || code || '|' || updated_at FROM product WHERE id = ?", {out.id}).as_text(),
             "0| C-1 |2025-03-14 10:00:00");
   EXPECT_EQ(list().size(), 1u);  // disabled products stay listed
@@ -109,15 +112,15 @@ TEST_F(ProductsTest, ACodeHeldByAnotherProductIsRefused) {
   second.name = "乙";
   second.code = first.code;
   second.units = {{"箱", 12, 0, 0}};
-  auto r = PsiSaveProduct(second);
-  EXPECT_FALSE(r.success);
-  EXPECT_NE(r.message.find("UNIQUE"), std::string::npos) << r.message;
+  auto r = save_product(db(), second);
+  EXPECT_FALSE(r);
+  EXPECT_NE(error_text(r).find("UNIQUE"), std::string::npos) << error_text(r);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM product").as_int(), 1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM product_unit_conv").as_int(), 0);
 
   // Also when the holder is in the recycle bin.
-  ASSERT_TRUE(PsiDeleteProduct(first.id).success);
-  EXPECT_FALSE(PsiSaveProduct(second).success);
+  ASSERT_TRUE(succeeded(delete_product(db(), first.id)));
+  EXPECT_FALSE(save_product(db(), second));
 }
 
 TEST_F(ProductsTest, NextCodeSkipsCodesInTheRecycleBin) {
@@ -189,12 +192,12 @@ TEST_F(ProductsTest, SavesAtTheSameMomentEachGetACodeOfTheirOwn) {
   {
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([t, &failures] {
+      threads.emplace_back([this, t, &failures] {
         for (int i = 0; i < kSaves; ++i) {
           PsiProduct p;
           p.name = fmt::format("并发{}-{}", t, i);
-          auto r = PsiSaveProduct(p);
-          if (!r.success) failures[t].push_back(r.message);
+          auto r = save_product(db(), p);
+          if (!r) failures[t].push_back(error_text(r));
         }
       });
     }
@@ -251,12 +254,10 @@ TEST_F(ProductsTest, RecycleBin) {
   add_stock(a.id, 2, -5);
   add_stock(b.id, 1, 0.5);
 
-  EXPECT_EQ(PsiDeleteProduct(b.id).message, "该商品有库存记录，无法删除");
-  auto r = PsiDeleteProduct(a.id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已移入回收站");
+  EXPECT_EQ(error_text(delete_product(db(), b.id)), "该商品有库存记录，无法删除");
+  EXPECT_TRUE(succeeded(delete_product(db(), a.id)));
   clock_ += minutes{1};
-  ASSERT_TRUE(PsiDeleteProduct(c.id).success);
+  ASSERT_TRUE(succeeded(delete_product(db(), c.id)));
 
   auto live = list();
   ASSERT_EQ(live.size(), 1u);
@@ -270,11 +271,9 @@ TEST_F(ProductsTest, RecycleBin) {
 
   // Restoring refreshes updated_at, also for a live product.
   clock_ += hours{1};
-  r = PsiRestoreProduct(a.id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已恢复");
+  EXPECT_TRUE(succeeded(restore_product(db(), a.id)));
   EXPECT_EQ(list().size(), 2u);
-  ASSERT_TRUE(PsiRestoreProduct(b.id).success);
+  ASSERT_TRUE(succeeded(restore_product(db(), b.id)));
   EXPECT_EQ(scalar("SELECT deleted_at || '|' || updated_at FROM product WHERE id = ?", {b.id}).as_text(),
             "|2025-03-14 10:01:00");
 }
@@ -304,9 +303,9 @@ TEST_F(ProductsTest, PurgeGuards) {
     p.units = {{"箱", 2, 0, 0}};
     p = saved(p);
     exec(c.insert, {p.id});
-    auto r = PsiPurgeProduct(p.id);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = purge_product(db(), p.id);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM product WHERE id = ?", {p.id}).as_int(), 1);
     EXPECT_EQ(psiLoadProductUnits(db(), p.id).size(), 1u);
   }
@@ -315,15 +314,13 @@ TEST_F(ProductsTest, PurgeGuards) {
   auto both = named("y");
   add_stock(both.id, 1, 3);
   exec("INSERT INTO purchase_order_item (order_id, product_id) VALUES (1, ?)", {both.id});
-  EXPECT_EQ(PsiPurgeProduct(both.id).message, "该商品已有采购单记录，不允许彻底删除，可保留在回收站");
+  EXPECT_EQ(error_text(purge_product(db(), both.id)), "该商品已有采购单记录，不允许彻底删除，可保留在回收站");
 
   PsiProduct free;
   free.name = "z";
   free.units = {{"箱", 2, 0, 0}};
   free = saved(free);
-  auto r = PsiPurgeProduct(free.id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已彻底删除");
+  EXPECT_TRUE(succeeded(purge_product(db(), free.id)));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM product WHERE id = ?", {free.id}).as_int(), 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM product_unit_conv WHERE product_id = ?", {free.id}).as_int(), 0);
 }
@@ -331,28 +328,28 @@ TEST_F(ProductsTest, PurgeGuards) {
 TEST_F(ProductsTest, FailedStatementsAreReported) {
   auto p = named("甲");
   exec("CREATE TRIGGER no_bin BEFORE UPDATE OF deleted_at ON product BEGIN SELECT RAISE(ABORT, '拒绝'); END");
-  auto r = PsiDeleteProduct(p.id);
-  EXPECT_FALSE(r.success);
-  EXPECT_NE(r.message.find("拒绝"), std::string::npos) << r.message;
-  r = PsiRestoreProduct(p.id);
-  EXPECT_FALSE(r.success);
+  auto r = delete_product(db(), p.id);
+  EXPECT_FALSE(r);
+  EXPECT_NE(error_text(r).find("拒绝"), std::string::npos) << error_text(r);
+  r = restore_product(db(), p.id);
+  EXPECT_FALSE(r);
 
   exec("CREATE TRIGGER no_units BEFORE INSERT ON product_unit_conv BEGIN SELECT RAISE(ABORT, '单位失败'); END");
   p.units = {{"箱", 2, 0, 0}};
   p.remark = "改了";
-  r = PsiSaveProduct(p);
-  EXPECT_FALSE(r.success);
-  EXPECT_NE(r.message.find("单位失败"), std::string::npos) << r.message;
+  auto saving = save_product(db(), p);
+  EXPECT_FALSE(saving);
+  EXPECT_NE(error_text(saving).find("单位失败"), std::string::npos) << error_text(saving);
   // The product row was not changed either.
   EXPECT_EQ(scalar("SELECT remark FROM product WHERE id = ?", {p.id}).as_text(), "");
 
   // A failing second deletion of the purge keeps the product row as well.
   exec("DROP TRIGGER no_units");
-  ASSERT_TRUE(PsiSaveProduct(p).success);
+  ASSERT_TRUE(succeeded(save_product(db(), p)));
   exec("CREATE TRIGGER no_purge BEFORE DELETE ON product_unit_conv BEGIN SELECT RAISE(ABORT, '删除失败'); END");
-  r = PsiPurgeProduct(p.id);
-  EXPECT_FALSE(r.success);
-  EXPECT_NE(r.message.find("删除失败"), std::string::npos) << r.message;
+  r = purge_product(db(), p.id);
+  EXPECT_FALSE(r);
+  EXPECT_NE(error_text(r).find("删除失败"), std::string::npos) << error_text(r);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM product WHERE id = ?", {p.id}).as_int(), 1);
 }
 
@@ -368,10 +365,15 @@ TEST_F(ProductsTest, BoundOperations) {
   auto listed = table.call("PsiListProducts", Json::array({"茶"}));
   ASSERT_TRUE(listed.ok);
   EXPECT_EQ(listed.value["data"][0]["units"][0]["unit"], "盒");
-  for (const char* name : {"PsiDeleteProduct", "PsiRestoreProduct", "PsiPurgeProduct"}) {
+  auto changed = table.call("PsiSaveProduct", Json::array({listed.value["data"][0]}));
+  ASSERT_TRUE(changed.ok) << changed.error;
+  EXPECT_EQ(changed.value["message"], "保存成功");
+  for (auto [name, message] : {std::pair{"PsiDeleteProduct", "已移入回收站"}, std::pair{"PsiRestoreProduct", "已恢复"},
+                               std::pair{"PsiPurgeProduct", "已彻底删除"}}) {
     auto out = table.call(name, Json::array({id}));
     ASSERT_TRUE(out.ok) << name;
     EXPECT_TRUE(out.value["success"].get<bool>()) << name << ": " << out.value["message"];
+    EXPECT_EQ(out.value["message"], message) << name;
   }
   auto deleted = table.call("PsiListDeletedProducts", Json::array());
   ASSERT_TRUE(deleted.ok);
@@ -380,10 +382,17 @@ TEST_F(ProductsTest, BoundOperations) {
 
 TEST(ProductsWithoutBook, AnswerThatNoBookIsOpen) {
   ASSERT_FALSE(books::psiGetDB());
-  for (const auto& r : {PsiListProducts(""), PsiSaveProduct({}), PsiDeleteProduct(1), PsiListDeletedProducts(""),
-                        PsiRestoreProduct(1), PsiPurgeProduct(1)}) {
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, books::kNoBookOpen);
+  App app(AppOptions{});
+  BindingTable table;
+  register_product_bindings(app, table);
+  for (const auto& [name, args] :
+       {std::pair{"PsiListProducts", Json::array({""})}, std::pair{"PsiSaveProduct", Json::array({Json::object()})},
+        std::pair{"PsiDeleteProduct", Json::array({1})}, std::pair{"PsiListDeletedProducts", Json::array({""})},
+        std::pair{"PsiRestoreProduct", Json::array({1})}, std::pair{"PsiPurgeProduct", Json::array({1})}}) {
+    auto out = table.call(name, args);
+    ASSERT_TRUE(out.ok) << name << ": " << out.error;
+    EXPECT_FALSE(out.value["success"].get<bool>()) << name;
+    EXPECT_EQ(out.value["message"], books::kNoBookOpen) << name;
   }
 }
 

@@ -10,9 +10,13 @@
 #include "core/reports/report_fixture.h"
 #include "core/reports/statistics.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
+
+using testing::error_text;
+using testing::json_of;
 
 class MemberFiguresTest : public testing::WithOrders<testing::ReportTest> {
  protected:
@@ -36,10 +40,10 @@ TEST_F(MemberFiguresTest, OrdersAndReportsReadTheMembershipThroughTheSeam) {
   auto got = get_sales_order(db(), order_);
   ASSERT_TRUE(got) << got.error().message;
   EXPECT_EQ(got->vip_member_name, "王五");
-  auto stats = ok(PsiReportVipStats(db(), "2026-03-01", "2026-03-31"));
+  auto stats = json_of(report_vip_stats(db(), "2026-03-01", "2026-03-31"));
   EXPECT_EQ(stats["new_members"], 1);
   EXPECT_DOUBLE_EQ(stats["recharge_amt"].get<double>(), 200);
-  EXPECT_EQ(ok(PsiReportBizDaily(db(), "2026-03-10"))["new_members"], 1);
+  EXPECT_EQ(json_of(report_biz_daily(db(), "2026-03-10"))["new_members"], 1);
 
   // Without readers the core answers as for a book without members; what it
   // reads from its own orders stays.
@@ -52,12 +56,12 @@ TEST_F(MemberFiguresTest, OrdersAndReportsReadTheMembershipThroughTheSeam) {
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ(list->front().vip_member_name, "");
-  stats = ok(PsiReportVipStats(db(), "2026-03-01", "2026-03-31"));
+  stats = json_of(report_vip_stats(db(), "2026-03-01", "2026-03-31"));
   EXPECT_EQ(stats["new_members"], 0);
   EXPECT_EQ(stats["recharge_amt"].get<double>(), 0);
   EXPECT_EQ(stats["active_members"], 1);
   EXPECT_DOUBLE_EQ(stats["member_sales_amt"].get<double>(), 60);
-  auto day = ok(PsiReportBizDaily(db(), "2026-03-10"));
+  auto day = json_of(report_biz_daily(db(), "2026-03-10"));
   EXPECT_EQ(day["new_members"], 0);
   EXPECT_EQ(day["recharge_amt"].get<double>(), 0);
   EXPECT_EQ(day["sales_count"], 1);
@@ -71,20 +75,20 @@ TEST_F(MemberFiguresTest, EachReportAsksForTheFiguresItShows) {
     return MemberActivity{7, 8, 9, 10, 11};
   };
   ScopedMemberFigures scoped{recording};
-  auto day = ok(PsiReportBizDaily(db(), "2026-03-10"));
+  auto day = json_of(report_biz_daily(db(), "2026-03-10"));
   EXPECT_EQ(day["new_members"], 7);
   EXPECT_EQ(day["recharge_amt"].get<double>(), 8);
-  auto stats = ok(PsiReportVipStats(db(), "2026-03-01", "2026-03-31"));
+  auto stats = json_of(report_vip_stats(db(), "2026-03-01", "2026-03-31"));
   EXPECT_EQ(stats["points_used"], 11);
   EXPECT_EQ(asked, (std::vector<unsigned>{member_figure::kNewMembers | member_figure::kRecharge, member_figure::kAll}));
 }
 
 TEST_F(MemberFiguresTest, AMemberNameThatCannotBeReadFailsTheRead) {
   exec("DROP TABLE vip_member");
-  auto list = PsiListSalesOrders(db(), "");
-  EXPECT_FALSE(list.success);
-  EXPECT_EQ(list.message, "数据库操作失败: no such table: vip_member");
-  EXPECT_EQ(PsiGetSalesOrder(db(), order_).message, "数据库操作失败: no such table: vip_member");
+  auto list = list_sales_orders(db(), "");
+  EXPECT_FALSE(list);
+  EXPECT_EQ(error_text(list), "数据库操作失败: no such table: vip_member");
+  EXPECT_EQ(error_text(get_sales_order(db(), order_)), "数据库操作失败: no such table: vip_member");
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include "core/orders/sales_orders.h"
 #include "db/search_index.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
 using order_flow::KeywordMatch;
+using testing::succeeded;
 
 class OrderSearch : public testing::OrderBookTest {
  protected:
@@ -43,10 +45,12 @@ class OrderSearch : public testing::OrderBookTest {
 
   template <class Order>
   std::vector<std::int64_t> ids(const order_flow::OrderKind& kind, const std::string& keyword, KeywordMatch how) {
-    auto r = order_flow::list_orders<Order>(db(), kind, keyword, how);
-    EXPECT_TRUE(r.success) << r.message;
+    auto r = order_flow::find_orders<Order>(db(), kind, keyword, how);
+    EXPECT_TRUE(succeeded(r));
     std::vector<std::int64_t> out;
-    for (const auto& o : r.data) out.push_back(o["id"]);
+    if (r) {
+      for (const auto& o : *r) out.push_back(o.id);
+    }
     return out;
   }
   std::vector<std::int64_t> sales(const std::string& keyword, KeywordMatch how = KeywordMatch::kAuto) {
@@ -231,12 +235,12 @@ TEST_F(OrderSearch, TheIndexesFollowEveryChange) {
   PsiSalesOrder order;
   order.customer_name = "新客户Zeta";
   order.items = std::vector<PsiSalesOrderItem>{testing::sales_line(product, 1, 1)};
-  auto saved = PsiSaveSalesOrder(db(), order);
-  ASSERT_TRUE(saved.success) << saved.message;
-  const std::int64_t id = saved.data["id"];
+  auto saved = save_sales_order(db(), order);
+  ASSERT_TRUE(succeeded(saved));
+  const std::int64_t id = saved->row.id;
   EXPECT_EQ(sales("zeta"), std::vector<std::int64_t>{id});
-  EXPECT_EQ(sales(saved.data["order_no"].get<std::string>()), std::vector<std::int64_t>{id});
-  ASSERT_TRUE(PsiDeleteSalesOrder(db(), id).success);
+  EXPECT_EQ(sales(saved->row.order_no), std::vector<std::int64_t>{id});
+  ASSERT_TRUE(succeeded(delete_sales_order(db(), id)));
   EXPECT_TRUE(sales("zeta").empty());
 }
 

@@ -13,13 +13,17 @@
 #include "base/clock.h"
 #include "core/documents/document_hooks.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
 using namespace std::chrono;
+using testing::error_text;
+using testing::json_of;
 using testing::purchase_line;
 using testing::purchase_order;
+using testing::succeeded;
 
 class PurchaseOrders : public testing::OrderBookTest {
  protected:
@@ -29,7 +33,7 @@ class PurchaseOrders : public testing::OrderBookTest {
     product_ = add_product("螺丝");
   }
 
-  std::int64_t save(PsiPurchaseOrder order) { return saved_id(PsiSavePurchaseOrder(db(), std::move(order))); }
+  std::int64_t save(PsiPurchaseOrder order) { return saved_id(save_purchase_order(db(), std::move(order))); }
   std::int64_t save_boxes() { return save(purchase_order(warehouse_, {purchase_line(product_, 3, 60, 12)})); }
 
   std::int64_t warehouse_ = 0;
@@ -38,7 +42,7 @@ class PurchaseOrders : public testing::OrderBookTest {
 
 TEST_F(PurchaseOrders, ApprovalReceivesBaseUnitsAndUnapprovalRestoresStockAndCost) {
   const std::int64_t boxes = save_boxes();
-  EXPECT_EQ(PsiApprovePurchaseOrder(db(), boxes).message, "审核成功，已入库");
+  EXPECT_TRUE(succeeded(approve_purchase_order(db(), boxes)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 36);
   EXPECT_DOUBLE_EQ(stock_cost(product_, warehouse_), 5);
   auto journal = db().Query("SELECT biz_type, biz_id, direction, quantity, price FROM stock_log");
@@ -51,34 +55,32 @@ TEST_F(PurchaseOrders, ApprovalReceivesBaseUnitsAndUnapprovalRestoresStockAndCos
   EXPECT_DOUBLE_EQ(row.get_double(3), 36);
   EXPECT_DOUBLE_EQ(row.get_double(4), 5);
 
-  auto again = PsiApprovePurchaseOrder(db(), boxes);
-  EXPECT_FALSE(again.success);
-  EXPECT_EQ(again.message, "单据已审核，请勿重复审核");
+  auto again = approve_purchase_order(db(), boxes);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(error_text(again), "单据已审核，请勿重复审核");
   auto edit = purchase_order(warehouse_, {purchase_line(product_, 1, 1)});
   edit.id = boxes;
-  auto saved = PsiSavePurchaseOrder(db(), edit);
-  EXPECT_FALSE(saved.success);
-  EXPECT_EQ(saved.message, "已审核单据不可修改，请先反审核");
+  auto saved = save_purchase_order(db(), edit);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(error_text(saved), "已审核单据不可修改，请先反审核");
   EXPECT_DOUBLE_EQ(count("SELECT quantity FROM purchase_order_item WHERE order_id = ?", {boxes}), 3);
 
   // A later receipt at another cost; undoing the first replays the cost of the second.
   const std::int64_t later = save(purchase_order(warehouse_, {purchase_line(product_, 10, 2)}));
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), later).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), later)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 46);
   EXPECT_DOUBLE_EQ(stock_cost(product_, warehouse_), 200.0 / 46);
 
-  auto undone = PsiUnapprovePurchaseOrder(db(), boxes);
-  EXPECT_TRUE(undone.success);
-  EXPECT_EQ(undone.message, "已反审核，库存已回滚");
+  EXPECT_TRUE(succeeded(unapprove_purchase_order(db(), boxes)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 10);
   EXPECT_DOUBLE_EQ(stock_cost(product_, warehouse_), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log WHERE biz_id = ? AND biz_type = 'purchase'", {boxes}), 0);
   EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {boxes}), 0);
-  EXPECT_EQ(PsiUnapprovePurchaseOrder(db(), boxes).message, "单据未审核，无需反审核");
+  EXPECT_EQ(error_text(unapprove_purchase_order(db(), boxes)), "单据未审核，无需反审核");
 
   // Approving again moves the stock again with a new journal row.
   const std::int64_t old_row = count("SELECT MAX(id) FROM stock_log");
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), boxes).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), boxes)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 46);
   EXPECT_GT(count("SELECT id FROM stock_log WHERE biz_id = ? AND biz_type = 'purchase'", {boxes}), old_row);
 }
@@ -99,12 +101,12 @@ TEST_F(PurchaseOrders, SaveRefusesBadLines) {
       {{purchase_line(product_, 0, -1)}, "商品数量必须大于0"},
   };
   for (const auto& c : cases) {
-    auto r = PsiSavePurchaseOrder(db(), purchase_order(warehouse_, c.lines));
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_purchase_order(db(), purchase_order(warehouse_, c.lines));
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
   }
   PsiPurchaseOrder no_list;
-  EXPECT_EQ(PsiSavePurchaseOrder(db(), no_list).message, "请添加商品明细");
+  EXPECT_EQ(error_text(save_purchase_order(db(), no_list)), "请添加商品明细");
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
 }
 
@@ -147,9 +149,9 @@ TEST_F(PurchaseOrders, SaveRefusesValuesOutOfRangeAndProductsThatDoNotExistStori
     auto order = purchase_order(0, {named("新零件"), c.line});
     order.supplier_name = "新供应商";
     order.warehouse_name = "新仓库";
-    auto r = PsiSavePurchaseOrder(db(), order);
-    EXPECT_FALSE(r.success) << c.message;
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_purchase_order(db(), order);
+    EXPECT_FALSE(r) << c.message;
+    EXPECT_EQ(error_text(r), c.message);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order_item"), 0);
@@ -160,7 +162,7 @@ TEST_F(PurchaseOrders, SaveRefusesValuesOutOfRangeAndProductsThatDoNotExistStori
   // At the limit a line is saved, and the order goes through approval with a
   // finite stock and amount.
   const std::int64_t id = save(purchase_order(warehouse_, {purchase_line(product_, 1e12, 1)}));
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), id)));
   EXPECT_EQ(stock_qty(product_, warehouse_), 1e12);
   EXPECT_EQ(count("SELECT total_amount FROM purchase_order WHERE id = ?", {id}), 1000000000000);
   // A name without an id is still created, once.
@@ -175,10 +177,9 @@ TEST_F(PurchaseOrders, SaveNumbersStampsRoundsAndAnswersTheOrder) {
                                   purchase_line(product_, 3, 60, 12)});
   order.supplier_name = " 新供应商 ";
   order.remark = "备注";
-  auto r = PsiSavePurchaseOrder(db(), order);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "保存成功");
-  const Json& d = r.data;
+  auto r = save_purchase_order(db(), order);
+  ASSERT_TRUE(succeeded(r));
+  const Json d = Json(r->row);
   EXPECT_EQ(d["order_no"], "PO20260314001");
   EXPECT_EQ(d["order_date"], "2026-03-14");
   EXPECT_EQ(d["warehouse_id"], warehouse_);     // the default warehouse
@@ -197,7 +198,7 @@ TEST_F(PurchaseOrders, SaveNumbersStampsRoundsAndAnswersTheOrder) {
       1);
   EXPECT_EQ(count("SELECT operator_id FROM purchase_order WHERE id = ?", {id}), 0);
   EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {id}), 0);
-  EXPECT_EQ(saved_id(PsiSavePurchaseOrder(db(), order)) - id, 1);
+  EXPECT_EQ(saved_id(save_purchase_order(db(), order)) - id, 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order WHERE order_no = 'PO20260314002'"), 1);
 }
 
@@ -213,8 +214,7 @@ TEST_F(PurchaseOrders, ResaveKeepsNumberOperatorAndPaymentsAndReplacesLines) {
   auto edit = purchase_order(warehouse_, {purchase_line(product_, 1, 20), purchase_line(product_, 2, 10)});
   edit.id = id;
   edit.order_date = "";
-  auto r = PsiSavePurchaseOrder(db(), edit);
-  ASSERT_TRUE(r.success) << r.message;
+  ASSERT_TRUE(succeeded(save_purchase_order(db(), edit)));
   auto row = db().QueryRow(
       "SELECT order_no, operator_id, operator_name, paid_amount, payment_status, total_amount, order_date "
       "FROM purchase_order WHERE id = ?",
@@ -235,67 +235,69 @@ TEST_F(PurchaseOrders, ReadingAndListing) {
   const std::int64_t id = save_boxes();
   exec("UPDATE purchase_order_item SET unit = NULL WHERE order_id = ?", {id});
   exec("UPDATE product SET unit = '盒' WHERE id = ?", {product_});
-  auto got = PsiGetPurchaseOrder(db(), id);
-  ASSERT_TRUE(got.success) << got.message;
-  EXPECT_EQ(got.message, "");
-  EXPECT_EQ(got.data["warehouse_name"], "主仓");
-  ASSERT_EQ(got.data["items"].size(), 1u);
-  EXPECT_EQ(got.data["items"][0]["product_name"], "螺丝");
-  EXPECT_EQ(got.data["items"][0]["product_code"], "C-螺丝");
-  EXPECT_EQ(got.data["items"][0]["unit"], "盒");
-  EXPECT_DOUBLE_EQ(got.data["items"][0]["unit_factor"].get<double>(), 12);
-  EXPECT_EQ(got.data["batches"], Json::array());
+  auto read = get_purchase_order(db(), id);
+  ASSERT_TRUE(succeeded(read));
+  const Json got = json_of(read);
+  EXPECT_EQ(got["warehouse_name"], "主仓");
+  ASSERT_EQ(got["items"].size(), 1u);
+  EXPECT_EQ(got["items"][0]["product_name"], "螺丝");
+  EXPECT_EQ(got["items"][0]["product_code"], "C-螺丝");
+  EXPECT_EQ(got["items"][0]["unit"], "盒");
+  EXPECT_DOUBLE_EQ(got["items"][0]["unit_factor"].get<double>(), 12);
+  EXPECT_EQ(got["batches"], Json::array());
 
-  auto missing = PsiGetPurchaseOrder(db(), id + 100);
-  EXPECT_FALSE(missing.success);
-  EXPECT_EQ(missing.message, "订单不存在");
+  auto missing = get_purchase_order(db(), id + 100);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(error_text(missing), "订单不存在");
 
   auto named = purchase_order(warehouse_, {purchase_line(product_, 1, 1)});
   named.supplier_name = "华东五金";
   save(named);
-  auto all = PsiListPurchaseOrders(db(), "");
-  ASSERT_TRUE(all.success);
-  ASSERT_EQ(all.data.size(), 2u);
-  EXPECT_EQ(all.data[0]["supplier_name"], "华东五金");  // newest first
-  EXPECT_TRUE(all.data[0]["items"].is_null());
-  EXPECT_EQ(PsiListPurchaseOrders(db(), "五金").data.size(), 1u);
-  EXPECT_EQ(PsiListPurchaseOrders(db(), "po").data.size(), 2u);  // number, letters of any case
-  EXPECT_EQ(PsiListPurchaseOrders(db(), "无此单").data, Json::array());
+  auto listed = list_purchase_orders(db(), "");
+  ASSERT_TRUE(succeeded(listed));
+  const Json all = json_of(listed);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]["supplier_name"], "华东五金");  // newest first
+  EXPECT_TRUE(all[0]["items"].is_null());
+  EXPECT_EQ(json_of(list_purchase_orders(db(), "五金")).size(), 1u);
+  EXPECT_EQ(json_of(list_purchase_orders(db(), "po")).size(), 2u);  // number, letters of any case
+  EXPECT_EQ(json_of(list_purchase_orders(db(), "无此单")), Json::array());
 
   for (int i = 0; i < 205; ++i) {
     exec("INSERT INTO purchase_order (order_no, order_date) VALUES (?, '2026-01-01')", {fmt::format("X{}", i)});
   }
-  auto capped = PsiListPurchaseOrders(db(), "");
-  ASSERT_EQ(capped.data.size(), 200u);
-  EXPECT_EQ(capped.data[0]["order_no"], "X204");
+  const Json capped = json_of(list_purchase_orders(db(), ""));
+  ASSERT_EQ(capped.size(), 200u);
+  EXPECT_EQ(capped[0]["order_no"], "X204");
 }
 
 TEST_F(PurchaseOrders, ApprovalGuards) {
-  EXPECT_EQ(PsiApprovePurchaseOrder(db(), 99).message, "订单不存在");
-  EXPECT_EQ(PsiUnapprovePurchaseOrder(db(), 99).message, "订单不存在");
+  EXPECT_EQ(error_text(approve_purchase_order(db(), 99)), "订单不存在");
+  EXPECT_EQ(error_text(unapprove_purchase_order(db(), 99)), "订单不存在");
   auto edit = purchase_order(warehouse_, {purchase_line(product_, 1, 1)});
   edit.id = 99;
-  EXPECT_EQ(PsiSavePurchaseOrder(db(), edit).message, "订单不存在");
+  EXPECT_EQ(error_text(save_purchase_order(db(), edit)), "订单不存在");
 
   const std::int64_t no_lines =
       exec("INSERT INTO purchase_order (order_no, order_date, warehouse_id) VALUES ('PO-X', '', ?)", {warehouse_});
-  EXPECT_EQ(PsiApprovePurchaseOrder(db(), no_lines).message, "单据无明细，无法审核");
+  EXPECT_EQ(error_text(approve_purchase_order(db(), no_lines)), "单据无明细，无法审核");
 
   const std::int64_t id = save_boxes();
   exec("UPDATE purchase_order SET warehouse_id = NULL WHERE id = ?", {id});
-  EXPECT_EQ(PsiApprovePurchaseOrder(db(), id).message, "单据未选择仓库，无法入库，请编辑单据选择仓库后再审核");
+  EXPECT_EQ(error_text(approve_purchase_order(db(), id)), "单据未选择仓库，无法入库，请编辑单据选择仓库后再审核");
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock"), 0);
 }
 
 TEST_F(PurchaseOrders, OfTwoSimultaneousApprovalsOnlyOneMovesStock) {
   const std::int64_t id = save_boxes();
-  PsiResult results[2];
+  Result<Committed> results[2];
   {
-    std::jthread a([&] { results[0] = PsiApprovePurchaseOrder(db(), id); });
-    std::jthread b([&] { results[1] = PsiApprovePurchaseOrder(db(), id); });
+    std::jthread a([&] { results[0] = approve_purchase_order(db(), id); });
+    std::jthread b([&] { results[1] = approve_purchase_order(db(), id); });
   }
-  EXPECT_NE(results[0].success, results[1].success) << results[0].message << " / " << results[1].message;
-  EXPECT_EQ((results[0].success ? results[1] : results[0]).message, "单据已审核，请勿重复审核");
+  EXPECT_NE(results[0].has_value(), results[1].has_value())
+      << error_text(results[0]) << " / " << error_text(results[1]);
+  EXPECT_EQ(error_text(results[0] ? results[1] : results[0]), "单据已审核，请勿重复审核");
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 36);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 1);
 }
@@ -303,7 +305,7 @@ TEST_F(PurchaseOrders, OfTwoSimultaneousApprovalsOnlyOneMovesStock) {
 TEST_F(PurchaseOrders, UntrackedLinesMoveNothing) {
   const std::int64_t service = add_product("安装服务", 0);
   const std::int64_t id = save(purchase_order(warehouse_, {purchase_line(service, 2, 50)}));
-  EXPECT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  EXPECT_TRUE(succeeded(approve_purchase_order(db(), id)));
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock"), 0);
   EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {id}), 1);
@@ -311,9 +313,9 @@ TEST_F(PurchaseOrders, UntrackedLinesMoveNothing) {
 
 TEST_F(PurchaseOrders, DeletionUndoesAnApprovedOrderAndKeepsItsPayments) {
   const std::int64_t first = save(purchase_order(warehouse_, {purchase_line(product_, 10, 2)}));
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), first).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), first)));
   const std::int64_t id = save_boxes();
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), id)));
   exec("INSERT INTO payment_record (biz_type, order_id, amount, pay_date) VALUES ('purchase', ?, 50, '2026-01-01')",
        {id});
   exec(
@@ -321,9 +323,7 @@ TEST_F(PurchaseOrders, DeletionUndoesAnApprovedOrderAndKeepsItsPayments) {
       "VALUES ('purchase', ?, 0, ?, 'B1', 3)",
       {id, product_});
 
-  auto r = PsiDeletePurchaseOrder(db(), id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已删除");
+  EXPECT_TRUE(succeeded(delete_purchase_order(db(), id)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 10);
   EXPECT_DOUBLE_EQ(stock_cost(product_, warehouse_), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order WHERE id = ?", {id}), 0);
@@ -331,7 +331,7 @@ TEST_F(PurchaseOrders, DeletionUndoesAnApprovedOrderAndKeepsItsPayments) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM order_item_batch WHERE order_id = ?", {id}), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM payment_record WHERE order_id = ?", {id}), 1);
   // No status or existence test.
-  EXPECT_EQ(PsiDeletePurchaseOrder(db(), 999).message, "已删除");
+  EXPECT_TRUE(succeeded(delete_purchase_order(db(), 999)));
 }
 
 // Records every hook call; a hook named in `failing` answers an error after
@@ -373,9 +373,9 @@ TEST_F(PurchaseOrders, BatchHooksRunInsideTheTransactionAndTheirFailureRollsBack
   order.batches = std::vector<OrderAllocation>{{0, product_, "L1", "", "", 3}};
 
   hooks.failing = "save:purchase:1";
-  auto refused = PsiSavePurchaseOrder(db(), order);
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "保存批次分配失败：save:purchase:1 出错");
+  auto refused = save_purchase_order(db(), order);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(error_text(refused), "保存批次分配失败：save:purchase:1 出错");
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_batch_log"), 0);
 
@@ -384,20 +384,20 @@ TEST_F(PurchaseOrders, BatchHooksRunInsideTheTransactionAndTheirFailureRollsBack
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_batch_log"), 1);  // committed with the save
 
   hooks.failing = "approve";
-  auto approval = PsiApprovePurchaseOrder(db(), id);
-  EXPECT_FALSE(approval.success);
-  EXPECT_EQ(approval.message, "approve 出错");
+  auto approval = approve_purchase_order(db(), id);
+  EXPECT_FALSE(approval);
+  EXPECT_EQ(error_text(approval), "approve 出错");
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
   EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {id}), 0);
 
   hooks.failing.clear();
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), id)));
   hooks.failing = "reverse:purchase";
-  for (auto* op : {&PsiUnapprovePurchaseOrder, &PsiDeletePurchaseOrder}) {
+  for (auto* op : {&unapprove_purchase_order, &delete_purchase_order}) {
     auto r = (*op)(db(), id);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, "回滚批次失败：reverse:purchase 出错");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), "回滚批次失败：reverse:purchase 出错");
     EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 36);
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 1);
     EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {id}), 1);
@@ -406,9 +406,9 @@ TEST_F(PurchaseOrders, BatchHooksRunInsideTheTransactionAndTheirFailureRollsBack
                                                    "reverse:purchase", "reverse:purchase"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_batch_log"), 2);
 
-  auto got = PsiGetPurchaseOrder(db(), id);
-  ASSERT_EQ(got.data["batches"].size(), 1u);
-  EXPECT_EQ(got.data["batches"][0]["batch_no"], "L1");
+  const Json got = json_of(get_purchase_order(db(), id));
+  ASSERT_EQ(got["batches"].size(), 1u);
+  EXPECT_EQ(got["batches"][0]["batch_no"], "L1");
 }
 
 }  // namespace

@@ -9,14 +9,18 @@
 #include "core/documents/document_hooks.h"
 #include "core/orders/purchase_orders.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
+using testing::error_text;
+using testing::json_of;
 using testing::purchase_line;
 using testing::purchase_order;
 using testing::sales_line;
 using testing::sales_order;
+using testing::succeeded;
 
 class SalesOrders : public testing::OrderBookTest {
  protected:
@@ -26,7 +30,7 @@ class SalesOrders : public testing::OrderBookTest {
     product_ = add_product("X");
   }
 
-  std::int64_t save(PsiSalesOrder order) { return saved_id(PsiSaveSalesOrder(db(), std::move(order))); }
+  std::int64_t save(PsiSalesOrder order) { return saved_id(save_sales_order(db(), std::move(order))); }
   std::int64_t save_lines(std::vector<PsiSalesOrderItem> lines) {
     return save(sales_order(warehouse_, std::move(lines)));
   }
@@ -57,32 +61,31 @@ TEST_F(SalesOrders, StockTestComparesEachLineWithTheStockBeforeTheApproval) {
     exec("DELETE FROM stock_log");
     set_stock(product_, warehouse_, c.stock, 4);
     const std::int64_t id = save_lines(c.lines);
-    auto r = PsiApproveSalesOrder(db(), id);
+    auto r = approve_sales_order(db(), id);
     if (c.refusal != nullptr) {
-      EXPECT_FALSE(r.success);
-      EXPECT_EQ(r.message, c.refusal);
+      EXPECT_FALSE(r);
+      EXPECT_EQ(error_text(r), c.refusal);
       EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), c.stock);
       EXPECT_EQ(count("SELECT audit_status FROM sales_order WHERE id = ?", {id}), 0);
     } else {
-      EXPECT_TRUE(r.success) << r.message;
-      EXPECT_EQ(r.message, "审核成功，已出库");
+      EXPECT_TRUE(succeeded(r));
     }
   }
   // The two lines of 6 against 10 left -2.
   set_stock(product_, warehouse_, 10, 4);
   ASSERT_TRUE(
-      PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 6, 10), sales_line(product_, 6, 10)})).success);
+      succeeded(approve_sales_order(db(), save_lines({sales_line(product_, 6, 10), sales_line(product_, 6, 10)}))));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), -2);
 
   // A product without stock row, and a missing product's empty name.
   const std::int64_t fresh = add_product("新品");
-  EXPECT_EQ(PsiApproveSalesOrder(db(), save_lines({sales_line(fresh, 1, 1)})).message,
+  EXPECT_EQ(error_text(approve_sales_order(db(), save_lines({sales_line(fresh, 1, 1)}))),
             "库存不足，无法审核：新品 当前库存 0，需出库 1");
   // A save refuses a product that does not exist; an order stored before
   // its product went missing shows the empty name.
   const std::int64_t orphan = save_lines({sales_line(fresh, 1, 1)});
   exec("UPDATE sales_order_item SET product_id = 9999 WHERE order_id = ?", {orphan});
-  EXPECT_EQ(PsiApproveSalesOrder(db(), orphan).message, "库存不足，无法审核： 当前库存 0，需出库 1");
+  EXPECT_EQ(error_text(approve_sales_order(db(), orphan)), "库存不足，无法审核： 当前库存 0，需出库 1");
 }
 
 TEST_F(SalesOrders, IssuesLinesAndBooksReturnsAtTheCurrentCost) {
@@ -92,7 +95,7 @@ TEST_F(SalesOrders, IssuesLinesAndBooksReturnsAtTheCurrentCost) {
                    -60);
   EXPECT_DOUBLE_EQ(scalar("SELECT total_amount FROM sales_order WHERE id = ?", {id}).as_double(), 180);
   EXPECT_DOUBLE_EQ(scalar("SELECT total_qty FROM sales_order WHERE id = ?", {id}).as_double(), 0);
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), id)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 30 - 24 + 2);
   EXPECT_DOUBLE_EQ(stock_cost(product_, warehouse_), 7);
   auto journal = db().Query("SELECT direction, quantity, price FROM stock_log WHERE biz_type = 'sales' ORDER BY id");
@@ -105,14 +108,13 @@ TEST_F(SalesOrders, IssuesLinesAndBooksReturnsAtTheCurrentCost) {
   EXPECT_DOUBLE_EQ((*journal)[1].get_double(1), -2);
   EXPECT_DOUBLE_EQ((*journal)[1].get_double(2), 7);
 
-  auto undone = PsiUnapproveSalesOrder(db(), id);
-  EXPECT_EQ(undone.message, "已反审核，库存已回滚");
+  EXPECT_TRUE(succeeded(unapprove_sales_order(db(), id)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 30);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
 
   // Without a stock row (or at cost 0) the return comes in at its own price per base unit.
   const std::int64_t other = add_product("Y");
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), save_lines({sales_line(other, -2, 30)})).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), save_lines({sales_line(other, -2, 30)}))));
   EXPECT_DOUBLE_EQ(stock_qty(other, warehouse_), 2);
   EXPECT_DOUBLE_EQ(stock_cost(other, warehouse_), 30);
 }
@@ -121,7 +123,7 @@ TEST_F(SalesOrders, SaveChecksLinesAndSalesmen) {
   auto with = [&](std::vector<PsiSalesOrderItem> lines, std::vector<PsiSalesSalesman> salesmen) {
     auto order = sales_order(warehouse_, std::move(lines));
     order.salesmen = std::move(salesmen);
-    return PsiSaveSalesOrder(db(), order);
+    return save_sales_order(db(), order);
   };
   auto one = [&] { return std::vector<PsiSalesOrderItem>{sales_line(product_, 1, 10)}; };
   struct Case {
@@ -144,10 +146,10 @@ TEST_F(SalesOrders, SaveChecksLinesAndSalesmen) {
   for (const auto& c : cases) {
     auto r = with(c.lines, c.salesmen);
     if (c.refusal == nullptr) {
-      EXPECT_TRUE(r.success) << r.message;
+      EXPECT_TRUE(succeeded(r));
     } else {
-      EXPECT_FALSE(r.success);
-      EXPECT_EQ(r.message, c.refusal);
+      EXPECT_FALSE(r);
+      EXPECT_EQ(error_text(r), c.refusal);
     }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 3);
@@ -155,8 +157,8 @@ TEST_F(SalesOrders, SaveChecksLinesAndSalesmen) {
 
   // A member named twice fails on the unique key and saves nothing.
   auto twice = with(one(), {{1, "甲", 50}, {1, "甲", 50}});
-  EXPECT_FALSE(twice.success);
-  EXPECT_NE(twice.message.find("UNIQUE"), std::string::npos) << twice.message;
+  EXPECT_FALSE(twice);
+  EXPECT_NE(error_text(twice).find("UNIQUE"), std::string::npos) << error_text(twice);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 3);
 }
 
@@ -179,15 +181,15 @@ TEST_F(SalesOrders, SaveRefusesValuesOutOfRangeAndProductsThatDoNotExist) {
   for (const auto& c : cases) {
     auto order = sales_order(warehouse_, {c.line});
     order.customer_name = "新客户";
-    auto r = PsiSaveSalesOrder(db(), order);
-    EXPECT_FALSE(r.success) << c.message;
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_sales_order(db(), order);
+    EXPECT_FALSE(r) << c.message;
+    EXPECT_EQ(error_text(r), c.message);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM partner"), 0);
   // A wrong-signed amount of any size is recomputed as quantity × price.
   auto returned = sales_order(warehouse_, {sales_line(product_, -2, 30, 1, 1e308)});
-  EXPECT_GT(saved_id(PsiSaveSalesOrder(db(), returned)), 0);
+  EXPECT_GT(saved_id(save_sales_order(db(), returned)), 0);
   EXPECT_EQ(count("SELECT amount FROM sales_order_item"), -60);
 }
 
@@ -208,10 +210,10 @@ TEST_F(SalesOrders, TheFirstLineWithoutAProductGivesTheRefusal) {
       {{sales_line(product_, 1, 1), named("新品"), sales_line(product_, 2, 1)}, nullptr},
   };
   for (const auto& c : cases) {
-    auto r = PsiSaveSalesOrder(db(), sales_order(warehouse_, c.lines));
-    EXPECT_EQ(r.success, c.message == nullptr) << r.message;
+    auto r = save_sales_order(db(), sales_order(warehouse_, c.lines));
+    EXPECT_EQ(r.has_value(), c.message == nullptr) << error_text(r);
     if (c.message != nullptr) {
-      EXPECT_EQ(r.message, c.message);
+      EXPECT_EQ(error_text(r), c.message);
     }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 1);
@@ -221,27 +223,27 @@ TEST_F(SalesOrders, TheFirstLineWithoutAProductGivesTheRefusal) {
 TEST_F(SalesOrders, DecimalMovementsNeverRefuseASaleOfWhatIsOnHand) {
   // Purchase 0.3, sell 0.1, then 0.2: the last sale takes exactly the stock.
   auto purchase = purchase_order(warehouse_, {purchase_line(product_, 0.3, 10)});
-  const std::int64_t received = saved_id(PsiSavePurchaseOrder(db(), purchase));
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), received).success);
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 0.1, 20)})).success);
+  const std::int64_t received = saved_id(save_purchase_order(db(), purchase));
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), received)));
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), save_lines({sales_line(product_, 0.1, 20)}))));
   EXPECT_EQ(stock_qty(product_, warehouse_), 0.2);
   // More than there is: the message shows the stock without binary noise.
-  auto more = PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 0.3, 20)}));
-  EXPECT_FALSE(more.success);
-  EXPECT_EQ(more.message, "库存不足，无法审核：X 当前库存 0.2，需出库 0.3");
-  auto rest = PsiApproveSalesOrder(db(), save_lines({sales_line(product_, 0.2, 20)}));
-  EXPECT_TRUE(rest.success) << rest.message;
+  auto more = approve_sales_order(db(), save_lines({sales_line(product_, 0.3, 20)}));
+  EXPECT_FALSE(more);
+  EXPECT_EQ(error_text(more), "库存不足，无法审核：X 当前库存 0.2，需出库 0.3");
+  auto rest = approve_sales_order(db(), save_lines({sales_line(product_, 0.2, 20)}));
+  EXPECT_TRUE(succeeded(rest));
   EXPECT_EQ(stock_qty(product_, warehouse_), 0);
 
   // Three tenths in units of 0.1: the journal and the stock hold 0.3, not
   // 0.30000000000000004; undoing the sale brings the stock back to exactly 0.
   set_stock(product_, warehouse_, 0.3, 10);
   const std::int64_t tenths = save_lines({sales_line(product_, 3, 20, 0.1)});
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), tenths).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), tenths)));
   EXPECT_EQ(scalar("SELECT quantity FROM stock_log WHERE biz_type = 'sales' AND biz_id = ?", {tenths}).as_double(),
             0.3);
   EXPECT_EQ(stock_qty(product_, warehouse_), 0);
-  ASSERT_TRUE(PsiUnapproveSalesOrder(db(), tenths).success);
+  ASSERT_TRUE(succeeded(unapprove_sales_order(db(), tenths)));
   EXPECT_EQ(stock_qty(product_, warehouse_), 0.3);
 }
 
@@ -253,14 +255,15 @@ TEST_F(SalesOrders, ResaveReplacesSalesmenAndKeepsTheMemberAsSent) {
   order.id = id;
   order.salesmen = std::vector<PsiSalesSalesman>{{3, "丙", 100}};
   order.vip_member_id = 0;
-  ASSERT_TRUE(PsiSaveSalesOrder(db(), order).success);
-  auto got = PsiGetSalesOrder(db(), id);
-  ASSERT_TRUE(got.success) << got.message;
-  ASSERT_EQ(got.data["salesmen"].size(), 1u);
-  EXPECT_EQ(got.data["salesmen"][0]["member_name"], "丙");
-  EXPECT_EQ(got.data["vip_member_id"], 0);
-  EXPECT_EQ(got.data["batches"], Json::array());
-  EXPECT_EQ(got.data["items"][0]["sku_id"], 0);
+  ASSERT_TRUE(succeeded(save_sales_order(db(), order)));
+  auto read = get_sales_order(db(), id);
+  ASSERT_TRUE(succeeded(read));
+  const Json got = json_of(read);
+  ASSERT_EQ(got["salesmen"].size(), 1u);
+  EXPECT_EQ(got["salesmen"][0]["member_name"], "丙");
+  EXPECT_EQ(got["vip_member_id"], 0);
+  EXPECT_EQ(got["batches"], Json::array());
+  EXPECT_EQ(got["items"][0]["sku_id"], 0);
 
   exec("INSERT INTO sales_order_salesman (order_id, member_id, member_name, share_percent) VALUES (?, 9, NULL, NULL)",
        {id});
@@ -278,30 +281,31 @@ TEST_F(SalesOrders, ListShowsMemberAndCustomerNames) {
   order.vip_member_id = member;
   save(order);
   save_lines({sales_line(product_, 1, 10)});
-  auto list = PsiListSalesOrders(db(), "零售");
-  ASSERT_TRUE(list.success);
-  ASSERT_EQ(list.data.size(), 1u);
-  EXPECT_EQ(list.data[0]["customer_name"], "零售客户");
-  EXPECT_EQ(list.data[0]["vip_member_name"], "王五");
-  EXPECT_EQ(list.data[0]["warehouse_name"], "门店");
-  EXPECT_TRUE(list.data[0]["salesmen"].is_null());
-  EXPECT_EQ(PsiListSalesOrders(db(), "").data.size(), 2u);
-  EXPECT_EQ(PsiGetSalesOrder(db(), 999).message, "订单不存在");
+  auto found = list_sales_orders(db(), "零售");
+  ASSERT_TRUE(succeeded(found));
+  const Json list = json_of(found);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["customer_name"], "零售客户");
+  EXPECT_EQ(list[0]["vip_member_name"], "王五");
+  EXPECT_EQ(list[0]["warehouse_name"], "门店");
+  EXPECT_TRUE(list[0]["salesmen"].is_null());
+  EXPECT_EQ(json_of(list_sales_orders(db(), "")).size(), 2u);
+  EXPECT_EQ(error_text(get_sales_order(db(), 999)), "订单不存在");
 }
 
 TEST_F(SalesOrders, ApprovalGuards) {
   const std::int64_t id = save_lines({sales_line(product_, 1, 10)});
   exec("UPDATE sales_order SET warehouse_id = 0 WHERE id = ?", {id});
-  EXPECT_EQ(PsiApproveSalesOrder(db(), id).message, "单据未选择仓库，无法出库，请编辑单据选择仓库后再审核");
-  EXPECT_EQ(PsiApproveSalesOrder(db(), 999).message, "订单不存在");
-  EXPECT_EQ(PsiUnapproveSalesOrder(db(), id).message, "单据未审核，无需反审核");
+  EXPECT_EQ(error_text(approve_sales_order(db(), id)), "单据未选择仓库，无法出库，请编辑单据选择仓库后再审核");
+  EXPECT_EQ(error_text(approve_sales_order(db(), 999)), "订单不存在");
+  EXPECT_EQ(error_text(unapprove_sales_order(db(), id)), "单据未审核，无需反审核");
   exec("UPDATE sales_order SET warehouse_id = ? WHERE id = ?", {warehouse_, id});
   set_stock(product_, warehouse_, 5, 1);
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), id).success);
-  EXPECT_EQ(PsiApproveSalesOrder(db(), id).message, "单据已审核，请勿重复审核");
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), id)));
+  EXPECT_EQ(error_text(approve_sales_order(db(), id)), "单据已审核，请勿重复审核");
   auto edit = sales_order(warehouse_, {sales_line(product_, 1, 10)});
   edit.id = id;
-  EXPECT_EQ(PsiSaveSalesOrder(db(), edit).message, "已审核单据不可修改，请先反审核");
+  EXPECT_EQ(error_text(save_sales_order(db(), edit)), "已审核单据不可修改，请先反审核");
 }
 
 TEST_F(SalesOrders, MemberTotalsFollowEveryCommittedChange) {
@@ -326,35 +330,32 @@ TEST_F(SalesOrders, MemberTotalsFollowEveryCommittedChange) {
   const std::int64_t a = member_order(member, 1200);
   const std::int64_t b = member_order(member, 50);
   const std::int64_t c = member_order(other, 999);
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), c).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), c)));
 
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), a).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), a)));
   EXPECT_DOUBLE_EQ(total(), 1200);
   EXPECT_EQ(level(), "银卡");
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), b).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), b)));
   EXPECT_DOUBLE_EQ(total(), 1250);
 
   // Signed out: the wallet reversal needs the cloud, and says so.
   const std::string number = scalar("SELECT order_no FROM sales_order WHERE id = ?", {a}).as_text();
-  auto undone = PsiUnapproveSalesOrder(db(), a);
-  EXPECT_TRUE(undone.success);
-  EXPECT_EQ(undone.message,
-            "已反审核，库存已回滚；会员储值/积分回冲需联网，请联网后在会员详情手工调整（单号 " + number + "）");
+  EXPECT_EQ(warnings_of(unapprove_sales_order(db(), a)),
+            "；会员储值/积分回冲需联网，请联网后在会员详情手工调整（单号 " + number + "）");
   EXPECT_DOUBLE_EQ(total(), 50);
   EXPECT_EQ(level(), "普通");
 
   const std::string number_b = scalar("SELECT order_no FROM sales_order WHERE id = ?", {b}).as_text();
-  auto deleted = PsiDeleteSalesOrder(db(), b);
-  EXPECT_TRUE(deleted.success);
-  EXPECT_EQ(deleted.message, "已删除；会员储值/积分回冲需联网，请联网后在会员详情手工调整（单号 " + number_b + "）");
+  EXPECT_EQ(warnings_of(delete_sales_order(db(), b)),
+            "；会员储值/积分回冲需联网，请联网后在会员详情手工调整（单号 " + number_b + "）");
   EXPECT_DOUBLE_EQ(total(), 0);
   EXPECT_DOUBLE_EQ(scalar("SELECT total_spent FROM vip_member WHERE id = ?", {other}).as_double(), 999);
 
   // Orders without a member: no warning.
   const std::int64_t plain = save_lines({sales_line(product_, 1, 10)});
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), plain).success);
-  EXPECT_EQ(PsiUnapproveSalesOrder(db(), plain).message, "已反审核，库存已回滚");
-  EXPECT_EQ(PsiDeleteSalesOrder(db(), plain).message, "已删除");
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), plain)));
+  EXPECT_EQ(warnings_of(unapprove_sales_order(db(), plain)), "");
+  EXPECT_EQ(warnings_of(delete_sales_order(db(), plain)), "");
 }
 
 TEST_F(SalesOrders, DeletionUndoesStockAndRemovesSalesmenAndAllocations) {
@@ -362,14 +363,14 @@ TEST_F(SalesOrders, DeletionUndoesStockAndRemovesSalesmenAndAllocations) {
   auto order = sales_order(warehouse_, {sales_line(product_, 4, 10)});
   order.salesmen = std::vector<PsiSalesSalesman>{{1, "甲", 100}};
   const std::int64_t id = save(order);
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), id)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 6);
   exec("INSERT INTO order_item_batch (biz_type, order_id, product_id, quantity) VALUES ('sales', ?, ?, 4)",
        {id, product_});
   exec("INSERT INTO order_item_batch (biz_type, order_id, product_id, quantity) VALUES ('purchase', ?, ?, 4)",
        {id, product_});
   exec("INSERT INTO payment_record (biz_type, order_id, amount, pay_date) VALUES ('sales', ?, 40, '2026-01-01')", {id});
-  EXPECT_EQ(PsiDeleteSalesOrder(db(), id).message, "已删除");
+  EXPECT_TRUE(succeeded(delete_sales_order(db(), id)));
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 10);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order_salesman"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order_item"), 0);
@@ -430,22 +431,20 @@ TEST_F(SalesOrders, HooksRunAtTheirPointsAndFollowUpsOnlyExtendTheMessage) {
   set_stock(product_, warehouse_, 10, 3);
   const std::int64_t id = save_lines({sales_line(product_, 4, 10)});
   failing = "approve";
-  auto refused = PsiApproveSalesOrder(db(), id);
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "批次不足");
+  auto refused = approve_sales_order(db(), id);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(error_text(refused), "批次不足");
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 10);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
 
   failing = "calc";
-  auto approved = PsiApproveSalesOrder(db(), id);
-  EXPECT_TRUE(approved.success);
-  EXPECT_EQ(approved.message, "审核成功，已出库；提成计提失败: 规则错误");
+  EXPECT_EQ(warnings_of(approve_sales_order(db(), id)), "；提成计提失败: 规则错误");
   EXPECT_DOUBLE_EQ(stock_qty(product_, warehouse_), 6);
 
   failing.clear();
-  EXPECT_EQ(PsiUnapproveSalesOrder(db(), id).message, "已反审核，库存已回滚");
-  EXPECT_EQ(PsiApproveSalesOrder(db(), id).message, "审核成功，已出库");
-  EXPECT_EQ(PsiDeleteSalesOrder(db(), id).message, "已删除");
+  EXPECT_EQ(warnings_of(unapprove_sales_order(db(), id)), "");
+  EXPECT_EQ(warnings_of(approve_sales_order(db(), id)), "");
+  EXPECT_EQ(warnings_of(delete_sales_order(db(), id)), "");
   EXPECT_EQ(calls,
             (std::vector<std::string>{"approve journal=1 status=0", "approve journal=1 status=0", "calc status=1",
                                       "reverse sales journal=0", "unapprove status=0", "approve journal=1 status=0",
@@ -461,25 +460,26 @@ TEST_F(OrderScope, NewOrdersAreStampedAndSelfScopeListsOnlyOwnOrders) {
   exec("INSERT INTO sales_order (order_no, order_date, operator_id) VALUES ('SO-OTHER', '', 999)");
   exec("INSERT INTO purchase_order (order_no, order_date, operator_id) VALUES ('PO-OTHER', '', 999)");
 
-  auto sale = PsiSaveSalesOrder(db(), sales_order(warehouse, {sales_line(product, 1, 1)}));
+  auto sale = save_sales_order(db(), sales_order(warehouse, {sales_line(product, 1, 1)}));
   auto purchase =
-      PsiSavePurchaseOrder(db(), testing::purchase_order(warehouse, {testing::purchase_line(product, 1, 1)}));
-  ASSERT_TRUE(sale.success && purchase.success);
+      save_purchase_order(db(), testing::purchase_order(warehouse, {testing::purchase_line(product, 1, 1)}));
+  ASSERT_TRUE(succeeded(sale));
+  ASSERT_TRUE(succeeded(purchase));
   for (const char* table : {"sales_order", "purchase_order"}) {
     auto row = db().QueryRow(std::string("SELECT operator_id, operator_name FROM ") + table + " ORDER BY id DESC");
     ASSERT_TRUE(row && *row);
     EXPECT_EQ((*row)->get_int(0), member);
     EXPECT_EQ((*row)->get_text(1), "店员甲");
   }
-  auto sales = PsiListSalesOrders(db(), "");
-  ASSERT_EQ(sales.data.size(), 1u);
-  EXPECT_EQ(sales.data[0]["operator_name"], "店员甲");
-  ASSERT_EQ(PsiListPurchaseOrders(db(), "").data.size(), 1u);
-  EXPECT_EQ(PsiListPurchaseOrders(db(), "OTHER").data, Json::array());
+  const Json sales = json_of(list_sales_orders(db(), ""));
+  ASSERT_EQ(sales.size(), 1u);
+  EXPECT_EQ(sales[0]["operator_name"], "店员甲");
+  ASSERT_EQ(json_of(list_purchase_orders(db(), "")).size(), 1u);
+  EXPECT_EQ(json_of(list_purchase_orders(db(), "OTHER")), Json::array());
   // A keyword, looked up in the indexes or not, keeps the narrowing.
-  EXPECT_EQ(PsiListSalesOrders(db(), "OTHER").data, Json::array());
-  EXPECT_EQ(PsiListSalesOrders(db(), "SO").data.size(), 1u);
-  EXPECT_EQ(PsiListSalesOrders(db(), sale.data["order_no"].get<std::string>()).data.size(), 1u);
+  EXPECT_EQ(json_of(list_sales_orders(db(), "OTHER")), Json::array());
+  EXPECT_EQ(json_of(list_sales_orders(db(), "SO")).size(), 1u);
+  EXPECT_EQ(json_of(list_sales_orders(db(), sale->row.order_no)).size(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "support/book_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
@@ -49,16 +50,8 @@ class DashboardTest : public testing::OpenBookTest {
         "VALUES (?, ?, ?, ?, ?)",
         {no, date, total, customer, audit});
   }
-  Json figures() {
-    auto r = PsiDashboard(db());
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data;
-  }
-  Json extra() {
-    auto r = PsiDashboardExtra(db());
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data;
-  }
+  Json figures() { return testing::json_of(dashboard(db())); }
+  Json extra() { return testing::json_of(dashboard_extra(db())); }
 
   ScopedClock clock_{[] { return local_noon(); }};
 };

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "support/book_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::testing {
 
@@ -58,9 +59,9 @@ class ReportTest : public OpenBookTest {
          {order, member, name, share});
   }
   // The data of a report that must succeed.
-  static Json ok(const PsiResult& r) {
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data;
+  template <class T>
+  static Json ok(const Result<T>& r) {
+    return json_of(r);
   }
   // The query plan of `sql`, one step a line.
   std::string plan(std::string_view sql, const db::Params& params) {

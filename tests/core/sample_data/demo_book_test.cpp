@@ -7,12 +7,15 @@
 #include "books/book_lifecycle.h"
 #include "books/current_book.h"
 #include "support/book_registry_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
+using orlu::testing::succeeded;
 
 class DemoBookTest : public BookRegistryTest {
  protected:
@@ -28,10 +31,10 @@ class DemoBookTest : public BookRegistryTest {
 
 TEST_F(DemoBookTest, IsMadeOnceOpenedAndFilled) {
   create("华东贸易");
-  PsiResult made = PsiCreateDemoTenant(data_dir());
-  ASSERT_TRUE(made.success) << made.message;
-  EXPECT_EQ(made.message, "试用账套已创建，包含示例数据");
-  auto demo = made.data.get<books::PsiTenantMeta>();
+  auto made = create_demo_tenant(data_dir());
+  ASSERT_TRUE(succeeded(made));
+  EXPECT_EQ(demo_book_summary(*made), "试用账套已创建，包含示例数据");
+  auto demo = demo_book_entry(*made);
   EXPECT_EQ(demo.id, 2);
   EXPECT_EQ(demo.code, "002");
   EXPECT_EQ(demo.name, "试用账套");
@@ -47,10 +50,10 @@ TEST_F(DemoBookTest, IsMadeOnceOpenedAndFilled) {
 
   // A second request answers the first demo book and changes nothing.
   (void)books::psiCloseCurrentDB();
-  PsiResult again = PsiCreateDemoTenant(data_dir());
-  EXPECT_TRUE(again.success);
-  EXPECT_EQ(again.message, "试用账套已存在");
-  EXPECT_EQ(again.data["id"], 2);
+  auto again = create_demo_tenant(data_dir());
+  ASSERT_TRUE(succeeded(again));
+  EXPECT_EQ(demo_book_summary(*again), "试用账套已存在");
+  EXPECT_EQ(demo_book_entry(*again).id, 2);
   EXPECT_EQ(books::psiCurrentTenantID(), 0);
   auto cfg = books::psiLoadConfig(data_dir());
   ASSERT_TRUE(cfg);
@@ -59,18 +62,18 @@ TEST_F(DemoBookTest, IsMadeOnceOpenedAndFilled) {
 
   // Once deleted, a new one can be made.
   ASSERT_TRUE(books::PsiDeleteTenant(data_dir(), 2).success);
-  PsiResult remade = PsiCreateDemoTenant(data_dir());
-  ASSERT_TRUE(remade.success) << remade.message;
-  EXPECT_EQ(remade.data["id"], 3);
+  auto remade = create_demo_tenant(data_dir());
+  ASSERT_TRUE(succeeded(remade));
+  EXPECT_EQ(demo_book_entry(*remade).id, 3);
   EXPECT_EQ(products(), 16);
 }
 
 TEST_F(DemoBookTest, NeverDestroysAFileAlreadyAtItsPath) {
   fs::path stray = books::psiTenantsDir(data_dir()) / "001_试用账套.db";
   orlu::testing::write_text(stray, "kept");
-  PsiResult made = PsiCreateDemoTenant(data_dir());
-  ASSERT_TRUE(made.success) << made.message;
-  EXPECT_EQ(made.data["db_file"], "002_试用账套.db");
+  auto made = create_demo_tenant(data_dir());
+  ASSERT_TRUE(succeeded(made));
+  EXPECT_EQ(demo_book_entry(*made).db_file, "002_试用账套.db");
   auto kept = read_file(stray);
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, "kept");
@@ -78,9 +81,9 @@ TEST_F(DemoBookTest, NeverDestroysAFileAlreadyAtItsPath) {
 
 TEST_F(DemoBookTest, AnswersTheRegistrysFailure) {
   orlu::testing::write_text(data_dir() / "psi" / "tenants.json", "{broken");
-  PsiResult made = PsiCreateDemoTenant(data_dir());
-  EXPECT_FALSE(made.success);
-  EXPECT_TRUE(made.message.starts_with("解析 psi/tenants.json 失败: ")) << made.message;
+  auto made = create_demo_tenant(data_dir());
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(error_text(made).starts_with("解析 psi/tenants.json 失败: ")) << error_text(made);
   EXPECT_FALSE(fs::exists(books::psiTenantsDir(data_dir())));
 }
 

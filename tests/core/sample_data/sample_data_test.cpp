@@ -10,11 +10,14 @@
 #include "base/clock.h"
 #include "books/current_book.h"
 #include "support/book_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu {
 namespace {
 
 using namespace std::chrono;
+using testing::error_text;
+using testing::succeeded;
 
 class SampleDataTest : public testing::OpenBookTest {
  protected:
@@ -39,10 +42,11 @@ class SampleDataTest : public testing::OpenBookTest {
 };
 
 TEST_F(SampleDataTest, WritesTheSampleShopWithItsFigures) {
-  PsiResult r = core::PsiGenerateTestData(false);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "已生成测试数据：16 个商品 / 6 个客户 / 5 个供应商 / 6 张采购单 / 12 张销售单");
-  EXPECT_EQ(r.data,
+  auto r = core::generate_test_data(false);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(core::test_data_summary(*r),
+            "已生成测试数据：16 个商品 / 6 个客户 / 5 个供应商 / 6 张采购单 / 12 张销售单");
+  EXPECT_EQ(testing::json_of(r),
             (Json{{"products", 16}, {"customers", 6}, {"suppliers", 5}, {"purchase_orders", 6}, {"sales_orders", 12}}));
 
   EXPECT_EQ(text("SELECT group_concat(name || ':' || is_default, ',') FROM warehouse"),
@@ -136,16 +140,16 @@ TEST_F(SampleDataTest, WritesTheSampleShopWithItsFigures) {
 TEST_F(SampleDataTest, RefusesABookWithProductsUnlessWiping) {
   exec("INSERT INTO product (code, name, deleted_at) VALUES ('X1', '回收站里的商品', '2026-01-01 10:00:00')");
   const std::string before = written();
-  PsiResult r = core::PsiGenerateTestData(false);
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "当前账套已有 1 个商品，请勾选「先清空再生成」或先手动清理");
+  auto r = core::generate_test_data(false);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(error_text(r), "当前账套已有 1 个商品，请勾选「先清空再生成」或先手动清理");
   EXPECT_EQ(written(), before);
 }
 
 TEST_F(SampleDataTest, WipingKeepsOtherDataAndNeverReusesIds) {
   const std::int64_t old_default = exec("INSERT INTO warehouse (name, is_default) VALUES ('旧仓', 1)");
   exec("DELETE FROM product_category");  // the wipe clears every category, the book's own ones too
-  ASSERT_TRUE(core::PsiGenerateTestData(false).success);
+  ASSERT_TRUE(succeeded(core::generate_test_data(false)));
   const std::int64_t main = count("SELECT id FROM warehouse WHERE name = '主仓库'");
   EXPECT_EQ(count("SELECT is_default FROM warehouse WHERE id = " + std::to_string(old_default)), 0);
   const std::int64_t last_product = count("SELECT MAX(id) FROM product");
@@ -156,8 +160,7 @@ TEST_F(SampleDataTest, WipingKeepsOtherDataAndNeverReusesIds) {
   const std::int64_t pay_methods = count("SELECT COUNT(*) FROM pay_method");
   const std::string before = written();
 
-  PsiResult r = core::PsiGenerateTestData(true);
-  ASSERT_TRUE(r.success) << r.message;
+  ASSERT_TRUE(succeeded(core::generate_test_data(true)));
   EXPECT_EQ(written(), before);
   EXPECT_EQ(count("SELECT id FROM warehouse WHERE name = '主仓库'"), main);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_unit"), units);
@@ -186,14 +189,14 @@ TEST_P(SampleDataFailure, LeavesTheBookAsItWas) {
     if (wipe && !c.when_wiping) continue;
     SCOPED_TRACE(wipe ? "wiping first" : "empty book");
     if (wipe) {
-      ASSERT_TRUE(core::PsiGenerateTestData(false).success);
+      ASSERT_TRUE(succeeded(core::generate_test_data(false)));
     }
     exec(std::string("CREATE TRIGGER injected BEFORE INSERT ON ") + c.table + " WHEN " + c.when +
          " BEGIN SELECT RAISE(ABORT, 'injected'); END");
     const std::string before = written();
-    PsiResult r = core::PsiGenerateTestData(wipe);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = core::generate_test_data(wipe);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
     EXPECT_EQ(written(), before);
     exec("DROP TRIGGER injected");
   }
@@ -218,9 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SampleDataWithoutBook, AsksForABook) {
   ASSERT_EQ(books::psiCurrentTenantID(), 0);
-  PsiResult r = core::PsiGenerateTestData(true);
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "请先打开账套");
+  auto r = core::generate_test_data(true);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(error_text(r), "请先打开账套");
 }
 
 }  // namespace

@@ -11,9 +11,14 @@
 #include "core/stock/transfers.h"
 #include "industry/batchexp/batch_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
+
+using testing::error_text;
+using testing::json_of;
+using testing::succeeded;
 
 class StockDocumentBatches : public testing::WithBatches<testing::OrderBookTest> {
  protected:
@@ -75,22 +80,24 @@ TEST_F(StockDocumentBatches, StocktakeBooksBatchesAndResaveAndDeleteUndoThem) {
 
   // A gain into the allocated new batch.
   auto first = stocktake(8, 10, {{0, milk_, "NEW", "2024-05-01", "2025-05-01", 2}});
-  const std::int64_t id = saved_id(PsiSaveStockAdjust(db(), first));
+  auto saved = save_stock_adjust(db(), first);
+  ASSERT_TRUE(succeeded(saved));
+  const std::int64_t id = saved->id;
   EXPECT_EQ(batches(), (std::vector<std::string>{"总仓/L1=4", "总仓/L2=4", "总仓/NEW=2"}));
-  auto got = PsiGetStockAdjust(db(), id);
-  ASSERT_EQ(got.data["batches"].size(), 1u);
-  EXPECT_EQ(got.data["batches"][0]["batch_no"], "NEW");
+  Json got = json_of(get_stock_adjust(db(), id));
+  ASSERT_EQ(got["batches"].size(), 1u);
+  EXPECT_EQ(got["batches"][0]["batch_no"], "NEW");
 
   // Re-saved as a loss of 3 without allocations: the gain is undone first,
   // the loss comes out of the earliest expiry.
   auto again = stocktake(8, 5);
   again.id = id;
-  ASSERT_TRUE(PsiSaveStockAdjust(db(), again).success);
+  ASSERT_TRUE(succeeded(save_stock_adjust(db(), again)));
   EXPECT_EQ(batches(), (std::vector<std::string>{"总仓/L1=1", "总仓/L2=4", "总仓/NEW=0"}));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 5);
-  EXPECT_EQ(PsiGetStockAdjust(db(), id).data["batches"], Json::array());
+  EXPECT_EQ(json_of(get_stock_adjust(db(), id))["batches"], Json::array());
 
-  ASSERT_TRUE(PsiDeleteStockAdjust(db(), id).success);
+  ASSERT_TRUE(succeeded(delete_stock_adjust(db(), id)));
   EXPECT_EQ(batches(), (std::vector<std::string>{"总仓/L1=4", "总仓/L2=4", "总仓/NEW=0"}));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 8);
   EXPECT_EQ(rows_in("stock_batch_log"), 0);
@@ -102,17 +109,19 @@ TEST_F(StockDocumentBatches, TransferMovesBatchesAndResaveAndDeleteUndoThem) {
   batch(milk_, from_, "L2", "2024-07-01", 10);
 
   // The allocated batch first, then the earliest expiry.
-  const std::int64_t id = saved_id(PsiSaveStockTransfer(db(), transfer(10, {{0, milk_, "L2", "", "", 4}})));
+  auto saved = save_stock_transfer(db(), transfer(10, {{0, milk_, "L2", "", "", 4}}));
+  ASSERT_TRUE(succeeded(saved));
+  const std::int64_t id = saved->id;
   EXPECT_EQ(batches(), (std::vector<std::string>{"总仓/L1=0", "总仓/L2=6", "门店/L2=4", "门店/L1=6"}));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 6);
   EXPECT_DOUBLE_EQ(stock_qty(milk_, to_), 10);
 
   auto again = transfer(3);
   again.id = id;
-  ASSERT_TRUE(PsiSaveStockTransfer(db(), again).success);
+  ASSERT_TRUE(succeeded(save_stock_transfer(db(), again)));
   EXPECT_EQ(batches(), (std::vector<std::string>{"总仓/L1=3", "总仓/L2=10", "门店/L2=0", "门店/L1=3"}));
 
-  ASSERT_TRUE(PsiDeleteStockTransfer(db(), id).success);
+  ASSERT_TRUE(succeeded(delete_stock_transfer(db(), id)));
   EXPECT_EQ(batches(), (std::vector<std::string>{"总仓/L1=6", "总仓/L2=10", "门店/L2=0", "门店/L1=0"}));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 16);
   EXPECT_DOUBLE_EQ(stock_qty(milk_, to_), 0);
@@ -122,9 +131,9 @@ TEST_F(StockDocumentBatches, TransferMovesBatchesAndResaveAndDeleteUndoThem) {
 TEST_F(StockDocumentBatches, BatchShortageRollsTheWholeTransferBack) {
   set_stock(milk_, from_, 10, 5);
   batch(milk_, from_, "L1", "2024-06-01", 2);
-  auto r = PsiSaveStockTransfer(db(), transfer(5, {{0, milk_, "L1", "", "", 3}}));
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "批次「L1」在调出仓库存不足:现存 2,需调 3");
+  auto r = save_stock_transfer(db(), transfer(5, {{0, milk_, "L1", "", "", 3}}));
+  EXPECT_FALSE(r);
+  EXPECT_EQ(error_text(r), "批次「L1」在调出仓库存不足:现存 2,需调 3");
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 10);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock WHERE warehouse_id = ?", {to_}), 0);
   EXPECT_EQ(rows_in("stock_transfer"), 0);

@@ -16,6 +16,7 @@
 #include "core/orders/purchase_orders.h"
 #include "db/records.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::testing {
 
@@ -25,8 +26,8 @@ class StockDocumentTest : public OrderBookTest {
   // journal explains its cost.
   void receive_at(std::int64_t product_id, std::int64_t warehouse_id, double quantity, double price) {
     auto order = purchase_order(warehouse_id, {purchase_line(product_id, quantity, price)});
-    const std::int64_t id = saved_id(core::PsiSavePurchaseOrder(db(), order));
-    ASSERT_TRUE(core::PsiApprovePurchaseOrder(db(), id).success);
+    const std::int64_t id = saved_id(core::save_purchase_order(db(), order));
+    ASSERT_TRUE(succeeded(core::approve_purchase_order(db(), id)));
   }
 
   // Everything a save or deletion of a document kept in `head` and `lines`

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "support/book_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
+
+using testing::json_of;
+using testing::succeeded;
 
 class StockListTest : public testing::OpenBookTest {
  protected:
@@ -27,11 +31,10 @@ class StockListTest : public testing::OpenBookTest {
          {product_id, warehouse_id, qty, cost});
   }
   std::vector<std::string> listed(const std::string& keyword) {
-    auto r = PsiListStock(db(), keyword);
-    EXPECT_TRUE(r.success) << r.message;
-    EXPECT_TRUE(r.data.is_array());
+    Json data = json_of(list_stock(db(), keyword));
+    EXPECT_TRUE(data.is_array());
     std::vector<std::string> rows;
-    for (const auto& row : r.data) {
+    for (const auto& row : data) {
       rows.push_back(row["product_name"].get<std::string>() + "@" + row["warehouse_name"].get<std::string>());
     }
     return rows;
@@ -49,13 +52,14 @@ TEST_F(StockListTest, LeavesOutZeroRowsAndKeepsNegativeOnes) {
   stock(ink, main_, 0, 3);
   stock(ink, shop_, 1.5, 4);
 
-  auto r = PsiListStock(db(), "");
-  ASSERT_TRUE(r.success) << r.message;
-  ASSERT_EQ(r.data.size(), 3u) << r.data.dump();
-  EXPECT_EQ(r.data[0]["product_name"], "a墨水");
-  EXPECT_DOUBLE_EQ(r.data[0]["stock_value"].get<double>(), 6);
+  auto r = list_stock(db(), "");
+  ASSERT_TRUE(succeeded(r));
+  Json data = json_of(r);
+  ASSERT_EQ(data.size(), 3u) << data.dump();
+  EXPECT_EQ(data[0]["product_name"], "a墨水");
+  EXPECT_DOUBLE_EQ(data[0]["stock_value"].get<double>(), 6);
   Json negative;
-  for (const auto& row : r.data) {
+  for (const auto& row : data) {
     if (row["quantity"].get<double>() < 0) negative = row;
   }
   ASSERT_TRUE(negative.is_object());

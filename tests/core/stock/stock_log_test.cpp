@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "support/book_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
+
+using testing::json_of;
+using testing::succeeded;
 
 class StockLogTest : public testing::OpenBookTest {
  protected:
@@ -34,10 +38,9 @@ class StockLogTest : public testing::OpenBookTest {
 
   Json log(std::int64_t product_id = 0, const std::string& biz_type = "", const std::string& start = "",
            const std::string& end = "") {
-    auto r = PsiListStockLog(db(), product_id, biz_type, start, end);
-    EXPECT_TRUE(r.success) << r.message;
-    EXPECT_TRUE(r.data.is_array());
-    return r.data;
+    Json rows = json_of(list_stock_log(db(), product_id, biz_type, start, end));
+    EXPECT_TRUE(rows.is_array());
+    return rows;
   }
 
   std::int64_t product_ = 0;
@@ -191,30 +194,30 @@ TEST_F(StockLogTest, LowStockListsShortfallsLargestFirst) {
   exec("UPDATE product SET deleted_at = '2026-01-01 10:00:00' WHERE id = ?", {product("H", 5)});
   exec("UPDATE product SET track_stock = NULL, min_stock = 2 WHERE id = ?", {product_});  // null tracks stock
 
-  auto r = PsiListLowStock(db());
-  ASSERT_TRUE(r.success) << r.message;
+  auto r = list_low_stock(db());
+  ASSERT_TRUE(succeeded(r));
+  Json data = json_of(r);
   struct Expected {
     std::int64_t id;
     double current, min, gap;
   };
   const Expected expected[] = {{none, 0, 5, 5}, {negative, -3, 1, 4}, {split_low, 7, 10, 3}, {product_, 0, 2, 2}};
-  ASSERT_EQ(r.data.size(), std::size(expected)) << r.data.dump();
+  ASSERT_EQ(data.size(), std::size(expected)) << data.dump();
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(r.data[i]["product_id"], expected[i].id);
-    EXPECT_DOUBLE_EQ(r.data[i]["current_qty"].get<double>(), expected[i].current);
-    EXPECT_DOUBLE_EQ(r.data[i]["min_stock"].get<double>(), expected[i].min);
-    EXPECT_DOUBLE_EQ(r.data[i]["gap"].get<double>(), expected[i].gap);
+    EXPECT_EQ(data[i]["product_id"], expected[i].id);
+    EXPECT_DOUBLE_EQ(data[i]["current_qty"].get<double>(), expected[i].current);
+    EXPECT_DOUBLE_EQ(data[i]["min_stock"].get<double>(), expected[i].min);
+    EXPECT_DOUBLE_EQ(data[i]["gap"].get<double>(), expected[i].gap);
   }
-  EXPECT_EQ(r.data[2]["product_code"], "A");
-  EXPECT_EQ(r.data[2]["product_name"], "A");
-  EXPECT_EQ(r.data[2]["unit"], "个");
+  EXPECT_EQ(data[2]["product_code"], "A");
+  EXPECT_EQ(data[2]["product_name"], "A");
+  EXPECT_EQ(data[2]["unit"], "个");
 }
 
 TEST_F(StockLogTest, EmptyBookGivesEmptyLists) {
-  for (const auto& r : {PsiListStockLog(db(), 0, "", "", ""), PsiListLowStock(db())}) {
-    EXPECT_TRUE(r.success);
-    EXPECT_EQ(r.data, Json::array());
+  for (const Json& rows : {json_of(list_stock_log(db(), 0, "", "", "")), json_of(list_low_stock(db()))}) {
+    EXPECT_EQ(rows, Json::array());
   }
 }
 

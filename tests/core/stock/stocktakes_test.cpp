@@ -15,11 +15,15 @@
 #include "db/records.h"
 #include "stock_document_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
 using namespace std::chrono;
+using testing::error_text;
+using testing::json_of;
+using testing::succeeded;
 
 PsiStockAdjustItem count_line(std::int64_t product_id, double system_qty, double actual_qty, double cost) {
   PsiStockAdjustItem line;
@@ -52,7 +56,12 @@ class Stocktakes : public testing::StockDocumentTest {
   void receive(std::int64_t product_id, double quantity, double price) {
     receive_at(product_id, warehouse_, quantity, price);
   }
-  std::int64_t save(PsiStockAdjust adjust) { return saved_id(PsiSaveStockAdjust(db(), std::move(adjust))); }
+  // The id of the saved stocktake; fails the test when the save failed.
+  std::int64_t save(PsiStockAdjust adjust) {
+    auto r = save_stock_adjust(db(), std::move(adjust));
+    EXPECT_TRUE(succeeded(r));
+    return r ? r->id : 0;
+  }
   Journal journal(std::int64_t id) {
     Journal rows;
     auto found = db().Query(
@@ -76,14 +85,14 @@ TEST_F(Stocktakes, SaveMovesEachLineByItsDifference) {
   auto line = count_line(milk_, 10, 12, 3.5);
   line.diff_qty = 99;  // replaced by the save
   auto r =
-      PsiSaveStockAdjust(db(), stocktake(warehouse_, {line, count_line(rice_, 10, 7, 1), count_line(milk_, 5, 5, 8)}));
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "盘点单保存成功");
-  const std::int64_t id = r.data["id"];
+      save_stock_adjust(db(), stocktake(warehouse_, {line, count_line(rice_, 10, 7, 1), count_line(milk_, 5, 5, 8)}));
+  ASSERT_TRUE(succeeded(r));
+  Json saved = json_of(r);
+  const std::int64_t id = saved["id"];
   ASSERT_GT(id, 0);
-  EXPECT_EQ(r.data["items"][0]["diff_qty"], 2);
-  EXPECT_EQ(r.data["items"][1]["diff_qty"], -3);
-  EXPECT_EQ(r.data["items"][2]["diff_qty"], 0);
+  EXPECT_EQ(saved["items"][0]["diff_qty"], 2);
+  EXPECT_EQ(saved["items"][1]["diff_qty"], -3);
+  EXPECT_EQ(saved["items"][2]["diff_qty"], 0);
 
   // A gain takes the line's cost into the average; a loss keeps the cost.
   EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 12);
@@ -108,10 +117,10 @@ TEST_F(Stocktakes, DifferencesCountAsTheLedgerRoundsThem) {
   // 0.1 + 0.2 shown against 0.3 counted is no difference; 0.3 against 0.1 is 0.2, not 0.19999999999999998.
   const std::int64_t id =
       save(stocktake(warehouse_, {count_line(milk_, 0.1 + 0.2, 0.3, 1), count_line(rice_, 0.1, 0.3, 1)}));
-  auto got = PsiGetStockAdjust(db(), id);
-  ASSERT_TRUE(got.success);
-  EXPECT_EQ(got.data["items"][0]["diff_qty"], 0);
-  EXPECT_EQ(got.data["items"][1]["diff_qty"], 0.2);
+  auto got = get_stock_adjust(db(), id);
+  ASSERT_TRUE(succeeded(got));
+  EXPECT_EQ(json_of(got)["items"][0]["diff_qty"], 0);
+  EXPECT_EQ(json_of(got)["items"][1]["diff_qty"], 0.2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock WHERE product_id = ?", {milk_}), 0);
   EXPECT_EQ(stock_qty(rice_, warehouse_), 0.2);
   EXPECT_EQ(journal(id), (Journal{{1, 0.2, 1}}));
@@ -121,18 +130,18 @@ TEST_F(Stocktakes, ResaveLeavesStockAsIfOnlyTheNewLinesHadBeenSaved) {
   receive(milk_, 10, 2);
   receive(rice_, 8, 4);
   const std::int64_t id = save(stocktake(warehouse_, {count_line(milk_, 10, 12, 3.5), count_line(rice_, 8, 6, 4)}));
-  auto first = PsiGetStockAdjust(db(), id);
-  ASSERT_TRUE(first.success);
-  const std::string number = first.data["order_no"];
-  const std::int64_t old_line = first.data["items"][0]["id"];
+  auto first = get_stock_adjust(db(), id);
+  ASSERT_TRUE(succeeded(first));
+  const std::string number = json_of(first)["order_no"];
+  const std::int64_t old_line = json_of(first)["items"][0]["id"];
 
   auto changed = stocktake(warehouse_, {count_line(milk_, 10, 11, 3.5), count_line(milk_, 11, 10, 0)});
   changed.id = id;
   changed.adjust_date = "2024-01-02";
   changed.remark = "复盘";
-  auto r = PsiSaveStockAdjust(db(), changed);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["id"], id);
+  auto r = save_stock_adjust(db(), changed);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(json_of(r)["id"], id);
 
   // Milk: +1 at 3.5 then -1; rice back to its purchase.
   EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
@@ -141,17 +150,18 @@ TEST_F(Stocktakes, ResaveLeavesStockAsIfOnlyTheNewLinesHadBeenSaved) {
   EXPECT_DOUBLE_EQ(stock_cost(rice_, warehouse_), 4);
   EXPECT_EQ(journal(id), (Journal{{1, 1, 3.5}, {-1, 1, 0}}));
 
-  auto again = PsiGetStockAdjust(db(), id);
-  ASSERT_TRUE(again.success);
-  EXPECT_EQ(again.data["order_no"], number) << "the number stays";
-  EXPECT_EQ(again.data["adjust_date"], "2024-01-02");
-  EXPECT_EQ(again.data["remark"], "复盘");
-  ASSERT_EQ(again.data["items"].size(), 2u);
-  EXPECT_GT(again.data["items"][0]["id"].get<std::int64_t>(), old_line) << "lines are written anew";
+  auto again = get_stock_adjust(db(), id);
+  ASSERT_TRUE(succeeded(again));
+  Json read = json_of(again);
+  EXPECT_EQ(read["order_no"], number) << "the number stays";
+  EXPECT_EQ(read["adjust_date"], "2024-01-02");
+  EXPECT_EQ(read["remark"], "复盘");
+  ASSERT_EQ(read["items"].size(), 2u);
+  EXPECT_GT(read["items"][0]["id"].get<std::int64_t>(), old_line) << "lines are written anew";
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_adjust"), 1);
 
   // Saving the same lines again leaves the stock as it was.
-  ASSERT_TRUE(PsiSaveStockAdjust(db(), changed).success);
+  ASSERT_TRUE(succeeded(save_stock_adjust(db(), changed)));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
   EXPECT_DOUBLE_EQ(stock_cost(milk_, warehouse_), (10 * 2 + 3.5) / 11);
   EXPECT_EQ(journal(id).size(), 2u);
@@ -170,10 +180,7 @@ TEST_F(Stocktakes, DeleteUndoesTheStocktake) {
       "VALUES ('transfer', ?, ?, ?, 1, 0)",
       {id, milk_, warehouse_});
 
-  auto r = PsiDeleteStockAdjust(db(), id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已删除");
-  EXPECT_TRUE(r.data.is_null());
+  EXPECT_TRUE(succeeded(delete_stock_adjust(db(), id)));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
   EXPECT_DOUBLE_EQ(stock_cost(milk_, warehouse_), 2);
   EXPECT_DOUBLE_EQ(stock_qty(rice_, warehouse_), 0);
@@ -184,15 +191,11 @@ TEST_F(Stocktakes, DeleteUndoesTheStocktake) {
     EXPECT_EQ(count(sql, {id}), 0) << sql;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log WHERE biz_type = 'transfer'"), 1);
-  EXPECT_EQ(PsiGetStockAdjust(db(), id).message, "盘点单不存在");
+  EXPECT_EQ(error_text(get_stock_adjust(db(), id)), "盘点单不存在");
 
   // Again, and an id that never was: nothing changes.
   const std::string before = snapshot();
-  for (std::int64_t gone : {id, std::int64_t{987654}}) {
-    auto again = PsiDeleteStockAdjust(db(), gone);
-    EXPECT_TRUE(again.success);
-    EXPECT_EQ(again.message, "已删除");
-  }
+  for (std::int64_t gone : {id, std::int64_t{987654}}) EXPECT_TRUE(succeeded(delete_stock_adjust(db(), gone)));
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -220,18 +223,18 @@ TEST_F(Stocktakes, SaveRefusesBadInputStoringNothing) {
   };
   const std::string before = snapshot();
   for (const auto& c : cases) {
-    auto r = PsiSaveStockAdjust(db(), stocktake(c.warehouse_id, c.lines));
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_stock_adjust(db(), stocktake(c.warehouse_id, c.lines));
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
   }
   PsiStockAdjust no_list;
   no_list.warehouse_id = warehouse_;
-  EXPECT_EQ(PsiSaveStockAdjust(db(), no_list).message, "请添加盘点明细");
+  EXPECT_EQ(error_text(save_stock_adjust(db(), no_list)), "请添加盘点明细");
   // A re-save of a stocktake that is not there would store lines and move
   // stock under an id no list shows.
   auto unknown = stocktake(warehouse_, {count_line(milk_, 1, 2, 1)});
   unknown.id = 4242;
-  EXPECT_EQ(PsiSaveStockAdjust(db(), unknown).message, "盘点单不存在");
+  EXPECT_EQ(error_text(save_stock_adjust(db(), unknown)), "盘点单不存在");
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -241,20 +244,20 @@ TEST_F(Stocktakes, NewStocktakeIsNumberedDatedAndReadBack) {
   auto first = stocktake(warehouse_, {count_line(milk_, 0, 2, 3)});
   first.remark = "月末";
   first.items->front().remark = "货架A";
-  auto r = PsiSaveStockAdjust(db(), first);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["order_no"], "PD20250314001");
-  EXPECT_EQ(r.data["adjust_date"], "2025-03-14");
+  auto r = save_stock_adjust(db(), first);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(r->order_no, "PD20250314001");
+  EXPECT_EQ(r->adjust_date, "2025-03-14");
   auto dated = stocktake(warehouse_, {count_line(rice_, 0, 1, 1)});
   dated.adjust_date = "2025-03-01";
-  auto second = PsiSaveStockAdjust(db(), dated);
-  EXPECT_EQ(second.data["order_no"], "PD20250314002");
-  EXPECT_EQ(second.data["adjust_date"], "2025-03-01");
+  Json second = json_of(save_stock_adjust(db(), dated));
+  EXPECT_EQ(second["order_no"], "PD20250314002");
+  EXPECT_EQ(second["adjust_date"], "2025-03-01");
 
   exec("UPDATE product SET unit = '罐' WHERE id = ?", {milk_});
-  auto got = PsiGetStockAdjust(db(), r.data["id"]);
-  ASSERT_TRUE(got.success) << got.message;
-  const Json& d = got.data;
+  auto got = get_stock_adjust(db(), r->id);
+  ASSERT_TRUE(succeeded(got));
+  const Json d = json_of(got);
   EXPECT_EQ(d["warehouse_name"], "主仓");
   EXPECT_EQ(d["remark"], "月末");
   EXPECT_EQ(d["status"], 1);
@@ -277,10 +280,10 @@ TEST_F(Stocktakes, NewStocktakeIsNumberedDatedAndReadBack) {
   // A warehouse or product that is gone reads as empty names.
   exec("DELETE FROM product WHERE id = ?", {milk_});
   exec("DELETE FROM warehouse WHERE id = ?", {warehouse_});
-  got = PsiGetStockAdjust(db(), r.data["id"]);
-  EXPECT_EQ(got.data["warehouse_name"], "");
-  EXPECT_EQ(got.data["items"][0]["product_name"], "");
-  EXPECT_EQ(PsiGetStockAdjust(db(), 777).message, "盘点单不存在");
+  got = get_stock_adjust(db(), r->id);
+  EXPECT_EQ(json_of(got)["warehouse_name"], "");
+  EXPECT_EQ(json_of(got)["items"][0]["product_name"], "");
+  EXPECT_EQ(error_text(get_stock_adjust(db(), 777)), "盘点单不存在");
 }
 
 TEST_F(Stocktakes, ListFindsNumberOrWarehouseNewestFirst) {
@@ -291,10 +294,9 @@ TEST_F(Stocktakes, ListFindsNumberOrWarehouseNewestFirst) {
 
   auto ids = [&](const std::string& keyword) {
     std::vector<std::int64_t> out;
-    auto r = PsiListStockAdjusts(db(), keyword);
-    EXPECT_TRUE(r.success) << r.message;
-    EXPECT_TRUE(r.data.is_array());
-    for (const auto& h : r.data) {
+    Json headers = json_of(list_stock_adjusts(db(), keyword));
+    EXPECT_TRUE(headers.is_array());
+    for (const auto& h : headers) {
       EXPECT_TRUE(h["items"].is_null());
       EXPECT_TRUE(h["batches"].is_null());
       out.push_back(h["id"]);
@@ -306,8 +308,8 @@ TEST_F(Stocktakes, ListFindsNumberOrWarehouseNewestFirst) {
   EXPECT_EQ(ids("东区"), (std::vector<std::int64_t>{b}));
   EXPECT_EQ(ids("_"), (std::vector<std::int64_t>{b})) << "wildcards match themselves";
   EXPECT_EQ(ids("无此单"), std::vector<std::int64_t>{});
-  auto list = PsiListStockAdjusts(db(), "");
-  EXPECT_EQ(list.data[1]["warehouse_name"], "主仓");
+  Json list = json_of(list_stock_adjusts(db(), ""));
+  EXPECT_EQ(list[1]["warehouse_name"], "主仓");
 
   for (int i = 0; i < 205; ++i) {
     exec("INSERT INTO stock_adjust (order_no, warehouse_id, adjust_date) VALUES ('PDX', ?, '2025-01-01')",
@@ -318,12 +320,12 @@ TEST_F(Stocktakes, ListFindsNumberOrWarehouseNewestFirst) {
 
 TEST_F(Stocktakes, SystemStockReadsQuantityAndCost) {
   receive(milk_, 10, 2.5);
-  auto r = PsiGetSystemStock(db(), milk_, warehouse_);
-  ASSERT_TRUE(r.success);
-  EXPECT_EQ(r.data, (Json{{"quantity", 10.0}, {"cost_price", 2.5}}));
-  auto none = PsiGetSystemStock(db(), rice_, warehouse_);
-  ASSERT_TRUE(none.success);
-  EXPECT_EQ(none.data, (Json{{"quantity", 0.0}, {"cost_price", 0.0}}));
+  auto r = get_system_stock(db(), milk_, warehouse_);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(json_of(r), (Json{{"quantity", 10.0}, {"cost_price", 2.5}}));
+  auto none = get_system_stock(db(), rice_, warehouse_);
+  ASSERT_TRUE(succeeded(none));
+  EXPECT_EQ(json_of(none), (Json{{"quantity", 0.0}, {"cost_price", 0.0}}));
 }
 
 // Hooks that record what they see inside the save and fail on demand.
@@ -359,20 +361,20 @@ TEST_F(StocktakeHooks, HooksRunInsideTheSaveAndTheirFailureRollsItBack) {
     *c.flag = true;
     auto again = stocktake(warehouse_, {count_line(milk_, 12, 20, 1), count_line(rice_, 0, 5, 1)});
     if (c.resave) again.id = id;
-    auto r = PsiSaveStockAdjust(db(), again);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_stock_adjust(db(), again);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
     EXPECT_EQ(snapshot(), before) << c.message;
     *c.flag = false;
   }
 
   // The undo runs after the stock is reversed, inside the deletion too.
   fail_reverse = true;
-  EXPECT_EQ(PsiDeleteStockAdjust(db(), id).message, "回滚批次失败：批次坏了");
+  EXPECT_EQ(error_text(delete_stock_adjust(db(), id)), "回滚批次失败：批次坏了");
   EXPECT_EQ(snapshot(), before);
   fail_reverse = false;
   calls.clear();
-  EXPECT_TRUE(PsiDeleteStockAdjust(db(), id).success);
+  EXPECT_TRUE(succeeded(delete_stock_adjust(db(), id)));
   EXPECT_EQ(calls, (std::vector<std::string>{"reverse adjust journal=0"}));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, warehouse_), 10);
 }
@@ -387,20 +389,19 @@ TEST_F(StocktakeScope, NewStocktakesAreStampedAndSelfScopeListsOnlyOwn) {
       "INSERT INTO stock_adjust (order_no, warehouse_id, adjust_date, operator_id) VALUES ('PD-OTHER', ?, '', 999)",
       {warehouse});
   auto adjust = stocktake(warehouse, {count_line(product, 0, 1, 1)});
-  auto r = PsiSaveStockAdjust(db(), adjust);
-  ASSERT_TRUE(r.success) << r.message;
-  auto row = db().QueryRow("SELECT operator_id, operator_name FROM stock_adjust WHERE id = ?",
-                           {r.data["id"].get<std::int64_t>()});
+  auto r = save_stock_adjust(db(), adjust);
+  ASSERT_TRUE(succeeded(r));
+  auto row = db().QueryRow("SELECT operator_id, operator_name FROM stock_adjust WHERE id = ?", {r->id});
   ASSERT_TRUE(row && *row);
   EXPECT_EQ((*row)->get_int(0), member);
   EXPECT_EQ((*row)->get_text(1), "店员甲");
-  auto list = PsiListStockAdjusts(db(), "");
-  ASSERT_EQ(list.data.size(), 1u);
-  EXPECT_EQ(list.data[0]["operator_name"], "店员甲");
-  EXPECT_EQ(PsiListStockAdjusts(db(), "OTHER").data, Json::array());
+  Json list = json_of(list_stock_adjusts(db(), ""));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["operator_name"], "店员甲");
+  EXPECT_EQ(json_of(list_stock_adjusts(db(), "OTHER")), Json::array());
   // Reading and deleting by id are not narrowed.
-  EXPECT_TRUE(PsiGetStockAdjust(db(), others).success);
-  EXPECT_TRUE(PsiDeleteStockAdjust(db(), others).success);
+  EXPECT_TRUE(succeeded(get_stock_adjust(db(), others)));
+  EXPECT_TRUE(succeeded(delete_stock_adjust(db(), others)));
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_adjust WHERE id = ?", {others}), 0);
 }
 

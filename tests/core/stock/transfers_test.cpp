@@ -17,11 +17,15 @@
 #include "db/records.h"
 #include "stock_document_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
 using namespace std::chrono;
+using testing::error_text;
+using testing::json_of;
+using testing::succeeded;
 
 PsiStockTransferItem move_line(std::int64_t product_id, double quantity, double cost, const std::string& name = "") {
   PsiStockTransferItem line;
@@ -56,7 +60,12 @@ class Transfers : public testing::StockDocumentTest {
   void receive(std::int64_t product_id, std::int64_t warehouse_id, double quantity, double price) {
     receive_at(product_id, warehouse_id, quantity, price);
   }
-  std::int64_t save(PsiStockTransfer t) { return saved_id(PsiSaveStockTransfer(db(), std::move(t))); }
+  // The id of the saved transfer; fails the test when the save failed.
+  std::int64_t save(PsiStockTransfer t) {
+    auto r = save_stock_transfer(db(), std::move(t));
+    EXPECT_TRUE(succeeded(r));
+    return r ? r->id : 0;
+  }
   Journal journal(std::int64_t id) {
     Journal rows;
     auto found = db().Query(
@@ -81,10 +90,9 @@ TEST_F(Transfers, SaveMovesEachLineOutOfTheSourceAndIntoTheTarget) {
   receive(milk_, from_, 5, 4);
   receive(milk_, to_, 2, 10);
   receive(rice_, from_, 9, 3);
-  auto r = PsiSaveStockTransfer(db(), transfer(from_, to_, {move_line(milk_, 5, 6, "奶粉"), move_line(rice_, 4, 2)}));
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "调拨单保存成功");
-  const std::int64_t id = r.data["id"];
+  auto r = save_stock_transfer(db(), transfer(from_, to_, {move_line(milk_, 5, 6, "奶粉"), move_line(rice_, 4, 2)}));
+  ASSERT_TRUE(succeeded(r));
+  const std::int64_t id = r->id;
 
   // Exactly the source's stock passes and leaves 0 at the source's cost.
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 0);
@@ -118,9 +126,9 @@ TEST_F(Transfers, LineBeyondTheSourceStockFailsAndLeavesNothing) {
   };
   const std::string before = snapshot();
   for (const auto& c : cases) {
-    auto r = PsiSaveStockTransfer(db(), transfer(from_, to_, c.lines));
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_stock_transfer(db(), transfer(from_, to_, c.lines));
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
     EXPECT_EQ(snapshot(), before) << c.message;
   }
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 5);
@@ -132,27 +140,27 @@ TEST_F(Transfers, StockIsComparedAsTheLedgerRoundsIt) {
   // 0.1 + 0.2 out of 0.3, and 0.2 out of a row holding binary noise.
   receive(milk_, from_, 0.3, 1);
   auto sale = testing::sales_order(from_, {testing::sales_line(milk_, 0.1, 1)});
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), saved_id(PsiSaveSalesOrder(db(), sale))).success);
-  auto r = PsiSaveStockTransfer(db(), transfer(from_, to_, {move_line(milk_, 0.2, 1, "奶粉")}));
-  EXPECT_TRUE(r.success) << r.message;
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), saved_id(save_sales_order(db(), sale)))));
+  auto r = save_stock_transfer(db(), transfer(from_, to_, {move_line(milk_, 0.2, 1, "奶粉")}));
+  EXPECT_TRUE(succeeded(r));
   EXPECT_EQ(stock_qty(milk_, from_), 0);
   EXPECT_EQ(stock_qty(milk_, to_), 0.2);
 
   receive(rice_, from_, 0.3, 1);
-  r = PsiSaveStockTransfer(db(), transfer(from_, to_, {move_line(rice_, 0.1 + 0.2, 1, "大米")}));
-  EXPECT_TRUE(r.success) << r.message;
+  r = save_stock_transfer(db(), transfer(from_, to_, {move_line(rice_, 0.1 + 0.2, 1, "大米")}));
+  EXPECT_TRUE(succeeded(r));
   EXPECT_EQ(stock_qty(rice_, from_), 0);
   EXPECT_EQ(stock_qty(rice_, to_), 0.3);
-  const std::int64_t id = r.data["id"];
+  const std::int64_t id = json_of(r)["id"];
   EXPECT_EQ(journal(id), (Journal{{from_, -1, 0.3, 1}, {to_, 1, 0.3, 1}}));
 
   const std::int64_t sugar = add_product("糖");
   set_stock(sugar, from_, 0.19999999999999998, 1);
-  r = PsiSaveStockTransfer(db(), transfer(from_, to_, {move_line(sugar, 0.2, 1, "糖")}));
-  EXPECT_TRUE(r.success) << r.message;
+  r = save_stock_transfer(db(), transfer(from_, to_, {move_line(sugar, 0.2, 1, "糖")}));
+  EXPECT_TRUE(succeeded(r));
   EXPECT_EQ(stock_qty(sugar, from_), 0);
-  r = PsiSaveStockTransfer(db(), transfer(from_, to_, {move_line(sugar, 0.2, 1, "糖")}));
-  EXPECT_EQ(r.message, "糖 库存不足（当前0.00，需要0.20）");
+  r = save_stock_transfer(db(), transfer(from_, to_, {move_line(sugar, 0.2, 1, "糖")}));
+  EXPECT_EQ(error_text(r), "糖 库存不足（当前0.00，需要0.20）");
 }
 
 TEST_F(Transfers, SaveRefusesBadInputStoringNothing) {
@@ -180,48 +188,46 @@ TEST_F(Transfers, SaveRefusesBadInputStoringNothing) {
   };
   const std::string before = snapshot();
   for (const auto& c : cases) {
-    auto r = PsiSaveStockTransfer(db(), transfer(c.from, c.to, c.lines));
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_stock_transfer(db(), transfer(c.from, c.to, c.lines));
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
   }
   PsiStockTransfer no_list;
-  EXPECT_EQ(PsiSaveStockTransfer(db(), no_list).message, "请添加调拨商品");
+  EXPECT_EQ(error_text(save_stock_transfer(db(), no_list)), "请添加调拨商品");
   // A re-save of a transfer that is not there would move stock under an id no list shows.
   auto unknown = transfer(from_, to_, {move_line(milk_, 1, 1)});
   unknown.id = 4242;
-  EXPECT_EQ(PsiSaveStockTransfer(db(), unknown).message, "调拨单不存在");
+  EXPECT_EQ(error_text(save_stock_transfer(db(), unknown)), "调拨单不存在");
   EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Transfers, ResaveUndoesFirstAndChecksTheNewLinesAgainstTheSourceAfterTheUndo) {
   receive(milk_, from_, 5, 4);
   const std::int64_t id = save(transfer(from_, to_, {move_line(milk_, 5, 4, "奶粉")}));
-  auto first = PsiGetStockTransfer(db(), id);
-  const std::string number = first.data["order_no"];
+  const std::string number = json_of(get_stock_transfer(db(), id))["order_no"];
   // The goods leave the target: the undo takes the target below zero.
   auto sale = testing::sales_order(to_, {testing::sales_line(milk_, 5, 9)});
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), saved_id(PsiSaveSalesOrder(db(), sale))).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), saved_id(save_sales_order(db(), sale)))));
 
   auto changed = transfer(from_, to_, {move_line(milk_, 3, 4, "奶粉")});
   changed.id = id;
   changed.transfer_date = "2024-02-03";
   changed.remark = "改单";
-  auto r = PsiSaveStockTransfer(db(), changed);
-  ASSERT_TRUE(r.success) << r.message;
+  ASSERT_TRUE(succeeded(save_stock_transfer(db(), changed)));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 2);
   EXPECT_DOUBLE_EQ(stock_qty(milk_, to_), -2);
   EXPECT_EQ(journal(id), (Journal{{from_, -1, 3, 4}, {to_, 1, 3, 4}}));
-  auto got = PsiGetStockTransfer(db(), id);
-  EXPECT_EQ(got.data["order_no"], number);
-  EXPECT_EQ(got.data["transfer_date"], "2024-02-03");
-  EXPECT_EQ(got.data["remark"], "改单");
-  ASSERT_EQ(got.data["items"].size(), 1u);
-  EXPECT_EQ(got.data["items"][0]["quantity"], 3);
+  Json got = json_of(get_stock_transfer(db(), id));
+  EXPECT_EQ(got["order_no"], number);
+  EXPECT_EQ(got["transfer_date"], "2024-02-03");
+  EXPECT_EQ(got["remark"], "改单");
+  ASSERT_EQ(got["items"].size(), 1u);
+  EXPECT_EQ(got["items"][0]["quantity"], 3);
 
   // After the undo the source holds 5 again: 6 is short by that measure.
   changed.items = std::vector<PsiStockTransferItem>{move_line(milk_, 6, 4, "奶粉")};
   const std::string before = snapshot();
-  EXPECT_EQ(PsiSaveStockTransfer(db(), changed).message, "奶粉 库存不足（当前5.00，需要6.00）");
+  EXPECT_EQ(error_text(save_stock_transfer(db(), changed)), "奶粉 库存不足（当前5.00，需要6.00）");
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -233,9 +239,7 @@ TEST_F(Transfers, DeleteReturnsTheGoodsToTheSource) {
       "INSERT INTO order_item_batch (biz_type, order_id, item_id, product_id, batch_no, quantity) "
       "VALUES ('transfer', ?, 0, ?, 'L1', 4)",
       {id, milk_});
-  auto r = PsiDeleteStockTransfer(db(), id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已删除");
+  EXPECT_TRUE(succeeded(delete_stock_transfer(db(), id)));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 5);
   EXPECT_DOUBLE_EQ(stock_cost(milk_, from_), 4);
   EXPECT_DOUBLE_EQ(stock_qty(milk_, to_), 1);
@@ -246,9 +250,9 @@ TEST_F(Transfers, DeleteReturnsTheGoodsToTheSource) {
                           "SELECT COUNT(*) FROM order_item_batch WHERE biz_type = 'transfer' AND order_id = ?"}) {
     EXPECT_EQ(count(sql, {id}), 0) << sql;
   }
-  EXPECT_EQ(PsiGetStockTransfer(db(), id).message, "调拨单不存在");
+  EXPECT_EQ(error_text(get_stock_transfer(db(), id)), "调拨单不存在");
   const std::string before = snapshot();
-  for (std::int64_t gone : {id, std::int64_t{987654}}) EXPECT_EQ(PsiDeleteStockTransfer(db(), gone).message, "已删除");
+  for (std::int64_t gone : {id, std::int64_t{987654}}) EXPECT_TRUE(succeeded(delete_stock_transfer(db(), gone)));
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -259,19 +263,19 @@ TEST_F(Transfers, NewTransferIsNumberedDatedAndReadBack) {
   auto t = transfer(from_, to_, {move_line(milk_, 2, 4, "随便写的名字")});
   t.remark = "补货";
   t.items->front().remark = "急";
-  auto r = PsiSaveStockTransfer(db(), t);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["order_no"], "DB20250314001");
-  EXPECT_EQ(r.data["transfer_date"], "2025-03-14");
+  auto r = save_stock_transfer(db(), t);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(r->order_no, "DB20250314001");
+  EXPECT_EQ(r->transfer_date, "2025-03-14");
   auto dated = transfer(from_, to_, {move_line(milk_, 1, 4)});
   dated.transfer_date = "2025-03-01";
-  auto second = PsiSaveStockTransfer(db(), dated);
-  EXPECT_EQ(second.data["order_no"], "DB20250314002");
-  EXPECT_EQ(second.data["transfer_date"], "2025-03-01");
+  Json second = json_of(save_stock_transfer(db(), dated));
+  EXPECT_EQ(second["order_no"], "DB20250314002");
+  EXPECT_EQ(second["transfer_date"], "2025-03-01");
 
-  auto got = PsiGetStockTransfer(db(), r.data["id"]);
-  ASSERT_TRUE(got.success) << got.message;
-  const Json& d = got.data;
+  auto got = get_stock_transfer(db(), r->id);
+  ASSERT_TRUE(succeeded(got));
+  const Json d = json_of(got);
   EXPECT_EQ(d["from_warehouse_name"], "总仓");
   EXPECT_EQ(d["to_warehouse_name"], "门店");
   EXPECT_EQ(d["remark"], "补货");
@@ -286,7 +290,7 @@ TEST_F(Transfers, NewTransferIsNumberedDatedAndReadBack) {
   EXPECT_EQ(line["cost_price"], 4);
   EXPECT_EQ(line["remark"], "急");
   EXPECT_EQ(d["batches"], Json::array());
-  EXPECT_EQ(PsiGetStockTransfer(db(), 777).message, "调拨单不存在");
+  EXPECT_EQ(error_text(get_stock_transfer(db(), 777)), "调拨单不存在");
 }
 
 TEST_F(Transfers, ListFindsNumberOrEitherWarehouseNewestFirst) {
@@ -298,10 +302,9 @@ TEST_F(Transfers, ListFindsNumberOrEitherWarehouseNewestFirst) {
   const std::int64_t c = save(transfer(from_, east, {move_line(milk_, 1, 4)}));
   auto ids = [&](const std::string& keyword) {
     std::vector<std::int64_t> out;
-    auto r = PsiListStockTransfers(db(), keyword);
-    EXPECT_TRUE(r.success) << r.message;
-    EXPECT_TRUE(r.data.is_array());
-    for (const auto& h : r.data) {
+    Json headers = json_of(list_stock_transfers(db(), keyword));
+    EXPECT_TRUE(headers.is_array());
+    for (const auto& h : headers) {
       EXPECT_TRUE(h["items"].is_null());
       out.push_back(h["id"]);
     }
@@ -311,25 +314,25 @@ TEST_F(Transfers, ListFindsNumberOrEitherWarehouseNewestFirst) {
   EXPECT_EQ(ids("东区"), (std::vector<std::int64_t>{c, b}));
   EXPECT_EQ(ids("门店"), (std::vector<std::int64_t>{a}));
   EXPECT_EQ(ids("%"), std::vector<std::int64_t>{}) << "wildcards match themselves";
-  auto list = PsiListStockTransfers(db(), "");
-  EXPECT_EQ(list.data[1]["from_warehouse_name"], "东区仓");
-  EXPECT_EQ(list.data[1]["to_warehouse_name"], "总仓");
+  Json list = json_of(list_stock_transfers(db(), ""));
+  EXPECT_EQ(list[1]["from_warehouse_name"], "东区仓");
+  EXPECT_EQ(list[1]["to_warehouse_name"], "总仓");
 }
 
 TEST_F(Transfers, ConcurrentSavesNeverTakeMoreThanTheSourceHolds) {
   receive(milk_, from_, 5, 4);
   constexpr int kSaves = 8;
-  std::vector<PsiResult> results(kSaves);
+  std::vector<Result<PsiStockTransfer>> results(kSaves);
   std::vector<std::thread> threads;
   for (int i = 0; i < kSaves; ++i) {
     threads.emplace_back(
-        [&, i] { results[i] = PsiSaveStockTransfer(db(), transfer(from_, to_, {move_line(milk_, 1, 4, "奶粉")})); });
+        [&, i] { results[i] = save_stock_transfer(db(), transfer(from_, to_, {move_line(milk_, 1, 4, "奶粉")})); });
   }
   for (auto& t : threads) t.join();
   int saved = 0;
   for (const auto& r : results) {
-    if (r.success) ++saved;
-    else EXPECT_EQ(r.message, "奶粉 库存不足（当前0.00，需要1.00）");
+    if (r) ++saved;
+    else EXPECT_EQ(error_text(r), "奶粉 库存不足（当前0.00，需要1.00）");
   }
   EXPECT_EQ(saved, 5);
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 0);
@@ -370,18 +373,18 @@ TEST_F(TransferHooks, HooksRunInsideTheSaveAndTheirFailureRollsItBack) {
     *c.flag = true;
     auto again = transfer(from_, to_, {move_line(milk_, 1, 4)});
     if (c.resave) again.id = id;
-    auto r = PsiSaveStockTransfer(db(), again);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = save_stock_transfer(db(), again);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
     EXPECT_EQ(snapshot(), before) << c.message;
     *c.flag = false;
   }
   fail_reverse = true;
-  EXPECT_EQ(PsiDeleteStockTransfer(db(), id).message, "回滚批次失败：批次坏了");
+  EXPECT_EQ(error_text(delete_stock_transfer(db(), id)), "回滚批次失败：批次坏了");
   EXPECT_EQ(snapshot(), before);
   fail_reverse = false;
   calls.clear();
-  EXPECT_TRUE(PsiDeleteStockTransfer(db(), id).success);
+  EXPECT_TRUE(succeeded(delete_stock_transfer(db(), id)));
   EXPECT_EQ(calls, (std::vector<std::string>{"reverse transfer journal=0"}));
   EXPECT_DOUBLE_EQ(stock_qty(milk_, from_), 5);
 }
@@ -398,18 +401,17 @@ TEST_F(TransferScope, NewTransfersAreStampedAndSelfScopeListsOnlyOwn) {
       "INSERT INTO stock_transfer (order_no, from_warehouse_id, to_warehouse_id, transfer_date, operator_id) "
       "VALUES ('DB-OTHER', ?, ?, '', 999)",
       {from, to});
-  auto r = PsiSaveStockTransfer(db(), transfer(from, to, {move_line(product, 1, 1)}));
-  ASSERT_TRUE(r.success) << r.message;
-  auto row = db().QueryRow("SELECT operator_id, operator_name FROM stock_transfer WHERE id = ?",
-                           {r.data["id"].get<std::int64_t>()});
+  auto r = save_stock_transfer(db(), transfer(from, to, {move_line(product, 1, 1)}));
+  ASSERT_TRUE(succeeded(r));
+  auto row = db().QueryRow("SELECT operator_id, operator_name FROM stock_transfer WHERE id = ?", {r->id});
   ASSERT_TRUE(row && *row);
   EXPECT_EQ((*row)->get_int(0), member);
   EXPECT_EQ((*row)->get_text(1), "店员甲");
-  auto list = PsiListStockTransfers(db(), "");
-  ASSERT_EQ(list.data.size(), 1u);
-  EXPECT_EQ(list.data[0]["operator_name"], "店员甲");
-  EXPECT_EQ(PsiListStockTransfers(db(), "OTHER").data, Json::array());
-  EXPECT_TRUE(PsiGetStockTransfer(db(), others).success);
+  Json list = json_of(list_stock_transfers(db(), ""));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["operator_name"], "店员甲");
+  EXPECT_EQ(json_of(list_stock_transfers(db(), "OTHER")), Json::array());
+  EXPECT_TRUE(succeeded(get_stock_transfer(db(), others)));
 }
 
 }  // namespace
