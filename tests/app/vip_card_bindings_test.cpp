@@ -61,7 +61,7 @@ TEST_F(VipCardBindings, MoneyAndPinsNeedTheEditRightAndTheTillsCallsStayOpen) {
   EXPECT_EQ(call("PsiVipCardPosReverse", Json::array({99999, lines}))["message"], "订单不存在");
   const std::int64_t warehouse = add_warehouse("门店", 1);
   const std::int64_t product = add_product("X");
-  auto saved = core::PsiSaveSalesOrder(db(), testing::sales_order(warehouse, {testing::sales_line(product, 1, 10)}));
+  auto saved = core::save_sales_order(db(), testing::sales_order(warehouse, {testing::sales_line(product, 1, 10)}));
   const std::int64_t order = saved_id(saved);
   EXPECT_EQ(call("PsiVipCardPosPay", Json::array({order, lines}))["message"], "储值卡扣款成功");
   EXPECT_EQ(call("PsiVipCardPosReverse", Json::array({order, lines}))["message"], "储值卡已冲正");

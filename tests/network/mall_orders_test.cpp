@@ -15,11 +15,13 @@
 #include "core/orders/sales_orders.h"
 #include "support/mall_orders_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu {
 namespace {
 
 using orlu::testing::FakeReply;
+using orlu::testing::succeeded;
 
 class MallOrders : public testing::MallOrdersTest {
  protected:
@@ -81,7 +83,7 @@ class MallOrders : public testing::MallOrdersTest {
   std::int64_t draft_sales(const std::string& remark, std::int64_t product) {
     auto order = testing::sales_order(wh_, {testing::sales_line(product, 1, 5)});
     order.remark = remark;
-    return saved_id(core::PsiSaveSalesOrder(db(), order));
+    return saved_id(core::save_sales_order(db(), order));
   }
   Json link(const std::string& no) {
     auto l = find_order_link(db(), no);
@@ -257,7 +259,7 @@ TEST_F(MallOrders, ShippingAnApprovedOrderWithAShareCodeGoesStraightToTheService
   std::int64_t screw = add_product("螺丝");
   set_stock(screw, wh_, 10, 1);
   std::int64_t so = draft_sales("商城订单 MO6（友商 Bob）", screw);
-  ASSERT_TRUE(core::PsiApproveSalesOrder(db(), so).success);
+  ASSERT_TRUE(succeeded(core::approve_sales_order(db(), so)));
   sold("MO6", "confirmed", {line(1, screw, "", "螺丝", 1, 5)}, "Bob", so, "OLD1");
 
   PsiResult r = call("PsiMallShipOrder", {"MO6"});
@@ -340,7 +342,7 @@ TEST_F(MallOrders, AReportedPurchaseOrderIsUsedOnlyWhenLinked) {
   std::int64_t nail = add_product("钢钉");
   auto make = [&] {
     return saved_id(
-        core::PsiSavePurchaseOrder(db(), testing::purchase_order(wh_, {testing::purchase_line(nail, 3, 4)})));
+        core::save_purchase_order(db(), testing::purchase_order(wh_, {testing::purchase_line(nail, 3, 4)})));
   };
   std::int64_t linked = make();
   std::int64_t unrelated = make();

@@ -29,14 +29,14 @@ class MallSettlement : public testing::MallOrdersTest {
   std::int64_t sales_order_numbered(std::int64_t id, const std::string& remark = "散客") {
     auto order = testing::sales_order(wh_, {testing::sales_line(product_, 10, 10)});
     order.remark = remark;
-    std::int64_t saved = saved_id(core::PsiSaveSalesOrder(db(), order));
+    std::int64_t saved = saved_id(core::save_sales_order(db(), order));
     exec("UPDATE sales_order SET id = ? WHERE id = ?", {id, saved});
     exec("UPDATE sales_order_item SET order_id = ? WHERE order_id = ?", {id, saved});
     return id;
   }
   std::int64_t purchase_order() {
     return saved_id(
-        core::PsiSavePurchaseOrder(db(), testing::purchase_order(wh_, {testing::purchase_line(product_, 10, 4)})));
+        core::save_purchase_order(db(), testing::purchase_order(wh_, {testing::purchase_line(product_, 10, 4)})));
   }
   // An order between me and Bob on the side `role`, with the local ids the service reports.
   void order(const std::string& no, const std::string& role, std::int64_t so_id, std::int64_t po_id) {

@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
+#include "app/bindings.h"
 #include "base/tasks.h"
 #include "cloud/session.h"
 #include "network/share_ack.h"
+#include "support/binding_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu {
 namespace {
+
+using testing::error_text;
+using testing::succeeded;
 
 TEST(NormalizeShareCode, ReducesLinksToTheirCode) {
   struct Case {
@@ -37,10 +44,10 @@ TEST(NormalizeShareCode, ReducesLinksToTheirCode) {
   }
 }
 
-class ShareImportTest : public testing::OrderCloudTest {
+class ShareImportTest : public testing::WithBindings<testing::OrderCloudTest, register_share_bindings> {
  protected:
   void SetUp() override {
-    OrderCloudTest::SetUp();
+    WithBindings::SetUp();
     seller_ = cloud_.add_account("13700000000", "seller@example.com", "secret1", "卖家");
   }
   // A share of the seller with that kind and payload; answers its code.
@@ -79,23 +86,23 @@ TEST_F(ShareImportTest, Refusals) {
   for (const auto& c : cases) {
     std::string code = share(c.doc_type, c.payload);
     cloud_.clear_received();
-    auto r = PsiImportShareAsPurchase(code, "");
-    EXPECT_FALSE(r.success) << c.name;
-    EXPECT_EQ(r.message, c.message) << c.name;
+    auto r = import_share_as_purchase(code, "");
+    EXPECT_FALSE(r) << c.name;
+    EXPECT_EQ(error_text(r), c.message) << c.name;
     auto sent = cloud_.last("/api/share/import");
     ASSERT_TRUE(sent.has_value()) << c.name;
     EXPECT_EQ(sent->json(), Json({{"code", code}, {"passcode", ""}, {"dry_run", false}})) << c.name;
   }
-  EXPECT_EQ(PsiImportShareAsPurchase("NOPE", "").message, "分享不存在");
+  EXPECT_EQ(error_text(import_share_as_purchase("NOPE", "")), "分享不存在");
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
 
   exec("DELETE FROM warehouse");
-  EXPECT_EQ(PsiImportShareAsPurchase(share("sales_order", Json{{"items", {line("A", 1, 1)}}}), "").message,
+  EXPECT_EQ(error_text(import_share_as_purchase(share("sales_order", Json{{"items", {line("A", 1, 1)}}}), "")),
             "未找到任何仓库，请先在系统中创建仓库");
 
   cloud::clearSessionLocal();
   cloud_.clear_received();
-  EXPECT_EQ(PsiImportShareAsPurchase("C1", "").message, "请先登录账号");
+  EXPECT_EQ(error_text(import_share_as_purchase("C1", "")), "请先登录账号");
   EXPECT_EQ(PsiPreviewShareImport("C1", "").message, "请先登录账号");
   EXPECT_EQ(PsiListMyShares().message, "请先登录账号");
   EXPECT_TRUE(cloud_.received().empty());
@@ -129,11 +136,12 @@ TEST_F(ShareImportTest, ImportsASharedSalesOrderAsAnUnapprovedPurchaseOrder) {
     std::lock_guard lock(mu);
     lines.push_back(l);
   });
-  auto r = PsiImportShareAsPurchase(code, "");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "保存成功");
-  std::int64_t id = r.data["id"].get<std::int64_t>();
-  std::string order_no = r.data["order_no"].get<std::string>();
+  // Through the bound operation, so that the answer is the one the screen reads.
+  Json r = call("PsiImportShareAsPurchase", Json::array({code, ""}));
+  ASSERT_EQ(r["success"], true) << r.dump();
+  EXPECT_EQ(r["message"], "保存成功");
+  std::int64_t id = r["data"]["id"].get<std::int64_t>();
+  std::string order_no = r["data"]["order_no"].get<std::string>();
   EXPECT_EQ(scalar("SELECT remark FROM purchase_order WHERE id = ?", {id}).as_text(), "由分享导入（对方单号 SO1） · r");
   EXPECT_EQ(scalar("SELECT warehouse_id FROM purchase_order WHERE id = ?", {id}).as_int(), main);
   EXPECT_EQ(scalar("SELECT order_date FROM purchase_order WHERE id = ?", {id}).as_text(), "2026-03-05");
@@ -179,9 +187,9 @@ TEST_F(ShareImportTest, RemarkComposition) {
                                          {Json{{"order_no", "SO9"}, {"remark", "  "}}, "由分享导入（对方单号 SO9）"}}) {
     Json payload = c.head;
     payload["items"] = {line("A", 1, 1)};
-    auto r = PsiImportShareAsPurchase(share("sales_order", payload), "");
-    ASSERT_TRUE(r.success) << r.message;
-    EXPECT_EQ(r.data["remark"], c.remark);
+    auto r = import_share_as_purchase(share("sales_order", payload), "");
+    ASSERT_TRUE(succeeded(r));
+    EXPECT_EQ(r->row.remark, c.remark);
   }
   process_tasks().wait_idle();
 }

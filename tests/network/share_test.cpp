@@ -22,7 +22,7 @@ class ShareTest : public testing::OrderCloudTest {
     std::int64_t product = add_product("螺丝");
     auto order = sales_order(add_warehouse("主仓"), {sales_line(product, 2, 5)});
     order.customer_name = "甲方";
-    return saved_id(core::PsiSaveSalesOrder(db(), order));
+    return saved_id(core::save_sales_order(db(), order));
   }
   // The body of the last create request.
   Json last_create() {

@@ -18,6 +18,7 @@
 #include "support/binding_fixture.h"
 #include "support/cloud_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
@@ -312,9 +313,8 @@ TEST_F(EyewearDispense, FailuresOfTheSaveAndTheApprovalNameWhatStaysBehind) {
   PsiDispenseRequest negative = request({item("package", 0, "套餐-B", -5)});
   PsiResult save_refused = PsiEyewearDispense(negative);
   EXPECT_FALSE(save_refused.success);
-  EXPECT_EQ(
-      save_refused.message,
-      core::PsiSaveSalesOrder(db(), testing::sales_order(warehouse_, {testing::sales_line(frame_, 1, -5)})).message);
+  EXPECT_EQ(save_refused.message, testing::error_text(core::save_sales_order(
+                                      db(), testing::sales_order(warehouse_, {testing::sales_line(frame_, 1, -5)}))));
   EXPECT_EQ(rows("sales_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product WHERE name = '套餐-B'"), 1);
 

@@ -51,8 +51,8 @@ class VipCards : public testing::OrderCloudTest {
   double balance_of(const std::string& no) const { return cloud_.vip_card(no)->balance; }
   // A saved sales order; answers its id and sets `number_`.
   std::int64_t new_order() {
-    auto saved = core::PsiSaveSalesOrder(db(), testing::sales_order(warehouse_, {sales_line(product_, 1, 90)}));
-    number_ = saved.data.value("order_no", std::string());
+    auto saved = core::save_sales_order(db(), testing::sales_order(warehouse_, {sales_line(product_, 1, 90)}));
+    number_ = saved ? saved->row.order_no : std::string();
     return saved_id(saved);
   }
   // The requests of the cards, "/api/vip/card/…".

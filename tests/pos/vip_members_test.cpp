@@ -14,9 +14,12 @@
 #include "pos/vip_levels.h"
 #include "pos/vip_member_csv.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
+
+using testing::succeeded;
 
 class VipMembers : public testing::OrderBookTest {
  protected:
@@ -422,9 +425,9 @@ TEST_F(VipMemberOps, ApprovalAddsThePaidAmount) {
   auto sell = [&](std::int64_t who) {
     auto order = testing::sales_order(warehouse, {testing::sales_line(product, 5, 100)});
     order.vip_member_id = who;
-    const std::int64_t id = saved_id(core::PsiSaveSalesOrder(db(), order));
+    const std::int64_t id = saved_id(core::save_sales_order(db(), order));
     exec("UPDATE sales_order SET paid_amount = 300 WHERE id = ?", {id});
-    EXPECT_TRUE(core::PsiApproveSalesOrder(db(), id).success);
+    EXPECT_TRUE(succeeded(core::approve_sales_order(db(), id)));
     return id;
   };
   auto spent = [&](std::int64_t who) {
@@ -432,7 +435,7 @@ TEST_F(VipMemberOps, ApprovalAddsThePaidAmount) {
   };
   const std::int64_t order = sell(member.id);
   EXPECT_DOUBLE_EQ(spent(member.id), 300);
-  EXPECT_TRUE(core::PsiUnapproveSalesOrder(db(), order).success);
+  EXPECT_TRUE(succeeded(core::unapprove_sales_order(db(), order)));
   EXPECT_DOUBLE_EQ(spent(member.id), 0);
 
   for (int i = 0; i < 4; ++i) sell(keeper.id);

@@ -19,6 +19,7 @@
 #include "core/orders/sales_orders.h"
 #include "pos/vip_wallet.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
@@ -26,6 +27,7 @@ namespace {
 using testing::FakeReply;
 using testing::FakeRequest;
 using testing::sales_line;
+using testing::succeeded;
 
 constexpr std::int64_t kCloudMember = 501;
 constexpr const char* kSignedOut = "储值/积分为联网功能，请先登录云端账号";
@@ -49,8 +51,8 @@ class VipWalletOps : public testing::OrderCloudTest {
   std::int64_t order_of(std::int64_t member) {
     auto order = testing::sales_order(warehouse_, {sales_line(product_, 1, 30)});
     order.vip_member_id = member;
-    auto saved = core::PsiSaveSalesOrder(db(), order);
-    number_ = saved.data.value("order_no", std::string());
+    auto saved = core::save_sales_order(db(), order);
+    number_ = saved ? saved->row.order_no : std::string();
     return saved_id(saved);
   }
   // The requests of the member wallet, "/api/vip/…".
@@ -211,8 +213,9 @@ TEST_F(VipWalletOps, DeletingTheTillsOrderGivesTheMemberBackWhatItBooked) {
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 70);
   EXPECT_EQ(cloud_.vip_wallet(kCloudMember).points, 60);
 
-  PsiResult deleted = core::PsiDeleteSalesOrder(db(), order);
-  EXPECT_EQ(deleted.message, "已删除");
+  auto deleted = core::delete_sales_order(db(), order);
+  ASSERT_TRUE(succeeded(deleted));
+  EXPECT_EQ(deleted->warnings, "");
   EXPECT_EQ(cloud_.last("/api/vip/refund-order")->json()["request_id"], "rf-" + number_);
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 100);
   EXPECT_EQ(cloud_.vip_wallet(kCloudMember).points, 50);

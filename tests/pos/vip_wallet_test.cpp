@@ -8,12 +8,15 @@
 #include "core/documents/document_hooks.h"
 #include "core/orders/sales_orders.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
 
+using testing::error_text;
 using testing::FakeReply;
 using testing::sales_line;
+using testing::succeeded;
 
 constexpr std::int64_t kCloudMember = 501;
 
@@ -34,10 +37,10 @@ class VipWallet : public testing::OrderCloudTest {
   std::int64_t approved_order(std::int64_t member) {
     auto order = testing::sales_order(warehouse_, {sales_line(product_, 1, 30)});
     order.vip_member_id = member;
-    auto saved = core::PsiSaveSalesOrder(db(), order);
+    auto saved = core::save_sales_order(db(), order);
     const std::int64_t id = saved_id(saved);
-    number_ = saved.data["order_no"];
-    EXPECT_TRUE(core::PsiApproveSalesOrder(db(), id).success);
+    if (saved) number_ = saved->row.order_no;
+    EXPECT_TRUE(succeeded(core::approve_sales_order(db(), id)));
     return id;
   }
   std::string warning(const std::string& error) const {
@@ -55,9 +58,9 @@ TEST_F(VipWallet, UnapprovalReversesTheOrdersMovementsAtTheService) {
   const std::int64_t id = approved_order(member_);
   cloud_.add_vip_order_movement(kCloudMember, number_, -30, 20);
 
-  auto r = core::PsiUnapproveSalesOrder(db(), id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已反审核，库存已回滚");
+  auto r = core::unapprove_sales_order(db(), id);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(r->warnings, "");
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 100);
   EXPECT_EQ(cloud_.vip_wallet(kCloudMember).points, 50);
   EXPECT_DOUBLE_EQ(scalar("SELECT balance FROM vip_member WHERE id = ?", {member_}).as_double(), 100);
@@ -76,7 +79,9 @@ TEST_F(VipWallet, UnapprovalReversesTheOrdersMovementsAtTheService) {
 
   // Nothing booked for an order: no warning.
   const std::int64_t unused = approved_order(member_);
-  EXPECT_EQ(core::PsiUnapproveSalesOrder(db(), unused).message, "已反审核，库存已回滚");
+  auto quiet = core::unapprove_sales_order(db(), unused);
+  ASSERT_TRUE(succeeded(quiet));
+  EXPECT_EQ(quiet->warnings, "");
 }
 
 TEST_F(VipWallet, FailedReversalsOnlyExtendTheMessage) {
@@ -94,9 +99,9 @@ TEST_F(VipWallet, FailedReversalsOnlyExtendTheMessage) {
   for (const auto& c : cases) {
     const std::int64_t id = approved_order(member_);
     cloud_.script("/api/vip/refund-order", c.reply);
-    auto r = core::PsiUnapproveSalesOrder(db(), id);
-    EXPECT_TRUE(r.success);
-    EXPECT_EQ(r.message, "已反审核，库存已回滚；" + warning(c.error));
+    auto r = core::unapprove_sales_order(db(), id);
+    ASSERT_TRUE(succeeded(r));
+    EXPECT_EQ(r->warnings, "；" + warning(c.error));
     EXPECT_EQ(scalar("SELECT audit_status FROM sales_order WHERE id = ?", {id}).as_int(), 0);
   }
   cloud_.clear_scripts();
@@ -105,8 +110,9 @@ TEST_F(VipWallet, FailedReversalsOnlyExtendTheMessage) {
   cloud_.set_vip_push_assigns(false);
   const std::int64_t stranger = add_member("会员乙");
   const std::int64_t id = approved_order(stranger);
-  EXPECT_EQ(core::PsiUnapproveSalesOrder(db(), id).message,
-            "已反审核，库存已回滚；" + warning("会员尚未同步到云端，请先执行基础数据同步"));
+  auto unsynced = core::unapprove_sales_order(db(), id);
+  ASSERT_TRUE(succeeded(unsynced));
+  EXPECT_EQ(unsynced->warnings, "；" + warning("会员尚未同步到云端，请先执行基础数据同步"));
 }
 
 TEST_F(VipWallet, DeletionReversesOnlyAfterItHasCommitted) {
@@ -125,13 +131,13 @@ TEST_F(VipWallet, DeletionReversesOnlyAfterItHasCommitted) {
   failing.Reverse = [](db::Queryer&, std::string_view, std::int64_t) -> Status { return fail("锁定"); };
   {
     core::ScopedDocumentHooks installed(failing);
-    EXPECT_EQ(core::PsiDeleteSalesOrder(db(), id).message, "回滚批次失败：锁定");
+    EXPECT_EQ(error_text(core::delete_sales_order(db(), id)), "回滚批次失败：锁定");
   }
   EXPECT_TRUE(cloud_.received("/api/vip/refund-order").empty());
 
-  auto r = core::PsiDeleteSalesOrder(db(), id);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已删除");
+  auto r = core::delete_sales_order(db(), id);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(r->warnings, "");
   EXPECT_EQ(order_rows_seen.load(), 0);
   auto sent = cloud_.last("/api/vip/refund-order");
   ASSERT_TRUE(sent);
@@ -142,7 +148,9 @@ TEST_F(VipWallet, DeletionReversesOnlyAfterItHasCommitted) {
   // A failed reversal after the deletion extends its message.
   const std::int64_t second = approved_order(member_);
   cloud_.script("/api/vip/refund-order", FakeReply::refuse("余额不足"));
-  EXPECT_EQ(core::PsiDeleteSalesOrder(db(), second).message, "已删除；" + warning("余额不足"));
+  auto deleted = core::delete_sales_order(db(), second);
+  ASSERT_TRUE(succeeded(deleted));
+  EXPECT_EQ(deleted->warnings, "；" + warning("余额不足"));
 }
 
 TEST_F(VipWallet, RefundRoutine) {

@@ -9,14 +9,18 @@
 #include "core/orders/sales_orders.h"
 #include "industry/batchexp/batch_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::core {
 namespace {
 
+using testing::error_text;
+using testing::json_of;
 using testing::purchase_line;
 using testing::purchase_order;
 using testing::sales_line;
 using testing::sales_order;
+using testing::succeeded;
 
 class BatchOrderFlow : public testing::WithBatches<testing::OrderBookTest> {
  protected:
@@ -29,20 +33,20 @@ class BatchOrderFlow : public testing::WithBatches<testing::OrderBookTest> {
   std::int64_t approved_purchase(const std::string& date) {
     auto order = purchase_order(wh_, {purchase_line(milk_, 10, 5)});
     order.order_date = date;
-    auto id = saved_id(PsiSavePurchaseOrder(db(), order));
-    auto approved = PsiApprovePurchaseOrder(db(), id);
-    EXPECT_TRUE(approved.success) << approved.message;
+    auto id = saved_id(save_purchase_order(db(), order));
+    EXPECT_TRUE(succeeded(approve_purchase_order(db(), id)));
     return id;
   }
   std::int64_t saved_sale(double quantity, double factor = 1, std::vector<OrderAllocation> batches = {}) {
     auto order = sales_order(wh_, {sales_line(milk_, quantity, 9, factor)});
     order.batches = std::move(batches);
-    return saved_id(PsiSaveSalesOrder(db(), order));
+    return saved_id(save_sales_order(db(), order));
   }
-  std::vector<std::pair<std::string, double>> order_batches(const PsiResult& got) {
+  template <class Order>
+  std::vector<std::pair<std::string, double>> order_batches(const Result<Order>& got) {
     std::vector<std::pair<std::string, double>> out;
-    EXPECT_TRUE(got.success) << got.message;
-    for (const auto& a : got.data["batches"]) out.emplace_back(a["batch_no"], a["quantity"]);
+    Json order = json_of(got);
+    for (const auto& a : order["batches"]) out.emplace_back(a["batch_no"], a["quantity"]);
     return out;
   }
   using Picks = std::vector<std::pair<std::string, double>>;
@@ -72,9 +76,9 @@ TEST_F(BatchOrderFlow, WithoutTheRequirementBlankAllocationsBookOutsideAnyBatch)
   auto order = purchase_order(wh_, {purchase_line(milk_, 10, 5)});
   order.order_date = "2024-05-01";
   order.batches = std::vector<OrderAllocation>{{0, milk_, "L1", "2024-05-01", "", 6}, {0, milk_, "", "", "", 4}};
-  auto id = saved_id(PsiSavePurchaseOrder(db(), order));
-  auto approved = PsiApprovePurchaseOrder(db(), id);
-  ASSERT_TRUE(approved.success) << approved.message;
+  auto id = saved_id(save_purchase_order(db(), order));
+  auto approved = approve_purchase_order(db(), id);
+  ASSERT_TRUE(succeeded(approved));
   EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 6);
   EXPECT_EQ(batch_qty(milk_, wh_, ""), 4);
   EXPECT_EQ(rows_in("stock_batch"), 2);
@@ -83,9 +87,9 @@ TEST_F(BatchOrderFlow, WithoutTheRequirementBlankAllocationsBookOutsideAnyBatch)
   // batch named after the order date.
   order.id = 0;
   order.batches = std::vector<OrderAllocation>{{0, milk_, "", "", "", 10}};
-  id = saved_id(PsiSavePurchaseOrder(db(), order));
-  approved = PsiApprovePurchaseOrder(db(), id);
-  ASSERT_TRUE(approved.success) << approved.message;
+  id = saved_id(save_purchase_order(db(), order));
+  approved = approve_purchase_order(db(), id);
+  ASSERT_TRUE(succeeded(approved));
   EXPECT_EQ(batch_qty(milk_, wh_, ""), 14);
   EXPECT_EQ(rows_in("stock_batch"), 2);
   EXPECT_EQ(stock_qty(milk_, wh_), 20);
@@ -119,10 +123,10 @@ TEST_F(BatchOrderFlow, BatchNumberRequiredRefusesTheReceiptAndRollsTheCoreStockB
   order.order_date = "2024-05-01";
   // The purchase screen sends a blank allocation for a batch left empty.
   order.batches = std::vector<OrderAllocation>{{0, milk_, "", "2024-05-01", "", 10}};
-  auto id = saved_id(PsiSavePurchaseOrder(db(), order));
-  auto refused = PsiApprovePurchaseOrder(db(), id);
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "商品「奶粉」启用批次管理,入库必须录入批次");
+  auto id = saved_id(save_purchase_order(db(), order));
+  auto refused = approve_purchase_order(db(), id);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(error_text(refused), "商品「奶粉」启用批次管理,入库必须录入批次");
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
   EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {id}), 0);
@@ -132,20 +136,20 @@ TEST_F(BatchOrderFlow, BatchNumberRequiredRefusesTheReceiptAndRollsTheCoreStockB
   // reading of the order shows the allocation.
   order.id = id;
   order.batches = std::vector<OrderAllocation>{{0, milk_, " L1 ", "2024-05-01", "", 10}};
-  saved_id(PsiSavePurchaseOrder(db(), order));
-  EXPECT_EQ(order_batches(PsiGetPurchaseOrder(db(), id)), (Picks{{"L1", 10}}));
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
+  saved_id(save_purchase_order(db(), order));
+  EXPECT_EQ(order_batches(get_purchase_order(db(), id)), (Picks{{"L1", 10}}));
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), id)));
   EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 10);
   EXPECT_EQ(scalar("SELECT expire_date FROM stock_batch").as_text(), "2024-10-28");
   EXPECT_EQ(stock_qty(milk_, wh_), 10);
 
   // Unapproval takes the receipt out of the batch; the allocation stays.
-  ASSERT_TRUE(PsiUnapprovePurchaseOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(unapprove_purchase_order(db(), id)));
   EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 0);
-  EXPECT_EQ(order_batches(PsiGetPurchaseOrder(db(), id)), (Picks{{"L1", 10}}));
+  EXPECT_EQ(order_batches(get_purchase_order(db(), id)), (Picks{{"L1", 10}}));
   // Deleting an approved order undoes its batches and removes its allocations.
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), id).success);
-  ASSERT_TRUE(PsiDeletePurchaseOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), id)));
+  ASSERT_TRUE(succeeded(delete_purchase_order(db(), id)));
   EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 0);
   EXPECT_EQ(rows_in("order_item_batch") + rows_in("stock_batch_log"), 0);
 }
@@ -157,21 +161,20 @@ TEST_F(BatchOrderFlow, SalesPickEarliestExpiryFirstAndUnapprovalRestoresTheBatch
   batch(milk_, wh_, "L2", "2024-06-01", 3);
   batch(milk_, wh_, "L3", "", 5);
   auto id = saved_sale(8);
-  auto approved = PsiApproveSalesOrder(db(), id);
-  ASSERT_TRUE(approved.success) << approved.message;
-  EXPECT_EQ(order_batches(PsiGetSalesOrder(db(), id)), (Picks{{"L2", 3}, {"L3", 5}}));
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), id)));
+  EXPECT_EQ(order_batches(get_sales_order(db(), id)), (Picks{{"L2", 3}, {"L3", 5}}));
   EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 2);
   EXPECT_EQ(stock_qty(milk_, wh_), 2);
 
-  ASSERT_TRUE(PsiUnapproveSalesOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(unapprove_sales_order(db(), id)));
   EXPECT_EQ(batch_qty(milk_, wh_, "L2"), 3);
   EXPECT_EQ(batch_qty(milk_, wh_, "L3"), 5);
-  EXPECT_EQ(order_batches(PsiGetSalesOrder(db(), id)), Picks{});
+  EXPECT_EQ(order_batches(get_sales_order(db(), id)), Picks{});
   EXPECT_EQ(stock_qty(milk_, wh_), 10);
 
   set_config("block_expired_sale", "0");
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), id).success);
-  EXPECT_EQ(order_batches(PsiGetSalesOrder(db(), id)), (Picks{{"L1", 2}, {"L2", 3}, {"L3", 3}}));
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), id)));
+  EXPECT_EQ(order_batches(get_sales_order(db(), id)), (Picks{{"L1", 2}, {"L2", 3}, {"L3", 3}}));
 }
 
 TEST_F(BatchOrderFlow, ManualAllocationBeyondTheBatchStockRefusesTheApproval) {
@@ -180,9 +183,9 @@ TEST_F(BatchOrderFlow, ManualAllocationBeyondTheBatchStockRefusesTheApproval) {
   set_stock(milk_, wh_, 100, 5);
   batch(milk_, wh_, "L1", "2025-01-01", 20);
   auto id = saved_sale(2, 12, {{0, milk_, "L1", "", "", 2}});
-  auto refused = PsiApproveSalesOrder(db(), id);
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "商品「奶粉」批次「L1」库存不足:现存 20,需出 24");
+  auto refused = approve_sales_order(db(), id);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(error_text(refused), "商品「奶粉」批次「L1」库存不足:现存 20,需出 24");
   EXPECT_EQ(stock_qty(milk_, wh_), 100);
   EXPECT_EQ(batch_qty(milk_, wh_, "L1"), 20);
   EXPECT_EQ(count("SELECT audit_status FROM sales_order WHERE id = ?", {id}), 0);

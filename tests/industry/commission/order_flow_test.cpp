@@ -7,9 +7,12 @@
 #include "core/finance/payments.h"
 #include "core/orders/sales_orders.h"
 #include "industry/commission/commission_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::industry::commission {
 namespace {
+
+using testing::succeeded;
 
 class CommissionFlow : public testing::CommissionTest {
  protected:
@@ -25,7 +28,7 @@ class CommissionFlow : public testing::CommissionTest {
     auto o = testing::sales_order(warehouse_, {testing::sales_line(product_, 2, 50, 1, 100)});
     o.order_date = "2024-03-15";
     o.salesmen = std::vector<core::PsiSalesSalesman>{{7, "小王", 100}};
-    return saved_id(core::PsiSaveSalesOrder(db(), o));
+    return saved_id(core::save_sales_order(db(), o));
   }
   void settle_all() {
     PsiResult made = action("CreateCommissionSettle",
@@ -33,12 +36,12 @@ class CommissionFlow : public testing::CommissionTest {
     ASSERT_TRUE(made.success) << made.message;
     ASSERT_TRUE(action("ConfirmCommissionSettle", Json{{"id", made.data["id"]}}).success);
   }
-  PsiResult pay(std::int64_t order_id, double amount) {
+  Result<core::PsiPaymentRecord> pay(std::int64_t order_id, double amount) {
     core::PsiPaymentRecord payment;
     payment.biz_type = "sales";
     payment.order_id = order_id;
     payment.amount = amount;
-    return core::PsiAddPayment(db(), payment);
+    return core::add_payment(db(), payment);
   }
   double open_total(std::int64_t order_id) {
     return scalar("SELECT COALESCE(SUM(amount), 0) FROM commission_record WHERE order_id = ? AND status = 0",
@@ -53,25 +56,27 @@ class CommissionFlow : public testing::CommissionTest {
 TEST_F(CommissionFlow, SettledCommissionIsNotPaidAgainAfterUnapprovalAndReapproval) {
   rule({{"rate", 10}});
   const auto id = sell();
-  EXPECT_EQ(core::PsiApproveSalesOrder(db(), id).message, "审核成功，已出库");
+  auto approved = core::approve_sales_order(db(), id);
+  ASSERT_TRUE(succeeded(approved));
+  EXPECT_EQ(approved->warnings, "");
   EXPECT_EQ(order_total(id), 10);
   settle_all();
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_TRUE(core::PsiUnapproveSalesOrder(db(), id).success);
+    EXPECT_TRUE(succeeded(core::unapprove_sales_order(db(), id)));
     EXPECT_EQ(order_total(id), 0) << "the settled commission is clawed back";
-    EXPECT_TRUE(core::PsiApproveSalesOrder(db(), id).success);
+    EXPECT_TRUE(succeeded(core::approve_sales_order(db(), id)));
     EXPECT_EQ(order_total(id), 10) << "one calculation's worth, not two";
     EXPECT_EQ(open_total(id), 0);
   }
   // A payment recomputes, and still pays the settled line nothing more.
-  EXPECT_TRUE(pay(id, 40).success);
+  EXPECT_TRUE(succeeded(pay(id, 40)));
   EXPECT_EQ(order_total(id), 10);
   EXPECT_TRUE(action("RecalcOrderCommission", Json{{"order_id", id}}).success);
   EXPECT_EQ(order_total(id), 10);
 
-  EXPECT_TRUE(core::PsiDeleteSalesOrder(db(), id).success);
+  EXPECT_TRUE(succeeded(core::delete_sales_order(db(), id)));
   EXPECT_EQ(order_total(id), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM commission_record WHERE order_id = ? AND status = 0", {id}), 1);
 }
@@ -79,16 +84,15 @@ TEST_F(CommissionFlow, SettledCommissionIsNotPaidAgainAfterUnapprovalAndReapprov
 TEST_F(CommissionFlow, EveryPaymentKeepsPaidBasedCommissionCurrent) {
   rule({{"base_type", "paid"}, {"rate", 10}});
   const auto id = sell();
-  ASSERT_TRUE(core::PsiApproveSalesOrder(db(), id).success);
+  ASSERT_TRUE(succeeded(core::approve_sales_order(db(), id)));
   EXPECT_EQ(open_total(id), 0);
-  PsiResult paid = pay(id, 50);
-  ASSERT_TRUE(paid.success) << paid.message;
+  auto paid = pay(id, 50);
+  ASSERT_TRUE(succeeded(paid));
   EXPECT_EQ(open_total(id), 5) << "a single payment recomputes";
-  PsiResult combined = core::PsiAddCombinedPayment(
-      db(), core::PsiCombinedPayment{.biz_type = "sales", .order_id = id, .lines = {{"", 30}}});
-  ASSERT_TRUE(combined.success) << combined.message;
+  ASSERT_TRUE(succeeded(core::add_combined_payment(
+      db(), core::PsiCombinedPayment{.biz_type = "sales", .order_id = id, .lines = {{"", 30}}})));
   EXPECT_EQ(open_total(id), 8);
-  EXPECT_TRUE(core::PsiDeletePayment(db(), paid.data["id"].get<std::int64_t>()).success);
+  EXPECT_TRUE(succeeded(core::delete_payment(db(), paid->id)));
   EXPECT_EQ(open_total(id), 3);
 }
 
@@ -96,9 +100,9 @@ TEST_F(CommissionFlow, AFailedCalculationOnlyExtendsTheApprovalMessage) {
   rule({{"rate", 10}});
   exec("CREATE TRIGGER refuse_all BEFORE INSERT ON commission_record BEGIN SELECT RAISE(ABORT, 'refused'); END");
   const auto id = sell();
-  PsiResult approved = core::PsiApproveSalesOrder(db(), id);
-  EXPECT_TRUE(approved.success);
-  EXPECT_EQ(approved.message, "审核成功，已出库；提成计提失败: refused");
+  auto approved = core::approve_sales_order(db(), id);
+  ASSERT_TRUE(succeeded(approved));
+  EXPECT_EQ(approved->warnings, "；提成计提失败: refused");
   EXPECT_EQ(scalar("SELECT audit_status FROM sales_order WHERE id = ?", {id}).as_int(), 1);
 }
 

@@ -15,23 +15,27 @@
 #include "industry/eyewear/lens_fixture.h"
 #include "industry/lens_power_remark.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::industry::eyewear {
 namespace {
 
-using core::PsiApprovePurchaseOrder;
-using core::PsiApproveSalesOrder;
-using core::PsiDeletePurchaseOrder;
-using core::PsiDeleteSalesOrder;
-using core::PsiGetPurchaseOrder;
-using core::PsiSavePurchaseOrder;
-using core::PsiSaveSalesOrder;
-using core::PsiUnapprovePurchaseOrder;
-using core::PsiUnapproveSalesOrder;
+using core::approve_purchase_order;
+using core::approve_sales_order;
+using core::delete_purchase_order;
+using core::delete_sales_order;
+using core::get_purchase_order;
+using core::save_purchase_order;
+using core::save_sales_order;
+using core::unapprove_purchase_order;
+using core::unapprove_sales_order;
+using orlu::testing::error_text;
+using orlu::testing::json_of;
 using orlu::testing::purchase_line;
 using orlu::testing::purchase_order;
 using orlu::testing::sales_line;
 using orlu::testing::sales_order;
+using orlu::testing::succeeded;
 
 class SkuStock : public orlu::testing::WithOrders<LensBookTest> {
  protected:
@@ -56,16 +60,15 @@ class SkuStock : public orlu::testing::WithOrders<LensBookTest> {
   }
 
   std::int64_t buy(std::vector<core::PsiPurchaseOrderItem> lines, std::int64_t warehouse_id = 0) {
-    return saved_id(PsiSavePurchaseOrder(db(), purchase_order(warehouse_id ? warehouse_id : warehouse_, lines)));
+    return saved_id(save_purchase_order(db(), purchase_order(warehouse_id ? warehouse_id : warehouse_, lines)));
   }
   std::int64_t bought(std::vector<core::PsiPurchaseOrderItem> lines) {
     const auto id = buy(std::move(lines));
-    auto approved = PsiApprovePurchaseOrder(db(), id);
-    EXPECT_TRUE(approved.success) << approved.message;
+    EXPECT_TRUE(succeeded(approve_purchase_order(db(), id)));
     return id;
   }
   std::int64_t sell(std::vector<core::PsiSalesOrderItem> lines) {
-    return saved_id(PsiSaveSalesOrder(db(), sales_order(warehouse_, std::move(lines))));
+    return saved_id(save_sales_order(db(), sales_order(warehouse_, std::move(lines))));
   }
 
   // The SKU stock of (SKU, warehouse); -1 when there is no row.
@@ -91,29 +94,29 @@ class SkuStock : public orlu::testing::WithOrders<LensBookTest> {
 
 TEST_F(SkuStock, PurchaseApprovalAddsAndUnapprovalOrDeletionTakesItBack) {
   const auto order = buy({lens_line(lens_, sku_, 10)});
-  auto read = PsiGetPurchaseOrder(db(), order);
-  ASSERT_TRUE(read.success) << read.message;
-  EXPECT_EQ(read.data["items"][0]["sku_id"], sku_);
+  auto read = get_purchase_order(db(), order);
+  ASSERT_TRUE(succeeded(read));
+  EXPECT_EQ(json_of(read)["items"][0]["sku_id"], sku_);
 
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), order).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), order)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 10);
   EXPECT_EQ(count("SELECT product_id FROM stock_sku WHERE sku_id = ?", {sku_}), lens_);
   EXPECT_DOUBLE_EQ(matrix_qty(lens_, sku_), 10);
 
-  ASSERT_TRUE(PsiUnapprovePurchaseOrder(db(), order).success);
+  ASSERT_TRUE(succeeded(unapprove_purchase_order(db(), order)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 0);
   EXPECT_DOUBLE_EQ(matrix_qty(lens_, sku_), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_sku_log"), 0);
 
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), order).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), order)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 10);
-  ASSERT_TRUE(PsiDeletePurchaseOrder(db(), order).success);
+  ASSERT_TRUE(succeeded(delete_purchase_order(db(), order)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_sku_log"), 0);
 
   // Deleting a draft moves nothing.
   bought({lens_line(lens_, sku_, 4)});
-  ASSERT_TRUE(PsiDeletePurchaseOrder(db(), buy({lens_line(lens_, sku_, 3)})).success);
+  ASSERT_TRUE(succeeded(delete_purchase_order(db(), buy({lens_line(lens_, sku_, 3)}))));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 4);
 }
 
@@ -155,8 +158,7 @@ TEST_F(SkuStock, PurchaseLinesWithoutSkuTakeTheSkuTheirRemarkNames) {
   for (const auto& c : cases) {
     exec("DELETE FROM stock_sku");
     const auto order = buy({lens_line(lens_, c.sku_id, 1, 60, c.remark)});
-    auto approved = PsiApprovePurchaseOrder(db(), order);
-    EXPECT_TRUE(approved.success) << c.remark << ": " << approved.message;
+    EXPECT_TRUE(succeeded(approve_purchase_order(db(), order))) << c.remark;
     EXPECT_EQ(count("SELECT COUNT(*) FROM stock_sku"), c.moved ? 1 : 0) << c.remark;
     if (c.moved) {
       EXPECT_DOUBLE_EQ(sku_qty(c.moved), 1) << c.remark;
@@ -179,7 +181,7 @@ TEST(LensPowerRemark, ReadsTheTwoPowersAsWritten) {
 TEST_F(SkuStock, SalesTakeOutReturnsComeBackAndMatchingSeesTheStock) {
   bought({lens_line(lens_, sku_, 10)});
   const auto sale = sell({sold(lens_, sku_, 2)});
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), sale).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), sale)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 8);
   auto match = data_of("MatchLensByRx", {{"od_sph", -1.25}, {"od_cyl", -0.5}, {"warehouse_id", warehouse_}});
   ASSERT_EQ(match["od_matches"].size(), 1u);
@@ -187,18 +189,18 @@ TEST_F(SkuStock, SalesTakeOutReturnsComeBackAndMatchingSeesTheStock) {
   EXPECT_EQ(match["od_matches"][0]["quantity"], 8.0);
 
   const auto returned = sell({sold(lens_, sku_, -1)});
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), returned).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), returned)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 9);
 
-  ASSERT_TRUE(PsiUnapproveSalesOrder(db(), sale).success);
+  ASSERT_TRUE(succeeded(unapprove_sales_order(db(), sale)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 11);
-  ASSERT_TRUE(PsiDeleteSalesOrder(db(), returned).success);
+  ASSERT_TRUE(succeeded(delete_sales_order(db(), returned)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 10);
 
   // A sales line without SKU moves none, whatever its remark says.
   auto plain = sold(lens_, 0, 1);
   plain.remark = "SPH-1.25 CYL-0.50";
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), sell({plain})).success);
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), sell({plain}))));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 10);
 }
 
@@ -207,9 +209,9 @@ TEST_F(SkuStock, AFailingSkuStockWriteRollsTheWholeOperationBack) {
   exec(
       "CREATE TRIGGER fail_sku_stock BEFORE INSERT ON stock_sku BEGIN "
       "SELECT RAISE(ABORT, 'SKU库存写入失败'); END");
-  auto approved = PsiApprovePurchaseOrder(db(), order);
-  EXPECT_FALSE(approved.success);
-  EXPECT_NE(approved.message.find("SKU库存写入失败"), std::string::npos) << approved.message;
+  auto approved = approve_purchase_order(db(), order);
+  EXPECT_FALSE(approved);
+  EXPECT_NE(error_text(approved).find("SKU库存写入失败"), std::string::npos) << error_text(approved);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock WHERE product_id = ? AND quantity <> 0", {lens_}), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_sku"), 0);
@@ -218,18 +220,18 @@ TEST_F(SkuStock, AFailingSkuStockWriteRollsTheWholeOperationBack) {
 
   // The same for the undo: the unapproval stays undone.
   exec("DROP TRIGGER fail_sku_stock");
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), order).success);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), order)));
   exec(
       "CREATE TRIGGER fail_sku_stock BEFORE UPDATE ON stock_sku BEGIN "
       "SELECT RAISE(ABORT, 'SKU库存写入失败'); END");
-  auto undone = PsiUnapprovePurchaseOrder(db(), order);
-  EXPECT_FALSE(undone.success);
-  EXPECT_NE(undone.message.find("SKU库存写入失败"), std::string::npos) << undone.message;
+  auto undone = unapprove_purchase_order(db(), order);
+  EXPECT_FALSE(undone);
+  EXPECT_NE(error_text(undone).find("SKU库存写入失败"), std::string::npos) << error_text(undone);
   EXPECT_DOUBLE_EQ(stock_qty(lens_, warehouse_), 10);
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 10);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 1);
   EXPECT_EQ(count("SELECT audit_status FROM purchase_order WHERE id = ?", {order}), 1);
-  EXPECT_FALSE(PsiDeletePurchaseOrder(db(), order).success);
+  EXPECT_FALSE(delete_purchase_order(db(), order));
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order WHERE id = ?", {order}), 1);
 }
 
@@ -240,8 +242,9 @@ TEST_F(SkuStock, AHookErrorIsTheAnswerOfTheApproval) {
     ORLU_RETURN_IF_ERROR(book_order_sku_stock(q, doc_type, id, warehouse_id));
     return fail("SKU 库存不可用");
   }});
-  auto approved = PsiApprovePurchaseOrder(db(), order);
-  EXPECT_EQ(Json(approved), Json({{"success", false}, {"message", "SKU 库存不可用"}}));
+  auto approved = approve_purchase_order(db(), order);
+  EXPECT_FALSE(approved);
+  EXPECT_EQ(error_text(approved), "SKU 库存不可用");
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_log"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_sku"), 0);
 }
@@ -259,13 +262,13 @@ TEST_F(SkuStock, UndoAfterTheSkusChangedMovesOnlyWhatWasBooked) {
   ASSERT_NE(anew, sku_);
   bought({lens_line(lens_, anew, 3)});
 
-  ASSERT_TRUE(PsiUnapprovePurchaseOrder(db(), by_remark).success);
+  ASSERT_TRUE(succeeded(unapprove_purchase_order(db(), by_remark)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), 4);
   EXPECT_DOUBLE_EQ(sku_qty(anew), 3);
 
   // A stock row that is gone is not brought back.
   exec("DELETE FROM stock_sku WHERE sku_id = ?", {sku_});
-  ASSERT_TRUE(PsiDeletePurchaseOrder(db(), by_id).success);
+  ASSERT_TRUE(succeeded(delete_purchase_order(db(), by_id)));
   EXPECT_DOUBLE_EQ(sku_qty(sku_), -1);
   EXPECT_DOUBLE_EQ(sku_qty(anew), 3);
 }
@@ -285,15 +288,15 @@ TEST_F(SkuStockInGeneralBook, ApprovalsTouchNoSkuTable) {
   auto line = purchase_line(product, 5, 10);
   line.sku_id = 3;
   line.remark = "SPH-1.25 CYL-0.50";
-  const auto order = saved_id(PsiSavePurchaseOrder(db(), purchase_order(warehouse, {line})));
-  EXPECT_EQ(PsiGetPurchaseOrder(db(), order).data["items"][0]["sku_id"], 3);
-  ASSERT_TRUE(PsiApprovePurchaseOrder(db(), order).success);
+  const auto order = saved_id(save_purchase_order(db(), purchase_order(warehouse, {line})));
+  EXPECT_EQ(json_of(get_purchase_order(db(), order))["items"][0]["sku_id"], 3);
+  ASSERT_TRUE(succeeded(approve_purchase_order(db(), order)));
   auto out = sales_line(product, 2, 20);
   out.sku_id = 3;
-  const auto sale = saved_id(PsiSaveSalesOrder(db(), sales_order(warehouse, {out})));
-  ASSERT_TRUE(PsiApproveSalesOrder(db(), sale).success);
-  ASSERT_TRUE(PsiUnapproveSalesOrder(db(), sale).success);
-  ASSERT_TRUE(PsiDeletePurchaseOrder(db(), order).success);
+  const auto sale = saved_id(save_sales_order(db(), sales_order(warehouse, {out})));
+  ASSERT_TRUE(succeeded(approve_sales_order(db(), sale)));
+  ASSERT_TRUE(succeeded(unapprove_sales_order(db(), sale)));
+  ASSERT_TRUE(succeeded(delete_purchase_order(db(), order)));
   EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%sku%' AND type = 'table'"), 0);
 }
 
