@@ -79,10 +79,6 @@ class WithOrders : public Base {
     return this->scalar(sql, params).as_int();
   }
   // The id of a saved order; fails the test when the save failed.
-  static std::int64_t saved_id(const PsiResult& r) {
-    EXPECT_TRUE(r.success) << r.message;
-    return r.success ? r.data.value("id", std::int64_t{0}) : 0;
-  }
   template <class Order>
   static std::int64_t saved_id(const Result<core::Saved<Order>>& r) {
     EXPECT_TRUE(r) << user_text(r.error());
