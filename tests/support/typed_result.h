@@ -28,8 +28,7 @@ std::string error_text(const Result<T>& r) {
 // The value of `r` as JSON, as the interface receives it; null, failing the
 // test, when `r` failed.
 template <class T>
-  requires(!std::is_void_v<T>)
-Json json_of(const Result<T>& r) {
+requires(!std::is_void_v<T>) Json json_of(const Result<T>& r) {
   EXPECT_TRUE(r) << user_text(r.error());
   return r ? Json(*r) : Json();
 }
