@@ -9,8 +9,9 @@
 // for a whole-number parameter, an argument that cannot
 // be decoded or an exception thrown by the handler becomes a failed call with
 // a readable text; nothing escapes. An argument of the wrong type (a field of
-// a record included) given to an operation that answers a PsiResult is
-// answered as that operation's failure, its message naming the argument.
+// a record included) given to an operation that answers the envelope (a
+// PsiResult, a typed result or an Answer) is answered as that operation's
+// failure, its message naming the argument.
 //
 // A typed list's answer is kept as its records until the caller asks for it:
 // call() builds the JSON value, call_text() writes the same answer as compact

@@ -133,7 +133,7 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 // start-up; none by default).
 void set_after_open_task(void (*task)());
 
-// The answer when another process has the sealed book open.
+// The answer of an opening when another process holds the book.
 inline constexpr const char* kSealedBookInUse = kBookInUse;
 
 }  // namespace orlu::books

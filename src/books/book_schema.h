@@ -41,9 +41,9 @@ void install_schema_extensions(std::vector<SchemaExtension> extensions);
                                      const std::string& industry_type);
 
 // Brings an open book up to date before its handle is published; runs on
-// every opening: the core migrations, then each extension's. `industry_type`
-// is the book's industry. Every statement runs by itself and its failure is
-// ignored.
+// an opening that finds another schema version (migrate_when_needed): the
+// core migrations, then each extension's. `industry_type` is the book's
+// industry. Every statement runs by itself and its failure is ignored.
 void psiMigrateDB(db::Database& db, const std::string& industry_type);
 
 // The version of the book schema this program brings a book of the industry

@@ -1,7 +1,8 @@
 #pragma once
 // Manual backups of the open account book, restoring it from a backup and
 // registering a backup as a new book. Each operation asks for its file
-// through the window's dialogs and answers the interface's PsiResult.
+// through the window's dialogs and answers a typed result; the Psi* forms
+// give the interface's answer of each.
 // `data_dir` is the data folder; `dialogs` may be null before the window is
 // ready (the answer is then a dialog error).
 #include <filesystem>

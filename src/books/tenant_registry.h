@@ -75,8 +75,9 @@ std::filesystem::path book_file_path(const std::filesystem::path& data_dir, cons
 [[nodiscard]] Result<FileUpdateLock> psiLockConfig(const std::filesystem::path& data_dir);
 
 // One change of the registry under psiLockConfig: reads it, lets `change`
-// edit it and writes it back. Failures: the lock's and the registry's, those
-// of `change` (nothing is written then), "保存配置失败: %v" (kind storage).
+// edit it and writes it back when its text changed. Failures: the lock's
+// and the registry's, those of `change` (nothing is written then),
+// "保存配置失败: %v" (kind storage).
 [[nodiscard]] Status psiUpdateConfig(const std::filesystem::path& data_dir,
                                      const std::function<Status(PsiTenantsConfig&)>& change);
 // psiUpdateConfig on the entry of book `id` ("账套不存在", kind not_found,

@@ -1,10 +1,11 @@
 #pragma once
 // The core tables of an account book: the base script a new book is made
-// from, the idempotent statements every opening runs (they bring books of
-// older versions to the same shape), the touch triggers, the repairs of data
-// written by older versions, and the dictionaries that must not be empty.
-// Every opening step ignores the failure of single statements: there is no
-// schema version, and "duplicate column" or "already exists" is expected.
+// from, the idempotent statements an opening runs once per program version
+// (they bring books of older versions to the same shape), the touch
+// triggers, the repairs of data written by older versions, and the
+// dictionaries that must not be empty. Every opening step ignores the
+// failure of single statements: "duplicate column" or "already exists" is
+// expected.
 #include <string>
 #include <vector>
 
@@ -33,11 +34,12 @@ const std::vector<std::string>& core_touch_triggers();
 // the repairs covered before; 0 for every row).
 const std::vector<std::string>& core_data_repairs();
 
-// The core part of every opening: statements, triggers, repairs, units,
-// the cash flag of pay methods, pay methods, partner types and the search
-// indexes. The repairs run over every row once per book and program version
-// and afterwards over the rows added since (none: nothing runs); the book
-// keeps what they covered in the table psi_repair_mark.
+// The core part of an opening's migrations (psiMigrateDB): statements and
+// triggers (skipped when the book's mark holds this program's version),
+// repairs, units, the cash flag of pay methods, pay methods, partner types
+// and the search indexes. The repairs run over every row once per book and
+// program version and afterwards over the rows added since (none: nothing
+// runs); the book keeps what they covered in the table psi_repair_mark.
 void psi_migrate_core(Database& db);
 
 // Seeds the 25 units when there is none.

@@ -48,9 +48,9 @@ std::int64_t ensureOnlineFriendType(db::Queryer& q);
 // relation list a partner of the open book: a partner whose code is the
 // number counts as linked; otherwise one is added (code the number, name the
 // shop name, else the account name, else the number; remark "线上友商 " and
-// the number). Both kinds are linked to the online-friend type. Success
-// "已同步线上友商：新增 %d，已存在 %d" with {added, linked}. Runs of the
-// process take turns, so that two runs at once add a friend once.
+// the number). Both kinds are linked to the online-friend type. Answers
+// the counts {added, linked}. Runs of the process take turns, so that two
+// runs at once add a friend once.
 struct FriendSync {
   int added = 0;
   int linked = 0;

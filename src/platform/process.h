@@ -1,7 +1,8 @@
 #pragma once
-// Starting another process: the program itself again (a second window), with
-// nothing connected to its standard streams and a thread that waits for it,
-// so that no finished child is left behind.
+// Starting another process: the program itself again (a second window),
+// with nothing connected to its standard streams and a thread that waits for
+// it, so that no finished child is left behind, or a child on pipes held by
+// this process (a till).
 #include <string>
 #include <vector>
 

@@ -44,10 +44,10 @@ int merge_wh_leases(db::Queryer& q, const Json& rows);
 
 // Signed out: "请先登录账号", nothing written. Otherwise the synchronisation
 // and the four pulls each run; the failures, prefixed by their table's
-// word, are joined by "；". Success "基础数据同步完成，共更新 %d 条" (with
-// "；部分失败：..." appended when some failed but at least one row came);
-// failure "基础数据同步失败：..." when some failed and nothing came. Each
-// outcome writes its "[sync] " log line.
+// word, are joined by "；". Success: the rows taken over, with the failures
+// when some failed but at least one row came; failure "基础数据同步失败：..."
+// when some failed and nothing came. Each outcome writes its "[sync] " log
+// line.
 struct MasterDataPull {
   std::int64_t total = 0;
   std::string failures;  // joined; empty when every step succeeded

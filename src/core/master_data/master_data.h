@@ -1,8 +1,8 @@
 #pragma once
 // What the master-data operations (categories, units, brands, pay methods,
-// warehouses, partners) share: their fixed answers, the records a save or a
-// deletion hands back, rows read into records, and the deletion of one row.
-// The transaction and query helpers they use are those of db/.
+// warehouses, partners) share: their fixed answers and the deletion of one
+// row. The records a save or a deletion hands back are those of
+// change_outcome.h; the transaction, query and row helpers those of db/.
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
-// What an order operation answers once it has committed, besides the order
-// itself: the warnings of its follow-ups (core/documents/document_events.h),
-// "" when there are none, which its answer puts behind its own message.
+// The outcomes of the order operations: the records of a committed change
+// (core/documents/change_outcome.h, with the warnings of its follow-ups) and
+// the messages the interface's answers put before those warnings.
 #include <string>
 #include <string_view>
 #include <utility>

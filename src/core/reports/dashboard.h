@@ -58,7 +58,7 @@ inline constexpr int kTrendDays = 7;
 Result<PsiDashboardData> dashboard(db::Database& db);
 // The 8 most recent purchase and sales orders together (by order date, then
 // id, both descending), the seven days up to today oldest first, and the
-// low-stock list as PsiListLowStock answers it; a failing part stays empty
+// low-stock list as list_low_stock gives it; a failing part stays empty
 // or 0.
 Result<PsiDashboardExt> dashboard_extra(db::Database& db);
 

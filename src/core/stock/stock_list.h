@@ -33,7 +33,7 @@ ORLU_JSON_FIELDS(PsiStockItem, product_id, product_code, product_name, spec, uni
 // product name (rows without a product first); not paged and not filtered by
 // the product's status, recycle bin or stock tracking. A non-empty keyword
 // keeps the rows whose product name or code is LIKE "%" + keyword + "%", the
-// keyword taken as given (its own "%" and "_" are wildcards).
+// keyword taken as given (its own "%" and "_" match only themselves).
 [[nodiscard]] Result<std::vector<PsiStockItem>> list_stock(db::Database& db, const std::string& keyword);
 
 // The read, for checking its query plan.

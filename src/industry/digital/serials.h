@@ -9,9 +9,9 @@
 //   ORLU_RETURN_IF_ERROR(sell_serial(tx, order.new_sn, order.customer_id, local_date(now())));
 //   ORLU_RETURN_IF_ERROR(take_in_serial(tx, order.old_sn, order.old_product_id, order.old_imei, warehouse));
 //
-// A number that is empty or not in the register changes nothing; a failing
-// statement, and a sale of a registered number that is not in stock, fail
-// the caller's transaction.
+// An empty number changes nothing, nor does a number not in the register,
+// except in take_in_serial, which enters it; a failing statement, and a sale
+// of a registered number that is not in stock, fail the caller's transaction.
 #include <cstdint>
 #include <optional>
 #include <string>

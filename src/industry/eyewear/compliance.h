@@ -6,8 +6,9 @@
 //
 // Each kind has one list and one save. Lists answer at most 200 rows newest
 // first (readings: 500, latest date and time first); a filter id of 0 or
-// below lists everything. Every save writes one statement; records are never
-// deleted. Dates are local "YYYY-MM-DD" texts; today and the current time
+// below lists everything. Every save writes one statement, except a new
+// report: its number is drawn in the transaction that inserts it. Records are
+// never deleted. Dates are local "YYYY-MM-DD" texts; today and the current time
 // come from the process clock.
 #include <string>
 

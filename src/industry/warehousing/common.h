@@ -108,7 +108,8 @@ std::string local_today();
 std::string local_stamp();
 // A document number: `prefix` followed by the local date and time as
 // fourteen digits (yyyyMMddHHmmss), without a sequence; a second document of
-// one kind in the same second is refused by the number's unique index.
+// one kind in the same second is refused by the number's unique index, except
+// a lease: its save adds "-2", "-3", ... to a number already taken.
 std::string document_no(std::string_view prefix);
 
 inline constexpr std::string_view kPickListPrefix = "PL";
