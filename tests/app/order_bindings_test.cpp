@@ -37,6 +37,9 @@ TEST_F(OrderBindings, SaveApproveAndReadThroughTheTable) {
   EXPECT_EQ(got["data"]["salesmen"][0]["member_name"], "甲");
   EXPECT_EQ(call("PsiListSalesOrders", Json::array({""}))["data"].size(), 1u);
   EXPECT_EQ(call("PsiListPurchaseOrders", Json::array())["data"].size(), 1u);
+  Json purchase = call("PsiGetPurchaseOrder", Json::array({id}));
+  EXPECT_EQ(purchase["message"], "");
+  EXPECT_EQ(purchase["data"]["id"], id);
   EXPECT_EQ(call("PsiUnapproveSalesOrder", Json::array({sale_id}))["message"], "已反审核，库存已回滚");
   EXPECT_EQ(call("PsiDeleteSalesOrder", Json::array({sale_id}))["message"], "已删除");
   EXPECT_EQ(call("PsiUnapprovePurchaseOrder", Json::array({id}))["message"], "已反审核，库存已回滚");
