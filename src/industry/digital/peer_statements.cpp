@@ -100,24 +100,26 @@ Result<int> generate_peer_statement(const ActionCall& call) {
   if (params.period_start.empty()) params.period_start = today.substr(0, 8) + "01";
   if (params.period_end.empty()) params.period_end = today;
 
-  // Completed transfers of the period that no statement covers yet.
-  auto rows = call.db.Query(
-      "SELECT t.id, t.peer_name, COALESCE(t.direction, ''), COALESCE(t.total_amount, 0) FROM peer_transfer t "
-      "WHERE t.status = 2 AND t.transfer_date BETWEEN ?1 AND ?2 AND (?3 = '' OR t.peer_name = ?3) "
-      "AND NOT EXISTS (SELECT 1 FROM peer_statement_item i WHERE i.peer_transfer_id = t.id) ORDER BY t.id",
-      {params.period_start, params.period_end, params.peer_name});
-  if (!rows) return std::unexpected(rows.error());
-  if (rows->empty()) return fail(kNothingToState);
-
-  // Peers are told apart by their exact names.
-  std::map<std::string, std::vector<Candidate>> by_peer;
-  for (const auto& r : *rows) {
-    by_peer[r.get_text(1)].push_back({.id = r.get_int(0), .out = r.get_text(2) == kOut, .total = r.get_double(3)});
-  }
-
+  // Completed transfers of the period that no statement covers yet, read in
+  // the writing transaction: a generation running at the same time has
+  // either committed its statements before, or waits until this one has.
   int made = 0;
   auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
     made = 0;
+    auto rows = tx.Query(
+        "SELECT t.id, t.peer_name, COALESCE(t.direction, ''), COALESCE(t.total_amount, 0) FROM peer_transfer t "
+        "WHERE t.status = 2 AND t.transfer_date BETWEEN ?1 AND ?2 AND (?3 = '' OR t.peer_name = ?3) "
+        "AND NOT EXISTS (SELECT 1 FROM peer_statement_item i WHERE i.peer_transfer_id = t.id) ORDER BY t.id",
+        {params.period_start, params.period_end, params.peer_name});
+    if (!rows) return std::unexpected(rows.error());
+    if (rows->empty()) return fail(kNothingToState);
+
+    // Peers are told apart by their exact names.
+    std::map<std::string, std::vector<Candidate>> by_peer;
+    for (const auto& r : *rows) {
+      by_peer[r.get_text(1)].push_back({.id = r.get_int(0), .out = r.get_text(2) == kOut, .total = r.get_double(3)});
+    }
+
     for (const auto& [peer, transfers] : by_peer) {
       double out = 0;
       double in = 0;
