@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 #include "core/documents/change_outcome.h"
 #include "db/database.h"
 #include "db/tx_helpers.h"

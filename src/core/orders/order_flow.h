@@ -17,7 +17,6 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/numbers.h"
-#include "base/psi_result.h"
 #include "base/text.h"
 #include "cloud/permissions.h"
 #include "core/documents/document_hooks.h"

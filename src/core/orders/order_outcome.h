@@ -2,13 +2,6 @@
 // The outcomes of the order operations: the records of a committed change
 // (core/documents/change_outcome.h, with the warnings of its follow-ups) and
 // the messages the interface's answers put before those warnings.
-#include <string>
-#include <string_view>
-#include <utility>
-
-#include "base/error.h"
-#include "base/json.h"
-#include "base/psi_result.h"
 #include "core/documents/change_outcome.h"
 
 namespace orlu::core {
