@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "books/current_book.h"
+#include "db/tx_helpers.h"
 #include "network/mall_request.h"
 
 namespace orlu {
@@ -93,32 +94,39 @@ Result<FriendSync> sync_friend_partners() {
   if (auto list = cloud::read_strict<relationList>(resp->data)) items = std::move(list->items);
 
   std::lock_guard lock(friend_sync_mutex());
-  const std::int64_t type_id = ensureOnlineFriendType(q);
+  // The lookups and the additions share one write transaction, so that a run
+  // of another process on the same book either has added its friends before
+  // or waits until this one has.
   int added = 0;
   int linked = 0;
-  for (const auto& item : items) {
-    if (item.status != 1 || item.other_no.empty()) continue;
-    std::int64_t partner_id = 0;
-    auto found = q.QueryRow("SELECT id FROM partner WHERE code = ? ORDER BY id LIMIT 1", {item.other_no});
-    if (!found) continue;  // unreadable: adding could make a second partner
-    if (*found) {
-      partner_id = (*found)->get_int(0);
-      ++linked;
-    } else {
-      const std::string& name = !item.other_shop_name.empty() ? item.other_shop_name
-                                : !item.other_name.empty()    ? item.other_name
-                                                              : item.other_no;
-      auto inserted = q.Exec("INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
-                             {item.other_no, name, "线上友商 " + item.other_no});
-      if (!inserted) continue;
-      partner_id = inserted->last_insert_id;
-      ++added;
+  auto synced = db::in_transaction(q, [&](db::Tx& tx) -> Status {
+    const std::int64_t type_id = ensureOnlineFriendType(tx);
+    for (const auto& item : items) {
+      if (item.status != 1 || item.other_no.empty()) continue;
+      std::int64_t partner_id = 0;
+      auto found = tx.QueryRow("SELECT id FROM partner WHERE code = ? ORDER BY id LIMIT 1", {item.other_no});
+      if (!found) continue;  // unreadable: adding could make a second partner
+      if (*found) {
+        partner_id = (*found)->get_int(0);
+        ++linked;
+      } else {
+        const std::string& name = !item.other_shop_name.empty() ? item.other_shop_name
+                                  : !item.other_name.empty()    ? item.other_name
+                                                                : item.other_no;
+        auto inserted = tx.Exec("INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
+                                {item.other_no, name, "线上友商 " + item.other_no});
+        if (!inserted) continue;
+        partner_id = inserted->last_insert_id;
+        ++added;
+      }
+      if (type_id >= 1 && partner_id >= 1) {
+        (void)tx.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)",
+                      {partner_id, type_id});
+      }
     }
-    if (type_id >= 1 && partner_id >= 1) {
-      (void)q.Exec("INSERT OR IGNORE INTO partner_type_link (partner_id, type_id) VALUES (?, ?)",
-                   {partner_id, type_id});
-    }
-  }
+    return {};
+  });
+  if (!synced) return std::unexpected(synced.error());
   return FriendSync{added, linked};
 }
 

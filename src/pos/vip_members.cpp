@@ -281,8 +281,9 @@ Result<PsiVipMemberDetail> vip_member_get(std::int64_t id) {
   return detail;
 }
 
-void vipRecalcMember(db::Queryer& db, std::int64_t member_id) {
-  if (member_id < 1) return;
+namespace {
+
+void recalc_member(db::Queryer& db, std::int64_t member_id) {
   auto total = db.QueryRow(
       "SELECT COALESCE(SUM(paid_amount), 0) FROM sales_order "
       "WHERE member_id = ? AND COALESCE(audit_status, 0) = 1 AND status = 1",
@@ -300,6 +301,22 @@ void vipRecalcMember(db::Queryer& db, std::int64_t member_id) {
   if (!level) return;
   (void)db.Exec("UPDATE vip_member SET level_id = ? WHERE id = ? AND COALESCE(level_id, 0) <> ?",
                 {*level, member_id, *level});
+}
+
+}  // namespace
+
+void vipRecalcMember(db::Queryer& db, std::int64_t member_id) {
+  if (member_id < 1) return;
+  // On the book's handle the total is read and written in one write
+  // transaction: a recalculation that read before another order's approval
+  // cannot write its older total over the newer one. On a caller's
+  // transaction it already is.
+  auto* book = dynamic_cast<db::Database*>(&db);
+  if (book == nullptr) return recalc_member(db, member_id);
+  (void)db::in_transaction(*book, [&](db::Tx& tx) -> Status {
+    recalc_member(tx, member_id);
+    return {};
+  });
 }
 
 void psiVipRecalcOrderMember(db::Queryer& db, std::int64_t sales_order_id) {

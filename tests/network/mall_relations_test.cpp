@@ -5,12 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "books/current_book.h"
+#include "db/tx_helpers.h"
 #include "network/mall_shop.h"
 #include "support/mall_fixture.h"
 
@@ -183,6 +185,28 @@ TEST_F(MallRelations, TwoRunsAtOnceAddAFriendOnce) {
   EXPECT_EQ(scalar("SELECT COUNT(DISTINCT code) FROM partner WHERE code LIKE 'M-%'").as_int(), kFriends);
   EXPECT_EQ(first.data["added"].get<int>() + second.data["added"].get<int>(), kFriends);
   EXPECT_EQ(first.data["linked"].get<int>() + second.data["linked"].get<int>(), kFriends);
+}
+
+TEST_F(MallRelations, ARunOfAnotherProcessAtOnceAddsAFriendOnce) {
+  sign_in_owner();
+  ensureOnlineFriendType(db());
+  serve_items(Json::array({{{"status", 1}, {"other_no", "M-00000901"}, {"other_name", "甲"}}}));
+  // The book's writer is held while a run starts; the friend another
+  // process's run adds under it commits only once this run waits to write.
+  PsiResult r;
+  std::thread syncing;
+  auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(db::run(tx, "INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
+                                 {"M-00000901", "甲", "线上友商 M-00000901"}));
+    syncing = std::thread([&] { r = PsiSyncFriendPartners(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return {};
+  });
+  ASSERT_TRUE(other) << user_text(other.error());
+  syncing.join();
+  EXPECT_EQ(r.message, "已同步线上友商：新增 0，已存在 1");
+  EXPECT_EQ(partners("M-00000901"), 1);
+  EXPECT_EQ(type_codes("M-00000901"), std::vector<std::string>{"online_friend"});
 }
 
 TEST_F(MallRelations, RequestAcceptAndTierThroughTheService) {

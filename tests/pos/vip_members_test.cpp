@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "core/orders/sales_orders.h"
+#include "db/tx_helpers.h"
 #include "pos/vip_levels.h"
 #include "pos/vip_member_csv.h"
 #include "support/order_fixture.h"
@@ -100,6 +101,29 @@ TEST_F(VipMembers, ALevelThatCannotBeComputedIsKept) {
   EXPECT_DOUBLE_EQ(total(member), 1600);
   EXPECT_EQ(scalar("SELECT level_id FROM vip_member WHERE id = ?", {member}).as_int(), silver);
   EXPECT_EQ(vipAutoLevel(db(), 1600), 0);
+}
+
+TEST_F(VipMembers, TwoRecalculationsAtOnceKeepTheLaterOrder) {
+  const std::int64_t member = add_member("甲");
+  order(member, 300, 1);
+  // The book's writer is held while the recalculation of the first order
+  // starts; the second order and its own recalculation, made under it,
+  // commit only once the first waits to write.
+  std::thread recalculating;
+  auto second = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(db::run(tx,
+                                 "INSERT INTO sales_order (order_no, order_date, member_id, paid_amount, "
+                                 "audit_status, status) VALUES ('SO-LATER', '2026-01-01', ?, 700, 1, 1)",
+                                 {member}));
+    vipRecalcMember(tx, member);
+    recalculating = std::thread([&] { vipRecalcMember(db(), member); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return {};
+  });
+  ASSERT_TRUE(second) << user_text(second.error());
+  recalculating.join();
+  EXPECT_DOUBLE_EQ(total(member), 1000);
+  EXPECT_EQ(level(member), "银卡");
 }
 
 class VipMemberOps : public testing::OrderCloudTest {

@@ -44,8 +44,9 @@ Result<std::string> next_partner_code(db::Queryer& q) {
   return fmt::format("P{:04d}", *highest + 1);
 }
 
-std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::string_view type_code) {
-  if (name.empty()) return 0;
+namespace {
+
+std::int64_t find_or_create_partner(db::Queryer& q, const std::string& name, std::string_view type_code) {
   auto found = query_int(q, "SELECT id FROM partner WHERE name=? ORDER BY id LIMIT 1", {name});
   if (!found) return 0;
   std::int64_t id = *found;
@@ -61,6 +62,23 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
     (void)link_partner_type(q, id, type_id);
   }
   return id;
+}
+
+}  // namespace
+
+std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::string_view type_code) {
+  if (name.empty()) return 0;
+  // On the book's handle the lookup, the insert and the link share one write
+  // transaction: two saves at the same moment never both miss the name and
+  // create the partner twice. On a caller's transaction they already do.
+  auto* book = dynamic_cast<db::Database*>(&q);
+  if (book == nullptr) return find_or_create_partner(q, name, type_code);
+  std::int64_t id = 0;
+  auto done = in_transaction(*book, [&](db::Tx& tx) -> Status {
+    id = find_or_create_partner(tx, name, type_code);
+    return {};
+  });
+  return done ? id : 0;
 }
 
 Status write_partner_row(db::Queryer& q, PsiPartner& partner) {

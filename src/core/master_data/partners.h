@@ -48,7 +48,8 @@ PartnerTypeList partnerTypes(db::Queryer& q, std::int64_t partner_id);
 // The partner with exactly `name` (any status), else a new one (code
 // "P%04d", remark "由分享/接口自动创建", active); linked to the type of
 // `type_code` when that type exists. 0 for an empty name or when the partner
-// can be neither found nor created. Starts no contact offer.
+// can be neither found nor created. Starts no contact offer. On the book's
+// handle all of it runs in one write transaction of its own.
 std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::string_view type_code);
 
 // The code of a new partner without one: "P%04d" of the highest id + 1.

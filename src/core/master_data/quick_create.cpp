@@ -28,6 +28,22 @@ std::int64_t insert_id(db::Queryer& db, std::string_view sql, const db::Params& 
   return done ? done->last_insert_id : 0;
 }
 
+// On the book's handle `find_or_create` runs in one write transaction of its
+// own: two saves at the same moment never both miss a row and create it
+// twice. On a caller's transaction it already does. 0 when the transaction
+// cannot be had or committed.
+template <class FindOrCreate>
+std::int64_t once(db::Queryer& db, const FindOrCreate& find_or_create) {
+  auto* book = dynamic_cast<db::Database*>(&db);
+  if (book == nullptr) return find_or_create(db);
+  std::int64_t id = 0;
+  auto done = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
+    id = find_or_create(tx);
+    return {};
+  });
+  return done ? id : 0;
+}
+
 // The partner with exactly that name (any status), else a new one; linked to
 // the partner type of `type_code` when that type exists; 0 for an empty name
 // or a failed insert. The partner operations' findOrCreatePartner does the
@@ -69,40 +85,47 @@ void resolveProductRefs(db::Queryer& db, PsiProduct& product) {
 std::int64_t findOrCreateWarehouse(db::Queryer& db, std::string_view name) {
   const std::string trimmed = trim_space(name);
   if (trimmed.empty()) return 0;
-  if (auto id = first_id(db, "SELECT id FROM warehouse WHERE name = ? ORDER BY id LIMIT 1", {trimmed})) return id;
-  return insert_id(db, "INSERT INTO warehouse (name, remark, status) VALUES (?, ?, 1)", {trimmed, "制单时自动创建"});
+  return once(db, [&](db::Queryer& q) {
+    if (auto id = first_id(q, "SELECT id FROM warehouse WHERE name = ? ORDER BY id LIMIT 1", {trimmed})) return id;
+    return insert_id(q, "INSERT INTO warehouse (name, remark, status) VALUES (?, ?, 1)", {trimmed, "制单时自动创建"});
+  });
 }
 
 std::int64_t findOrCreateNamedRow(db::Queryer& db, NamedTable table, std::string_view name) {
   const std::string trimmed = trim_space(name);
   if (trimmed.empty()) return 0;
   const bool brand = table == NamedTable::kProductBrand;
-  if (auto id = first_id(db,
-                         brand ? "SELECT id FROM product_brand WHERE name = ? ORDER BY id LIMIT 1"
-                               : "SELECT id FROM product_unit WHERE name = ? ORDER BY id LIMIT 1",
-                         {trimmed})) {
-    return id;
-  }
-  return insert_id(db,
-                   brand ? "INSERT INTO product_brand (name) VALUES (?)" : "INSERT INTO product_unit (name) VALUES (?)",
-                   {trimmed});
+  return once(db, [&](db::Queryer& q) {
+    if (auto id = first_id(q,
+                           brand ? "SELECT id FROM product_brand WHERE name = ? ORDER BY id LIMIT 1"
+                                 : "SELECT id FROM product_unit WHERE name = ? ORDER BY id LIMIT 1",
+                           {trimmed})) {
+      return id;
+    }
+    return insert_id(
+        q, brand ? "INSERT INTO product_brand (name) VALUES (?)" : "INSERT INTO product_unit (name) VALUES (?)",
+        {trimmed});
+  });
 }
 
 std::int64_t findOrCreateCategoryPath(db::Queryer& db, std::string_view path) {
-  std::int64_t parent = 0;
-  while (true) {
-    const auto slash = path.find('/');
-    const std::string piece = trim_space(path.substr(0, slash));
-    if (!piece.empty()) {
-      std::int64_t id = first_id(
-          db, "SELECT id FROM product_category WHERE name = ? AND parent_id = ? ORDER BY id LIMIT 1", {piece, parent});
-      if (id == 0) id = insert_id(db, "INSERT INTO product_category (name, parent_id) VALUES (?, ?)", {piece, parent});
-      if (id == 0) return 0;
-      parent = id;
+  return once(db, [path](db::Queryer& q) {
+    std::string_view rest = path;
+    std::int64_t parent = 0;
+    while (true) {
+      const auto slash = rest.find('/');
+      const std::string piece = trim_space(rest.substr(0, slash));
+      if (!piece.empty()) {
+        std::int64_t id = first_id(
+            q, "SELECT id FROM product_category WHERE name = ? AND parent_id = ? ORDER BY id LIMIT 1", {piece, parent});
+        if (id == 0) id = insert_id(q, "INSERT INTO product_category (name, parent_id) VALUES (?, ?)", {piece, parent});
+        if (id == 0) return std::int64_t{0};
+        parent = id;
+      }
+      if (slash == std::string_view::npos) return parent;
+      rest.remove_prefix(slash + 1);
     }
-    if (slash == std::string_view::npos) return parent;
-    path.remove_prefix(slash + 1);
-  }
+  });
 }
 
 namespace {
@@ -147,14 +170,7 @@ std::int64_t find_or_create_product(db::Queryer& db, const std::string& code, co
 // they already do.
 std::int64_t find_or_create_product_once(db::Queryer& db, const std::string& code, const std::string& name,
                                          const NewProduct& fresh) {
-  auto* book = dynamic_cast<db::Database*>(&db);
-  if (book == nullptr) return find_or_create_product(db, code, name, fresh);
-  std::int64_t id = 0;
-  auto done = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
-    id = find_or_create_product(tx, code, name, fresh);
-    return {};
-  });
-  return done ? id : 0;
+  return once(db, [&](db::Queryer& q) { return find_or_create_product(q, code, name, fresh); });
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // ids get their ids here, and what does not exist yet is created on the spot.
 // Every statement runs directly on the handle given (the book's database, not
 // the caller's transaction), so what is created stays even when the calling
-// save fails afterwards. Nothing here reports an error: a failed lookup counts
-// as "not found", a failed insert gives id 0. Names are compared whole and
-// exactly (letter case counts) after trimming white space from both ends.
+// save fails afterwards; on the book's handle a lookup and the insert it leads
+// to share one write transaction of their own, so that saves at the same
+// moment never create one name twice. Nothing here reports an error: a
+// failed lookup counts as "not found", a failed insert gives id 0. Names are
+// compared whole and exactly (letter case counts) after trimming white space
+// from both ends.
 #include <cstdint>
 #include <string_view>
 

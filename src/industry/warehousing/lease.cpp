@@ -283,28 +283,34 @@ Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const std::strin
 Result<Created> generateLeaseBills(db::Database& db, const std::string& params) {
   const auto p = lenient_params<GenerateParams>(params);
   if (p.lease_id == 0) return fail(ErrorKind::invalid_input, "缺少 lease_id");
-  auto found = lease_by_id(db, p.lease_id);
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return fail(ErrorKind::not_found, kLeaseMissing);
-  const Lease& lease = **found;
-  // The user is told that a terminated lease gets no new bills.
-  if (lease.status == "terminated") return fail(ErrorKind::refused, "租约已终止，不再生成账单");
-  // The stored lease cannot be billed until it is mended.
-  if (lease.start_date.empty() || lease.end_date.empty()) {
-    return fail(ErrorKind::refused, "请先填写租约起止日期再生成账单");
-  }
-  if (!is_ymd(lease.start_date) || !is_ymd(lease.end_date)) return fail(ErrorKind::refused, "日期格式应为 YYYY-MM-DD");
-  if (lease.end_date < lease.start_date) return fail(ErrorKind::refused, "结束日期早于开始日期");
-  // A lease stored before its amounts were bounded bills nothing no one can pay.
-  if (!within_line_limit(lease.rate * lease.bill_qty)) {
-    return fail(ErrorKind::refused, "租约金额超出允许范围，请先修改租约");
-  }
 
-  // Whole periods from the start; the last is cut at the end date and billed
-  // in full. A period start billed before is skipped and not counted.
-  const double amount = lease.rate * lease.bill_qty;
+  // The lease is read in the writing transaction: a termination, a change or
+  // a deletion at the same time either comes before and is seen, or waits
+  // until the bills are written.
   std::int64_t created = 0;
   auto generated = db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    auto found = lease_by_id(tx, p.lease_id);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) return fail(ErrorKind::not_found, kLeaseMissing);
+    const Lease& lease = **found;
+    // The user is told that a terminated lease gets no new bills.
+    if (lease.status == "terminated") return fail(ErrorKind::refused, "租约已终止，不再生成账单");
+    // The stored lease cannot be billed until it is mended.
+    if (lease.start_date.empty() || lease.end_date.empty()) {
+      return fail(ErrorKind::refused, "请先填写租约起止日期再生成账单");
+    }
+    if (!is_ymd(lease.start_date) || !is_ymd(lease.end_date)) {
+      return fail(ErrorKind::refused, "日期格式应为 YYYY-MM-DD");
+    }
+    if (lease.end_date < lease.start_date) return fail(ErrorKind::refused, "结束日期早于开始日期");
+    // A lease stored before its amounts were bounded bills nothing no one can pay.
+    if (!within_line_limit(lease.rate * lease.bill_qty)) {
+      return fail(ErrorKind::refused, "租约金额超出允许范围，请先修改租约");
+    }
+
+    // Whole periods from the start; the last is cut at the end date and billed
+    // in full. A period start billed before is skipped and not counted.
+    const double amount = lease.rate * lease.bill_qty;
     auto bill = [&](const std::string& from, const std::string& to) -> Status {
       auto inserted = tx.Exec(
           "INSERT OR IGNORE INTO wh_lease_bill (lease_id, period_start, period_end, fee_mode, rate, bill_qty, amount, "

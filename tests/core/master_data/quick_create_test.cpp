@@ -3,11 +3,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "core/documents/numbering.h"
+#include "core/master_data/partners.h"
+#include "db/tx_helpers.h"
 #include "support/book_fixture.h"
 
 namespace orlu::core {
@@ -177,6 +181,47 @@ TEST_F(QuickCreateTest, ProductsCreatedAtTheSameMomentEachGetACodeOfTheirOwn) {
   }
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM product").as_int(), kThreads * kLines + 1);
   EXPECT_EQ(scalar("SELECT COUNT(DISTINCT code) FROM product").as_int(), kThreads * kLines + 1);
+}
+
+TEST_F(QuickCreateTest, ANameCreatedByAnotherSaveAtOnceIsFoundNotCreatedAgain) {
+  // The book's writer is held while a lookup starts; the row another save
+  // creates under it commits only once the lookup waits to write.
+  struct Case {
+    const char* created;  // what the other save inserts
+    const char* count;    // the rows of that name afterwards
+    std::function<std::int64_t()> find_or_create;
+  };
+  const Case cases[] = {
+      {"INSERT INTO partner (code, name, status) VALUES ('P9001', '甲公司', 1)",
+       "SELECT COUNT(*) FROM partner WHERE name = '甲公司'",
+       [this] { return findOrCreatePartner(db(), "甲公司", "supplier"); }},
+      {"INSERT INTO warehouse (name, status) VALUES ('新仓', 1)", "SELECT COUNT(*) FROM warehouse WHERE name = '新仓'",
+       [this] { return findOrCreateWarehouse(db(), "新仓"); }},
+      {"INSERT INTO product_brand (name) VALUES ('新牌')", "SELECT COUNT(*) FROM product_brand WHERE name = '新牌'",
+       [this] { return findOrCreateNamedRow(db(), NamedTable::kProductBrand, "新牌"); }},
+      {"INSERT INTO product_unit (name) VALUES ('新单位')", "SELECT COUNT(*) FROM product_unit WHERE name = '新单位'",
+       [this] { return findOrCreateNamedRow(db(), NamedTable::kProductUnit, "新单位"); }},
+      {"INSERT INTO product_category (name, parent_id) VALUES ('新类', 0)",
+       "SELECT COUNT(*) FROM product_category WHERE name = '新类'",
+       [this] { return findOrCreateCategoryPath(db(), "新类"); }},
+  };
+  for (const auto& c : cases) {
+    std::int64_t created = 0;
+    std::int64_t found = 0;
+    std::thread finding;
+    auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
+      auto inserted = tx.Exec(c.created);
+      if (!inserted) return std::unexpected(inserted.error());
+      created = inserted->last_insert_id;
+      finding = std::thread([&] { found = c.find_or_create(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return {};
+    });
+    ASSERT_TRUE(other) << user_text(other.error());
+    finding.join();
+    EXPECT_EQ(found, created) << c.created;
+    EXPECT_EQ(scalar(c.count).as_int(), 1) << c.created;
+  }
 }
 
 TEST_F(QuickCreateTest, CategoryPaths) {

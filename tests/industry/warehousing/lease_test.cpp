@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
+#include "db/tx_helpers.h"
 #include "industry/warehousing/location_fixture.h"
 
 namespace orlu::testing {
@@ -171,6 +173,35 @@ TEST_F(LeaseTest, GenerationRefusals) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM wh_lease_bill").as_int(), 0);
   // Text that is not JSON counts as no lease id.
   EXPECT_EQ(action("GenerateLeaseBills", std::string("{oops")).message, "缺少 lease_id");
+}
+
+TEST_F(LeaseTest, AGenerationDuringATerminationOrDeletionBillsNothing) {
+  // The book's writer is held while a generation starts; the termination or
+  // deletion made under it commits only once the generation waits to write.
+  struct Case {
+    const char* change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"UPDATE wh_lease SET status = 'terminated' WHERE id = ?", "租约已终止，不再生成账单"},
+      {"DELETE FROM wh_lease WHERE id = ?", "租约不存在"},
+  };
+  for (const auto& c : cases) {
+    const auto id = lease({{"start_date", "2025-01-01"}, {"end_date", "2025-03-31"}});
+    PsiResult generated;
+    std::thread generating;
+    auto changed = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
+      ORLU_RETURN_IF_ERROR(db::run(tx, c.change, {id}));
+      generating = std::thread([&] { generated = generate(id); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return {};
+    });
+    ASSERT_TRUE(changed) << user_text(changed.error());
+    generating.join();
+    EXPECT_FALSE(generated.success) << c.change;
+    EXPECT_EQ(generated.message, c.message) << c.change;
+    EXPECT_TRUE(bills(id).empty()) << c.change;
+  }
 }
 
 TEST_F(LeaseTest, BillInsertFailureLeavesNothing) {
