@@ -265,9 +265,18 @@ Status CalcOrder(db::Database& db, std::int64_t order_id) {
     // approval state it acts on is the one it sees.
     auto order = load_order(tx, order_id);
     if (!order || !*order) return fail(ErrorKind::not_found, "订单不存在");
+    // An unapproved order keeps no open commission, except the claw-backs
+    // its unapproval booked (the negative copies of its settled records):
+    // those stand until it is approved again.
+    if ((*order)->audit_status != 1) {
+      return db::run(tx,
+                     "DELETE FROM commission_record AS c WHERE c.order_id = ? AND c.status = 0 AND NOT EXISTS ("
+                     "SELECT 1 FROM commission_record s WHERE s.order_id = c.order_id AND s.status = 1 "
+                     "AND s.item_id IS c.item_id AND s.member_id IS c.member_id AND s.rule_id IS c.rule_id "
+                     "AND s.amount = -c.amount AND s.base_amount = -c.base_amount)",
+                     {order_id});
+    }
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM commission_record WHERE order_id = ? AND status = 0", {order_id}));
-    // An unapproved order keeps no open commission.
-    if ((*order)->audit_status != 1) return {};
     return insert_records(tx, **order);
   });
 }

@@ -11,9 +11,10 @@
 
 namespace orlu::industry::commission {
 
-// Replaces the order's open records by a fresh calculation (none when the
-// order is not approved). The deletion and the new records are written in
-// one transaction. A line and salesman whose settled records still stand
+// Replaces the order's open records by a fresh calculation; an order that
+// is not approved gets none and keeps only the claw-backs of its unapproval
+// (the negative copies of its settled records). The deletion and the new
+// records are written in one transaction. A line and salesman whose settled records still stand
 // (they do not net to zero) get no new record: that commission is paid.
 [[nodiscard]] Status CalcOrder(db::Database& db, std::int64_t order_id);
 

@@ -81,6 +81,28 @@ TEST_F(CommissionFlow, SettledCommissionIsNotPaidAgainAfterUnapprovalAndReapprov
   EXPECT_EQ(count("SELECT COUNT(*) FROM commission_record WHERE order_id = ? AND status = 0", {id}), 1);
 }
 
+TEST_F(CommissionFlow, AClawBackStandsThroughPaymentsAndRecalculationsOfTheUnapprovedOrder) {
+  rule({{"rate", 10}});
+  const auto id = sell();
+  ASSERT_TRUE(succeeded(core::approve_sales_order(db(), id)));
+  settle_all();
+  ASSERT_TRUE(succeeded(core::unapprove_sales_order(db(), id)));
+  ASSERT_EQ(order_total(id), 0);
+
+  auto paid = pay(id, 40);
+  EXPECT_TRUE(succeeded(paid));
+  EXPECT_EQ(order_total(id), 0) << "a payment of the unapproved order keeps the claw-back";
+  EXPECT_TRUE(action("RecalcOrderCommission", Json{{"order_id", id}}).success);
+  EXPECT_TRUE(succeeded(core::delete_payment(db(), paid->id)));
+  EXPECT_EQ(order_total(id), 0);
+  EXPECT_EQ(open_total(id), -10);
+
+  // Approved again, the settled line stands once and the claw-back goes.
+  ASSERT_TRUE(succeeded(core::approve_sales_order(db(), id)));
+  EXPECT_EQ(order_total(id), 10);
+  EXPECT_EQ(open_total(id), 0);
+}
+
 TEST_F(CommissionFlow, EveryPaymentKeepsPaidBasedCommissionCurrent) {
   rule({{"base_type", "paid"}, {"rate", 10}});
   const auto id = sell();
