@@ -9,7 +9,9 @@
 #include "base/text.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_rows.h"
+#include "db/database.h"
 #include "db/master_map.h"
+#include "db/tx_helpers.h"
 
 namespace orlu::sync {
 
@@ -283,16 +285,32 @@ int merge_products(db::Queryer& q, const Json& rows) {
   return count;
 }
 
+Result<int> merge_in_one_transaction(db::Queryer& q, const Json& rows,
+                                     const std::function<int(db::Queryer&, const Json&)>& merge) {
+  auto* book = dynamic_cast<db::Database*>(&q);
+  if (book == nullptr || !rows.is_array() || rows.empty()) return merge(q, rows);
+  int count = 0;
+  auto merged = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
+    count = merge(tx, rows);
+    return {};
+  });
+  if (!merged) return std::unexpected(merged.error());
+  return count;
+}
+
 int pullCategoriesMapped(db::Queryer& q, const PullRequest& req) {
-  return merge_categories(q, fetchTable(req, "product_category"));
+  return merge_in_one_transaction(q, fetchTable(req, "product_category"), merge_categories).value_or(0);
 }
 
 int pullDictMapped(db::Queryer& q, const PullRequest& req, std::string_view table_name) {
-  return merge_dict(q, table_name, fetchTable(req, table_name));
+  return merge_in_one_transaction(
+             q, fetchTable(req, table_name),
+             [table_name](db::Queryer& tx, const Json& rows) { return merge_dict(tx, table_name, rows); })
+      .value_or(0);
 }
 
 int pullPayMethodsMapped(db::Queryer& q, const PullRequest& req) {
-  return merge_pay_methods(q, fetchTable(req, "pay_method"));
+  return merge_in_one_transaction(q, fetchTable(req, "pay_method"), merge_pay_methods).value_or(0);
 }
 
 int pullProductsMapped(db::Queryer& q, const PullRequest& req) { return merge_products(q, fetchTable(req, "product")); }

@@ -2,9 +2,12 @@
 // The downward half of master-data synchronisation: the service's
 // categories, brands, units, pay methods and products merged into the open
 // book through the id map. The cloud wins for the small tables; a product is
-// taken over only when the cloud's copy is newer. Every statement stands on
-// its own; a pull broken off keeps what it wrote.
+// taken over only when the cloud's copy is newer. Each small table is merged
+// in one write transaction of its own after its fetch; the statements of the
+// products each stand on their own. A pull broken off keeps the small tables
+// it merged and the product statements it ran.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +37,16 @@ int merge_dict(db::Queryer& q, std::string_view table_name, const Json& rows);
 int merge_pay_methods(db::Queryer& q, const Json& rows);
 int merge_products(db::Queryer& q, const Json& rows);
 
-// Fetch and merge one table each.
+// Runs `merge` on `rows`: on the book's handle in one write transaction of
+// its own, so that a pull of another process on the same book at the same
+// moment has either paired its rows before or waits until this one has; on a
+// caller's transaction in that one. No rows: no transaction. The merge's
+// count, or the failure of the transaction (nothing is then written).
+[[nodiscard]] Result<int> merge_in_one_transaction(db::Queryer& q, const Json& rows,
+                                                   const std::function<int(db::Queryer&, const Json&)>& merge);
+
+// Fetch and merge one table each; the small tables' merges run as
+// merge_in_one_transaction runs them, and a failed transaction counts 0.
 int pullCategoriesMapped(db::Queryer& q, const PullRequest& req);
 int pullDictMapped(db::Queryer& q, const PullRequest& req, std::string_view table_name);
 int pullPayMethodsMapped(db::Queryer& q, const PullRequest& req);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "cloud/session.h"
+#include "db/master_map.h"
+#include "db/tx_helpers.h"
 #include "support/book_cloud_fixture.h"
 
 namespace orlu::sync {
@@ -63,6 +67,49 @@ TEST_F(MasterPull, SmallTablesFollowTheCloud) {
   EXPECT_EQ(text("SELECT name FROM pay_method WHERE id=?", {card}), "刷卡");
   EXPECT_EQ(count("SELECT status FROM pay_method WHERE id=?", {card}), 0) << "a missing status is 0";
   EXPECT_EQ(local_of("product_brand", 20), old_brand) << "the pair stays";
+}
+
+TEST_F(MasterPull, APullOfAnotherProcessAtOnceTakesASmallTableRowOnce) {
+  sign_in_owner();
+  struct Case {
+    const char* table;
+    const char* name;
+    const char* insert;  // the row the other process's pull adds for the cloud row
+  };
+  const Case cases[] = {
+      {"product_category", "云类", "INSERT INTO product_category (name, parent_id, sort_order) VALUES (?, 0, 0)"},
+      {"product_brand", "云牌", "INSERT INTO product_brand (name, sort_order) VALUES (?, 0)"},
+      {"product_unit", "云单位", "INSERT INTO product_unit (name, sort_order) VALUES (?, 0)"},
+      {"pay_method", "云付",
+       "INSERT INTO pay_method (code, name, sort_order, status, is_cash) VALUES ('', ?, 0, 0, 0)"},
+  };
+  std::int64_t cloud_id = 900;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    ++cloud_id;
+    cloud_.set_master_rows(c.table, Json::array({{{"id", cloud_id}, {"name", c.name}}}));
+    // The book's writer is held while a pull starts; the row another
+    // process's pull adds and pairs under it commits only once this pull
+    // waits to write.
+    int pulled = -1;
+    std::int64_t added = 0;
+    std::thread pulling;
+    auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
+      auto inserted = tx.Exec(c.insert, {c.name});
+      if (!inserted) return std::unexpected(inserted.error());
+      added = inserted->last_insert_id;
+      db::mapRecord(tx, c.table, cloud_id, added);
+      pulling = std::thread([&] { pulled = pull(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return {};
+    });
+    if (pulling.joinable()) pulling.join();
+    ASSERT_TRUE(other) << user_text(other.error());
+    EXPECT_EQ(pulled, 1) << "the row is taken over once";
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + c.table + " WHERE name = ?", {c.name}), 1);
+    EXPECT_EQ(local_of(c.table, cloud_id), added);
+    cloud_.set_master_rows(c.table, Json::array());
+  }
 }
 
 TEST_F(MasterPull, ParentsThatWouldLoopTheTreeAreLeftAlone) {
