@@ -44,12 +44,12 @@ std::optional<std::int64_t> paired_warehouse(db::Queryer& q, const Json& row) {
   return db::mapGetLocal(q, "warehouse", cloud_wh);
 }
 
-// Fetches `table` and merges it with `merge`.
-template <class Merge>
-Result<int> pull_with(db::Queryer& q, const PullRequest& req, std::string_view table, Merge merge) {
+// Fetches `table`, then merges it with `merge` as merge_in_one_transaction does.
+Result<int> pull_with(db::Queryer& q, const PullRequest& req, std::string_view table,
+                      int (*merge)(db::Queryer&, const Json&)) {
   auto rows = fetchTableErr(req, table);
   if (!rows) return std::unexpected(rows.error());
-  return merge(q, *rows);
+  return merge_in_one_transaction(q, *rows, merge);
 }
 
 }  // namespace
@@ -249,7 +249,9 @@ Result<int> pullWhTempDevicesMapped(db::Queryer& q, const PullRequest& req) {
   return pull_with(q, req, "wh_temp_device", merge_wh_temp_devices);
 }
 Result<int> pullWhLeasesMapped(db::Queryer& q, const PullRequest& req) {
-  return pull_with(q, req, "wh_lease", merge_wh_leases);
+  auto rows = fetchTableErr(req, "wh_lease");
+  if (!rows) return std::unexpected(rows.error());
+  return merge_wh_leases(q, *rows);
 }
 
 Result<MasterDataPull> pull_master_data() {

@@ -36,7 +36,9 @@ int merge_wh_locations(db::Queryer& q, const Json& rows);
 int merge_wh_temp_devices(db::Queryer& q, const Json& rows);
 int merge_wh_leases(db::Queryer& q, const Json& rows);
 
-// Fetch and merge one table each; the error is the fetch's only.
+// Fetch and merge one table each. The warehouses, locations and devices are
+// merged as merge_in_one_transaction merges them; a lease's statements each
+// stand on their own. The error is the fetch's, or the failed transaction's.
 [[nodiscard]] Result<int> pullWarehousesMapped(db::Queryer& q, const PullRequest& req);
 [[nodiscard]] Result<int> pullWhLocationsMapped(db::Queryer& q, const PullRequest& req);
 [[nodiscard]] Result<int> pullWhTempDevicesMapped(db::Queryer& q, const PullRequest& req);

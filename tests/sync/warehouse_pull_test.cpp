@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/config_dir.h"
 #include "cloud/session.h"
 #include "db/master_map.h"
+#include "db/tx_helpers.h"
 #include "support/book_cloud_fixture.h"
 
 namespace orlu::sync {
@@ -267,6 +270,65 @@ TEST_F(WarehouseRecordPull, DevicesTakeTheirPairedLocationOrNone) {
                  {local_of("wh_temp_device", 401)}),
             std::to_string(local_of("wh_location", 101)) + "|60|" + std::to_string(wh_));
   EXPECT_EQ(count("SELECT location_id FROM wh_temp_device WHERE id = ?", {local_of("wh_temp_device", 402)}), 0);
+}
+
+TEST_F(WarehouseRecordPull, APullOfAnotherProcessAtOnceTakesARowOnce) {
+  sign_in_owner();
+  const std::string token = cloud::loadSessionLocal();
+  const PullRequest req{token, "general"};
+  struct Case {
+    const char* table;
+    Result<int> (*pull)(db::Queryer&, const PullRequest&);
+    Json row;            // the cloud row
+    const char* insert;  // the row the other process's pull adds for it
+    db::Params values;
+  };
+  const Case cases[] = {
+      {"warehouse",
+       pullWarehousesMapped,
+       warehouse(8, "云仓"),
+       "INSERT INTO warehouse (name, is_default) VALUES (?, 0)",
+       {"云仓"}},
+      {"wh_location",
+       pullWhLocationsMapped,
+       location(101, 7, 0, 0, "冷藏区"),
+       "INSERT INTO wh_location (warehouse_id, parent_id, name, path, level) VALUES (?, 0, ?, '', 0)",
+       {wh_, "冷藏区"}},
+      {"wh_temp_device",
+       pullWhTempDevicesMapped,
+       {{"id", 401}, {"warehouse_id", 7}, {"name", "探头1"}},
+       "INSERT INTO wh_temp_device (warehouse_id, name) VALUES (?, ?)",
+       {wh_, "探头1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::int64_t cloud_id = c.row.at("id").get<std::int64_t>();
+    cloud_.set_master_rows(c.table, Json::array({c.row}));
+    // The book's writer is held while a pull starts; the row another
+    // process's pull adds and pairs under it commits only once this pull
+    // waits to write.
+    Result<int> pulled = 0;
+    std::int64_t added = 0;
+    std::thread pulling;
+    auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
+      auto inserted = tx.Exec(c.insert, c.values);
+      if (!inserted) return std::unexpected(inserted.error());
+      added = inserted->last_insert_id;
+      db::mapRecord(tx, c.table, cloud_id, added);
+      pulling = std::thread([&] { pulled = c.pull(db(), req); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return {};
+    });
+    if (pulling.joinable()) pulling.join();
+    ASSERT_TRUE(other) << user_text(other.error());
+    ASSERT_TRUE(pulled) << user_text(pulled.error());
+    EXPECT_EQ(*pulled, 1) << "the row is taken over once";
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + c.table + " WHERE name = ?",
+                    {c.row.at("name").get<std::string>()}),
+              1);
+    EXPECT_EQ(local_of(c.table, cloud_id), added);
+    cloud_.set_master_rows(c.table, Json::array());
+  }
 }
 
 TEST_F(WarehousePull, ABookWithoutLeasesHasNoLeaseStep) {
