@@ -188,7 +188,7 @@ int merge_vip_members(db::Queryer& q, const Json& rows) {
 }
 
 int pullVipMapped(db::Queryer& q, const PullRequest& req) {
-  int count = merge_vip_levels(q, fetchTable(req, "vip_level"));
+  int count = merge_in_one_transaction(q, fetchTable(req, "vip_level"), merge_vip_levels).value_or(0);
   count += merge_vip_members(q, fetchTable(req, "vip_member"));
   return count;
 }

@@ -77,6 +77,8 @@ int merge_vip_levels(db::Queryer& q, const Json& rows);
 // passed over. Answers the rows applied or inserted.
 int merge_vip_members(db::Queryer& q, const Json& rows);
 // Fetches and merges "vip_level", then "vip_member"; the sum of both counts.
+// The levels are merged as merge_in_one_transaction merges them (a failed
+// transaction counts 0); a member's statements each stand on their own.
 int pullVipMapped(db::Queryer& q, const PullRequest& req);
 
 }  // namespace orlu::sync

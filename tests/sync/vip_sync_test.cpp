@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "cloud/session.h"
 #include "db/master_map.h"
+#include "db/tx_helpers.h"
 #include "support/book_cloud_fixture.h"
 #include "sync/master_sync.h"
 
@@ -251,6 +254,31 @@ TEST_F(VipPull, LevelsAreTakenOverEveryTimeWithADiscountOf100ForNone) {
   EXPECT_EQ(scalar("SELECT discount FROM vip_level WHERE id = ?", {own}).as_double(), 95.0);
   // A level the service deleted leaves the local one as it is.
   EXPECT_EQ(scalar("SELECT discount FROM vip_level WHERE id = ?", {local_of("vip_level", 11)}).as_double(), 100.0);
+}
+
+TEST_F(VipPull, APullOfAnotherProcessAtOnceTakesALevelOnce) {
+  sign_in_owner();
+  cloud_.set_master_rows("vip_level", Json::array({{{"id", 11}, {"name", "银卡"}, {"discount", 95}}}));
+  // The book's writer is held while a pull starts; the level another
+  // process's pull adds and pairs under it commits only once this pull waits
+  // to write.
+  int pulled = -1;
+  std::int64_t added = 0;
+  std::thread pulling;
+  auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
+    auto inserted = tx.Exec("INSERT INTO vip_level (name, discount) VALUES ('银卡', 95)");
+    if (!inserted) return std::unexpected(inserted.error());
+    added = inserted->last_insert_id;
+    db::mapRecord(tx, "vip_level", 11, added);
+    pulling = std::thread([&] { pulled = pull(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return {};
+  });
+  if (pulling.joinable()) pulling.join();
+  ASSERT_TRUE(other) << user_text(other.error());
+  EXPECT_EQ(pulled, 1) << "the level is taken over once";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vip_level WHERE name = '银卡'"), 1);
+  EXPECT_EQ(local_of("vip_level", 11), added);
 }
 
 TEST_F(VipPull, NewMembersAreInsertedWithTheirLevelAndWallet) {
