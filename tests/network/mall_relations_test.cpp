@@ -14,6 +14,7 @@
 #include "books/current_book.h"
 #include "db/tx_helpers.h"
 #include "network/mall_shop.h"
+#include "support/held_writer.h"
 #include "support/mall_fixture.h"
 
 namespace orlu {
@@ -194,16 +195,14 @@ TEST_F(MallRelations, ARunOfAnotherProcessAtOnceAddsAFriendOnce) {
   // The book's writer is held while a run starts; the friend another
   // process's run adds under it commits only once this run waits to write.
   PsiResult r;
-  std::thread syncing;
-  auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(db::run(tx, "INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
-                                 {"M-00000901", "甲", "线上友商 M-00000901"}));
-    syncing = std::thread([&] { r = PsiSyncFriendPartners(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return {};
-  });
+  auto other = testing::while_writer_held(
+      db(),
+      [&](db::Tx& tx) {
+        return db::run(tx, "INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
+                       {"M-00000901", "甲", "线上友商 M-00000901"});
+      },
+      [&] { r = PsiSyncFriendPartners(); });
   ASSERT_TRUE(other) << user_text(other.error());
-  syncing.join();
   EXPECT_EQ(r.message, "已同步线上友商：新增 0，已存在 1");
   EXPECT_EQ(partners("M-00000901"), 1);
   EXPECT_EQ(type_codes("M-00000901"), std::vector<std::string>{"online_friend"});

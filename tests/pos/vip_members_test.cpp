@@ -14,6 +14,7 @@
 #include "db/tx_helpers.h"
 #include "pos/vip_levels.h"
 #include "pos/vip_member_csv.h"
+#include "support/held_writer.h"
 #include "support/order_fixture.h"
 #include "support/typed_result.h"
 
@@ -109,19 +110,18 @@ TEST_F(VipMembers, TwoRecalculationsAtOnceKeepTheLaterOrder) {
   // The book's writer is held while the recalculation of the first order
   // starts; the second order and its own recalculation, made under it,
   // commit only once the first waits to write.
-  std::thread recalculating;
-  auto second = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(db::run(tx,
-                                 "INSERT INTO sales_order (order_no, order_date, member_id, paid_amount, "
-                                 "audit_status, status) VALUES ('SO-LATER', '2026-01-01', ?, 700, 1, 1)",
-                                 {member}));
-    vipRecalcMember(tx, member);
-    recalculating = std::thread([&] { vipRecalcMember(db(), member); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return {};
-  });
+  auto second = testing::while_writer_held(
+      db(),
+      [&](db::Tx& tx) -> Status {
+        ORLU_RETURN_IF_ERROR(db::run(tx,
+                                     "INSERT INTO sales_order (order_no, order_date, member_id, paid_amount, "
+                                     "audit_status, status) VALUES ('SO-LATER', '2026-01-01', ?, 700, 1, 1)",
+                                     {member}));
+        vipRecalcMember(tx, member);
+        return {};
+      },
+      [&] { vipRecalcMember(db(), member); });
   ASSERT_TRUE(second) << user_text(second.error());
-  recalculating.join();
   EXPECT_DOUBLE_EQ(total(member), 1000);
   EXPECT_EQ(level(member), "银卡");
 }

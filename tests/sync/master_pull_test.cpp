@@ -12,6 +12,7 @@
 #include "db/master_map.h"
 #include "db/tx_helpers.h"
 #include "support/book_cloud_fixture.h"
+#include "support/held_writer.h"
 
 namespace orlu::sync {
 namespace {
@@ -93,17 +94,16 @@ TEST_F(MasterPull, APullOfAnotherProcessAtOnceTakesASmallTableRowOnce) {
     // waits to write.
     int pulled = -1;
     std::int64_t added = 0;
-    std::thread pulling;
-    auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-      auto inserted = tx.Exec(c.insert, {c.name});
-      if (!inserted) return std::unexpected(inserted.error());
-      added = inserted->last_insert_id;
-      db::mapRecord(tx, c.table, cloud_id, added);
-      pulling = std::thread([&] { pulled = pull(); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return {};
-    });
-    if (pulling.joinable()) pulling.join();
+    auto other = testing::while_writer_held(
+        db(),
+        [&](db::Tx& tx) -> Status {
+          auto inserted = tx.Exec(c.insert, {c.name});
+          if (!inserted) return std::unexpected(inserted.error());
+          added = inserted->last_insert_id;
+          db::mapRecord(tx, c.table, cloud_id, added);
+          return {};
+        },
+        [&] { pulled = pull(); });
     ASSERT_TRUE(other) << user_text(other.error());
     EXPECT_EQ(pulled, 1) << "the row is taken over once";
     EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + c.table + " WHERE name = ?", {c.name}), 1);

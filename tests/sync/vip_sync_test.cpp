@@ -15,6 +15,7 @@
 #include "db/master_map.h"
 #include "db/tx_helpers.h"
 #include "support/book_cloud_fixture.h"
+#include "support/held_writer.h"
 #include "sync/master_sync.h"
 
 namespace orlu::sync {
@@ -264,17 +265,16 @@ TEST_F(VipPull, APullOfAnotherProcessAtOnceTakesALevelOnce) {
   // to write.
   int pulled = -1;
   std::int64_t added = 0;
-  std::thread pulling;
-  auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-    auto inserted = tx.Exec("INSERT INTO vip_level (name, discount) VALUES ('银卡', 95)");
-    if (!inserted) return std::unexpected(inserted.error());
-    added = inserted->last_insert_id;
-    db::mapRecord(tx, "vip_level", 11, added);
-    pulling = std::thread([&] { pulled = pull(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return {};
-  });
-  if (pulling.joinable()) pulling.join();
+  auto other = testing::while_writer_held(
+      db(),
+      [&](db::Tx& tx) -> Status {
+        auto inserted = tx.Exec("INSERT INTO vip_level (name, discount) VALUES ('银卡', 95)");
+        if (!inserted) return std::unexpected(inserted.error());
+        added = inserted->last_insert_id;
+        db::mapRecord(tx, "vip_level", 11, added);
+        return {};
+      },
+      [&] { pulled = pull(); });
   ASSERT_TRUE(other) << user_text(other.error());
   EXPECT_EQ(pulled, 1) << "the level is taken over once";
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_level WHERE name = '银卡'"), 1);

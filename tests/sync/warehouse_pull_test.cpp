@@ -17,6 +17,7 @@
 #include "db/master_map.h"
 #include "db/tx_helpers.h"
 #include "support/book_cloud_fixture.h"
+#include "support/held_writer.h"
 
 namespace orlu::sync {
 namespace {
@@ -309,17 +310,16 @@ TEST_F(WarehouseRecordPull, APullOfAnotherProcessAtOnceTakesARowOnce) {
     // waits to write.
     Result<int> pulled = 0;
     std::int64_t added = 0;
-    std::thread pulling;
-    auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-      auto inserted = tx.Exec(c.insert, c.values);
-      if (!inserted) return std::unexpected(inserted.error());
-      added = inserted->last_insert_id;
-      db::mapRecord(tx, c.table, cloud_id, added);
-      pulling = std::thread([&] { pulled = c.pull(db(), req); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return {};
-    });
-    if (pulling.joinable()) pulling.join();
+    auto other = testing::while_writer_held(
+        db(),
+        [&](db::Tx& tx) -> Status {
+          auto inserted = tx.Exec(c.insert, c.values);
+          if (!inserted) return std::unexpected(inserted.error());
+          added = inserted->last_insert_id;
+          db::mapRecord(tx, c.table, cloud_id, added);
+          return {};
+        },
+        [&] { pulled = c.pull(db(), req); });
     ASSERT_TRUE(other) << user_text(other.error());
     ASSERT_TRUE(pulled) << user_text(pulled.error());
     EXPECT_EQ(*pulled, 1) << "the row is taken over once";

@@ -13,6 +13,7 @@
 #include "core/master_data/partners.h"
 #include "db/tx_helpers.h"
 #include "support/book_fixture.h"
+#include "support/held_writer.h"
 
 namespace orlu::core {
 namespace {
@@ -208,17 +209,16 @@ TEST_F(QuickCreateTest, ANameCreatedByAnotherSaveAtOnceIsFoundNotCreatedAgain) {
   for (const auto& c : cases) {
     std::int64_t created = 0;
     std::int64_t found = 0;
-    std::thread finding;
-    auto other = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-      auto inserted = tx.Exec(c.created);
-      if (!inserted) return std::unexpected(inserted.error());
-      created = inserted->last_insert_id;
-      finding = std::thread([&] { found = c.find_or_create(); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return {};
-    });
+    auto other = testing::while_writer_held(
+        db(),
+        [&](db::Tx& tx) -> Status {
+          auto inserted = tx.Exec(c.created);
+          if (!inserted) return std::unexpected(inserted.error());
+          created = inserted->last_insert_id;
+          return {};
+        },
+        [&] { found = c.find_or_create(); });
     ASSERT_TRUE(other) << user_text(other.error());
-    finding.join();
     EXPECT_EQ(found, created) << c.created;
     EXPECT_EQ(scalar(c.count).as_int(), 1) << c.created;
   }

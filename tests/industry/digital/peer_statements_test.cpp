@@ -6,16 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/json.h"
 #include "db/tx_helpers.h"
 #include "industry/digital/document_fixture.h"
+#include "support/held_writer.h"
 
 namespace orlu::industry::digital {
 namespace {
@@ -128,22 +127,20 @@ TEST_F(DigitalPeerStatement, TwoGenerationsAtOnceTakeATransferInOnce) {
   // The book's writer is held while a second generation starts; the first
   // one, made under it, commits only once the second is waiting to write.
   ActionResult second;
-  std::thread generating;
-  auto first = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(db::run(tx,
-                                 "INSERT INTO peer_statement (statement_no, peer_name, period_start, period_end, "
-                                 "total_out_amount, total_in_amount, net_amount, status) "
-                                 "VALUES ('DZ1', 'A店', '2026-03-01', '2026-03-15', 10, 0, 10, 1)"));
-    ORLU_RETURN_IF_ERROR(db::run(
-        tx,
-        "INSERT INTO peer_statement_item (statement_id, peer_transfer_id, amount) VALUES (last_insert_rowid(), ?, 10)",
-        {t}));
-    generating = std::thread([&] { second = call("GeneratePeerStatement", ""); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return {};
-  });
+  auto first = testing::while_writer_held(
+      db(),
+      [&](db::Tx& tx) -> Status {
+        ORLU_RETURN_IF_ERROR(db::run(tx,
+                                     "INSERT INTO peer_statement (statement_no, peer_name, period_start, period_end, "
+                                     "total_out_amount, total_in_amount, net_amount, status) "
+                                     "VALUES ('DZ1', 'A店', '2026-03-01', '2026-03-15', 10, 0, 10, 1)"));
+        return db::run(tx,
+                       "INSERT INTO peer_statement_item (statement_id, peer_transfer_id, amount) VALUES "
+                       "(last_insert_rowid(), ?, 10)",
+                       {t});
+      },
+      [&] { second = call("GeneratePeerStatement", ""); });
   ASSERT_TRUE(first) << user_text(first.error());
-  generating.join();
   EXPECT_FALSE(second.success);
   EXPECT_EQ(second.message, "无可对账的调货单（该期间内需先完成调货单且未对账）");
   EXPECT_EQ(count("peer_statement_item"), 1);

@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "db/tx_helpers.h"
 #include "industry/warehousing/location_fixture.h"
+#include "support/held_writer.h"
 
 namespace orlu::testing {
 namespace {
@@ -189,15 +190,9 @@ TEST_F(LeaseTest, AGenerationDuringATerminationOrDeletionBillsNothing) {
   for (const auto& c : cases) {
     const auto id = lease({{"start_date", "2025-01-01"}, {"end_date", "2025-03-31"}});
     PsiResult generated;
-    std::thread generating;
-    auto changed = db::in_transaction(db(), [&](db::Tx& tx) -> Status {
-      ORLU_RETURN_IF_ERROR(db::run(tx, c.change, {id}));
-      generating = std::thread([&] { generated = generate(id); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return {};
-    });
+    auto changed = testing::while_writer_held(
+        db(), [&](db::Tx& tx) { return db::run(tx, c.change, {id}); }, [&] { generated = generate(id); });
     ASSERT_TRUE(changed) << user_text(changed.error());
-    generating.join();
     EXPECT_FALSE(generated.success) << c.change;
     EXPECT_EQ(generated.message, c.message) << c.change;
     EXPECT_TRUE(bills(id).empty()) << c.change;
