@@ -4,6 +4,7 @@
 
 #include "db/core_tables.h"
 #include "db/database.h"
+#include "db/tx_helpers.h"
 
 namespace orlu::db {
 
@@ -52,18 +53,10 @@ void mapRecords(Queryer& q, std::string_view table_name,
     return it != held.end() && it->second == wanted[cloud_id];
   });
   if (order.empty()) return;
-  auto write = [&](Queryer& w) {
+  (void)in_own_transaction(q, [&](Queryer& w) -> Status {
     for (std::int64_t cloud_id : order) mapRecord(w, table_name, cloud_id, wanted[cloud_id]);
-  };
-  auto* book = dynamic_cast<Database*>(&q);
-  if (book == nullptr) {
-    write(q);
-    return;
-  }
-  auto tx = book->begin();
-  if (!tx) return;
-  write(*tx);
-  (void)tx->commit();
+    return {};
+  });
 }
 
 std::optional<std::int64_t> mapLocalToCloud(Queryer& q, std::string_view table_name, std::int64_t local_id) {

@@ -9,6 +9,12 @@ Status in_transaction(Database& db, const std::function<Status(Tx&)>& body) {
   return tx->commit();
 }
 
+Status in_own_transaction(Queryer& q, const std::function<Status(Queryer&)>& body) {
+  auto* book = dynamic_cast<Database*>(&q);
+  if (book == nullptr) return body(q);
+  return in_transaction(*book, [&](Tx& tx) { return body(tx); });
+}
+
 Status run(Queryer& q, std::string_view sql, const Params& params) {
   auto done = q.Exec(sql, params);
   if (!done) return std::unexpected(done.error());

@@ -33,6 +33,12 @@ auto read_rows(Queryer& q, std::string_view sql, Make make)
 // rolls everything back and is answered.
 [[nodiscard]] Status in_transaction(Database& db, const std::function<Status(Tx&)>& body);
 
+// Runs `body` on `q`: in one write transaction of its own when `q` is the
+// book's handle (as in_transaction), in the caller's transaction when `q` is
+// one. So a lookup and the writes it leads to are never split by another
+// writer.
+[[nodiscard]] Status in_own_transaction(Queryer& q, const std::function<Status(Queryer&)>& body);
+
 // Runs one statement; only its failure matters.
 [[nodiscard]] Status run(Queryer& q, std::string_view sql, const Params& params = {});
 

@@ -311,10 +311,8 @@ void vipRecalcMember(db::Queryer& db, std::int64_t member_id) {
   // transaction: a recalculation that read before another order's approval
   // cannot write its older total over the newer one. On a caller's
   // transaction it already is.
-  auto* book = dynamic_cast<db::Database*>(&db);
-  if (book == nullptr) return recalc_member(db, member_id);
-  (void)db::in_transaction(*book, [&](db::Tx& tx) -> Status {
-    recalc_member(tx, member_id);
+  (void)db::in_own_transaction(db, [&](db::Queryer& q) -> Status {
+    recalc_member(q, member_id);
     return {};
   });
 }

@@ -287,11 +287,10 @@ int merge_products(db::Queryer& q, const Json& rows) {
 
 Result<int> merge_in_one_transaction(db::Queryer& q, const Json& rows,
                                      const std::function<int(db::Queryer&, const Json&)>& merge) {
-  auto* book = dynamic_cast<db::Database*>(&q);
-  if (book == nullptr || !rows.is_array() || rows.empty()) return merge(q, rows);
+  if (!rows.is_array() || rows.empty()) return merge(q, rows);
   int count = 0;
-  auto merged = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
-    count = merge(tx, rows);
+  auto merged = db::in_own_transaction(q, [&](db::Queryer& w) -> Status {
+    count = merge(w, rows);
     return {};
   });
   if (!merged) return std::unexpected(merged.error());

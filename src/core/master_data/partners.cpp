@@ -71,11 +71,9 @@ std::int64_t findOrCreatePartner(db::Queryer& q, const std::string& name, std::s
   // On the book's handle the lookup, the insert and the link share one write
   // transaction: two saves at the same moment never both miss the name and
   // create the partner twice. On a caller's transaction they already do.
-  auto* book = dynamic_cast<db::Database*>(&q);
-  if (book == nullptr) return find_or_create_partner(q, name, type_code);
   std::int64_t id = 0;
-  auto done = in_transaction(*book, [&](db::Tx& tx) -> Status {
-    id = find_or_create_partner(tx, name, type_code);
+  auto done = db::in_own_transaction(q, [&](db::Queryer& w) -> Status {
+    id = find_or_create_partner(w, name, type_code);
     return {};
   });
   return done ? id : 0;

@@ -34,11 +34,9 @@ std::int64_t insert_id(db::Queryer& db, std::string_view sql, const db::Params& 
 // cannot be had or committed.
 template <class FindOrCreate>
 std::int64_t once(db::Queryer& db, const FindOrCreate& find_or_create) {
-  auto* book = dynamic_cast<db::Database*>(&db);
-  if (book == nullptr) return find_or_create(db);
   std::int64_t id = 0;
-  auto done = db::in_transaction(*book, [&](db::Tx& tx) -> Status {
-    id = find_or_create(tx);
+  auto done = db::in_own_transaction(db, [&](db::Queryer& q) -> Status {
+    id = find_or_create(q);
     return {};
   });
   return done ? id : 0;
