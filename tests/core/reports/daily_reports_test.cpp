@@ -11,6 +11,8 @@
 namespace orlu::core {
 namespace {
 
+using testing::json_of;
+
 class DailyReportsTest : public testing::ReportTest {
  protected:
   std::vector<std::string> dates(const Json& rows) {
@@ -36,7 +38,7 @@ TEST_F(DailyReportsTest, SalesDailySplitsReturnsAndFiguresProfitAtTodaysCost) {
   payment("sales", 9999, 5, "2026-03-11");     // its order is gone
   payment("purchase", o, 7, "2026-03-11");
 
-  auto data = ok(report_sales_daily(db(), "2026-03-01", "2026-03-15", 0, 0));
+  auto data = json_of(report_sales_daily(db(), "2026-03-01", "2026-03-15", 0, 0));
   EXPECT_EQ(dates(data), (std::vector<std::string>{"2026-03-15", "2026-03-12", "2026-03-11", "2026-03-10"}));
   const auto& day = data[3];
   EXPECT_EQ(day["order_count"], 1);
@@ -53,13 +55,13 @@ TEST_F(DailyReportsTest, SalesDailySplitsReturnsAndFiguresProfitAtTodaysCost) {
 
   // A dearer cost now lowers the profit of earlier days.
   stock(p, 1, 5, 10);
-  data = ok(report_sales_daily(db(), "2026-03-10", "2026-03-10", 0, 0));
+  data = json_of(report_sales_daily(db(), "2026-03-10", "2026-03-10", 0, 0));
   ASSERT_EQ(data.size(), 1u);
   EXPECT_DOUBLE_EQ(data[0]["profit"].get<double>(), 80 - 20);
 
   // Empty ends: no end matches nothing; no start has no lower limit.
-  EXPECT_EQ(ok(report_sales_daily(db(), "2026-03-01", "", 0, 0)), Json::array());
-  EXPECT_EQ(dates(ok(report_sales_daily(db(), "", "2026-03-10", 0, 0))),
+  EXPECT_EQ(json_of(report_sales_daily(db(), "2026-03-01", "", 0, 0)), Json::array());
+  EXPECT_EQ(dates(json_of(report_sales_daily(db(), "", "2026-03-10", 0, 0))),
             (std::vector<std::string>{"2026-03-10", "2026-02-01"}));
 }
 
@@ -83,7 +85,7 @@ TEST_F(DailyReportsTest, SalesDailyFiltersByWarehouseAndSalesman) {
                                          {-1, 8, 300, 100},
                                          {1, 7, 0, 0},
                                          {0, 9, 0, 0}}) {
-    auto data = ok(report_sales_daily(db(), "2026-03-01", "2026-03-31", c.warehouse, c.salesman));
+    auto data = json_of(report_sales_daily(db(), "2026-03-01", "2026-03-31", c.warehouse, c.salesman));
     double net = 0, received = 0;
     for (const auto& d : data) {
       net += d["net_amt"].get<double>();
@@ -93,7 +95,7 @@ TEST_F(DailyReportsTest, SalesDailyFiltersByWarehouseAndSalesman) {
     EXPECT_DOUBLE_EQ(received, c.received) << c.warehouse << "/" << c.salesman;
   }
   // The whole order counts for a 40 percent salesman.
-  auto data = ok(report_sales_daily(db(), "2026-03-10", "2026-03-10", 0, 7));
+  auto data = json_of(report_sales_daily(db(), "2026-03-10", "2026-03-10", 0, 7));
   ASSERT_EQ(data.size(), 1u);
   EXPECT_DOUBLE_EQ(data[0]["sales_amt"].get<double>(), 300);
 }
@@ -108,7 +110,7 @@ TEST_F(DailyReportsTest, PurchaseDailyFiltersBySupplier) {
   payment("purchase", other, 5, "2026-03-12");
   payment("sales", o, 1, "2026-03-12");
 
-  auto data = ok(report_purchase_daily(db(), "2026-03-01", "2026-03-31", 0, supplier));
+  auto data = json_of(report_purchase_daily(db(), "2026-03-01", "2026-03-31", 0, supplier));
   ASSERT_EQ(data.size(), 2u);
   EXPECT_EQ(data[0]["date"], "2026-03-12");
   EXPECT_DOUBLE_EQ(data[0]["paid_amt"].get<double>(), 40);
@@ -118,7 +120,7 @@ TEST_F(DailyReportsTest, PurchaseDailyFiltersBySupplier) {
   EXPECT_DOUBLE_EQ(data[1]["net_amt"].get<double>(), 90);
   EXPECT_DOUBLE_EQ(data[1]["debt_amt"].get<double>(), 50);
   EXPECT_FALSE(data[1].contains("profit"));
-  EXPECT_EQ(ok(report_purchase_daily(db(), "2026-03-01", "2026-03-31", 2, 0)).size(), 2u);
+  EXPECT_EQ(json_of(report_purchase_daily(db(), "2026-03-01", "2026-03-31", 2, 0)).size(), 2u);
 
   exec("DROP TABLE purchase_order_item");
   auto failed = report_purchase_daily(db(), "2026-03-01", "2026-03-31", 0, 0);
@@ -143,7 +145,7 @@ TEST_F(DailyReportsTest, BizDailySummarisesOneDay) {
       "INSERT INTO vip_balance_log (member_id, biz_type, amount, balance_after, created_at) VALUES "
       "(1, 'recharge', 200, 200, '2026-03-10 10:00:00'), (1, 'consume', -50, 150, '2026-03-10 11:00:00')");
 
-  auto d = ok(report_biz_daily(db(), "2026-03-10"));
+  auto d = json_of(report_biz_daily(db(), "2026-03-10"));
   EXPECT_EQ(d["date"], "2026-03-10");
   EXPECT_EQ(d["sales_count"], 1);
   EXPECT_DOUBLE_EQ(d["sales_amt"].get<double>(), 100);
@@ -157,13 +159,13 @@ TEST_F(DailyReportsTest, BizDailySummarisesOneDay) {
   EXPECT_EQ(d["new_members"], 1);
   EXPECT_DOUBLE_EQ(d["recharge_amt"].get<double>(), 200);
 
-  auto empty = ok(report_biz_daily(db(), ""));
+  auto empty = json_of(report_biz_daily(db(), ""));
   EXPECT_EQ(empty["date"], "");
   EXPECT_EQ(empty["sales_count"], 0);
   EXPECT_EQ(empty["new_members"], 0);
   // A failing figure stays 0.
   exec("DROP TABLE vip_member");
-  EXPECT_EQ(ok(report_biz_daily(db(), "2026-03-10"))["new_members"], 0);
+  EXPECT_EQ(json_of(report_biz_daily(db(), "2026-03-10"))["new_members"], 0);
 }
 
 TEST_F(DailyReportsTest, DailyReadsUseTheirDateIndexes) {

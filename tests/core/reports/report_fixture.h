@@ -58,11 +58,6 @@ class ReportTest : public OpenBookTest {
     exec("INSERT INTO sales_order_salesman (order_id, member_id, member_name, share_percent) VALUES (?, ?, ?, ?)",
          {order, member, name, share});
   }
-  // The data of a report that must succeed.
-  template <class T>
-  static Json ok(const Result<T>& r) {
-    return json_of(r);
-  }
   // The query plan of `sql`, one step a line.
   std::string plan(std::string_view sql, const db::Params& params) {
     std::string text;

@@ -12,6 +12,8 @@
 namespace orlu::core {
 namespace {
 
+using testing::json_of;
+
 class StatisticsTest : public testing::ReportTest {
  protected:
   // key -> row of a list answer.
@@ -37,7 +39,7 @@ TEST_F(StatisticsTest, PayMethodStatsPerMethodOrDay) {
   payment("refund", 7, 1000, "2026-03-03", "cash");  // neither kind
   payment("sales", 8, 1000, "2026-04-01", "cash");   // after the range
 
-  auto data = ok(report_pay_method_stats(db(), "2026-03-01", "2026-03-31", "method"));
+  auto data = json_of(report_pay_method_stats(db(), "2026-03-01", "2026-03-31", "method"));
   EXPECT_EQ(keys(data), (std::vector<std::string>{"(未指定)", "balance", "cash", "points"}));
   auto rows = by_key(data);
   EXPECT_EQ(rows["(未指定)"]["name"], "(未指定)");
@@ -47,11 +49,11 @@ TEST_F(StatisticsTest, PayMethodStatsPerMethodOrDay) {
   EXPECT_DOUBLE_EQ(rows["cash"]["net_amt"].get<double>(), 70);
   EXPECT_DOUBLE_EQ(rows["points"]["net_amt"].get<double>(), -1);
 
-  auto daily = ok(report_pay_method_stats(db(), "2026-03-01", "2026-03-31", "daily"));
+  auto daily = json_of(report_pay_method_stats(db(), "2026-03-01", "2026-03-31", "daily"));
   EXPECT_EQ(keys(daily), (std::vector<std::string>{"2026-03-01", "2026-03-02", "2026-03-03"}));
   EXPECT_DOUBLE_EQ(daily[1]["net_amt"].get<double>(), -5);
   // Letter case matters.
-  EXPECT_EQ(keys(ok(report_pay_method_stats(db(), "2026-03-01", "2026-03-01", "Daily"))),
+  EXPECT_EQ(keys(json_of(report_pay_method_stats(db(), "2026-03-01", "2026-03-01", "Daily"))),
             (std::vector<std::string>{"cash"}));
 }
 
@@ -64,7 +66,7 @@ TEST_F(StatisticsTest, PurchaseStatsInBaseUnitsWithPartyMoney) {
   purchase_line(o2, p, 5, 5, 0);              // factor 0: unconverted
   payment("purchase", o, 100, "2026-05-01");  // paid after the range: still counts per supplier
 
-  auto rows = by_key(ok(report_purchase_stats(db(), "2026-03-01", "2026-03-31", "supplier", "")));
+  auto rows = by_key(json_of(report_purchase_stats(db(), "2026-03-01", "2026-03-31", "supplier", "")));
   ASSERT_EQ(rows.size(), 2u);
   const auto& s = rows[std::to_string(supplier)];
   EXPECT_EQ(s["name"], "供应商甲");
@@ -75,14 +77,14 @@ TEST_F(StatisticsTest, PurchaseStatsInBaseUnitsWithPartyMoney) {
   EXPECT_EQ(rows["0"]["name"], "(无供应商)");
   EXPECT_DOUBLE_EQ(rows["0"]["qty"].get<double>(), 5);
 
-  auto product_rows = ok(report_purchase_stats(db(), "2026-03-01", "2026-03-31", "product", ""));
+  auto product_rows = json_of(report_purchase_stats(db(), "2026-03-01", "2026-03-31", "product", ""));
   ASSERT_EQ(product_rows.size(), 1u);
   EXPECT_EQ(product_rows[0]["key"], "A");
   EXPECT_EQ(product_rows[0]["order_count"], 2);
   EXPECT_DOUBLE_EQ(product_rows[0]["qty"].get<double>(), 29);
   EXPECT_EQ(product_rows[0]["paid_amt"].get<double>(), 0);
   // Only the supplier grouping has money columns; "customer" is not a purchase grouping.
-  auto by_day = ok(report_purchase_stats(db(), "2026-03-01", "2026-03-31", "customer", ""));
+  auto by_day = json_of(report_purchase_stats(db(), "2026-03-01", "2026-03-31", "customer", ""));
   EXPECT_EQ(keys(by_day), (std::vector<std::string>{"2026-03-11", "2026-03-10"}));
 }
 
@@ -116,13 +118,13 @@ TEST_F(StatisticsTest, SalesStatsGroupings) {
            {"Product", "month", {"2026-03"}},
            {"time", "week", {"2026-W10", "2026-W09"}},
        }) {
-    auto data = ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", c.group_by, c.period, ""));
+    auto data = json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", c.group_by, c.period, ""));
     auto got = keys(data);
     if (c.group_by == "salesman") std::sort(got.begin(), got.end() - 1);
     EXPECT_EQ(got, c.keys) << c.group_by << "/" << c.period;
   }
 
-  auto rows = by_key(ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", "salesman", "", "")));
+  auto rows = by_key(json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", "salesman", "", "")));
   EXPECT_EQ(rows["7"]["name"], "小王");
   EXPECT_DOUBLE_EQ(rows["7"]["amount"].get<double>(), 150);
   EXPECT_DOUBLE_EQ(rows["7"]["qty"].get<double>(), 5);
@@ -131,7 +133,7 @@ TEST_F(StatisticsTest, SalesStatsGroupings) {
   EXPECT_EQ(rows["0"]["name"], "(未指派)");
   EXPECT_EQ(rows["0"]["order_count"], 2);
 
-  rows = by_key(ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", "customer", "", "")));
+  rows = by_key(json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", "customer", "", "")));
   EXPECT_EQ(rows["0"]["name"], "(散客)");
   EXPECT_DOUBLE_EQ(rows[std::to_string(customer)]["received_amt"].get<double>(), 50);
   EXPECT_DOUBLE_EQ(rows[std::to_string(customer)]["debt_amt"].get<double>(), 250);
@@ -139,21 +141,21 @@ TEST_F(StatisticsTest, SalesStatsGroupings) {
   EXPECT_DOUBLE_EQ(rows["0"]["debt_amt"].get<double>(), -40);
 
   // A free line's group has rate 0; a returns-only group keeps its negative amount.
-  rows = by_key(ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", "warehouse", "", "")));
+  rows = by_key(json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", "warehouse", "", "")));
   EXPECT_EQ(rows["2"]["profit_rate"].get<double>(), 0);
   EXPECT_EQ(rows["2"]["name"], "(未知仓库)");
-  auto returns = by_key(ok(report_sales_stats(db(), "2026-03-09", "2026-03-09", "customer", "", "")));
+  auto returns = by_key(json_of(report_sales_stats(db(), "2026-03-09", "2026-03-09", "customer", "", "")));
   EXPECT_DOUBLE_EQ(returns["0"]["amount"].get<double>(), -40);
   EXPECT_DOUBLE_EQ(returns["0"]["profit_rate"].get<double>(), 100);
 
   // Sources.
-  EXPECT_EQ(keys(ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", "", "", "pos"))),
+  EXPECT_EQ(keys(json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", "", "", "pos"))),
             (std::vector<std::string>{"2026-03-02"}));
-  auto manual = ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", "customer", "", "manual"));
+  auto manual = json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", "customer", "", "manual"));
   EXPECT_EQ(keys(manual), (std::vector<std::string>{"0"}));
-  EXPECT_EQ(keys(ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", "", "", "POS"))).size(), 2u);
+  EXPECT_EQ(keys(json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", "", "", "POS"))).size(), 2u);
 
-  auto category_rows = by_key(ok(report_sales_stats(db(), "2026-03-01", "2026-03-31", "category", "", "")));
+  auto category_rows = by_key(json_of(report_sales_stats(db(), "2026-03-01", "2026-03-31", "category", "", "")));
   EXPECT_EQ(category_rows[std::to_string(cat)]["name"], "饮料");
   EXPECT_EQ(category_rows["0"]["name"], "(未分类)");
 
@@ -178,7 +180,7 @@ TEST_F(StatisticsTest, VipStats) {
   exec("UPDATE sales_order SET member_id = 1 WHERE id = ?", {m1});
   sale("2026-03-11", 40);
 
-  auto s = ok(report_vip_stats(db(), "2026-03-01", "2026-03-31"));
+  auto s = json_of(report_vip_stats(db(), "2026-03-01", "2026-03-31"));
   EXPECT_EQ(s["date_from"], "2026-03-01");
   EXPECT_EQ(s["new_members"], 1);
   EXPECT_DOUBLE_EQ(s["recharge_amt"].get<double>(), 200);
@@ -190,11 +192,11 @@ TEST_F(StatisticsTest, VipStats) {
   EXPECT_DOUBLE_EQ(s["total_sales_amt"].get<double>(), 100);
   EXPECT_DOUBLE_EQ(s["member_share"].get<double>(), 60);
 
-  auto none = ok(report_vip_stats(db(), "2020-01-01", "2020-01-31"));
+  auto none = json_of(report_vip_stats(db(), "2020-01-01", "2020-01-31"));
   EXPECT_EQ(none["member_share"].get<double>(), 0);
   EXPECT_EQ(none["total_sales_amt"].get<double>(), 0);
   exec("DROP TABLE vip_point_log");
-  EXPECT_EQ(ok(report_vip_stats(db(), "2026-03-01", "2026-03-31"))["points_earned"], 0);
+  EXPECT_EQ(json_of(report_vip_stats(db(), "2026-03-01", "2026-03-31"))["points_earned"], 0);
 }
 
 TEST_F(StatisticsTest, GroupedReadsUseTheDateIndexes) {

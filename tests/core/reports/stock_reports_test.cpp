@@ -11,6 +11,8 @@
 namespace orlu::core {
 namespace {
 
+using testing::json_of;
+
 class StockReportsTest : public testing::ReportTest {
  protected:
   // Today's local date moved by `days`, as the database reckons it.
@@ -48,7 +50,7 @@ TEST_F(StockReportsTest, NegativeProfitOrdersSumTheirLines) {
   sale_line(worse, a, 4, 0, 0);  // draft, free line, factor 0: -40
   sale("2026-03-05", 0);         // no lines
 
-  auto data = ok(report_neg_profit_orders(db(), "2026-03-01", "2026-03-31"));
+  auto data = json_of(report_neg_profit_orders(db(), "2026-03-01", "2026-03-31"));
   ASSERT_EQ(data.size(), 2u);
   EXPECT_EQ(data[0]["order_id"], worse);
   EXPECT_EQ(data[0]["customer_name"], "(散客)");
@@ -58,7 +60,7 @@ TEST_F(StockReportsTest, NegativeProfitOrdersSumTheirLines) {
   EXPECT_EQ(data[1]["order_date"], "2026-03-01");
   EXPECT_DOUBLE_EQ(data[1]["amount"].get<double>(), 27);
   EXPECT_DOUBLE_EQ(data[1]["profit"].get<double>(), -3);
-  EXPECT_EQ(ok(report_neg_profit_orders(db(), "2026-03-02", "2026-03-03")), Json::array());
+  EXPECT_EQ(json_of(report_neg_profit_orders(db(), "2026-03-02", "2026-03-03")), Json::array());
 }
 
 TEST_F(StockReportsTest, UnsoldProductsUseNinetyDaysBelowOne) {
@@ -82,7 +84,7 @@ TEST_F(StockReportsTest, UnsoldProductsUseNinetyDaysBelowOne) {
   line(mid, 60);
 
   for (std::int64_t days : {0, -5, 90}) {
-    auto data = ok(report_unsold_products(db(), days));
+    auto data = json_of(report_unsold_products(db(), days));
     std::vector<std::string> codes;
     for (const auto& r : data) codes.push_back(r["product_code"].get<std::string>());
     EXPECT_EQ(codes, (std::vector<std::string>{"NEVER", "OLD"})) << days;
@@ -92,7 +94,7 @@ TEST_F(StockReportsTest, UnsoldProductsUseNinetyDaysBelowOne) {
     EXPECT_EQ(data[0]["category_name"], "(未分类)");
     EXPECT_EQ(data[1]["last_sale_date"], day(-100));
   }
-  auto month = ok(report_unsold_products(db(), 30));
+  auto month = json_of(report_unsold_products(db(), 30));
   EXPECT_EQ(month.size(), 3u);
 }
 
@@ -109,7 +111,7 @@ TEST_F(StockReportsTest, TurnoverOfTheExample) {
   auto idle = product("C");
   stock(idle, 1, 0, 1);  // nothing on hand, nothing sold: left out
 
-  auto data = ok(report_stock_turnover(db(), "2026-03-01", "2026-03-31", "product"));
+  auto data = json_of(report_stock_turnover(db(), "2026-03-01", "2026-03-31", "product"));
   ASSERT_EQ(data.size(), 2u);
   const auto& a = data[0];
   EXPECT_EQ(a["key"], std::to_string(p));
@@ -137,7 +139,7 @@ TEST_F(StockReportsTest, TurnoverByCategoryCountsEveryProductOfTheCategory) {
   stock(none, 1, 4, 1);
   journal(a, 1, "sales", -1, 2, "2026-03-05 10:00:00");
   journal(binned, 1, "sales", -1, 3, "2026-03-05 10:00:00");
-  auto rows = by_key(ok(report_stock_turnover(db(), "2026-03-01", "2026-03-31", "category")));
+  auto rows = by_key(json_of(report_stock_turnover(db(), "2026-03-01", "2026-03-31", "category")));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[std::to_string(cat)]["name"], "饮料");
   EXPECT_DOUBLE_EQ(rows[std::to_string(cat)]["end_qty"].get<double>(), 10);
@@ -146,7 +148,7 @@ TEST_F(StockReportsTest, TurnoverByCategoryCountsEveryProductOfTheCategory) {
   EXPECT_EQ(rows["0"]["name"], "(未分类)");
   EXPECT_DOUBLE_EQ(rows["0"]["end_qty"].get<double>(), 4);
   // Any other grouping is per product; recycled products never show.
-  EXPECT_EQ(ok(report_stock_turnover(db(), "2026-03-01", "2026-03-31", "Category")).size(), 2u);
+  EXPECT_EQ(json_of(report_stock_turnover(db(), "2026-03-01", "2026-03-31", "Category")).size(), 2u);
 }
 
 TEST_F(StockReportsTest, StockCostByWarehouseOrCategory) {
@@ -157,7 +159,7 @@ TEST_F(StockReportsTest, StockCostByWarehouseOrCategory) {
   stock(a, 2, -10, 2);
   stock(binned, 1, 5, 1);
   stock(4242, 3, 1, 1);  // no product row
-  auto warehouses = ok(report_stock_cost(db(), "warehouse"));
+  auto warehouses = json_of(report_stock_cost(db(), "warehouse"));
   ASSERT_EQ(warehouses.size(), 3u);
   EXPECT_EQ(warehouses[0]["key"], "1");
   EXPECT_DOUBLE_EQ(warehouses[0]["cost_amount"].get<double>(), 25);
@@ -165,11 +167,11 @@ TEST_F(StockReportsTest, StockCostByWarehouseOrCategory) {
   EXPECT_EQ(warehouses[1]["name"], "(未知仓库)");
   EXPECT_EQ(warehouses[2]["key"], "2");
   EXPECT_DOUBLE_EQ(warehouses[2]["qty"].get<double>(), -10);
-  auto categories = ok(report_stock_cost(db(), "category"));
+  auto categories = json_of(report_stock_cost(db(), "category"));
   ASSERT_EQ(categories.size(), 1u);
   EXPECT_EQ(categories[0]["name"], "饮料");
   EXPECT_DOUBLE_EQ(categories[0]["qty"].get<double>(), 0);
-  EXPECT_EQ(ok(report_stock_cost(db(), "")).size(), 3u);
+  EXPECT_EQ(json_of(report_stock_cost(db(), "")).size(), 3u);
 
   exec("DROP TABLE warehouse");
   auto failed = report_stock_cost(db(), "warehouse");

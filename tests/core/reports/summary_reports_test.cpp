@@ -10,6 +10,8 @@
 namespace orlu::core {
 namespace {
 
+using testing::json_of;
+
 class SummaryReportsTest : public testing::ReportTest {};
 
 TEST_F(SummaryReportsTest, MonthlyPurchasesOnlyInMarchGiveOneRowWithNegativeProfit) {
@@ -17,7 +19,7 @@ TEST_F(SummaryReportsTest, MonthlyPurchasesOnlyInMarchGiveOneRowWithNegativeProf
   purchase("2026-03-20", 50.5, 1, 0, 1, 0, 0);  // a draft counts too
   purchase("2025-03-20", 999, 9);
   sale("2025-12-31", 7, 1);
-  auto data = ok(report_monthly(db(), "2026"));
+  auto data = json_of(report_monthly(db(), "2026"));
   ASSERT_EQ(data.size(), 1u);
   EXPECT_EQ(data[0]["month"], "2026-03");
   EXPECT_DOUBLE_EQ(data[0]["purchase_amt"].get<double>(), 150.5);
@@ -27,8 +29,8 @@ TEST_F(SummaryReportsTest, MonthlyPurchasesOnlyInMarchGiveOneRowWithNegativeProf
   EXPECT_EQ(data[0]["sales_count"], 0);
   EXPECT_DOUBLE_EQ(data[0]["profit"].get<double>(), -150.5);
 
-  EXPECT_EQ(ok(report_monthly(db(), "2024")), Json::array());
-  auto all = ok(report_monthly(db(), ""));
+  EXPECT_EQ(json_of(report_monthly(db(), "2024")), Json::array());
+  auto all = json_of(report_monthly(db(), ""));
   std::vector<std::string> months;
   for (const auto& m : all) months.push_back(m["month"].get<std::string>());
   EXPECT_EQ(months, (std::vector<std::string>{"2025-03", "2025-12", "2026-03"}));
@@ -49,7 +51,7 @@ TEST_F(SummaryReportsTest, ByProductSumsLinesAsEnteredAndSortsBySales) {
   auto s2 = sale("2026-04-01", 0);  // outside the range
   sale_line(s2, bought_only, 1, 1000);
 
-  auto data = ok(report_by_product(db(), "2026-03-01", "2026-03-31"));
+  auto data = json_of(report_by_product(db(), "2026-03-01", "2026-03-31"));
   ASSERT_EQ(data.size(), 3u);
   EXPECT_EQ(data[0]["product_id"], boxed);
   EXPECT_EQ(data[0]["product_code"], "BOX");
@@ -67,12 +69,12 @@ TEST_F(SummaryReportsTest, ByProductSumsLinesAsEnteredAndSortsBySales) {
 
   // One end missing: every order counts; a one-day range covers that day.
   for (auto [from, to] : {std::pair{"", "2026-03-31"}, std::pair{"2026-03-01", ""}}) {
-    auto every = ok(report_by_product(db(), from, to));
+    auto every = json_of(report_by_product(db(), from, to));
     ASSERT_EQ(every.size(), 3u);
     EXPECT_EQ(every[0]["product_id"], bought_only);
   }
-  EXPECT_EQ(ok(report_by_product(db(), "2026-04-01", "2026-04-01")).size(), 1u);
-  EXPECT_EQ(ok(report_by_product(db(), "2027-01-01", "2027-12-31")), Json::array());
+  EXPECT_EQ(json_of(report_by_product(db(), "2026-04-01", "2026-04-01")).size(), 1u);
+  EXPECT_EQ(json_of(report_by_product(db(), "2027-01-01", "2027-12-31")), Json::array());
 }
 
 TEST_F(SummaryReportsTest, ByCustomerAndSupplierNameMissingPartiesByFallback) {
@@ -82,7 +84,7 @@ TEST_F(SummaryReportsTest, ByCustomerAndSupplierNameMissingPartiesByFallback) {
   sale("2026-03-03", 500, 5, 0);
   sale("2026-03-04", 1, 1, 777);  // partner gone
   sale("2026-05-01", 9999, 1, customer);
-  auto data = ok(report_by_customer(db(), "2026-03-01", "2026-03-31"));
+  auto data = json_of(report_by_customer(db(), "2026-03-01", "2026-03-31"));
   ASSERT_EQ(data.size(), 3u);
   EXPECT_EQ(data[0]["party_id"], 0);
   EXPECT_EQ(data[0]["party_name"], "(无客户)");
@@ -92,13 +94,13 @@ TEST_F(SummaryReportsTest, ByCustomerAndSupplierNameMissingPartiesByFallback) {
   EXPECT_DOUBLE_EQ(data[1]["total_qty"].get<double>(), 3);
   EXPECT_EQ(data[2]["party_id"], 777);
   EXPECT_EQ(data[2]["party_name"], "(无客户)");
-  EXPECT_EQ(ok(report_by_customer(db(), "2026-03-01", ""))[0]["party_name"], "客户甲");
+  EXPECT_EQ(json_of(report_by_customer(db(), "2026-03-01", ""))[0]["party_name"], "客户甲");
 
   purchase("2026-03-01", 10, 1, 0);
-  auto suppliers = ok(report_by_supplier(db(), "", ""));
+  auto suppliers = json_of(report_by_supplier(db(), "", ""));
   ASSERT_EQ(suppliers.size(), 1u);
   EXPECT_EQ(suppliers[0]["party_name"], "(无供应商)");
-  EXPECT_EQ(ok(report_by_supplier(db(), "2020-01-01", "2020-01-02")), Json::array());
+  EXPECT_EQ(json_of(report_by_supplier(db(), "2020-01-01", "2020-01-02")), Json::array());
 }
 
 TEST_F(SummaryReportsTest, PartyReportsFailWithTheDatabaseText) {
@@ -109,7 +111,7 @@ TEST_F(SummaryReportsTest, PartyReportsFailWithTheDatabaseText) {
   // The overview reports leave a failing side out.
   exec("DROP TABLE sales_order_item");
   purchase("2026-03-01", 10);
-  EXPECT_EQ(ok(report_monthly(db(), "")).size(), 1u);
+  EXPECT_EQ(json_of(report_monthly(db(), "")).size(), 1u);
   EXPECT_TRUE(testing::succeeded(report_by_product(db(), "", "")));
 }
 
