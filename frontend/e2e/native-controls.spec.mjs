@@ -6,6 +6,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { serveForTests, withPage } from './harness.mjs'
 import { enterNewBook } from './open-book.mjs'
+import { openRailPage, pageRoot, railPageKeys } from './rail-pages.mjs'
 
 const running = serveForTests()
 
@@ -22,29 +23,6 @@ const NATIVE = [
   'input[type="checkbox"]:not(.el-checkbox__original):not(.el-switch__input)',
 ].join(', ')
 
-/** The shown root of the page of `key`: its tab's page, or the partner area. */
-const pageRoot = (key) =>
-  key === 'partner' ? '[data-testid="partner-area"]:visible' : `[data-testid="page-${key}"]:visible`
-
-/** The keys of every page the rail offers, opening each group in turn; the till opens a window of its own. */
-async function railPageKeys(page) {
-  const keys = []
-  for (const entry of await page.getByTestId('entry-list').locator('.rail__entry').all()) {
-    const id = (await entry.getAttribute('data-testid')).slice('rail-'.length)
-    await entry.click()
-    // A group shows its items beside the rail, the first of them keyed as the entry; a single entry opens its page.
-    const root = pageRoot(id)
-    await page.locator(`[data-testid="nav-${id}"], ${root}`).first().waitFor()
-    if ((await page.getByTestId(`nav-${id}`).count()) === 0) {
-      keys.push(id)
-      continue
-    }
-    for (const item of await page.getByTestId('secondary-nav').locator('[data-testid^="nav-"]').all())
-      keys.push((await item.getAttribute('data-testid')).slice('nav-'.length))
-  }
-  return keys.filter((key) => key !== 'pos')
-}
-
 test(
   'every page of the four kinds of book shows no native date, time, select or check box control',
   withPage(async ({ page, pageErrors }) => {
@@ -57,12 +35,7 @@ test(
       await page.getByTestId('rail-dashboard').waitFor()
       await page.waitForFunction(() => document.querySelectorAll('.rail__entry').length > 8)
       for (const key of await railPageKeys(page)) {
-        await page.evaluate((k) => window.dispatchEvent(new CustomEvent('psi-open-page', { detail: k })), key)
-        // A page's component loads on first opening: wait until it has drawn its root.
-        await page
-          .locator(`${pageRoot(key)} > *`)
-          .first()
-          .waitFor()
+        await openRailPage(page, key)
         opened++
         const natives = await page
           .locator(pageRoot(key))
