@@ -468,8 +468,12 @@ int chunked_call_status(int port, const std::string& head, std::size_t total, st
 }
 
 TEST_F(ServeTransportTest, BodiesAreBoundedHoweverTheyAreFramed) {
-  const std::string head =
-      "Host: " + self() + "\r\nX-Psi-Token: " + token_ + "\r\nContent-Type: application/json\r\nConnection: close\r\n";
+  // Sizes are the point here, not time: the request's time limit is set far
+  // beyond what 16 MiB in chunks takes an unoptimised build on a busy machine.
+  Narrow narrow(table_, token_, ServeLimits{.request_seconds = 600});
+  ASSERT_TRUE(narrow.bound());
+  const std::string head = "Host: 127.0.0.1:" + std::to_string(narrow.port()) + "\r\nX-Psi-Token: " + token_ +
+                           "\r\nContent-Type: application/json\r\nConnection: close\r\n";
   struct Case {
     const char* what;
     std::string request_line;
@@ -485,7 +489,7 @@ TEST_F(ServeTransportTest, BodiesAreBoundedHoweverTheyAreFramed) {
       {"a body in chunks for a page", "POST /index.html HTTP/1.1\r\n", 64, 405},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(chunked_call_status(transport_.port(), c.request_line + head, c.total, 64 * 1024), c.status) << c.what;
+    EXPECT_EQ(chunked_call_status(narrow.port(), c.request_line + head, c.total, 64 * 1024), c.status) << c.what;
   }
   // The server goes on serving.
   auto res = post("PsiGetStartupMode", "[]", good());
