@@ -52,14 +52,17 @@ export default defineConfig(
     },
   },
   {
-    // Dates, times, choices and check boxes are the component library's
-    // controls everywhere (el-date-picker, el-time-picker, el-select,
-    // el-checkbox), never the browser's own, which look and read differently.
+    // Dates, times, choices, check boxes, numbers and suggestion lists are the
+    // component library's controls everywhere (el-date-picker, el-time-picker,
+    // el-select, el-checkbox, el-input-number, el-autocomplete), never the
+    // browser's own, which look and read differently. An el-input of type
+    // number draws the browser's number box too.
     files: ['src/**/*.vue'],
     rules: {
       'vue/no-restricted-html-elements': [
         'error',
         { element: ['select'], message: 'Use el-select instead of a native select.' },
+        { element: ['datalist'], message: 'Use el-autocomplete instead of a native suggestion list.' },
       ],
       'vue/no-restricted-static-attribute': [
         'error',
@@ -68,6 +71,17 @@ export default defineConfig(
           value: '/^(date|datetime-local|month|week|time|checkbox)$/',
           element: 'input',
           message: 'Use el-date-picker, el-time-picker or el-checkbox instead of a native input.',
+        },
+        {
+          key: 'type',
+          value: 'number',
+          element: '/^(input|el-input|ElInput)$/',
+          message: 'Use el-input-number instead of a native number input.',
+        },
+        {
+          key: 'list',
+          element: '/^(input|el-input|ElInput)$/',
+          message: 'Use el-autocomplete instead of a native suggestion list.',
         },
       ],
       'vue/no-restricted-v-bind': [

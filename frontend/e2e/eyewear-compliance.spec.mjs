@@ -141,7 +141,7 @@ test(
     await check.getByTestId('record-save').click()
     assert.equal(await alertShown(page), 'purchase_order_id 必填')
 
-    await check.getByTestId('recv-po').fill('3')
+    await check.getByTestId('recv-po').locator('input').fill('3')
     await check.getByTestId('recv-checker').fill('赵验收')
     await check.getByTestId('recv-label_ok').uncheck()
     await check.getByTestId('recv-reason').fill('标签缺失')
@@ -167,7 +167,7 @@ test(
     const mform = maintenance.getByTestId('record-form')
     await mform.getByTestId('record-save').click()
     assert.equal(await alertShown(page), 'warehouse_id 必填')
-    await mform.getByTestId('maint-warehouse').fill('1')
+    await mform.getByTestId('maint-warehouse').locator('input').fill('1')
     await mform.getByTestId('maint-operator').fill('钱养护')
     await mform.getByTestId('maint-pest_ok').uncheck()
     await mform.getByTestId('maint-issues').fill('库角发现鼠迹')
@@ -182,23 +182,23 @@ test(
     assert.deepEqual(
       [
         await tform.getByTestId('th-date').locator('input').inputValue(),
-        await tform.getByTestId('th-temp').inputValue(),
-        await tform.getByTestId('th-humidity').inputValue(),
+        await tform.getByTestId('th-temp').locator('input').inputValue(),
+        await tform.getByTestId('th-humidity').locator('input').inputValue(),
       ],
-      [localDate(), '22', '55'],
+      [localDate(), '22.0', '55.0'],
     )
     assert.match(await tform.getByTestId('th-time').locator('input').inputValue(), /^\d\d:\d\d$/)
     await tform.getByText('参考标准：温度 0~30℃，湿度 35~75%').waitFor()
-    await tform.getByTestId('th-warehouse').fill('1')
+    await tform.getByTestId('th-warehouse').locator('input').fill('1')
     await fillPicker(tform.getByTestId('th-time'), '09:05')
     await tform.getByTestId('th-recorder').fill('孙记录')
     await tform.getByTestId('record-save').click()
     await readings.getByTestId('record-row').first().waitFor()
 
     await readings.getByTestId('record-add').click()
-    await tform.getByTestId('th-warehouse').fill('1')
+    await tform.getByTestId('th-warehouse').locator('input').fill('1')
     await fillPicker(tform.getByTestId('th-time'), '14:30')
-    await tform.getByTestId('th-temp').fill('30.1')
+    await tform.getByTestId('th-temp').locator('input').fill('30.1')
     await tform.getByTestId('th-action').fill('开启空调降温')
     await tform.getByTestId('record-save').click()
     await readings.locator('[data-testid="record-row"]').nth(1).waitFor()
@@ -358,7 +358,7 @@ test(
     assert.equal(traced.length, 1)
     const saleId = expected.sales[0]?.id
     if (saleId) {
-      await trace.getByTestId('trace-sales-id').fill(String(saleId))
+      await trace.getByTestId('trace-sales-id').locator('input').fill(String(saleId))
       await trace.getByTestId('trace-run').click()
       await trace.getByTestId('trace-panel-sales').getByText('① 客户销售单 (1 条)').waitFor()
       assert.deepEqual(JSON.parse(JSON.parse(traced[1])[1]), { sales_id: saleId })

@@ -174,15 +174,18 @@ test(
     await pick(page, 'processing-member', '赵强')
     await chooseOption(page, form.getByTestId('processing-mode'), '外发加工')
     await form.getByTestId('processing-factory').fill('精工加工厂')
-    await form.getByTestId('processing-rx-id').fill('0')
+    await form.getByTestId('processing-rx-id').locator('input').fill('0')
     for (const [field, value] of [
       ['frame_amount', '300'],
       ['lens_amount', '500'],
       ['process_fee', '50'],
       ['discount_amount', '100'],
     ]) {
-      assert.equal(await form.getByTestId(`processing-${field}`).getAttribute('step'), '0.01')
-      await form.getByTestId(`processing-${field}`).fill(value)
+      // Amounts are kept and shown to the fen.
+      const amount = form.getByTestId(`processing-${field}`).locator('input')
+      await amount.fill(value)
+      await amount.press('Tab')
+      assert.equal(await amount.inputValue(), `${value}.00`)
     }
     await form.getByTestId('processing-remark').fill('加急')
     await shot(page, 'eyewear-processing-form')
@@ -243,7 +246,7 @@ test(
     await view.getByTestId('processing-overdue-toggle').click()
     const panel = view.getByTestId('processing-overdue')
     await panel.getByTestId('processing-overdue-empty').getByText('暂无超期未取的加工单').waitFor()
-    assert.equal(await panel.getByTestId('processing-overdue-days').inputValue(), '7')
+    assert.equal(await panel.getByTestId('processing-overdue-days').locator('input').inputValue(), '7')
     assert.match(await panel.innerText(), /已通知超过\s*\n?\s*天未交付/)
     // A week later: the back end's clock cannot move, so the panel's answer
     // carries the same order notified eight days ago.
@@ -268,7 +271,7 @@ test(
       ]
       return route.fulfill({ response, json: answer })
     })
-    await panel.getByTestId('processing-overdue-days').fill('3')
+    await panel.getByTestId('processing-overdue-days').locator('input').fill('3')
     const late = panel.getByTestId('processing-overdue-row')
     await late.waitFor()
     assert.match(

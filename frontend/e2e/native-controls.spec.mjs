@@ -1,7 +1,7 @@
 // Every page of a general, an eyewear, a digital and a warehousing book at
-// 1366×768 shows dates, times, choices and check boxes as the component
-// library's controls: no page holds the browser's own date or time input,
-// select or check box.
+// 1366×768 shows dates, times, choices, check boxes and numbers as the
+// component library's controls: no page holds the browser's own date or time
+// input, select, check box, number input or suggestion list.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { serveForTests, withPage } from './harness.mjs'
@@ -12,9 +12,16 @@ const running = serveForTests()
 
 const INDUSTRIES = ['general', 'eyewear', 'digital', 'warehousing']
 
-/** The browser's own controls; the library's check boxes and switches hide a native input of their own. */
+/**
+ * The browser's own controls; the library's check boxes and switches hide a
+ * native input of their own, and its number box draws a number input inside
+ * its own frame.
+ */
 const NATIVE = [
   'select',
+  'datalist',
+  'input[list]',
+  'input[type="number"]:not(.el-input-number input)',
   'input[type="date"]',
   'input[type="datetime-local"]',
   'input[type="month"]',
@@ -24,7 +31,7 @@ const NATIVE = [
 ].join(', ')
 
 test(
-  'every page of the four kinds of book shows no native date, time, select or check box control',
+  'every page of the four kinds of book shows no native date, time, select, check box, number or suggestion control',
   withPage(async ({ page, pageErrors }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
     const found = []

@@ -77,7 +77,7 @@ test(
 
       await search.fill('6901234567892')
       await search.press('Enter')
-      await page.waitForFunction(() => document.querySelector('[data-testid="pos-line-quantity"]')?.value === '2')
+      await page.waitForFunction(() => document.querySelector('[data-testid="pos-line-quantity"] input')?.value === '2')
       assert.equal(await lines.count(), 1)
       assert.match(await page.getByTestId('pos-line-amount').innerText(), /¥5\.00/)
       assert.match(await page.getByTestId('pos-checkout').innerText(), /结算 ¥5\.00/)
@@ -165,7 +165,7 @@ test(
       await page.reload()
       await page.getByTestId('pos-shift').filter({ hasText: '已开班' }).waitFor()
       for (let i = 0; i < 3; i++) await page.getByTestId('pos-salesman-add').click()
-      const shares = page.getByTestId('pos-salesman-share')
+      const shares = page.getByTestId('pos-salesman-share').locator('input')
       await page.waitForFunction(() => document.querySelectorAll('[data-testid="pos-salesman"]').length === 3)
       assert.deepEqual(await shares.evaluateAll((inputs) => inputs.map((input) => input.value)), [
         '33.33',

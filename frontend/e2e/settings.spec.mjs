@@ -158,6 +158,11 @@ test(
     const dataDir = page.getByTestId('data-dir')
     await page.waitForFunction(() => document.querySelector('[data-testid="data-dir"]')?.textContent !== '加载中…')
     assert.ok((await dataDir.innerText()).length > 1)
+    // Said as this system names its places: another disk or partition, not a drive letter.
+    assert.equal(
+      await page.getByTestId('data-dir-note').innerText(),
+      '可将账套数据迁移到其他磁盘或分区，避免重装系统时丢失。迁移完成后会自动刷新。',
+    )
     await page.screenshot({ path: artifactPath('settings-lower') })
     await settings.evaluate((el) => el.parentElement?.scrollTo(0, 0))
     await page.screenshot({ path: artifactPath('settings') })

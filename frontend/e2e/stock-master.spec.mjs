@@ -252,6 +252,92 @@ test(
   }),
 )
 
+/** Resolves once `condition` holds; the page's requests reach the test a little after they are sent. */
+async function until(condition) {
+  const limit = Date.now() + 30_000
+  while (!condition()) {
+    if (Date.now() > limit) throw new Error('condition not met')
+    await new Promise((resolve) => setTimeout(resolve, 10))
+  }
+}
+
+test(
+  'a stocktake line counts the book quantity until a count is typed: an untouched line saves no difference',
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '晨光便利' })
+    const stocked = { 矿泉水: 10, 方便面: 5 }
+    for (const name of Object.keys(stocked))
+      await ok(page, 'PsiSaveProduct', { name, unit: '件', purchase_price: 2, status: 1, track_stock: 1 })
+    if ((await ok(page, 'PsiListWarehouses')).length === 0)
+      await ok(page, 'PsiSaveWarehouse', {
+        name: '一号仓',
+        address: '',
+        manager: '',
+        remark: '',
+        is_default: 1,
+        status: 1,
+      })
+    const warehouses = await ok(page, 'PsiListWarehouses')
+    const main = warehouses.find((w) => w.is_default === 1) ?? warehouses[0]
+    const ids = {}
+    for (const [name, quantity] of Object.entries(stocked)) {
+      ids[name] = await productId(page, name)
+      await ok(page, 'PsiSaveStockAdjust', {
+        warehouse_id: main.id,
+        items: [{ product_id: ids[name], product_name: name, system_qty: 0, actual_qty: quantity, cost_price: 2 }],
+      })
+    }
+
+    await openPage(page, 'adjust', 'stocktake-page')
+    await page.getByTestId('stocktake-new').click()
+    const form = page.getByTestId('stocktake-form')
+    await form.waitFor({ state: 'visible' })
+    await chooseOption(page, form.getByTestId('stocktake-warehouse'), main.name)
+    const lines = form.getByTestId('stocktake-line')
+    const actual = (n) => lines.nth(n).getByTestId('line-actual').locator('input')
+
+    // A picked product counts its 10 in stock: no loss shown.
+    await form.getByTestId('stocktake-add-line').click()
+    await chooseOption(page, form.getByTestId('line-product').last(), '矿泉水')
+    await lines.nth(0).getByTestId('line-system').getByText('10').waitFor()
+    assert.equal(await actual(0).inputValue(), '10')
+    assert.equal(await lines.nth(0).getByTestId('line-diff').innerText(), '0')
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('stocktake-picked-line') })
+
+    // A count typed while the system quantity is still on its way is kept when it arrives.
+    const held = []
+    await page.route('**/api/call/PsiGetSystemStock', (route) => held.push(route))
+    await form.getByTestId('stocktake-add-line').click()
+    await chooseOption(page, form.getByTestId('line-product').last(), '方便面')
+    await until(() => held.length === 1)
+    await actual(1).fill('4')
+    await held[0].continue()
+    await page.unroute('**/api/call/PsiGetSystemStock')
+    await lines.nth(1).getByTestId('line-system').getByText('5').waitFor()
+    await actual(1).press('Tab')
+    assert.equal(await actual(1).inputValue(), '4')
+    await lines.nth(1).getByTestId('line-diff').getByText('-1').waitFor()
+
+    await page.getByTestId('stocktake-save').click()
+    await form.waitFor({ state: 'hidden' })
+    const [saved] = await ok(page, 'PsiListStockAdjusts', '')
+    const items = (await ok(page, 'PsiGetStockAdjust', saved.id)).items
+    assert.deepEqual(
+      items.map((i) => [i.product_name, i.system_qty, i.actual_qty, i.diff_qty]),
+      [
+        ['矿泉水', 10, 10, 0],
+        ['方便面', 5, 4, -1],
+      ],
+    )
+    const stock = await ok(page, 'PsiListStock', '')
+    const qty = (id) => stock.filter((s) => s.product_id === id).reduce((sum, s) => sum + s.quantity, 0)
+    assert.deepEqual([qty(ids['矿泉水']), qty(ids['方便面'])], [10, 4])
+
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)
+
 test(
   'a stocktake counts one product up and one down; a transfer beyond stock is refused',
   withPage(async ({ page, pageErrors }) => {

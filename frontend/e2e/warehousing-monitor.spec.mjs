@@ -95,8 +95,8 @@ test(
     await toast(page, '请至少填写温度或湿度')
 
     // Temperature only, inside the range: no humidity alarm for the missing value.
-    const temperature = monitor.getByTestId('temp-temperature')
-    const humidity = monitor.getByTestId('temp-humidity')
+    const temperature = monitor.getByTestId('temp-temperature').locator('input')
+    const humidity = monitor.getByTestId('temp-humidity').locator('input')
     await temperature.fill('5')
     await submit.click()
     await toast(page, '已录入')

@@ -94,6 +94,47 @@ describe('title bar', () => {
   })
 })
 
+describe('title bar tooltips', () => {
+  /** The shown tooltips' texts: a hidden tooltip stays in the page with display none. */
+  const shownTips = () =>
+    [...document.querySelectorAll<HTMLElement>('.el-popper')]
+      .filter((tip) => tip.style.display !== 'none')
+      .map((tip) => tip.textContent?.trim())
+
+  async function hovered(bar: ReturnType<typeof mount>, testId: string, text: string) {
+    await bar.get(`[data-testid="${testId}"]`).trigger('mouseenter')
+    await vi.waitFor(() => expect(shownTips()).toEqual([text]), { timeout: 5000 })
+  }
+
+  it.each([
+    ['btn-maximise', '最大化'],
+    ['btn-minimise', '最小化'],
+  ])("%s's tooltip goes when the button is pressed, the pointer still on it", async (testId, text) => {
+    inDesktop()
+    const bar = mount(TitleBar, { attachTo: document.body })
+    await flushPromises()
+    await hovered(bar, testId, text)
+
+    await bar.get(`[data-testid="${testId}"]`).trigger('click')
+    await flushPromises()
+    await vi.waitFor(() => expect(shownTips()).toEqual([]), { timeout: 5000 })
+    bar.unmount()
+  })
+
+  it('a tooltip goes when the window is maximised from the bar', async () => {
+    inDesktop()
+    const bar = mount(TitleBar, { attachTo: document.body })
+    await flushPromises()
+    await hovered(bar, 'btn-quit', '关闭')
+
+    await bar.get('[data-testid="title-bar"]').trigger('dblclick')
+    await flushPromises()
+    expect(bar.get('[data-testid="btn-maximise"]').attributes('data-maximised')).toBe('true')
+    await vi.waitFor(() => expect(shownTips()).toEqual([]), { timeout: 5000 })
+    bar.unmount()
+  })
+})
+
 describe('root view', () => {
   it('still renders when the startup mode cannot be read, and keeps the reason', async () => {
     const pinia = createPinia()

@@ -44,7 +44,7 @@ export function useTillSalesmen(salesmen: Ref<Salesman[]>, staff: Ref<Commission
     row.member_name = person.member_name
   }
 
-  function typedShare(row: Salesman, value: string): void {
+  function typedShare(row: Salesman, value: number | string | null | undefined): void {
     const share = Math.min(100, Math.max(0, Number(value) || 0))
     row.share_percent = cents(share)
   }

@@ -21,6 +21,9 @@ describe('trace requests', () => {
     [0, 0, '42', '', { params: { sales_id: 42 } }],
     [0, 0, 42, 9, { params: { sales_id: 42, processing_order_id: 9 } }],
     [0, 7, '', '0', { params: { member_id: 7, processing_order_id: 0 } }],
+    // a cleared number box
+    [0, 0, null, null, { error: '请输入客户/会员/销售单/加工单 ID' }],
+    [0, 0, null, 9, { params: { processing_order_id: 9 } }],
   ])(
     'backward with customer %i, member %i, sale %j, processing order %j',
     (customerId, memberId, salesId, processingOrderId, request) => {

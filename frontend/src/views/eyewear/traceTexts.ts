@@ -6,7 +6,7 @@ export type TraceRequest<P> = { params: P } | { error: string }
 /** A picker's id when one is chosen. */
 const picked = (id: number): number | undefined => (id > 0 ? id : undefined)
 /** A number field's value when it is filled. */
-function typed(text: string | number): number | undefined {
+function typed(text: string | number | null | undefined): number | undefined {
   const trimmed = String(text ?? '').trim()
   if (trimmed === '') return undefined
   const value = Number(trimmed)
@@ -32,8 +32,8 @@ export function forwardRequest(supplierId: number, productId: number): TraceRequ
 export function backwardRequest(fields: {
   customerId: number
   memberId: number
-  salesId: string | number
-  processingOrderId: string | number
+  salesId: string | number | null
+  processingOrderId: string | number | null
 }): TraceRequest<TraceBackwardParams> {
   const params = filled<TraceBackwardParams>([
     ['customer_id', picked(fields.customerId)],

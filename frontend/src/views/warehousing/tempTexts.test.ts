@@ -16,30 +16,30 @@ import {
 
 const form = (extra: Partial<ReadingForm>): ReadingForm => ({
   location_id: 7,
-  temperature: '',
-  humidity: '',
+  temperature: null,
+  humidity: null,
   recorded_at: '',
   ...extra,
 })
 
 describe('the manual reading', () => {
   it.each([
-    ['no location', form({ location_id: 0, temperature: '5' }), { problem: '请选择货位' }],
+    ['no location', form({ location_id: 0, temperature: 5 }), { problem: '请选择货位' }],
     ['neither value', form({}), { problem: '请至少填写温度或湿度' }],
-    ['only blanks', form({ temperature: '  ', humidity: ' ' }), { problem: '请至少填写温度或湿度' }],
+    ['no readable value', form({ temperature: Number.NaN, humidity: undefined }), { problem: '请至少填写温度或湿度' }],
     [
       'temperature only: humidity left out',
-      form({ temperature: '9' }),
+      form({ temperature: 9 }),
       { reading: { location_id: 7, recorded_at: '', source: 'manual', temperature: 9 } },
     ],
     [
       'humidity only: temperature left out',
-      form({ humidity: '55.5' }),
+      form({ humidity: 55.5 }),
       { reading: { location_id: 7, recorded_at: '', source: 'manual', humidity: 55.5 } },
     ],
     [
       'a measured 0 is kept',
-      form({ temperature: '0', humidity: '-0.5', recorded_at: '2025-03-01T14:05' }),
+      form({ temperature: 0, humidity: -0.5, recorded_at: '2025-03-01T14:05' }),
       {
         reading: { location_id: 7, recorded_at: '2025-03-01T14:05', source: 'manual', temperature: 0, humidity: -0.5 },
       },
@@ -49,7 +49,7 @@ describe('the manual reading', () => {
   })
 
   it('sends no key for a value that was not measured', () => {
-    const made = manualReading(form({ temperature: '4' }))
+    const made = manualReading(form({ temperature: 4 }))
     expect('reading' in made && JSON.stringify(made.reading)).toBe(
       '{"location_id":7,"recorded_at":"","source":"manual","temperature":4}',
     )

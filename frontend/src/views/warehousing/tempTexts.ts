@@ -53,24 +53,25 @@ export function readingLocationKinds(roots: readonly Location[]): readonly strin
   return has(roots) ? kinds : undefined
 }
 
-/** The manual reading form. Temperature and humidity are texts; blank means not measured. */
+/** The manual reading form. Temperature and humidity are null when not measured (a cleared number box). */
 export interface ReadingForm {
   location_id: number
-  temperature: string
-  humidity: string
+  temperature: number | null
+  humidity: number | null
   /** The browser's local date-time ("2025-03-01T14:05"), "" for now. */
   recorded_at: string
 }
 
-export const blankReadingForm = (): ReadingForm => ({ location_id: 0, temperature: '', humidity: '', recorded_at: '' })
+export const blankReadingForm = (): ReadingForm => ({
+  location_id: 0,
+  temperature: null,
+  humidity: null,
+  recorded_at: '',
+})
 
-/** A measured value, or undefined for a blank or unreadable text. */
-function measured(text: string): number | undefined {
-  const trimmed = text.trim()
-  if (trimmed === '') return undefined
-  const value = Number(trimmed)
-  return Number.isFinite(value) ? value : undefined
-}
+/** A measured value, or undefined for a value not measured. */
+const measured = (value: number | null | undefined): number | undefined =>
+  typeof value === 'number' && Number.isFinite(value) ? value : undefined
 
 /** The reading the form enters, or the problem that stops it. Blank values are left out. */
 export function manualReading(form: ReadingForm): { reading: TempReadingInput } | { problem: string } {
