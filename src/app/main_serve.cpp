@@ -110,7 +110,11 @@ int main(int argc, char** argv) {
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
+    // Neither waits for a client: the connections being read or written end
+    // at once, and the tills stop while this serve finishes the calls
+    // already running.
     transport.stop();
+    tills.stop();
     // The book is closed (a sealed one sealed back) at once, not after the
     // workers of the transport have finished.
     app.close_current_book();

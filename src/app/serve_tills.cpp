@@ -53,15 +53,22 @@ ServeTills::ServeTills(std::string exec_path, std::vector<std::string> argv, std
     : exec_path_(std::move(exec_path)), argv_(std::move(argv)), start_limit_(start_limit) {}
 
 ServeTills::~ServeTills() {
-  std::lock_guard lock(mu_);
   // Ask every till to stop first, then wait for them together.
+  stop();
+  std::lock_guard lock(mu_);
+  for (auto& [id, till] : tills_) end(*till);
+  tills_.clear();
+}
+
+void ServeTills::stop() {
+  std::lock_guard lock(mu_);
+  stopping_ = true;
   for (auto& [id, till] : tills_) {
+    if (till->input < 0) continue;  // asked before
     ::close(till->input);
     till->input = -1;
     if (!till->ended) ::kill(till->pid, SIGTERM);
   }
-  for (auto& [id, till] : tills_) end(*till);
-  tills_.clear();
 }
 
 void ServeTills::end(Till& till) {
@@ -83,6 +90,7 @@ std::size_t ServeTills::running() {
 
 Result<std::string> ServeTills::open(std::int64_t tenant_id) {
   std::lock_guard lock(mu_);
+  if (stopping_) return fail("程序正在退出");
   if (auto found = tills_.find(tenant_id); found != tills_.end()) {
     if (!found->second->ended) return found->second->address;
     tills_.erase(found);

@@ -37,6 +37,10 @@ class ServeTills {
 
   // The address of the book's till, started when none runs for it.
   [[nodiscard]] Result<std::string> open(std::int64_t tenant_id);
+  // Asks every till to stop without waiting for it, and starts none after:
+  // the tills then end while this serve ends its own work (the destructor
+  // waits for them).
+  void stop();
   // Tills running now.
   std::size_t running();
 
@@ -49,6 +53,7 @@ class ServeTills {
   std::chrono::milliseconds start_limit_;
   std::mutex mu_;
   std::map<std::int64_t, std::unique_ptr<Till>> tills_;
+  bool stopping_ = false;
 };
 
 // The window controls of a till started by a main serve: they stand in for

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -64,7 +65,8 @@ thread_local bool t_turning_away = false;
 thread_local bool t_close_after_answer = false;
 
 // The memory of the calls being read and decoded at once. Each call takes
-// its share before it reads or decodes more, waiting briefly for room.
+// its share before it reads or decodes more, waiting briefly for room; once
+// the server stops, no call waits for room nor takes any.
 class CallMemory {
  public:
   explicit CallMemory(std::size_t capacity) : capacity_(capacity) {}
@@ -72,9 +74,17 @@ class CallMemory {
 
   bool take(std::size_t bytes, std::chrono::milliseconds wait) {
     std::unique_lock lock(mu_);
-    const bool room = freed_.wait_for(lock, wait, [&] { return bytes <= capacity_ - used_; });
-    if (room) used_ += bytes;
-    return room;
+    const bool room = freed_.wait_for(lock, wait, [&] { return stopped_ || bytes <= capacity_ - used_; });
+    if (!room || stopped_) return false;
+    used_ += bytes;
+    return true;
+  }
+  void stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopped_ = true;
+    }
+    freed_.notify_all();
   }
   void give_back(std::size_t bytes) {
     {
@@ -89,6 +99,7 @@ class CallMemory {
   std::mutex mu_;
   std::condition_variable freed_;
   std::size_t used_ = 0;
+  bool stopped_ = false;
 };
 
 // One call's share of the call memory, given back when the call ends; a
@@ -264,20 +275,59 @@ std::chrono::milliseconds to_milliseconds(time_t sec, time_t usec) {
          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(usec));
 }
 
-// Waits until the socket is ready for `events`, at most `limit`.
-bool wait_ready(int fd, short events, std::chrono::milliseconds limit) {
-  pollfd p{fd, events, 0};
-  const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INT_MAX));
+// The stop of the server as its connections see it: a flag that every read
+// and write of a connection looks at, and a descriptor that turns readable
+// at the stop, which every wait of a connection watches beside its socket.
+// So a stop ends at once the connections being read or waiting to write,
+// however slowly their clients send or read; a call already running is not
+// cut short, and its answer goes out as far as the socket takes it at once.
+class StopSignal {
+ public:
+  StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~StopSignal() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
+
+  void raise() {
+    if (raised_.exchange(true) || fd_ < 0) return;
+    const std::uint64_t one = 1;
+    (void)!::write(fd_, &one, sizeof one);
+  }
+  bool raised() const { return raised_.load(); }
+  // -1 when the system gave none: waits then look at the flag every 100 ms.
+  int fd() const { return fd_; }
+
+ private:
+  const int fd_;
+  std::atomic<bool> raised_{false};
+};
+
+// Waits until the socket is ready for `events`, at most `limit`; false at
+// once when the server stops first.
+bool wait_ready(int fd, short events, std::chrono::milliseconds limit, const StopSignal& stop) {
+  constexpr std::chrono::milliseconds kStopLook(100);
+  const auto until = Clock::now() + limit;
+  std::array<pollfd, 2> p{{{fd, events, 0}, {stop.fd(), POLLIN, 0}}};
+  const nfds_t watched = stop.fd() >= 0 ? 2 : 1;
   for (;;) {
-    const int n = ::poll(&p, 1, ms);
+    if (stop.raised()) return false;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (watched == 1) left = std::min(left, kStopLook);
+    const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+    const int n = ::poll(p.data(), watched, ms);
     if (n < 0 && errno == EINTR) continue;
-    return n > 0;
+    if (n < 0) return false;
+    if (p[0].revents != 0) return true;
+    if (n == 0 && Clock::now() >= until) return false;
   }
 }
 
 // One accepted connection, read through a buffer: each read waits at most
 // the read limit, and all reads of one request end by its deadline, so that
-// a client trickling its headers holds its worker for a bounded time. Bytes
+// a client trickling its headers holds its worker for a bounded time; once
+// the server stops, nothing more is read and no write waits for room. Bytes
 // already there are taken without waiting. An answer's small writes (its
 // headers, a short body) are gathered and go out together in one send when
 // the request is done (flush) or before the connection waits for input, so
@@ -285,8 +335,9 @@ bool wait_ready(int fd, short events, std::chrono::milliseconds limit) {
 // once, after what was gathered.
 class ConnectionStream final : public httplib::Stream {
  public:
-  ConnectionStream(int sock, std::chrono::milliseconds read_limit, std::chrono::milliseconds write_limit)
-      : sock_(sock), read_limit_(read_limit), write_limit_(write_limit) {}
+  ConnectionStream(int sock, std::chrono::milliseconds read_limit, std::chrono::milliseconds write_limit,
+                   const StopSignal& stop)
+      : sock_(sock), read_limit_(read_limit), write_limit_(write_limit), stop_(stop) {}
 
   // Waits up to `limit` for the first bytes of a request while `serving`
   // holds; true when they are there.
@@ -297,7 +348,7 @@ class ConnectionStream final : public httplib::Stream {
       if (begin_ < end_) return true;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
       if (left.count() <= 0) return false;
-      if (wait_ready(sock_, POLLIN, std::min(left, std::chrono::milliseconds(100)))) return true;
+      if (wait_ready(sock_, POLLIN, std::min(left, std::chrono::milliseconds(100)), stop_)) return true;
     }
     return false;
   }
@@ -314,13 +365,17 @@ class ConnectionStream final : public httplib::Stream {
   // Waiting for input sends what was gathered first: the client may wait
   // for it (an interim "100 Continue" before it sends the body).
   bool is_readable() const override {
+    if (stop_.raised()) return false;
     if (begin_ < end_) return true;
     if (!pending_.empty() && !const_cast<ConnectionStream*>(this)->flush()) return false;
     return wait_readable();
   }
-  bool is_writable() const override { return wait_ready(sock_, POLLOUT, write_limit_); }
+  bool is_writable() const override { return wait_ready(sock_, POLLOUT, write_limit_, stop_); }
 
+  // A request still being read when the server stops is read no further:
+  // its connection ends without an answer.
   ssize_t read(char* ptr, size_t size) override {
+    if (stop_.raised()) return -1;
     if (begin_ == end_) {
       if (size >= buffer_.size()) return receive(ptr, size);
       const ssize_t n = receive(buffer_.data(), buffer_.size());
@@ -371,7 +426,7 @@ class ConnectionStream final : public httplib::Stream {
   bool before_deadline() const { return Clock::now() < deadline_; }
   bool wait_readable() const {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-    return left.count() > 0 && wait_ready(sock_, POLLIN, std::min(left, read_limit_));
+    return left.count() > 0 && wait_ready(sock_, POLLIN, std::min(left, read_limit_), stop_);
   }
   // Takes the bytes already there, else waits for them as the limits allow.
   ssize_t receive(char* ptr, std::size_t size) {
@@ -425,6 +480,7 @@ class ConnectionStream final : public httplib::Stream {
   const int sock_;
   const std::chrono::milliseconds read_limit_;
   const std::chrono::milliseconds write_limit_;
+  const StopSignal& stop_;
   Clock::time_point deadline_ = Clock::now();
   std::array<char, 4096> buffer_{};
   std::size_t begin_ = 0;
@@ -439,6 +495,14 @@ class ConnectionStream final : public httplib::Stream {
 class TransportServer final : public httplib::Server {
  public:
   explicit TransportServer(std::chrono::seconds request_limit) : request_limit_(request_limit) {}
+
+  // Ends the serving: connections being read or written end at once (see
+  // StopSignal), then the library stops accepting and, once every
+  // connection's worker is done, returns from its listening.
+  void halt() {
+    stop_.raise();
+    if (is_running()) stop();
+  }
 
  private:
   bool process_and_close_socket(socket_t sock) override {
@@ -463,8 +527,8 @@ class TransportServer final : public httplib::Server {
 
   bool serve(socket_t sock) {
     ConnectionStream strm(sock, to_milliseconds(read_timeout_sec_, read_timeout_usec_),
-                          to_milliseconds(write_timeout_sec_, write_timeout_usec_));
-    auto serving = [this] { return svr_sock_ != INVALID_SOCKET; };
+                          to_milliseconds(write_timeout_sec_, write_timeout_usec_), stop_);
+    auto serving = [this] { return !stop_.raised() && svr_sock_ != INVALID_SOCKET; };
     bool ok = false;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
       if (!strm.await_request(std::chrono::seconds(keep_alive_timeout_sec_), serving)) break;
@@ -480,6 +544,7 @@ class TransportServer final : public httplib::Server {
   }
 
   const std::chrono::seconds request_limit_;
+  StopSignal stop_;
 };
 
 // Whether the body the headers announce is within the limit of a call; one
@@ -807,7 +872,8 @@ void ServeTransport::stop() {
   impl_->stop_asked = true;
   while (impl_->run_started && !impl_->run_over && !impl_->server.is_running())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (impl_->server.is_running()) impl_->server.stop();
+  impl_->memory.stop();
+  impl_->server.halt();
 }
 
 std::string ServeTransport::address() const {

@@ -60,6 +60,10 @@ class ServeTransport {
   [[nodiscard]] Result<int> bind();
   // Serves until stop(); call after bind().
   void run();
+  // Ends the serving without waiting for any client: connections being read
+  // (or waiting to write an answer, or for room in the call memory) end at
+  // once, idle ones too. run() returns once the calls already running have
+  // ended.
   void stop();
   int port() const { return port_; }
   // The address to open in a browser, token included.

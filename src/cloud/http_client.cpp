@@ -159,6 +159,19 @@ struct BodyTarget {
   bool error_cut = false;  // a reply of another status than 200, too long to keep
 };
 
+// Makes room for `more` bytes in a reply body kept in memory, of at most
+// `limit` bytes in all. Growing moves the body into a new block while the
+// old one is still held, so the block doubles only while it is at most half
+// the limit and then grows to the limit at once: a body is moved only while
+// both blocks together fit in the limit, and never holds more than it.
+void make_room(std::string& body, std::size_t more, std::size_t limit) {
+  const std::size_t needed = body.size() + more;
+  if (needed <= body.capacity()) return;
+  std::size_t grown = std::max(needed, body.capacity() * 2);
+  if (grown > limit / 2) grown = std::max(limit, needed);
+  body.reserve(grown);
+}
+
 size_t write_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<BodyTarget*>(user);
   const std::size_t n = size * count;
@@ -177,8 +190,15 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     (status == 200 ? t->too_large : t->error_cut) = true;
     return 0;  // ends the exchange
   }
+  if (t->request->sink && status == 200) {
+    t->received += n;
+    return t->request->sink(std::string_view(data, n)) ? n : 0;
+  }
+  // A body whose length is announced (within the limit) takes its block
+  // whole at once and is never moved.
+  if (t->received == 0 && announced > 0) t->body->reserve(static_cast<std::size_t>(announced));
+  make_room(*t->body, n, limit);
   t->received += n;
-  if (t->request->sink && status == 200) return t->request->sink(std::string_view(data, n)) ? n : 0;
   t->body->append(data, n);
   return n;
 }

@@ -49,7 +49,8 @@ struct HttpRequest {
   // The longest reply body of status 200 taken: a longer one ends the
   // exchange, which fails with kReplyTooLarge. The body of any other status
   // is kept to kMaxReplyBytes at most: a longer one ends the exchange, and
-  // the reply is its status with an empty body.
+  // the reply is its status with an empty body. A body kept in memory holds
+  // at most its limit at any moment, while it grows too.
   std::size_t max_reply_bytes = kMaxReplyBytes;
   // When set, the body of a reply with status 200 is handed here piece by
   // piece as it arrives instead of kept in HttpReply::body; false ends the

@@ -21,6 +21,7 @@
 #include "base/files.h"
 #include "books/book_lifecycle.h"
 #include "books/tenant_registry.h"
+#include "cloud/http_client.h"
 #include "db/database.h"
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
@@ -218,6 +219,68 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
       << "before " << before << ", now " << testing::resident_bytes(serve.pid());
   std::printf("[ memory ] 50,000 unpaid orders, %zu MB of text: before %zu MB, peak %zu MB, after %zu MB\n",
               text / kMegabyte, before / kMegabyte, top / kMegabyte, testing::resident_bytes(serve.pid()) / kMegabyte);
+}
+
+// A reply of the cloud service kept in memory holds at most its limit at any
+// moment, also while it grows: a reply of 256 MiB sent in chunks, its length
+// not announced, raises the serve's peak by the ordinary limit (64 MiB) and a
+// little, not by twice it. An error to a backup's download or restore is cut
+// at the limit and answers its status; a success to an ordinary call is
+// refused there as too long.
+TEST_F(ServeMemoryTest, ALongReplyInChunksRaisesThePeakByItsLimitAtMost) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
+  testing::FakeCloud cloud;
+  testing::ScopedCloudAddress address(cloud.base_url());
+  cloud.add_account("13800000000", "shop@example.com", "secret1");
+  const std::filesystem::path data = startup_data_dir();
+  const PsiResult made = books::PsiCreateTenant(data, {"长回复", ""});
+  ASSERT_TRUE(made.success) << made.message;
+  ServeProcess serve(tmp_dir(), {"--test-ops"});
+  ASSERT_TRUE(serve.ready());
+  // Signed in (the HTTP library is loaded by then) and a book open, as a
+  // restore needs.
+  ASSERT_EQ(serve.call("AuthLogin", Json::array({"13800000000", "secret1"})).value("success", false), true);
+  ASSERT_EQ(serve.call("PsiOpenTenant", Json::array({made.data["id"], ""})).value("success", false), true);
+
+  const std::string download_to = (tmp_dir() / "cloud.vmbk").string();
+  struct Case {
+    const char* what;
+    const char* path;
+    int status;
+    std::function<Json()> call;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"an error to a download", "/api/backup/download/7", 500,
+       [&] {
+         serve.call("DiagQueueDialogAnswer", Json::array({Json::array({download_to})}));
+         return serve.call("PsiCloudBackupDownload", Json::array({7, "cloud.vmbk"}));
+       },
+       "下载失败: 下载失败 HTTP 500"},
+      {"an error to a restore", "/api/backup/restore/7", 500,
+       [&] {
+         return serve.call("PsiCloudRestore", Json::array({7, "backup-pass"}));
+       },
+       "下载失败: 下载失败 HTTP 500"},
+      {"a success to a list", "/api/backup/list", 200, [&] { return serve.call("PsiCloudBackupList", Json::array()); },
+       fmt::format("网络连接失败：{}", cloud::kReplyTooLarge)},
+  };
+  for (const Case& c : cases) {
+    cloud.script(c.path, testing::FakeReply::chunked_filler(std::size_t{256} << 20, c.status));
+    const std::size_t before = testing::resident_bytes(serve.pid());
+    ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+    const Json answer = c.call();
+    const std::size_t top = testing::peak_resident_bytes(serve.pid());
+    EXPECT_EQ(answer.value("success", true), false) << c.what;
+    EXPECT_EQ(answer.value("message", ""), c.message) << c.what;
+    EXPECT_LE(top, before + cloud::kMaxReplyBytes + 12 * kMegabyte)
+        << c.what << ": before " << before << ", peak " << top;
+    std::printf("[ memory ] 256 MiB in chunks, %s: before %zu MB, peak %zu MB (+%zu MB)\n", c.what, before / kMegabyte,
+                top / kMegabyte, (top - std::min(top, before)) / kMegabyte);
+  }
+  EXPECT_FALSE(std::filesystem::exists(download_to));
 }
 
 TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {

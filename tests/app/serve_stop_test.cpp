@@ -1,13 +1,22 @@
 // Stopping the browser transport: the open sealed book is sealed back when a
 // stop is asked for, and the tills it started end with it at once, however
-// much they logged.
+// much they logged and whatever their clients are sending or reading.
+#include <arpa/inet.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/data_dir.h"
@@ -20,6 +29,7 @@
 #include "books/tenant_registry.h"
 #include "db/database.h"
 #include "support/book_registry_fixture.h"
+#include "support/child_process.h"
 #include "support/password_costs.h"
 #include "support/serve_process.h"
 
@@ -139,6 +149,142 @@ TEST_F(ServeStopTest, ATillThatLogsMegabytesKeepsAnsweringAndStopsWithItsServe) 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(gone(tills[0]));
   EXPECT_TRUE(fs::exists(books::clean_close_record_path(books::psiTenantsDir(data), id)));
+}
+
+// A connection to a serve on 127.0.0.1; with `receive_buffer`, the socket
+// takes at most about that many bytes of the answer before it is read.
+int connect_to(int port, int receive_buffer = 0) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A client that sends a call's request a byte every 50 ms, far longer than
+// the test lasts, until the server ends the connection or the client is
+// dropped.
+class TricklingClient {
+ public:
+  TricklingClient(int port, const std::string& token) : fd_(connect_to(port)) {
+    const std::string request = fmt::format(
+        "POST /api/call/PsiGetStartupMode HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Psi-Token: {}\r\nX-Pad: {}\r\n"
+        "Content-Length: 2\r\n\r\n[]",
+        port, token, std::string(4000, 'p'));
+    sender_ = std::thread([this, request] {
+      for (char c : request) {
+        if (quit_ || ::send(fd_, &c, 1, MSG_NOSIGNAL) != 1) return;
+        sent_.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  ~TricklingClient() {
+    quit_ = true;
+    sender_.join();
+    ::close(fd_);
+  }
+  TricklingClient(const TricklingClient&) = delete;
+  TricklingClient& operator=(const TricklingClient&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  std::size_t sent() const { return sent_.load(); }
+
+ private:
+  const int fd_;
+  std::atomic<bool> quit_{false};
+  std::atomic<std::size_t> sent_{0};
+  std::thread sender_;
+};
+
+// A call with a 12 MB answer (the text of the failure DiagThrow raises) on
+// a connection that takes only a few kilobytes of it and reads none: the
+// serve waits for room to write the rest.
+class StalledReader {
+ public:
+  StalledReader(int port, const std::string& token) : fd_(connect_to(port, 4096)) {
+    const std::string body = "[\"" + std::string(12'000'000, 'x') + "\"]";
+    const std::string head = fmt::format(
+        "POST /api/call/DiagThrow HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Psi-Token: {}\r\nContent-Length: {}\r\n\r\n",
+        port, token, body.size());
+    sent_ = fd_ >= 0 && send_all(head) && send_all(body);
+  }
+  ~StalledReader() { ::close(fd_); }
+  StalledReader(const StalledReader&) = delete;
+  StalledReader& operator=(const StalledReader&) = delete;
+
+  // Whether the answer has begun to arrive (the serve is then writing it).
+  bool answer_begun() {
+    return sent_ && orlu::testing::wait_until([&] {
+             int queued = 0;
+             return ::ioctl(fd_, FIONREAD, &queued) == 0 && queued > 0;
+           });
+  }
+
+ private:
+  bool send_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  const int fd_;
+  bool sent_ = false;
+};
+
+// A stop never waits for a client: with a client trickling its request to
+// the serve and one to its till, and one reading an answer of the serve not
+// at all, a SIGTERM ends the serve, its till with it, within a second.
+TEST_F(ServeStopTest, AStopEndsTheServeAndItsTillWithinASecondWhateverItsClientsDo) {
+  const fs::path data = startup_data_dir();
+  PsiResult made = books::PsiCreateTenant(data, {"慢客户", ""});
+  ASSERT_TRUE(made.success) << made.message;
+  const std::int64_t id = made.data["id"].get<std::int64_t>();
+
+  ServeProcess serve(tmp_dir(), {"--test-ops"});
+  ASSERT_TRUE(serve.ready());
+  Json opened = serve.call("PsiOpenPosWindow", Json::array({id}));
+  ASSERT_EQ(opened.value("success", false), true) << opened.dump();
+  std::smatch m;
+  const std::string url = opened["data"].value("url", "");
+  ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) << url;
+  const std::vector<int> tills = children_of(serve.pid());
+  ASSERT_EQ(tills.size(), 1u);
+
+  TricklingClient to_serve(serve.port(), serve.token());
+  TricklingClient to_till(std::stoi(m[1]), m[2]);
+  StalledReader reader(serve.port(), serve.token());
+  ASSERT_TRUE(to_serve.connected() && to_till.connected());
+  ASSERT_TRUE(reader.answer_begun());
+  // Both requests are being read: their first bytes are in, the rest far off.
+  ASSERT_TRUE(orlu::testing::wait_until([&] { return to_serve.sent() >= 4 && to_till.sent() >= 4; }));
+
+  // Only the serve's own end is measured: from the signal to its exit, which
+  // comes after its till has ended.
+  const auto signalled = std::chrono::steady_clock::now();
+  serve.terminate();
+  const int status = serve.stop_wait();
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  std::printf("[ stop ] serve and till ended %.0f ms after the signal\n",
+              std::chrono::duration<double, std::milli>(took).count());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(gone(tills[0]));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's threads run several times slower; the connections' own
+  // limits (5 s for a write, 30 s for a request) stay far above.
+  EXPECT_LT(took, std::chrono::seconds(3));
+#else
+  EXPECT_LT(took, std::chrono::seconds(1));
+#endif
 }
 
 }  // namespace

@@ -81,6 +81,12 @@ FakeReply FakeReply::long_filler(std::size_t size, int status) {
   return r;
 }
 
+FakeReply FakeReply::chunked_filler(std::size_t size, int status) {
+  FakeReply r = long_filler(size, status);
+  r.chunked = true;
+  return r;
+}
+
 FakeReply FakeReply::expired() { return refuse("登录已过期，请重新登录", 401); }
 
 FakeReply FakeReply::after(std::chrono::milliseconds d) const {
@@ -315,6 +321,18 @@ void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   res.status = reply->status;
+  if (reply->filler > 0 && reply->chunked) {
+    res.set_chunked_content_provider(reply->content_type,
+                                     [left = reply->filler](std::size_t, httplib::DataSink& sink) mutable {
+                                       static const std::string piece(64 * 1024, 'x');
+                                       const std::size_t n = std::min(left, piece.size());
+                                       left -= n;
+                                       if (!sink.write(piece.data(), n)) return false;
+                                       if (left == 0) sink.done();
+                                       return true;
+                                     });
+    return;
+  }
   if (reply->filler > 0) {
     res.set_content_provider(reply->filler, reply->content_type,
                              [](std::size_t, std::size_t length, httplib::DataSink& sink) {

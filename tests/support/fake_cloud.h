@@ -74,6 +74,7 @@ struct FakeReply {
   std::chrono::milliseconds delay{0};
   bool hang_up = false;
   std::size_t filler = 0;  // a body of this many bytes, made as it is sent
+  bool chunked = false;    // the filler sent in chunks, its length not announced
 
   // {"success":true,"message":message,"data":data}; data left out when null.
   static FakeReply ok(Json data = nullptr, std::string message = "", std::string token = "");
@@ -87,6 +88,9 @@ struct FakeReply {
   // A body of `size` bytes with its length, made piece by piece as it is
   // sent and never held whole, with any status.
   static FakeReply long_filler(std::size_t size, int status);
+  // The same sent in chunks, without its length: the client learns how long
+  // the body is only as it reads it.
+  static FakeReply chunked_filler(std::size_t size, int status);
   // The refusal of a missing or expired token (status 401).
   static FakeReply expired();
   // The same reply, sent after `d`.
