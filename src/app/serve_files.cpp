@@ -102,9 +102,13 @@ std::string typed_folder_refusal(const std::string& typed) {
   const fs::path path(typed);
   if (!path.is_absolute()) return "请输入完整的绝对路径（以 / 开头）";
   const fs::path clean = clean_path(path);
+  // Missing, or under a file: not there (an ancestor tells which).
+  const auto missing = [](const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+  };
   std::error_code ec;
   const fs::file_status there = fs::status(clean, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) return "无法访问该路径: " + ec.message();
+  if (ec && !missing(ec)) return "无法访问该路径（没有权限）";
   if (fs::exists(there)) {
     if (!fs::is_directory(there)) return "该路径已存在，但不是文件夹";
     if (!writable_folder(clean)) return "没有写入该文件夹的权限";
@@ -113,7 +117,7 @@ std::string typed_folder_refusal(const std::string& typed) {
   // A missing folder is created in its nearest existing ancestor.
   for (fs::path up = clean.parent_path();; up = up.parent_path()) {
     const fs::file_status st = fs::status(up, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) return "无法访问该路径: " + ec.message();
+    if (ec && !missing(ec)) return fmt::format("无法访问 {}（没有权限）", up.string());
     if (fs::exists(st)) {
       if (!fs::is_directory(st)) return fmt::format("{} 不是文件夹，无法在其中创建文件夹", up.string());
       if (!writable_folder(up)) return fmt::format("没有在 {} 中创建文件夹的权限", up.string());
