@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/serve_files.h"
 #include "app/serve_transport.h"
 #include "base/data_dir.h"
 #include "base/files.h"
@@ -218,6 +220,61 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
       << "before " << before << ", now " << testing::resident_bytes(serve.pid());
   std::printf("[ memory ] 50,000 unpaid orders, %zu MB of text: before %zu MB, peak %zu MB, after %zu MB\n",
               text / kMegabyte, before / kMegabyte, top / kMegabyte, testing::resident_bytes(serve.pid()) / kMegabyte);
+}
+
+// An upload goes to its file a piece at a time: one within the limit is
+// kept on disk, not in memory, and one sent in chunks past the limit (a
+// backup container's 1 GiB and a little) is refused once over it, its
+// partial file removed, without the serve's memory growing with it.
+TEST_F(ServeMemoryTest, UploadsGoToDiskAndOneOverTheLimitIsRefusedWithoutTheMemoryGrowing) {
+  const std::size_t piece_size = std::size_t{1} << 20;
+  const std::string piece(piece_size, 'u');
+  auto uploaded_files = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(root(), ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string path = it->path().string();
+      if (it->is_regular_file() && path.find(std::string("/") + kServeFilesFolder + "/") != std::string::npos) {
+        found.push_back(it->path());
+      }
+    }
+    return found;
+  };
+
+  const std::size_t kept = std::size_t{256} << 20;
+  std::size_t sent = 0;
+  const int stored = raw_call(serve_, fmt::format("POST /api/upload HTTP/1.1\r\nContent-Length: {}\r\n", kept),
+                              [&]() -> std::string_view {
+                                if (sent >= kept) return {};
+                                sent += piece_size;
+                                return piece;
+                              });
+  EXPECT_EQ(stored, 200);
+  const auto files = uploaded_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(files.front()), kept);
+  const std::size_t after_kept = peak();
+
+  ASSERT_TRUE(testing::reset_peak_resident(serve_.pid()));
+  const std::string chunk = fmt::format("{:x}\r\n", piece_size) + piece + "\r\n";
+  const std::size_t total = kServeMaxUpload + 8 * piece_size;
+  sent = 0;
+  const int refused =
+      raw_call(serve_, "POST /api/upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n", [&]() -> std::string_view {
+        if (sent >= total) return {};
+        sent += piece_size;
+        return chunk;
+      });
+  EXPECT_EQ(refused, 413);
+  const std::size_t top = peak();
+  EXPECT_EQ(uploaded_files(), files);
+  EXPECT_LE(after_kept, idle_ + 30 * kMegabyte) << "idle " << idle_ << ", peak " << after_kept;
+  EXPECT_LE(top, idle_ + 30 * kMegabyte) << "idle " << idle_ << ", peak " << top;
+  std::printf(
+      "[ memory ] upload of 256 MiB kept: idle %zu MB, peak %zu MB; chunked upload past %llu MiB refused: peak %zu "
+      "MB\n",
+      idle_ / kMegabyte, after_kept / kMegabyte, static_cast<unsigned long long>(kServeMaxUpload >> 20),
+      top / kMegabyte);
 }
 
 TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {
