@@ -154,24 +154,34 @@ ServeFiles::~ServeFiles() {
 Status ServeFiles::open(const fs::path& data_dir) {
   if (!folder_.empty()) return fail("文件传输已开始");
   const fs::path root = data_dir / kServeFilesFolder;
-  if (auto made = make_dirs(root); !made) return made;
-  std::error_code ec;
-  fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
   // What a serve that is gone (a crash, a kill) left behind.
+  std::error_code ec;
   for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (is_dead_process_file(name, kServePrefix)) remove_tree(it->path());
   }
-  const fs::path folder = root / (prefix_with_process(kServePrefix) + random_id());
-  if (!fs::create_directory(folder, ec) || ec) return fail(fs_error_text("mkdir", folder, ec));
-  folder_ = folder;
-  fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace, ec);
+  // Made with the first file: a serve that moves no file leaves nothing.
+  folder_ = root / (prefix_with_process(kServePrefix) + random_id());
   sweeper_ = std::thread([this] { sweeper(); });
+  return {};
+}
+
+Status ServeFiles::make_folder() {
+  std::lock_guard lock(mu_);
+  if (made_) return {};
+  std::error_code ec;
+  for (const fs::path& dir : {folder_.parent_path(), folder_}) {
+    fs::create_directories(dir, ec);
+    if (ec) return fail(fs_error_text("mkdir", dir, ec));
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  }
+  made_ = true;
   return {};
 }
 
 Result<ServeFiles::Placed> ServeFiles::place(std::string_view name, bool download) {
   if (folder_.empty()) return fail("文件传输不可用");
+  if (auto made = make_folder(); !made) return std::unexpected(made.error());
   const std::string id = random_id();
   const fs::path dir = folder_ / id;
   std::error_code ec;

@@ -87,8 +87,9 @@ class ServeFiles {
   ServeFiles(const ServeFiles&) = delete;
   ServeFiles& operator=(const ServeFiles&) = delete;
 
-  // Creates this serve's folder in "<data_dir>/serve-files" after removing
-  // those of serves that are gone, and starts the sweeper. Once only.
+  // Removes the folders of serves that are gone from "<data_dir>/serve-files",
+  // where this serve's folder is made with its first file, and starts the
+  // sweeper. Once only.
   [[nodiscard]] Status open(const std::filesystem::path& data_dir);
   const std::filesystem::path& folder() const { return folder_; }
 
@@ -133,6 +134,7 @@ class ServeFiles {
     std::chrono::steady_clock::time_point expires;
   };
   Result<Placed> place(std::string_view name, bool download);
+  Status make_folder();
   void sweeper();
 
   const std::chrono::milliseconds kept_;
@@ -140,6 +142,7 @@ class ServeFiles {
   mutable std::mutex mu_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool made_ = false;
   std::map<std::string, Entry, std::less<>> entries_;
   std::thread sweeper_;
 };

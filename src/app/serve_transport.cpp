@@ -44,9 +44,10 @@ namespace {
 constexpr std::string_view kCallPrefix = "/api/call/";
 constexpr std::string_view kUploadPath = "/api/upload";
 constexpr std::string_view kDownloadPrefix = "/api/download/";
-// The page's answer to a chooser (see serve_files.h), as percent-encoded JSON.
+// The page's answer to a chooser (see serve_files.h), as JSON; the page
+// percent-encodes it, and the library decodes every header's value.
 constexpr const char* kDialogAnswerHeader = "X-Psi-Dialog";
-// The name of an uploaded file, percent-encoded.
+// The name of an uploaded file (percent-encoded by the page, decoded by the library).
 constexpr const char* kFileNameHeader = "X-Psi-File-Name";
 // The download a call's operation wrote, for the page to fetch.
 constexpr const char* kDownloadHeader = "X-Psi-Download";
@@ -720,7 +721,7 @@ Result<int> ServeTransport::bind() {
     }
     if (call) {
       if (const std::string name(req.path.substr(kCallPrefix.size())); !operation_name(name)) {
-        refuse_unread(res, 404, fmt::format("未知的调用: {}", name));
+        refuse_unread(res, 404, status_text(404));
         return httplib::Server::HandlerResponse::Handled;
       }
       if (!body_within_limit(req)) {
@@ -829,7 +830,7 @@ Result<int> ServeTransport::bind() {
       std::optional<PageAnswer> answer;
       if (req.has_header(kDialogAnswerHeader)) {
         answer = req.get_header_value_count(kDialogAnswerHeader) == 1
-                     ? read_page_answer(httplib::detail::decode_url(req.get_header_value(kDialogAnswerHeader), false))
+                     ? read_page_answer(req.get_header_value(kDialogAnswerHeader))
                      : std::nullopt;
         if (!answer) {
           answer_error(res, 400, "对话框的回答无效");
@@ -911,68 +912,67 @@ void ServeTransport::add_file_routes() {
   auto& svr = impl_->server;
   // An upload's raw body goes straight to a file of its own, a piece at a
   // time, never held whole: its id answers, for the call that runs again.
-  svr.Post(std::string(kUploadPath),
-           [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
-             if (t_request_deadline != nullptr)
-               *t_request_deadline = Clock::now() + std::chrono::seconds(limits_.upload_seconds);
-             const std::string name = req.get_header_value_count(kFileNameHeader) == 1
-                                          ? httplib::detail::decode_url(req.get_header_value(kFileNameHeader), false)
-                                          : std::string();
-             auto placed = files_->place_upload(name);
-             if (!placed) {
-               refuse_unread(res, 500, "保存上传的文件失败: " + placed.error().message);
-               return;
-             }
-             auto writer = platform::PieceWriter::create(placed->path);
-             if (!writer) {
-               files_->remove(placed->id);
-               refuse_unread(res, 500, "保存上传的文件失败: " + writer.error().message);
-               return;
-             }
-             // Pieces are gathered into writes of this size.
-             constexpr std::size_t kGathered = 256u << 10;
-             std::vector<std::uint8_t> gathered;
-             gathered.reserve(kGathered);
-             std::uint64_t total = 0;
-             bool too_large = false;
-             Status written;
-             auto write_out = [&] {
-               if (written && !gathered.empty()) written = writer->write(gathered.data(), gathered.size());
-               gathered.clear();
-               return static_cast<bool>(written);
-             };
-             const bool read = content([&](const char* data, std::size_t size) {
-               if (size > kServeMaxUpload - total) {
-                 too_large = true;
-                 return false;
-               }
-               total += size;
-               while (size > 0) {
-                 const std::size_t n = std::min(size, kGathered - gathered.size());
-                 gathered.insert(gathered.end(), data, data + n);
-                 data += n;
-                 size -= n;
-                 if (gathered.size() == kGathered && !write_out()) return false;
-               }
-               return true;
-             });
-             if (read) write_out();
-             if (read && written) written = writer->finish();
-             if (!read || !written) {
-               files_->remove(placed->id);
-               if (too_large) {
-                 refuse_unread(res, 413, kUploadTooLarge);
-               } else if (!read && written) {
-                 refuse_unread(res, 400, "上传的文件读取失败");
-               } else {
-                 refuse_unread(res, 500, "保存上传的文件失败: " + written.error().message);
-               }
-               return;
-             }
-             files_->finish_upload(placed->id);
-             res.set_header("Cache-Control", "no-store");
-             res.set_content(to_text(Json{{"id", placed->id}}), "application/json; charset=utf-8");
-           });
+  svr.Post(std::string(kUploadPath), [this](const httplib::Request& req, httplib::Response& res,
+                                            const httplib::ContentReader& content) {
+    if (t_request_deadline != nullptr)
+      *t_request_deadline = Clock::now() + std::chrono::seconds(limits_.upload_seconds);
+    const std::string name =
+        req.get_header_value_count(kFileNameHeader) == 1 ? req.get_header_value(kFileNameHeader) : std::string();
+    auto placed = files_->place_upload(name);
+    if (!placed) {
+      refuse_unread(res, 500, "保存上传的文件失败: " + placed.error().message);
+      return;
+    }
+    auto writer = platform::PieceWriter::create(placed->path);
+    if (!writer) {
+      files_->remove(placed->id);
+      refuse_unread(res, 500, "保存上传的文件失败: " + writer.error().message);
+      return;
+    }
+    // Pieces are gathered into writes of this size.
+    constexpr std::size_t kGathered = 256u << 10;
+    std::vector<std::uint8_t> gathered;
+    gathered.reserve(kGathered);
+    std::uint64_t total = 0;
+    bool too_large = false;
+    Status written;
+    auto write_out = [&] {
+      if (written && !gathered.empty()) written = writer->write(gathered.data(), gathered.size());
+      gathered.clear();
+      return static_cast<bool>(written);
+    };
+    const bool read = content([&](const char* data, std::size_t size) {
+      if (size > kServeMaxUpload - total) {
+        too_large = true;
+        return false;
+      }
+      total += size;
+      while (size > 0) {
+        const std::size_t n = std::min(size, kGathered - gathered.size());
+        gathered.insert(gathered.end(), data, data + n);
+        data += n;
+        size -= n;
+        if (gathered.size() == kGathered && !write_out()) return false;
+      }
+      return true;
+    });
+    if (read) write_out();
+    if (read && written) written = writer->finish();
+    if (!read || !written) {
+      files_->remove(placed->id);
+      if (too_large) {
+        refuse_unread(res, 413, kUploadTooLarge);
+      } else if (!read && written) {
+        refuse_unread(res, 400, "上传的文件读取失败");
+      } else {
+        refuse_unread(res, 500, "保存上传的文件失败: " + written.error().message);
+      }
+      return;
+    }
+    files_->finish_upload(placed->id);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(to_text(Json{{"id", placed->id}}), "application/json; charset=utf-8");
+  });
 
   // A download is sent from its file a piece at a time and removed once
   // sent whole; one never fetched is swept (see ServeFiles).

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,16 @@ bool eventually(const std::function<bool()>& done) {
   return done();
 }
 
-std::string page_answer(const Json& answer) { return httplib::detail::encode_url(to_text(answer)); }
+// As the page sends a header's text: every byte but letters and digits percent-encoded.
+std::string percent_encoded(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += std::isalnum(u) != 0 && u < 0x80 ? std::string(1, c) : fmt::format("%{:02X}", u);
+  }
+  return out;
+}
+std::string page_answer(const Json& answer) { return percent_encoded(to_text(answer)); }
 
 // A transport whose operations ask the serve's dialogs, as the bound
 // operations do: save a text, read the files chosen, choose a folder.
@@ -106,8 +116,7 @@ class ServeFilesTest : public ::testing::Test {
     return client().Post(("/api/call/" + name).c_str(), headers, to_text(args), "application/json");
   }
   httplib::Result upload(const std::string& name, const std::string& bytes) {
-    return client().Post("/api/upload",
-                         {{"X-Psi-Token", token_}, {"X-Psi-File-Name", httplib::detail::encode_url(name)}}, bytes,
+    return client().Post("/api/upload", {{"X-Psi-Token", token_}, {"X-Psi-File-Name", percent_encoded(name)}}, bytes,
                          "application/octet-stream");
   }
   std::string uploaded(const std::string& name, const std::string& bytes) {
@@ -162,13 +171,16 @@ TEST_F(ServeFilesTest, ASavedFileIsDownloadedOnceUnderItsNameAndThenGone) {
   // The token is in the query: without it, or with another, nothing.
   EXPECT_EQ(download(id, "").value().status, 401);
   EXPECT_EQ(download(id, token_.substr(1) + "0").value().status, 401);
-  auto fetched = download(id, token_);
-  ASSERT_TRUE(fetched);
-  ASSERT_EQ(fetched->status, 200);
-  EXPECT_EQ(fetched->body, "备份内容");
-  EXPECT_EQ(fetched->get_header_value("Content-Disposition"),
-            "attachment; filename=\"___________________.txt\"; "
-            "filename*=UTF-8''%E6%98%9F%E6%B2%B3%E5%95%86%E8%B4%B8_%E5%A4%87%E4%BB%BD.txt");
+  // As the browser gets it: the file, under its name for any browser and in UTF-8.
+  const std::string fetched = raw_request(
+      fmt::format("GET /api/download/{}?token={} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nConnection: close\r\n\r\n", id,
+                  token_, transport_.port()));
+  EXPECT_TRUE(fetched.starts_with("HTTP/1.1 200 ")) << fetched;
+  EXPECT_TRUE(fetched.ends_with("\r\n\r\n备份内容")) << fetched;
+  EXPECT_NE(fetched.find("\r\nContent-Disposition: attachment; filename=\"___________________.txt\"; "
+                         "filename*=UTF-8''%E6%98%9F%E6%B2%B3%E5%95%86%E8%B4%B8_%E5%A4%87%E4%BB%BD.txt\r\n"),
+            std::string::npos)
+      << fetched;
   // Sent whole, it is gone.
   EXPECT_TRUE(eventually([&] { return files_.held() == 0; }));
   EXPECT_FALSE(fs::exists(written.parent_path()));
@@ -226,8 +238,9 @@ TEST_F(ServeFilesTest, RefusedRequestsLeaveNothingBehind) {
   EXPECT_EQ(stranger.value().status, 401);
   EXPECT_EQ(client().Get("/api/upload").value().status, 405);
   // A dialog answer that is no answer.
-  for (const std::string bad : {"%7B", page_answer({{"uploads", Json::array()}}), page_answer({{"path", 3}}),
-                                page_answer({{"cancelled", false}}), page_answer(Json::array())}) {
+  for (const std::string& bad :
+       {std::string("%7B"), page_answer({{"uploads", Json::array()}}), page_answer({{"path", 3}}),
+        page_answer({{"cancelled", false}}), page_answer(Json::array())}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(call("ReadChosen", Json::array(), bad).value().status, 400);
   }
@@ -312,7 +325,7 @@ TEST(ServeFilesFolders, AServeGoneLeavesNothingForTheNext) {
   testing::TempDir dir;
   const fs::path root = dir.path() / kServeFilesFolder;
   // A serve that died: its process is gone (no process has this id).
-  const fs::path dead = root / "serve_2147483646_0123456789abcdef" / "x";
+  const fs::path dead = root / "serve_999999999_0123456789abcdef" / "x";
   testing::write_text(dead / "a.db");
   fs::path mine;
   {
@@ -320,9 +333,11 @@ TEST(ServeFilesFolders, AServeGoneLeavesNothingForTheNext) {
     ASSERT_TRUE(files.open(dir.path()));
     mine = files.folder();
     EXPECT_FALSE(fs::exists(dead.parent_path()));
-    EXPECT_TRUE(fs::is_directory(mine));
+    // Its own folder comes with its first file.
+    EXPECT_FALSE(fs::exists(mine));
     auto placed = files.place_download("a.txt");
     ASSERT_TRUE(placed);
+    EXPECT_TRUE(fs::is_directory(mine));
     testing::write_text(placed->path);
     // A second serve on the same data folder keeps the first one's files.
     ServeFiles second;
