@@ -222,6 +222,24 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
               text / kMegabyte, before / kMegabyte, top / kMegabyte, testing::resident_bytes(serve.pid()) / kMegabyte);
 }
 
+TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {
+  testing::FakeCloud cloud;
+  testing::ScopedCloudAddress address(cloud.base_url());
+  ServeProcess serve(tmp_dir());
+  ASSERT_TRUE(serve.ready());
+  auto mapped = [&serve] {
+    auto maps = read_file(fmt::format("/proc/{}/maps", serve.pid()));
+    return maps && maps->find("libcurl") != std::string::npos;
+  };
+  ASSERT_TRUE(serve.call("PsiGetStartupMode", Json::array()).is_object());
+  EXPECT_FALSE(mapped());
+  Json login = serve.call("AuthLogin", Json::array({"13800000000", "nope"}));
+  ASSERT_TRUE(login.is_object()) << login.dump();
+  EXPECT_FALSE(login.value("success", true));
+  EXPECT_TRUE(cloud.last("/api/auth/login").has_value());
+  EXPECT_TRUE(mapped());
+}
+
 // An upload goes to its file a piece at a time: one within the limit is
 // kept on disk, not in memory, and one sent in chunks past the limit (a
 // backup container's 1 GiB and a little) is refused once over it, its
@@ -283,24 +301,6 @@ TEST_F(ServeMemoryTest, UploadsGoToDiskAndOneOverTheLimitIsRefusedWithoutTheMemo
       "peak %zu MB\n",
       idle / kMegabyte, kept_peak / kMegabyte, static_cast<unsigned long long>(kServeMaxUpload >> 20),
       refused_peak / kMegabyte);
-}
-
-TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {
-  testing::FakeCloud cloud;
-  testing::ScopedCloudAddress address(cloud.base_url());
-  ServeProcess serve(tmp_dir());
-  ASSERT_TRUE(serve.ready());
-  auto mapped = [&serve] {
-    auto maps = read_file(fmt::format("/proc/{}/maps", serve.pid()));
-    return maps && maps->find("libcurl") != std::string::npos;
-  };
-  ASSERT_TRUE(serve.call("PsiGetStartupMode", Json::array()).is_object());
-  EXPECT_FALSE(mapped());
-  Json login = serve.call("AuthLogin", Json::array({"13800000000", "nope"}));
-  ASSERT_TRUE(login.is_object()) << login.dump();
-  EXPECT_FALSE(login.value("success", true));
-  EXPECT_TRUE(cloud.last("/api/auth/login").has_value());
-  EXPECT_TRUE(mapped());
 }
 
 }  // namespace
