@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { call, type PageChooser } from './bridge'
-import { acceptOf, installBrowserFiles, type InPageChoosers } from './browserFiles'
+import { acceptOf, installBrowserFiles, uploadFile, type InPageChoosers } from './browserFiles'
 import { browserOpenURL } from './shell'
 
 const FOLDER: PageChooser = { kind: 'folder', multiple: false, title: '选择目录', default_name: '', filters: [] }
@@ -64,6 +64,20 @@ describe('the choosers of the browser version', () => {
     installBrowserFiles(inPage(() => ({ cancelled: true })))
     await call('PsiBackupTenant')
     expect(clicked).toEqual(['/api/download/ab12?token=tk true'])
+  })
+
+  it('uploads a chosen file raw with its name and the token, and refuses one over the limit unsent', async () => {
+    const fetchSpy = queueReplies(new Response('{"id":"u1"}'))
+    await expect(uploadFile(new File(['abc'], '门店 旧账.db'))).resolves.toBe('u1')
+    const [url, init] = fetchSpy.mock.calls[0]
+    expect(url).toBe('/api/upload')
+    expect(init?.headers).toMatchObject({ 'X-Psi-Token': 'tk', 'X-Psi-File-Name': encodeURIComponent('门店 旧账.db') })
+    expect(init?.body).toBeInstanceOf(File)
+
+    const huge = new File(['x'], 'huge.db')
+    Object.defineProperty(huge, 'size', { value: 2 ** 30 + 2 ** 20 + 1 })
+    await expect(uploadFile(huge)).rejects.toThrow('上传的文件过大（最大 1 GB）')
+    expect(fetchSpy).toHaveBeenCalledTimes(1)
   })
 
   it.each([

@@ -28,6 +28,9 @@ export interface InPageChoosers {
 export type { PageChooser }
 
 const CANCELLED = { cancelled: true } as const
+/** The largest upload the serve takes: a backup container at its limit (1 GiB), with room to spare. */
+const MOST_UPLOADED = 2 ** 30 + 2 ** 20
+const TOO_LARGE = '上传的文件过大（最大 1 GB）'
 
 /** The `accept` of a file input for the dialog's filters ("*.jpg;*.png" → ".jpg,.png"); empty accepts all. */
 export function acceptOf(filters: PageChooser['filters']): string {
@@ -80,6 +83,8 @@ function errorOf(status: number, body: string): string {
 
 /** Sends one file up to the serve, streamed from the disk; answers its upload id. */
 export async function uploadFile(file: File): Promise<string> {
+  // Refused before it is sent: the serve would end the connection unread.
+  if (file.size > MOST_UPLOADED) throw new Error(TOO_LARGE)
   const response = await fetch('/api/upload', {
     method: 'POST',
     headers: {
