@@ -29,11 +29,23 @@ const tabKeys = (page) =>
     .evaluateAll((tabs) => tabs.map((tab) => tab.dataset.testid.slice(4)))
 const activeTab = (page) =>
   page.locator('[data-testid="tab-bar"] .tab--active').evaluate((tab) => tab.dataset.testid.slice(4))
-const openedUrls = (page) => page.evaluate(() => window.__psiCall('DiagOpenedUrls'))
+/** Clicks with `click` and answers the address of the tab it opened (with no way back to this page). */
+async function openedTab(context, click) {
+  const [tab] = await Promise.all([context.waitForEvent('page'), click()])
+  await tab.waitForLoadState('domcontentloaded')
+  assert.equal(await tab.evaluate(() => window.opener), null)
+  const url = tab.url()
+  await tab.close()
+  return url
+}
 
 test(
   'the main window: rail, update strip, banner, tabs and the pages they open',
-  withPage(async ({ page, pageErrors }) => {
+  withPage(async ({ page, context, pageErrors }) => {
+    // The pages the links lead to.
+    await context.route('https://example.test/**', (route) =>
+      route.fulfill({ contentType: 'text/html; charset=utf-8', body: '<title>外部页面</title>' }),
+    )
     const { book, pending } = await enterNewBook(page, running.serve.url, { name: '星河商贸' })
 
     // Rail: the book's initial with its name and code, the merged entries of a general book.
@@ -55,10 +67,12 @@ test(
     await page.mouse.move(700, 500)
     await page.getByText(`星河商贸（编号 ${book.code}）`).waitFor({ state: 'hidden' })
     await page.screenshot({ path: artifactPath('main-window') })
-    await image.click()
-    await page.getByTestId('update-download').click()
-    await page.waitForFunction(async () => (await window.__psiCall('DiagOpenedUrls')).length >= 2)
-    assert.deepEqual(await openedUrls(page), ['https://example.test/promo', 'https://example.test/orlu-1.2.0.tar.gz'])
+    // The banner's link and the new version's download open in new tabs of the browser.
+    assert.equal(await openedTab(context, () => image.click()), 'https://example.test/promo')
+    assert.equal(
+      await openedTab(context, () => page.getByTestId('update-download').click()),
+      'https://example.test/orlu-1.2.0.tar.gz',
+    )
     await page.getByTestId('update-dismiss').click()
     assert.equal(await page.getByTestId('update-strip').count(), 0)
     assert.equal(await page.evaluate(() => sessionStorage.getItem('psi_update_dismissed')), '1.2.0')

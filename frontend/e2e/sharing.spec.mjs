@@ -260,13 +260,15 @@ test(
     await animationsDone(page)
     await page.screenshot({ path: artifactPath('share-statement-done') })
 
-    // The issuer's preview goes to the system opener of orlu-psi-serve.
-    assert.deepEqual(await psi(page, 'DiagOpenedUrls'), [])
-    await dialog.getByTestId('share-owner-view').click()
-    await page.waitForFunction(
-      (want) => window.__psiCall('DiagOpenedUrls').then((urls) => urls.includes(want)),
-      `${running.cloud.url}/s/${made.code}?owner=1`,
-    )
+    // The issuer's preview opens in a new tab of the browser, with no way back to this page.
+    const [preview] = await Promise.all([
+      page.context().waitForEvent('page'),
+      dialog.getByTestId('share-owner-view').click(),
+    ])
+    await preview.waitForLoadState('domcontentloaded')
+    assert.equal(preview.url(), `${running.cloud.url}/s/${made.code}?owner=1`)
+    assert.equal(await preview.evaluate(() => window.opener), null)
+    await preview.close()
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),
 )

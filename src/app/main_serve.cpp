@@ -17,6 +17,7 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/contract_list.h"
+#include "app/serve_files.h"
 #include "app/serve_tills.h"
 #include "app/serve_transport.h"
 #include "platform/process.h"
@@ -95,13 +96,25 @@ int main(int argc, char** argv) {
   orlu::platform::RecordingWindow window;
   // A till of a main serve ends when its page quits, as a till window does.
   orlu::TillWindow till_window(window, [] { ::kill(::getpid(), SIGTERM); });
+  // The choosers are answered by the page (see serve_files.h), unless a
+  // test queued their answers through the diagnostic operations.
+  orlu::BrowserDialogs browser_dialogs;
   orlu::platform::ScriptedDialogs dialogs;
+  dialogs.set_unqueued(&browser_dialogs);
   orlu::platform::RecordingUrlOpener urls;
   app.startup(
       {stop_with_input ? static_cast<orlu::platform::WindowControls*>(&till_window) : &window, &dialogs, &urls});
+  // In the data folder as it is at the start: a move of the data folder
+  // takes the books, not this serve's transfers.
+  orlu::ServeFiles files;
+  if (auto opened = files.open(app.dataDirPath()); !opened) {
+    // Every chooser then answers "cancelled", as the page cannot answer it.
+    std::fprintf(stderr, "Warning: 文件传输不可用: %s\n", opened.error().message.c_str());
+  }
 
   orlu::ServeTransport transport(table, orlu::new_serve_token(), port);
   if (test_ops) transport.add_test_hook();
+  if (!files.folder().empty()) transport.serve_files(&files);
   auto bound = transport.bind();
   if (!bound) {
     std::fprintf(stderr, "Error: %s\n", bound.error().message.c_str());

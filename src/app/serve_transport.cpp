@@ -31,16 +31,28 @@
 
 #include <fmt/format.h>
 
+#include "app/serve_files.h"
 #include "app/serve_page_hook.h"
 #include "base/hex.h"
 #include "base/json.h"
 #include "platform/assets.h"
+#include "platform/private_files.h"
 
 namespace orlu {
 
 namespace {
 
 constexpr std::string_view kCallPrefix = "/api/call/";
+constexpr std::string_view kUploadPath = "/api/upload";
+constexpr std::string_view kDownloadPrefix = "/api/download/";
+// The page's answer to a chooser (see serve_files.h), as JSON; the page
+// percent-encodes it, and the library decodes every header's value.
+constexpr const char* kDialogAnswerHeader = "X-Psi-Dialog";
+// The name of an uploaded file (percent-encoded by the page, decoded by the library).
+constexpr const char* kFileNameHeader = "X-Psi-File-Name";
+// The download a call's operation wrote, for the page to fetch.
+constexpr const char* kDownloadHeader = "X-Psi-Download";
+constexpr const char* kUploadTooLarge = "上传的文件过大（最大 1 GB）";
 constexpr const char* kBodyTooLarge = "调用参数过大";
 constexpr const char* kNotJson = "调用参数不是有效的 JSON";
 constexpr const char* kBusy = "服务器繁忙，请稍后再试";
@@ -270,6 +282,10 @@ class ConnectionWorkers final : public httplib::TaskQueue {
 
 using Clock = std::chrono::steady_clock;
 
+// The deadline of the request being read on a connection's worker: the
+// handler of an upload moves it later (see ServeLimits::upload_seconds).
+thread_local Clock::time_point* t_request_deadline = nullptr;
+
 std::chrono::milliseconds to_milliseconds(time_t sec, time_t usec) {
   return std::chrono::seconds(sec) +
          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(usec));
@@ -352,7 +368,10 @@ class ConnectionStream final : public httplib::Stream {
     }
     return false;
   }
-  void start_request(Clock::time_point deadline) { deadline_ = deadline; }
+  void start_request(Clock::time_point deadline) {
+    deadline_ = deadline;
+    t_request_deadline = &deadline_;
+  }
 
   // Sends what the answer has gathered; false when it cannot go out in time.
   bool flush() {
@@ -568,6 +587,43 @@ std::size_t announced_length(const httplib::Request& req) {
   return ec == std::errc() && length <= kServeMaxCallBody ? length : 0;
 }
 
+// Whether an upload's announced length is within the limit of an upload.
+bool upload_within_limit(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return true;
+  if (req.get_header_value_count("Content-Length") != 1) return false;
+  const std::string text = req.get_header_value("Content-Length");
+  std::uint64_t length = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+  return ec == std::errc() && end == text.data() + text.size() && length <= kServeMaxUpload;
+}
+
+// Whether `name` can name an operation: anything else is answered unread,
+// before the library would read its body whole for want of a handler.
+bool operation_name(std::string_view name) {
+  return !name.empty() && std::ranges::all_of(name, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+  });
+}
+
+// "attachment" with the file's name: a plain fallback, and the name itself
+// in UTF-8, percent-encoded.
+std::string content_disposition(std::string_view name) {
+  std::string plain;
+  std::string encoded;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool safe =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    plain += u >= 0x20 && u < 0x7f && c != '"' && c != '\\' ? c : '_';
+    if (safe) {
+      encoded += c;
+    } else {
+      encoded += fmt::format("%{:02X}", u);
+    }
+  }
+  return fmt::format("attachment; filename=\"{}\"; filename*=UTF-8''{}", plain, encoded);
+}
+
 bool same_secret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -657,7 +713,8 @@ Result<int> ServeTransport::bind() {
   // loads); clients that send slowly hold only their own, and only until the
   // time limits of reading a request.
   svr.new_task_queue = [limit = limits_.max_connections] { return new ConnectionWorkers(limit); };
-  svr.set_payload_max_length(kServeMaxCallBody);
+  // The handlers hold each body to its own limit (a call's, an upload's).
+  svr.set_payload_max_length(files_ != nullptr ? kServeMaxUpload : kServeMaxCallBody);
   svr.set_read_timeout(kServeReadSeconds, 0);
   // Answers go out at once: with Nagle's algorithm a small answer written in
   // two parts waits for the browser's delayed acknowledgement (about 40 ms).
@@ -695,17 +752,41 @@ Result<int> ServeTransport::bind() {
         return httplib::Server::HandlerResponse::Handled;
       }
     }
-    // Only calls carry a body, and only through the handler below, which
-    // counts it as it arrives: no other request has its body read.
+    // Only calls and uploads carry a body, and only through the handlers
+    // below, which count it as it arrives: no other request has its body read.
     const bool call = req.path.starts_with(kCallPrefix);
-    if (call ? req.method != "POST" : req.method != "GET" && req.method != "HEAD") {
+    const bool upload = files_ != nullptr && req.path == kUploadPath;
+    if (call || upload ? req.method != "POST" : req.method != "GET" && req.method != "HEAD") {
       refuse_unread(res, 405, "不支持的请求方法");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (call) {
+    // A download is fetched by the page's link, which carries no headers of
+    // its own: the token is in its query.
+    if (files_ != nullptr && req.path.starts_with(kDownloadPrefix) &&
+        (req.get_param_value_count("token") != 1 || !same_secret(req.get_param_value("token"), impl_->token))) {
+      refuse_unread(res, 401, "未授权的下载");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (call || upload) {
       if (req.get_header_value_count("X-Psi-Token") != 1 ||
           !same_secret(req.get_header_value("X-Psi-Token"), impl_->token)) {
         refuse_unread(res, 401, "未授权的调用");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (upload) {
+      if (!upload_within_limit(req)) {
+        refuse_unread(res, 413, kUploadTooLarge);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (req.is_multipart_form_data()) {
+        refuse_unread(res, 400, "上传的文件格式无效");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (call) {
+      if (const std::string name(req.path.substr(kCallPrefix.size())); !operation_name(name)) {
+        refuse_unread(res, 404, status_text(404));
         return httplib::Server::HandlerResponse::Handled;
       }
       if (!body_within_limit(req)) {
@@ -806,7 +887,36 @@ Result<int> ServeTransport::bind() {
       return;
     }
     std::string().swap(body);
+    // The call's dialogs: the page's answer it carries, and the chooser or
+    // download its operation leaves for the page. The operation runs on this
+    // thread, where BrowserDialogs finds them.
+    std::optional<ServeCall> dialogs;
+    if (files_ != nullptr) {
+      std::optional<PageAnswer> answer;
+      if (req.has_header(kDialogAnswerHeader)) {
+        answer = req.get_header_value_count(kDialogAnswerHeader) == 1
+                     ? read_page_answer(req.get_header_value(kDialogAnswerHeader))
+                     : std::nullopt;
+        if (!answer) {
+          answer_error(res, 400, "对话框的回答无效");
+          return;
+        }
+      }
+      dialogs.emplace(*files_, std::move(answer));
+    }
     CallOutcome out = impl_->table.call_text(name, args);
+    // An operation that asked the page for a chooser is not done: its answer
+    // is the chooser ("202 Accepted"), and it runs again with the page's answer.
+    if (dialogs && dialogs->asked()) {
+      res.status = 202;
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(to_text(Json{{"error", "请在浏览器中选择"}, {"dialog", page_chooser_json(*dialogs->asked())}}),
+                      "application/json; charset=utf-8");
+      return;
+    }
+    if (dialogs) {
+      if (auto download = dialogs->take_download()) res.set_header(kDownloadHeader, *download);
+    }
     // The rows and records a large answer was made of are freed by now,
     // scattered through this worker's arena: they go back to the system, so
     // that between calls the process stays near its resting size.
@@ -820,6 +930,8 @@ Result<int> ServeTransport::bind() {
     res.body = std::move(out.text);
     res.set_header("Content-Type", "application/json; charset=utf-8");
   });
+
+  if (files_ != nullptr) add_file_routes();
 
   svr.Get(R"(/.*)", [hook = test_hook_](const httplib::Request& req, httplib::Response& res) {
     const platform::Asset* asset = platform::find_asset(req.path);
@@ -859,6 +971,104 @@ Result<int> ServeTransport::bind() {
   if (listening >= 0) ::listen(listening, SOMAXCONN);
   port_ = port;
   return port_;
+}
+
+void ServeTransport::add_file_routes() {
+  auto& svr = impl_->server;
+  // An upload's raw body goes straight to a file of its own, a piece at a
+  // time, never held whole: its id answers, for the call that runs again.
+  svr.Post(std::string(kUploadPath), [this](const httplib::Request& req, httplib::Response& res,
+                                            const httplib::ContentReader& content) {
+    if (t_request_deadline != nullptr)
+      *t_request_deadline = Clock::now() + std::chrono::seconds(limits_.upload_seconds);
+    const std::string name =
+        req.get_header_value_count(kFileNameHeader) == 1 ? req.get_header_value(kFileNameHeader) : std::string();
+    auto placed = files_->place_upload(name);
+    if (!placed) {
+      refuse_unread(res, 500, "保存上传的文件失败: " + placed.error().message);
+      return;
+    }
+    auto writer = platform::PieceWriter::create(placed->path);
+    if (!writer) {
+      files_->remove(placed->id);
+      refuse_unread(res, 500, "保存上传的文件失败: " + writer.error().message);
+      return;
+    }
+    // Pieces are gathered into writes of this size.
+    constexpr std::size_t kGathered = 256u << 10;
+    std::vector<std::uint8_t> gathered;
+    gathered.reserve(kGathered);
+    std::uint64_t total = 0;
+    bool too_large = false;
+    Status written;
+    auto write_out = [&] {
+      if (written && !gathered.empty()) written = writer->write(gathered.data(), gathered.size());
+      gathered.clear();
+      return static_cast<bool>(written);
+    };
+    const bool read = content([&](const char* data, std::size_t size) {
+      if (size > kServeMaxUpload - total) {
+        too_large = true;
+        return false;
+      }
+      total += size;
+      while (size > 0) {
+        const std::size_t n = std::min(size, kGathered - gathered.size());
+        gathered.insert(gathered.end(), data, data + n);
+        data += n;
+        size -= n;
+        if (gathered.size() == kGathered && !write_out()) return false;
+      }
+      return true;
+    });
+    if (read) write_out();
+    if (read && written) written = writer->finish();
+    if (!read || !written) {
+      files_->remove(placed->id);
+      if (too_large) {
+        refuse_unread(res, 413, kUploadTooLarge);
+      } else if (!read && written) {
+        refuse_unread(res, 400, "上传的文件读取失败");
+      } else {
+        refuse_unread(res, 500, "保存上传的文件失败: " + written.error().message);
+      }
+      return;
+    }
+    files_->finish_upload(placed->id);
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(to_text(Json{{"id", placed->id}}), "application/json; charset=utf-8");
+  });
+
+  // A download is sent from its file a piece at a time and removed once
+  // sent whole; one never fetched is swept (see ServeFiles).
+  svr.Get(R"(/api/download/([0-9a-f]{32}))", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string id = req.matches[1].str();
+    auto found = files_->download(id);
+    auto reader = found ? platform::PieceReader::open(found->path) : Result<platform::PieceReader>(fail("gone"));
+    if (!reader) {
+      answer_error(res, 404, "下载的文件不存在或已过期");
+      return;
+    }
+    const std::uint64_t size = reader->size();
+    auto source = std::make_shared<platform::PieceReader>(std::move(*reader));
+    auto piece = std::make_shared<std::vector<std::uint8_t>>(std::min<std::uint64_t>(size, 256u << 10));
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Disposition", content_disposition(found->name));
+    // A look at the headers or a part of the file leaves it for the whole.
+    const bool whole = req.method != "HEAD" && !req.has_header("Range");
+    res.set_content_provider(
+        static_cast<std::size_t>(size), "application/octet-stream",
+        [source, piece](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          const std::size_t want = std::min(length, piece->size());
+          auto got = source->read_at(offset, piece->data(), want);
+          if (!got || *got == 0) return false;
+          return sink.write(reinterpret_cast<const char*>(piece->data()), *got);
+        },
+        [files = files_, id, whole](bool sent) {
+          if (sent && whole) files->remove(id);
+        });
+  });
 }
 
 void ServeTransport::run() {

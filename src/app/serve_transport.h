@@ -35,6 +35,9 @@ inline constexpr std::size_t kServeMaxConnections = 256;
 inline constexpr time_t kServeReadSeconds = 5;
 // Time limit of reading a whole request, headers and body, in seconds.
 inline constexpr time_t kServeRequestSeconds = 30;
+// The same for an upload of a file (see serve_files.h), whose body may be a
+// backup container at its limit; each of its reads is held to the read limit.
+inline constexpr time_t kServeUploadSeconds = 600;
 
 // The bounds of the transport's connections.
 struct ServeLimits {
@@ -42,7 +45,10 @@ struct ServeLimits {
   time_t request_seconds = kServeRequestSeconds;
   std::size_t call_memory = kServeCallMemory;
   time_t keep_alive_seconds = kServeKeepAliveSeconds;
+  time_t upload_seconds = kServeUploadSeconds;
 };
+
+class ServeFiles;
 
 class ServeTransport {
  public:
@@ -56,6 +62,11 @@ class ServeTransport {
   // serve_page_hook.h); for a serve with the diagnostic operations on.
   // Call before bind().
   void add_test_hook() { test_hook_ = true; }
+  // Serves the downloads and uploads of the operations' choosers (see
+  // serve_files.h): POST /api/upload, GET /api/download/<id>?token=, and
+  // the page's dialog answers on calls. Call before bind(); `files` must
+  // outlive the transport.
+  void serve_files(ServeFiles* files) { files_ = files; }
   // Binds the listening socket; answers the port.
   [[nodiscard]] Result<int> bind();
   // Serves until stop(); call after bind().
@@ -70,11 +81,14 @@ class ServeTransport {
   std::string address() const;
 
  private:
+  void add_file_routes();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int port_ = 0;
   ServeLimits limits_;
   bool test_hook_ = false;
+  ServeFiles* files_ = nullptr;
 };
 
 // A fresh random token (64 hexadecimal digits).

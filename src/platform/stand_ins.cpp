@@ -32,11 +32,12 @@ std::vector<ShownDialog> ScriptedDialogs::shown() const {
   return out;
 }
 
-std::vector<std::string> ScriptedDialogs::next(const char* kind, const DialogOptions& opts) {
+std::optional<std::vector<std::string>> ScriptedDialogs::next(const char* kind, const DialogOptions& opts) {
   std::lock_guard lock(mu_);
+  if (answers_.empty() && unqueued_ != nullptr) return std::nullopt;
   asked_.emplace_back(kind);
   asked_options_.push_back(opts);
-  if (answers_.empty()) return {};
+  if (answers_.empty()) return std::vector<std::string>{};
   auto out = std::move(answers_.front());
   answers_.pop_front();
   return out;
@@ -44,21 +45,26 @@ std::vector<std::string> ScriptedDialogs::next(const char* kind, const DialogOpt
 
 Result<std::string> ScriptedDialogs::open_file(const DialogOptions& opts) {
   auto paths = next("open_file", opts);
-  return paths.empty() ? std::string() : paths.front();
+  if (!paths) return unqueued_->open_file(opts);
+  return paths->empty() ? std::string() : paths->front();
 }
 
 Result<std::vector<std::string>> ScriptedDialogs::open_files(const DialogOptions& opts) {
-  return next("open_files", opts);
+  auto paths = next("open_files", opts);
+  if (!paths) return unqueued_->open_files(opts);
+  return std::move(*paths);
 }
 
 Result<std::string> ScriptedDialogs::save_file(const DialogOptions& opts) {
   auto paths = next("save_file", opts);
-  return paths.empty() ? std::string() : paths.front();
+  if (!paths) return unqueued_->save_file(opts);
+  return paths->empty() ? std::string() : paths->front();
 }
 
 Result<std::string> ScriptedDialogs::choose_folder(const DialogOptions& opts) {
   auto paths = next("choose_folder", opts);
-  return paths.empty() ? std::string() : paths.front();
+  if (!paths) return unqueued_->choose_folder(opts);
+  return paths->empty() ? std::string() : paths->front();
 }
 
 std::vector<std::string> RecordingWindow::calls() const {

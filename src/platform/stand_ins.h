@@ -1,9 +1,11 @@
 #pragma once
 // Stand-ins for the window's services where there is no desktop window: the
-// browser transport and the tests. Dialog answers are queued by the caller;
-// window and URL requests are recorded.
+// browser transport and the tests. Dialog answers are queued by the caller
+// (the browser transport asks its page when none is queued); window and URL
+// requests are recorded.
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,17 @@ class ScriptedDialogs final : public Dialogs {
  public:
   // Queues the paths the next chooser answers; an empty list means "cancelled".
   void push_answer(std::vector<std::string> paths);
-  // The kinds of chooser asked for so far: "open_file", "open_files", "save_file", "choose_folder".
+  // The dialogs that answer a chooser while no answer is queued (not
+  // recorded below); without them an empty queue answers "cancelled". Set
+  // before the first chooser; they must outlive this object.
+  void set_unqueued(Dialogs* unqueued) { unqueued_ = unqueued; }
+  // The kinds of chooser answered from the queue (or cancelled by its being
+  // empty) so far: "open_file", "open_files", "save_file", "choose_folder".
   std::vector<std::string> asked() const;
   // The options each chooser was shown with, in the same order.
   std::vector<DialogOptions> asked_options() const;
-  // Every chooser shown so far, oldest first.
+  // Every chooser shown so far, oldest first (those answered by the
+  // unqueued dialogs left out).
   std::vector<ShownDialog> shown() const;
 
   Result<std::string> open_file(const DialogOptions& opts) override;
@@ -36,7 +44,10 @@ class ScriptedDialogs final : public Dialogs {
   Result<std::string> choose_folder(const DialogOptions& opts) override;
 
  private:
-  std::vector<std::string> next(const char* kind, const DialogOptions& opts);
+  // The queued answer to a chooser, recorded with it; none when the queue is
+  // empty and the unqueued dialogs answer.
+  std::optional<std::vector<std::string>> next(const char* kind, const DialogOptions& opts);
+  Dialogs* unqueued_ = nullptr;
   mutable std::mutex mu_;
   std::deque<std::vector<std::string>> answers_;
   std::vector<std::string> asked_;

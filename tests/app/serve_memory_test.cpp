@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/serve_files.h"
 #include "app/serve_transport.h"
 #include "base/data_dir.h"
 #include "base/files.h"
@@ -299,6 +301,69 @@ TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {
   EXPECT_FALSE(login.value("success", true));
   EXPECT_TRUE(cloud.last("/api/auth/login").has_value());
   EXPECT_TRUE(mapped());
+}
+
+// An upload goes to its file a piece at a time: one within the limit is
+// kept on disk, not in memory, and one sent in chunks past the limit (a
+// backup container's 1 GiB and a little) is refused once over it, its
+// partial file removed, without the serve's memory growing with it.
+TEST_F(ServeMemoryTest, UploadsGoToDiskAndOneOverTheLimitIsRefusedWithoutTheMemoryGrowing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
+  // A serve of its own, on this test's data folder.
+  ServeProcess serve(tmp_dir());
+  ASSERT_TRUE(serve.ready());
+  ASSERT_TRUE(serve.call("PsiGetStartupMode", Json::array()).is_object());
+  const std::size_t idle = testing::resident_bytes(serve.pid());
+  ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+  const std::filesystem::path transfers = startup_data_dir() / kServeFilesFolder;
+  auto uploaded_files = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(transfers, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file()) found.push_back(it->path());
+    }
+    return found;
+  };
+  const std::size_t piece_size = std::size_t{1} << 20;
+  const std::string piece(piece_size, 'u');
+
+  const std::size_t kept = std::size_t{256} << 20;
+  std::size_t sent = 0;
+  const int stored = raw_call(serve, fmt::format("POST /api/upload HTTP/1.1\r\nContent-Length: {}\r\n", kept),
+                              [&]() -> std::string_view {
+                                if (sent >= kept) return {};
+                                sent += piece_size;
+                                return piece;
+                              });
+  EXPECT_EQ(stored, 200);
+  const auto files = uploaded_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(files.front()), kept);
+  const std::size_t kept_peak = testing::peak_resident_bytes(serve.pid());
+
+  ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+  const std::string chunk = fmt::format("{:x}\r\n", piece_size) + piece + "\r\n";
+  const std::size_t total = kServeMaxUpload + 8 * piece_size;
+  sent = 0;
+  const int refused =
+      raw_call(serve, "POST /api/upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n", [&]() -> std::string_view {
+        if (sent >= total) return {};
+        sent += piece_size;
+        return chunk;
+      });
+  EXPECT_EQ(refused, 413);
+  const std::size_t refused_peak = testing::peak_resident_bytes(serve.pid());
+  // The refused one's partial file is gone; the kept one stays for its call.
+  EXPECT_EQ(uploaded_files(), files);
+  EXPECT_LE(kept_peak, idle + 30 * kMegabyte) << "idle " << idle << ", peak " << kept_peak;
+  EXPECT_LE(refused_peak, idle + 30 * kMegabyte) << "idle " << idle << ", peak " << refused_peak;
+  std::printf(
+      "[ memory ] upload of 256 MiB stored: idle %zu MB, peak %zu MB; chunked upload refused past %llu MiB: "
+      "peak %zu MB\n",
+      idle / kMegabyte, kept_peak / kMegabyte, static_cast<unsigned long long>(kServeMaxUpload >> 20),
+      refused_peak / kMegabyte);
 }
 
 }  // namespace

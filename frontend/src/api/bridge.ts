@@ -112,22 +112,83 @@ export async function serveAnswers(): Promise<boolean> {
   }
 }
 
+/**
+ * A chooser an operation asks the page for (orlu-psi-serve has no native
+ * dialogs): the browser's file chooser for "open", a folder of the serving
+ * machine typed into the page for "folder". A typed folder the serve refused
+ * comes back with the reason (`error`) and what was typed (`value`).
+ */
+export interface PageChooser {
+  kind: 'open' | 'folder'
+  multiple: boolean
+  title: string
+  default_name: string
+  filters: { name: string; pattern: string }[]
+  error?: string
+  value?: string
+}
+
+/** The page's answer: cancelled, the ids of the files uploaded, or a typed folder. */
+export type PageChooserAnswer = { cancelled: true } | { uploads: string[] } | { path: string }
+
+type ChooserAnswerer = (chooser: PageChooser) => Promise<PageChooserAnswer>
+type DownloadStarter = (id: string) => void
+/** Told when a call that asked for choosers has its answer (or failed). */
+export type PageChoosersDone = () => void
+
+let answerChooser: ChooserAnswerer = () => Promise.resolve({ cancelled: true })
+let startDownload: DownloadStarter = () => undefined
+let choosersDone: PageChoosersDone = () => undefined
+
+/**
+ * Installs what answers the operations' choosers in a browser and what
+ * downloads the file an operation saved (see api/browserFiles.ts).
+ */
+export function handleBrowserFiles(
+  answerer: ChooserAnswerer,
+  downloader: DownloadStarter,
+  done: PageChoosersDone,
+): void {
+  answerChooser = answerer
+  startDownload = downloader
+  choosersDone = done
+}
+
+// The most choosers one call asks in a row (a typed folder refused again and again).
+const MOST_CHOOSERS = 100
+
 async function callHttp<T>(name: string, args: unknown[]): Promise<T> {
-  let response: Response
-  let body: string
+  const text = JSON.stringify(args)
+  // The page's answer to the chooser the operation asked for: the same call
+  // runs again carrying it.
+  let answer: PageChooserAnswer | null = null
+  let asked = false
   try {
-    response = await fetch('/api/call/' + encodeURIComponent(name), {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Psi-Token': sessionToken() },
-      body: JSON.stringify(args),
-    })
-    body = await response.text()
-  } catch (reason) {
-    for (const listener of unansweredListeners) listener()
-    throw new Error(`${name}: ${reasonText(reason)}`)
+    for (let round = 0; ; round++) {
+      let response: Response
+      let body: string
+      try {
+        const headers: Record<string, string> = { 'Content-Type': 'application/json', 'X-Psi-Token': sessionToken() }
+        if (answer) headers['X-Psi-Dialog'] = encodeURIComponent(JSON.stringify(answer))
+        response = await fetch('/api/call/' + encodeURIComponent(name), { method: 'POST', headers, body: text })
+        body = await response.text()
+      } catch (reason) {
+        for (const listener of unansweredListeners) listener()
+        throw new Error(`${name}: ${reasonText(reason)}`)
+      }
+      if (response.status === 202 && round < MOST_CHOOSERS) {
+        asked = true
+        answer = await answerChooser((JSON.parse(body) as { dialog: PageChooser }).dialog)
+        continue
+      }
+      if (response.status !== 200) throw new Error(errorText(response.status, body))
+      const download = response.headers.get('X-Psi-Download')
+      if (download) startDownload(download)
+      return parseAnswer<T>(name, body)
+    }
+  } finally {
+    if (asked) choosersDone()
   }
-  if (response.status !== 200) throw new Error(errorText(response.status, body))
-  return parseAnswer<T>(name, body)
 }
 
 /** Whether the interface runs in the desktop window (else in a browser, served by orlu-psi-serve). */
