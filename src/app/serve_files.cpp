@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -35,17 +34,8 @@ constexpr std::size_t kLongestTypedPath = 4000;
 
 thread_local ServeCall* t_call = nullptr;
 
-// 32 hexadecimal digits from the system's random source.
-std::string random_id() {
-  std::array<std::uint8_t, 16> bytes{};
-  for (std::size_t got = 0; got < bytes.size();) {
-    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) std::abort();
-    got += static_cast<std::size_t>(n);
-  }
-  return hex_encode(bytes);
-}
+// 32 hexadecimal digits.
+std::string random_id() { return random_hex(16); }
 
 bool writable_folder(const fs::path& path) { return ::access(path.c_str(), W_OK | X_OK) == 0; }
 
@@ -55,6 +45,17 @@ void remove_tree(const fs::path& path) {
 }
 
 }  // namespace
+
+std::string random_hex(std::size_t bytes) {
+  std::vector<std::uint8_t> out(bytes);
+  for (std::size_t got = 0; got < out.size();) {
+    const ssize_t n = ::getrandom(out.data() + got, out.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::abort();
+    got += static_cast<std::size_t>(n);
+  }
+  return hex_encode(out);
+}
 
 Json page_chooser_json(const PageChooser& chooser) {
   Json filters = Json::array();

@@ -69,6 +69,10 @@ std::optional<PageAnswer> read_page_answer(std::string_view text);
 // existing ancestor a folder this process may write into.
 std::string typed_folder_refusal(const std::string& typed);
 
+// `bytes` random bytes from the system's random source, as hexadecimal text
+// (ids and tokens nobody can guess).
+std::string random_hex(std::size_t bytes);
+
 // A file name of the page's (an upload's, a dialog's default) made safe for
 // a folder of ours: no separators or control characters, never "." or "..",
 // the extension kept.

@@ -7,7 +7,6 @@
 #include <openssl/crypto.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -696,14 +695,7 @@ std::string new_serve_token() {
   // generator (its configuration read, its sources seeded) would take
   // longer than the rest of the serve's start, and nothing else needs it
   // before the first call.
-  std::array<unsigned char, 32> bytes{};
-  for (std::size_t got = 0; got < bytes.size();) {
-    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) std::abort();
-    got += static_cast<std::size_t>(n);
-  }
-  return hex_encode(bytes);
+  return random_hex(32);
 }
 
 Result<int> ServeTransport::bind() {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,28 +108,31 @@ class ServeMemoryTest : public BookRegistryTest {
  protected:
   void SetUp() override {
     BookRegistryTest::SetUp();
-    ASSERT_TRUE(serve_.ready());
+    // Started once the test's folders are in place: the serve takes them
+    // from the environment it starts with.
+    serve_.emplace(tmp_dir());
+    ASSERT_TRUE(serve_->ready());
     // One call first: the idle size is that of a serve that has answered.
-    ASSERT_TRUE(serve_.call("PsiGetStartupMode", Json::array()).is_object());
-    idle_ = testing::resident_bytes(serve_.pid());
+    ASSERT_TRUE(serve_->call("PsiGetStartupMode", Json::array()).is_object());
+    idle_ = testing::resident_bytes(serve_->pid());
     ASSERT_GT(idle_, 0u);
-    ASSERT_TRUE(testing::reset_peak_resident(serve_.pid()));
+    ASSERT_TRUE(testing::reset_peak_resident(serve_->pid()));
   }
 
-  std::size_t peak() const { return testing::peak_resident_bytes(serve_.pid()); }
+  std::size_t peak() const { return testing::peak_resident_bytes(serve_->pid()); }
   // Whether the serve comes back within `slack` of its idle size.
   bool settles_within(std::size_t slack) const {
-    return testing::wait_until([&] { return testing::resident_bytes(serve_.pid()) <= idle_ + slack; });
+    return testing::wait_until([&] { return testing::resident_bytes(serve_->pid()) <= idle_ + slack; });
   }
 
-  ServeProcess serve_{tmp_dir()};
+  std::optional<ServeProcess> serve_;
   std::size_t idle_ = 0;
 };
 
 TEST_F(ServeMemoryTest, ManyBodiesOverTheLimitAtOnceAreRefusedWithinBoundedMemory) {
   std::vector<std::future<int>> calls;
   for (int i = 0; i < 32; ++i) {
-    calls.push_back(std::async(std::launch::async, [&] { return chunked_call(serve_, std::size_t{100} << 20); }));
+    calls.push_back(std::async(std::launch::async, [&] { return chunked_call(*serve_, std::size_t{100} << 20); }));
   }
   for (auto& call : calls) {
     const int status = call.get();
@@ -136,9 +140,9 @@ TEST_F(ServeMemoryTest, ManyBodiesOverTheLimitAtOnceAreRefusedWithinBoundedMemor
   }
   const std::size_t top = peak();
   EXPECT_LE(top, idle_ + 100 * kMegabyte) << "idle " << idle_ << ", peak " << top;
-  EXPECT_TRUE(settles_within(20 * kMegabyte)) << "idle " << idle_ << ", now " << testing::resident_bytes(serve_.pid());
+  EXPECT_TRUE(settles_within(20 * kMegabyte)) << "idle " << idle_ << ", now " << testing::resident_bytes(serve_->pid());
   std::printf("[ memory ] 32 chunked 100 MiB bodies: idle %zu MB, peak %zu MB, after %zu MB\n", idle_ / kMegabyte,
-              top / kMegabyte, testing::resident_bytes(serve_.pid()) / kMegabyte);
+              top / kMegabyte, testing::resident_bytes(serve_->pid()) / kMegabyte);
 }
 
 TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory) {
@@ -155,10 +159,10 @@ TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory
     int answered;  // the status of an answer that was not turned away
   };
   for (const Shape& shape : {Shape{"text", text, 200}, Shape{"small numbers", numbers, 413}}) {
-    ASSERT_TRUE(testing::reset_peak_resident(serve_.pid()));
+    ASSERT_TRUE(testing::reset_peak_resident(serve_->pid()));
     std::vector<std::future<int>> calls;
     for (int i = 0; i < 8; ++i) {
-      calls.push_back(std::async(std::launch::async, [&] { return sized_call(serve_, shape.body); }));
+      calls.push_back(std::async(std::launch::async, [&] { return sized_call(*serve_, shape.body); }));
     }
     int answered = 0;
     for (auto& call : calls) {
