@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { noticeShown, withPage } from './harness.mjs'
+import { artifactPath, noticeShown, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook, reenterBook } from './open-book.mjs'
 
@@ -350,6 +350,7 @@ test(
       assert.equal(await ok(page, 'PsiGetDataDir'), before)
       assert.ok(existsSync(join(before, 'psi')))
     }
+    await page.screenshot({ path: artifactPath('data-folder-typed-refused') })
 
     // A folder the move itself refuses: its own message, after the dialog.
     await dialog.getByTestId('page-folder-input').fill(join(before, 'inner'))
