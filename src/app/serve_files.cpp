@@ -20,7 +20,6 @@
 namespace orlu {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -208,7 +207,7 @@ bool ServeFiles::settle_download(const std::string& id) {
   std::error_code ec;
   if (it->second.download && fs::is_regular_file(fs::symlink_status(it->second.path, ec))) {
     it->second.state = State::kReady;
-    it->second.expires = Clock::now() + kept_;
+    it->second.expires = now_() + kept_;
     return true;
   }
   lock.unlock();
@@ -221,7 +220,7 @@ void ServeFiles::finish_upload(const std::string& id) {
   auto it = entries_.find(id);
   if (it == entries_.end() || it->second.download) return;
   it->second.state = State::kReady;
-  it->second.expires = Clock::now() + kept_;
+  it->second.expires = now_() + kept_;
 }
 
 Result<std::vector<std::string>> ServeFiles::take_uploads(const std::vector<std::string>& ids) {
@@ -259,7 +258,7 @@ void ServeFiles::sweep() {
   std::vector<fs::path> gone;
   {
     std::lock_guard lock(mu_);
-    const auto now = Clock::now();
+    const auto now = now_();
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (it->second.state == State::kReady && it->second.expires <= now) {
         gone.push_back(it->second.path.parent_path());

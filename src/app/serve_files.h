@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -85,7 +86,11 @@ std::string safe_transfer_name(std::string_view name);
 // start.
 class ServeFiles {
  public:
-  explicit ServeFiles(std::chrono::milliseconds kept = kServeFilesKept) : kept_(kept) {}
+  // The time a file's kept time counts in, the steady clock unless given
+  // (a test moves it on).
+  using Now = std::function<std::chrono::steady_clock::time_point()>;
+  explicit ServeFiles(std::chrono::milliseconds kept = kServeFilesKept, Now now = {})
+      : kept_(kept), now_(now ? std::move(now) : Now(&std::chrono::steady_clock::now)) {}
   // Stops the sweeper and removes this serve's folder.
   ~ServeFiles();
   ServeFiles(const ServeFiles&) = delete;
@@ -142,6 +147,7 @@ class ServeFiles {
   void sweeper();
 
   const std::chrono::milliseconds kept_;
+  const Now now_;
   std::filesystem::path folder_;
   mutable std::mutex mu_;
   std::condition_variable wake_;

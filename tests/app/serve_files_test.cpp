@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -32,7 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::milliseconds kKept{300};
+// Far longer than any test takes, however busy the machine: a file goes
+// only when a test moves the files' clock past it.
+constexpr std::chrono::milliseconds kKept = std::chrono::minutes(10);
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -145,7 +148,10 @@ class ServeFilesTest : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  ServeFiles files_{kKept};
+  // How far the files' clock is ahead of the steady clock.
+  std::atomic<std::chrono::steady_clock::duration::rep> ahead_{0};
+  ServeFiles files_{
+      kKept, [this] { return std::chrono::steady_clock::now() + std::chrono::steady_clock::duration(ahead_.load()); }};
   BrowserDialogs browser_;
   platform::ScriptedDialogs dialogs_;
   BindingTable table_;
@@ -257,7 +263,12 @@ TEST_F(ServeFilesTest, WhatIsNeverUsedIsSweptAfterTheKeptTime) {
   const std::string up = uploaded("b.txt", "y");
   ASSERT_FALSE(up.empty());
   EXPECT_EQ(files_under(files_.folder()).size(), 2u);
-  EXPECT_TRUE(eventually([&] { return files_.held() == 0; }));
+  // Within the kept time a sweep keeps them; past it, it takes them.
+  files_.sweep();
+  EXPECT_EQ(files_.held(), 2u);
+  ahead_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(kKept + std::chrono::seconds(1)).count();
+  files_.sweep();
+  EXPECT_EQ(files_.held(), 0u);
   EXPECT_TRUE(files_under(files_.folder()).empty());
   EXPECT_EQ(download(id, token_).value().status, 404);
   auto late = call("ReadChosen", Json::array(), page_answer({{"uploads", {up}}}));
