@@ -255,6 +255,10 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   add_feedback_routes();
   // One request per connection: stopping never waits for idle keep-alive connections.
   server_.set_keep_alive_max_count(1);
+  // A client that is slow to read (the program under test on a busy
+  // machine) is waited for: the fake never hangs up on its own unless a
+  // reply is scripted to. A client that is gone fails the write at once.
+  server_.set_write_timeout(60, 0);
   auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
   server_.Get(".*", dispatch);
   server_.Post(".*", dispatch);
