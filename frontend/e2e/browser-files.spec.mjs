@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { artifactPath, noticeShown, withPage } from './harness.mjs'
+import { artifactPath, noticeShown, openedTab, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook, reenterBook } from './open-book.mjs'
 
@@ -202,16 +202,6 @@ test(
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),
 )
-
-/** Clicks with `click` and answers the tab it opened, checked to have no way back to this page. */
-async function openedTab(context, click) {
-  const [tab] = await Promise.all([context.waitForEvent('page'), click()])
-  await tab.waitForLoadState('domcontentloaded')
-  assert.equal(await tab.evaluate(() => window.opener), null)
-  const url = tab.url()
-  await tab.close()
-  return url
-}
 
 test(
   'every link opens its address in a new tab of the browser',

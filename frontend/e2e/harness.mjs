@@ -1,6 +1,7 @@
 // Helpers for the browser tests: start orlu-psi-serve, drive Debian's
 // headless Chromium through playwright-core, keep a screenshot when a test
 // fails.
+import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -282,6 +283,16 @@ export async function animationsDone(page) {
       .getAnimations()
       .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity),
   )
+}
+
+/** Clicks with `click` and answers the address of the tab it opened, checked to have no way back to this page. */
+export async function openedTab(context, click) {
+  const [tab] = await Promise.all([context.waitForEvent('page'), click()])
+  await tab.waitForLoadState('domcontentloaded')
+  assert.equal(await tab.evaluate(() => window.opener), null)
+  const url = tab.url()
+  await tab.close()
+  return url
 }
 
 export function artifactPath(name) {

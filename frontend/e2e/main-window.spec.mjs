@@ -1,6 +1,6 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { animationsDone, artifactPath, withPage } from './harness.mjs'
+import { animationsDone, artifactPath, openedTab, withPage } from './harness.mjs'
 import { serveWithFakeCloud } from './fake-cloud.mjs'
 import { enterNewBook } from './open-book.mjs'
 
@@ -29,16 +29,6 @@ const tabKeys = (page) =>
     .evaluateAll((tabs) => tabs.map((tab) => tab.dataset.testid.slice(4)))
 const activeTab = (page) =>
   page.locator('[data-testid="tab-bar"] .tab--active').evaluate((tab) => tab.dataset.testid.slice(4))
-/** Clicks with `click` and answers the address of the tab it opened (with no way back to this page). */
-async function openedTab(context, click) {
-  const [tab] = await Promise.all([context.waitForEvent('page'), click()])
-  await tab.waitForLoadState('domcontentloaded')
-  assert.equal(await tab.evaluate(() => window.opener), null)
-  const url = tab.url()
-  await tab.close()
-  return url
-}
-
 test(
   'the main window: rail, update strip, banner, tabs and the pages they open',
   withPage(async ({ page, context, pageErrors }) => {

@@ -37,6 +37,21 @@ async function productId(page, name) {
   return (await ok(page, 'PsiListProducts', name)).find((p) => p.name === name).id
 }
 
+/** The book's default warehouse, made first when the book has none. */
+async function defaultWarehouse(page) {
+  if ((await ok(page, 'PsiListWarehouses')).length === 0)
+    await ok(page, 'PsiSaveWarehouse', {
+      name: '一号仓',
+      address: '',
+      manager: '',
+      remark: '',
+      is_default: 1,
+      status: 1,
+    })
+  const warehouses = await ok(page, 'PsiListWarehouses')
+  return warehouses.find((w) => w.is_default === 1) ?? warehouses[0]
+}
+
 test(
   'a product with an extra unit goes to the recycle bin and back; the category filter takes subcategories',
   withPage(async ({ page, pageErrors }) => {
@@ -268,17 +283,7 @@ test(
     const stocked = { 矿泉水: 10, 方便面: 5 }
     for (const name of Object.keys(stocked))
       await ok(page, 'PsiSaveProduct', { name, unit: '件', purchase_price: 2, status: 1, track_stock: 1 })
-    if ((await ok(page, 'PsiListWarehouses')).length === 0)
-      await ok(page, 'PsiSaveWarehouse', {
-        name: '一号仓',
-        address: '',
-        manager: '',
-        remark: '',
-        is_default: 1,
-        status: 1,
-      })
-    const warehouses = await ok(page, 'PsiListWarehouses')
-    const main = warehouses.find((w) => w.is_default === 1) ?? warehouses[0]
+    const main = await defaultWarehouse(page)
     const ids = {}
     for (const [name, quantity] of Object.entries(stocked)) {
       ids[name] = await productId(page, name)
@@ -346,17 +351,7 @@ test(
     await ok(page, 'PsiSaveProduct', { name: '方便面', unit: '包', purchase_price: 3, status: 1, track_stock: 1 })
     const water = await productId(page, '矿泉水')
     const noodles = await productId(page, '方便面')
-    if ((await ok(page, 'PsiListWarehouses')).length === 0)
-      await ok(page, 'PsiSaveWarehouse', {
-        name: '一号仓',
-        address: '',
-        manager: '',
-        remark: '',
-        is_default: 1,
-        status: 1,
-      })
-    const warehouses = await ok(page, 'PsiListWarehouses')
-    const main = warehouses.find((w) => w.is_default === 1) ?? warehouses[0]
+    const main = await defaultWarehouse(page)
     await ok(page, 'PsiSaveWarehouse', {
       name: '二号仓',
       address: '',
