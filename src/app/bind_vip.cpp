@@ -34,10 +34,10 @@ std::string vip_member_import_summary(const pos::PsiVipMemberImport& done) {
   return summary;
 }
 
-// "当前账套无旧储值卡数据" when the book has no old card table, "没有待迁移的活跃
-// 储值卡" when no card waits, else "已迁移 M/N 张储值卡" with the cards moved
-// and the cards found, then "，失败示例：" and the first card's failure when
-// one failed.
+// "当前账套无旧储值卡数据" when the book has no old card table,
+// "没有待迁移的活跃储值卡" when no card waits, else "已迁移 M/N 张储值卡" with
+// the cards moved and the cards found, then "，失败示例：" and the first
+// card's failure when one failed.
 std::string vip_card_migration_message(const pos::PsiVipCardMigration& run) {
   if (!run.has_old_cards) return "当前账套无旧储值卡数据";
   if (run.total == 0) return "没有待迁移的活跃储值卡";

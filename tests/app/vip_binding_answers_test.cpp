@@ -84,6 +84,9 @@ TEST_F(VipBindingAnswers, SignedInMessagesCountWhatWasDone) {
             Json({{"success", true}, {"message", "已迁移 1/2 张储值卡，失败示例：卡 C2 对应会员 #9999 不存在"}}));
   EXPECT_EQ(call("PsiMigrateMemberCards", Json::array()),
             Json({{"success", false}, {"message", "已迁移 0/1 张储值卡，失败示例：卡 C2 对应会员 #9999 不存在"}}));
+  exec("INSERT INTO vip_member (id, member_no, name) VALUES (9999, 'M-9999', '戊')");
+  EXPECT_EQ(call("PsiMigrateMemberCards", Json::array()),
+            Json({{"success", true}, {"message", "已迁移 1/1 张储值卡"}}));
 
   // Changes without a value answer an empty message.
   const std::int64_t level = exec("INSERT INTO vip_level (name) VALUES ('临时')");
