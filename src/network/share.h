@@ -51,8 +51,9 @@ Json shared_order_payload(const Json& order);
 [[nodiscard]] Result<ShareLink> share_sales_order(std::int64_t order_id, const std::string& passcode);
 [[nodiscard]] Result<ShareLink> share_purchase_order(std::int64_t order_id, const std::string& passcode);
 // A quote from a bill-of-materials template ("模板不存在"). A book without
-// the digital-products module has none to share ("当前账套未启用3C数码行业
-// 插件，无法分享装机单据"); a failed read answers the database's own text.
+// the digital-products module has none to share:
+// "当前账套未启用3C数码行业插件，无法分享装机单据". A failed read answers
+// the database's own text, without the lead user_text gives it.
 [[nodiscard]] Result<ShareLink> share_bom_quote(std::int64_t template_id, const std::string& passcode);
 // The confirmation of an assembly order ("组装单不存在"); refused and failed
 // as a quote is.
