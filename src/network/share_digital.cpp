@@ -37,7 +37,7 @@ Json quote_payload(std::string order_no, std::string order_date, double total_am
 constexpr const char* kNoDigitalModule = "当前账套未启用3C数码行业插件，无法分享装机单据";
 
 // A failed read is told by the database's own text alone.
-std::unexpected<Error> read_failure(const Error& e) { return fail(ErrorKind::storage, e.message); }
+std::unexpected<Error> read_failure(const Error& e) { return fail(ErrorKind::storage, e.message, e.detail); }
 
 bool digital_table(db::Queryer& db, const char* table) {
   auto found = db::has_row(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table});

@@ -292,6 +292,11 @@ TEST_F(DigitalShareTest, EachRefusalHasItsKind) {
   expect(share_bom_quote(1, ""), ErrorKind::not_found, "模板不存在");
   expect(share_assembly_confirm(1, ""), ErrorKind::not_found, "组装单不存在");
   expect(share_statement("", ""), ErrorKind::invalid_input, "往来单位不能为空");
+  // A failed read answers the database's own text, as the share answer always did.
+  const std::int64_t tpl = exec("INSERT INTO bom_template (name) VALUES ('办公')");
+  exec("DROP TABLE bom_template_item");
+  expect(share_bom_quote(tpl, ""), ErrorKind::storage, "no such table: bom_template_item");
+  EXPECT_EQ(quote_answer(tpl, ""), (Json{{"success", false}, {"message", "no such table: bom_template_item"}}));
   expect(revoke_share(99), ErrorKind::remote, "分享不存在");
   cloud_.script("/api/share/create", testing::FakeReply::refuse("分享次数已达上限"));
   expect(share_sales_order(order, ""), ErrorKind::remote, "分享次数已达上限");
