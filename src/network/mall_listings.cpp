@@ -104,10 +104,6 @@ Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_
   return mall_request("PATCH", listing_path(listing_id) + "/stock", &body);
 }
 
-PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id) {
-  return cloud::service_reply_answer(mall_push_stock(listing_id, product_id));
-}
-
 Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id) {
   return mall_request("POST", listing_path(listing_id) + "/offline");
 }

@@ -252,10 +252,6 @@ Result<cloud::ServiceReply> mall_confirm_order(const std::string& order_no) {
   return reply;
 }
 
-PsiResult PsiMallConfirmOrder(const std::string& order_no) {
-  return cloud::service_reply_answer(mall_confirm_order(order_no));
-}
-
 Result<cloud::ServiceReply> mall_ship_order(const std::string& order_no) {
   MallOrderGuard guard(order_no);
   auto step = begin_step(order_no);
