@@ -47,7 +47,7 @@ class BackupBindings : public testing::BookRegistryTest {
 
 TEST_F(BackupBindings, BackupRestoreAndRestoreAsNewThroughTheWindowDialogs) {
   auto book = create("华联");
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(books::open_book(data_dir(), book.id, ""));
   exec("CREATE TABLE probe AS SELECT 'backed up' AS x");
   const fs::path copy = tmp_dir() / "copy.db";
   EXPECT_EQ(call("PsiBackupTenant", copy)["message"], "备份成功: " + copy.string());

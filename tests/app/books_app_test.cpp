@@ -71,8 +71,8 @@ TEST_F(BooksApp, PosWindowOpensItsBookAndShutdownSealsItBack) {
   App main_window(AppOptions{});
   start(main_window);
   fs::path data = main_window.dataDirPath();
-  ASSERT_TRUE(books::PsiCreateTenant(data, {"甲", ""}).success);
-  ASSERT_TRUE(books::PsiCreateTenant(data, {"乙", ""}).success);
+  ASSERT_TRUE(books::create_named_book(data, {"甲", ""}));
+  ASSERT_TRUE(books::create_named_book(data, {"乙", ""}));
 
   App pos(AppOptions{2});
   pos.initDataDir();
@@ -90,23 +90,23 @@ TEST_F(BooksApp, PosWindowOpensItsBookAndShutdownSealsItBack) {
   EXPECT_EQ(books::psiCurrentTenantID(), 0);
 
   // A sealed book open at shut-down is sealed back with its latest data.
-  ASSERT_TRUE(books::PsiOpenTenant(data, 1, "").success);
+  ASSERT_TRUE(books::open_book(data, 1, ""));
   ASSERT_TRUE(books::psiCloseCurrentDB());
   seal(1, "口令1234");
-  ASSERT_TRUE(books::PsiOpenTenant(data, 1, "口令1234").success);
+  ASSERT_TRUE(books::open_book(data, 1, "口令1234"));
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
   main_window.shutdown();
   EXPECT_EQ(books::psiCurrentTenantID(), 0);
   EXPECT_TRUE(temp_files().empty());
-  ASSERT_TRUE(books::PsiOpenTenant(data, 1, "口令1234").success);
+  ASSERT_TRUE(books::open_book(data, 1, "口令1234"));
   EXPECT_EQ(units(), "封存后");
 }
 
 TEST_F(BooksApp, MovingTheDataFolderClosesTheBook) {
   App app(AppOptions{});
   start(app);
-  ASSERT_TRUE(books::PsiCreateTenant(app.dataDirPath(), {"甲", ""}).success);
-  ASSERT_TRUE(books::PsiOpenTenant(app.dataDirPath(), 1, "").success);
+  ASSERT_TRUE(books::create_named_book(app.dataDirPath(), {"甲", ""}));
+  ASSERT_TRUE(books::open_book(app.dataDirPath(), 1, ""));
   fs::path chosen = root() / "disk2";
   fs::create_directories(chosen);
   dialogs_.push_answer({chosen.string()});
@@ -116,7 +116,7 @@ TEST_F(BooksApp, MovingTheDataFolderClosesTheBook) {
   ASSERT_TRUE(moved.success) << moved.message;
   EXPECT_EQ(books::psiCurrentTenantID(), 0);
   EXPECT_TRUE(fs::exists(chosen / "ORLU" / "psi" / "tenants" / "001_甲.db"));
-  EXPECT_TRUE(books::PsiOpenTenant(app.dataDirPath(), 1, "").success);
+  EXPECT_TRUE(books::open_book(app.dataDirPath(), 1, ""));
   app.shutdown();
 }
 
