@@ -39,7 +39,9 @@ struct NewBook {
 };
 // Makes the book's file at the next free number and appends its entry to the
 // registry; the book is not opened. Failures: the registry's reading,
-// "创建数据库失败: %v" (the new file removed), "保存配置失败: %v".
+// "创建数据库失败: " with the reason no file could be claimed or made (a
+// new file is removed again), "保存配置失败: " with the registry's write
+// error.
 [[nodiscard]] Result<PsiTenantMeta> create_book(const std::filesystem::path& data_dir, const NewBook& book);
 
 // The registry's books, each with `missing` for an absent file, and the
@@ -101,14 +103,15 @@ struct RenamedBook {
 
 // Creates the empty file of a new book in the books folder `dir` at the
 // first number from `first_id` on that the registry does not list and whose
-// file ("%03d_<cleaned name>.db") does not exist yet; answers the number and
+// file ("<number, three digits at least>_<cleaned name>.db", 001_华东.db)
+// does not exist yet; answers the number and
 // the path. A file that is already there is left alone. The caller holds
 // psiLockConfig from the reading of `cfg` to register_new_book.
 [[nodiscard]] Result<std::pair<std::int64_t, std::filesystem::path>> claim_new_book_file(
     const PsiTenantsConfig& cfg, const std::filesystem::path& dir, std::int64_t first_id, const std::string& name);
 // Appends the entry of a new book, whose file `path` was claimed with the
 // number `id`, to the registry `cfg` and writes the registry. Failure:
-// "保存配置失败: %v".
+// "保存配置失败: " with the registry's write error.
 [[nodiscard]] Result<PsiTenantMeta> register_new_book(const std::filesystem::path& data_dir, PsiTenantsConfig& cfg,
                                                       std::int64_t id, const std::filesystem::path& path,
                                                       const NewBook& book);

@@ -18,8 +18,9 @@ namespace orlu::books {
 // Saves a consistent snapshot of the open book where the user chooses,
 // sealed under the book's key for a sealed book, so that it holds every
 // change committed so far; answers the chosen path. The book stays open.
-// Failures: "请先打开账套", "当前账套信息不存在", "已取消", "对话框错误: %v",
-// "备份失败: %v".
+// Failures: "请先打开账套", "当前账套信息不存在", "已取消", "对话框错误: "
+// with the dialog's own text ("窗口尚未就绪" without dialogs), and "备份失败: "
+// with the reason the copy could not be written.
 [[nodiscard]] Result<std::filesystem::path> backup_book(const std::filesystem::path& data_dir,
                                                         platform::Dialogs* dialogs);
 
@@ -27,13 +28,16 @@ namespace orlu::books {
 // without a password. The chosen file must be a book database of this
 // program (for a sealed book: unseal under the open book's key) before the
 // book is touched; the stored file is then replaced in one rename. Failures:
-// as the backup's, "恢复失败: %v", and "恢复后打开失败: %s" (no book open; a
-// sealed book asks for its password).
+// as the backup's, "恢复失败: " with the reason the file was refused or could
+// not replace the book, and "恢复后打开失败: " with the opening's own text (no
+// book open; a sealed book asks for its password).
 [[nodiscard]] Status restore_book(const std::filesystem::path& data_dir, platform::Dialogs* dialogs);
 
 // Registers a backup the user chooses as a new book, not opened, and answers
-// its registry entry. Failures: "已取消", "对话框错误: %v", "所选文件无效",
-// kNotRestorable, "还原失败: %v", "保存配置失败: %v".
+// its registry entry. Failures: "已取消", "对话框错误: " with the dialog's own
+// text, "所选文件无效", kNotRestorable, "还原失败: " with the reason the file
+// could not be copied in or given a number, and "保存配置失败: " with the
+// registry's write error.
 [[nodiscard]] Result<PsiTenantMeta> restore_as_new_book(const std::filesystem::path& data_dir,
                                                         platform::Dialogs* dialogs);
 
