@@ -40,8 +40,8 @@ fs::path open_fuzz_book(const std::string& name, bool sample_data) {
   auto opened = books::open_book(data, made->id, "");
   need(opened.has_value(), "open: " + (opened ? std::string() : books::opening_failure_text(opened.error())));
   if (sample_data) {
-    PsiResult sample = core::PsiGenerateTestData(true);
-    need(sample.success, "sample data: " + sample.message);
+    auto sample = core::generate_test_data(true);
+    need(sample.has_value(), "sample data: " + (sample ? std::string() : user_text(sample.error())));
   }
   std::fprintf(stderr, "fuzz book in %s\n", root.c_str());
   return data;
