@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!kLeftOut.contains(n)) w.names.push_back(n);
   }
   std::sort(w.names.begin(), w.names.end());
-  if (!orlu::books::PsiOpenTenant(w.data, 1, "").success) std::abort();
+  if (!orlu::books::open_book(w.data, 1, "")) std::abort();
   return 0;
 }
 
@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_answer(name, out);
   orlu::fuzz::check_book_every(200);
   // An operation that closed the book (opening one that fails, say) leaves the sample book to open again.
-  if (!orlu::books::current_book_ref().db) (void)orlu::books::PsiOpenTenant(w.data, 1, "");
+  if (!orlu::books::current_book_ref().db) (void)orlu::books::open_book(w.data, 1, "");
   return 0;
 }

@@ -35,13 +35,13 @@ fs::path open_fuzz_book(const std::string& name, bool sample_data) {
   ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
   ::setenv("VELMORA_AUTH_URL", "http://127.0.0.1:9", 1);
   const fs::path data = root / "data";
-  PsiResult made = books::PsiCreateTenant(data, {"模糊测试", ""});
-  need(made.success, "create: " + made.message);
-  PsiResult opened = books::PsiOpenTenant(data, made.data.value("id", std::int64_t{0}), "");
-  need(opened.success, "open: " + opened.message);
+  auto made = books::create_named_book(data, {"模糊测试", ""});
+  need(made.has_value(), "create: " + (made ? std::string() : user_text(made.error())));
+  auto opened = books::open_book(data, made->id, "");
+  need(opened.has_value(), "open: " + (opened ? std::string() : books::opening_failure_text(opened.error())));
   if (sample_data) {
-    PsiResult sample = core::PsiGenerateTestData(true);
-    need(sample.success, "sample data: " + sample.message);
+    auto sample = core::generate_test_data(true);
+    need(sample.has_value(), "sample data: " + (sample ? std::string() : user_text(sample.error())));
   }
   std::fprintf(stderr, "fuzz book in %s\n", root.c_str());
   return data;

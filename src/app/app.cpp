@@ -126,7 +126,7 @@ PsiStartupMode App::PsiGetStartupMode() {
 }
 
 void App::open_pos_book(std::int64_t tenant_id) {
-  if (books::psiCurrentTenantID() == 0) (void)books::PsiOpenTenant(dataDirPath(), tenant_id, "");
+  if (books::psiCurrentTenantID() == 0) (void)books::open_book(dataDirPath(), tenant_id, "");
 }
 
 std::optional<Json> App::registry_entry(std::int64_t tenant_id) {

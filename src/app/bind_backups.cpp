@@ -1,9 +1,20 @@
 // Manual backups and restores of account books, and the automatic backups.
+#include <fmt/format.h>
+
 #include "app/bindings.h"
 #include "books/auto_backup.h"
 #include "books/manual_backup.h"
 
 namespace orlu {
+
+namespace {
+
+// "备份成功: " and the path written; the answer has no data.
+std::string backup_message(const std::filesystem::path& written) {
+  return fmt::format("备份成功: {}", written.string());
+}
+
+}  // namespace
 
 void register_backup_bindings(App& app, BindingTable& t) {
   using namespace books;

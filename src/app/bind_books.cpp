@@ -9,6 +9,47 @@
 
 namespace orlu {
 
+namespace {
+
+using books::ClaimOutcome;
+using books::OpenOutcome;
+using books::PasswordCheck;
+using books::PsiTenantMeta;
+using books::RenamedBook;
+
+// "账套已打开" with the entry; a claimed book's refusal has data =
+// {locked: true, owner}.
+PsiResult opening_answer(const OpenOutcome& opened) {
+  if (opened) return PsiResult::ok("账套已打开", Json(*opened));
+  PsiResult r = PsiResult::failure(opened.error().error);
+  if (opened.error().claimed_by) r.data = Json{{"locked", true}, {"owner", *opened.error().claimed_by}};
+  return r;
+}
+
+// "重命名成功" or "名称未变更"; the answer's data are the entry.
+std::string renaming_message(const RenamedBook& renamed) { return renamed.changed ? "重命名成功" : "名称未变更"; }
+
+PsiTenantMeta renamed_entry(const RenamedBook& renamed) { return renamed.entry; }
+
+// "验证通过" or "无需密码"; the answer has no data.
+std::string password_check_message(const PasswordCheck& checked) {
+  return checked == PasswordCheck::passed ? "验证通过" : "无需密码";
+}
+
+// "账套已认领并加密" with the updated entry, or "该账套已归属于你"; a refusal
+// for want of a password has data = {need_password: true}.
+PsiResult claim_answer(const ClaimOutcome& claimed) {
+  if (!claimed) {
+    PsiResult r = PsiResult::failure(claimed.error().error);
+    if (claimed.error().need_password) r.data = Json{{"need_password", true}};
+    return r;
+  }
+  if (!*claimed) return PsiResult::ok("该账套已归属于你");
+  return PsiResult::ok("账套已认领并加密", Json(**claimed));
+}
+
+}  // namespace
+
 void register_books_bindings(App& app, BindingTable& t) {
   using namespace books;
   t.bind("PsiListTenants", [&app] { return list_books(app.dataDirPath()); });
@@ -47,7 +88,8 @@ void register_books_bindings(App& app, BindingTable& t) {
   // The password and the flag are never kept.
   t.bind("PsiSaveRememberedPassword",
          [&app](std::int64_t id, std::string, bool) { return forget_remembered_password(app.dataDirPath(), id); });
-  t.bind("PsiGetRememberedPassword", [](std::int64_t) { return PsiGetRememberedPassword(); });
+  // No password is ever remembered: data = "".
+  t.bind("PsiGetRememberedPassword", [](std::int64_t) { return PsiResult::ok("", ""); });
 
   t.bind("PsiClaimTenant", [&app](std::int64_t id, std::string password) {
     return claim_answer(claim_book(app.dataDirPath(), id, password));

@@ -25,9 +25,11 @@ std::filesystem::path psiAutoBackupsDir(const std::filesystem::path& data_dir);
 
 // One snapshot of the open book, then pruning of its folder (a pruning
 // failure goes to `log` only). Does nothing when no book is open. Failures:
-// the registry's, "当前账套信息不存在", "创建备份目录失败: %w",
-// "快照目标已存在: %s", "生成数据库快照失败: %w", "加密备份失败: %w",
-// "保存备份失败: %w". A sealed book's plain snapshot never enters the
+// the registry's, "当前账套信息不存在", "创建备份目录失败: " with the disk's
+// error, "快照目标已存在: " with the path already taken, those of the
+// snapshot ("生成数据库快照失败: ...", "加密备份失败: ...", see
+// book_snapshot.h) and "保存备份失败: " with the error of the rename into
+// place. A sealed book's plain snapshot never enters the
 // backup folder: it lives in a private temporary file until it is sealed.
 [[nodiscard]] Status psiAutoLocalBackupOnce(const std::filesystem::path& data_dir, const platform::StderrLog& log);
 
@@ -62,7 +64,7 @@ class PeriodicTask {
 // Starts the process's automatic backup task (a second request while it
 // runs does nothing). `data_dir` is asked at each run, so that a moved data
 // folder is followed. Failures of a run go to the standard-error log as
-// "[backup] 自动本地备份失败: %v".
+// "[backup] 自动本地备份失败: " and the failure's text.
 void PsiStartAutoLocalBackup(std::function<std::filesystem::path()> data_dir,
                              std::chrono::milliseconds period = kAutoBackupPeriod);
 // Stops the task, waiting for a snapshot under way (shut-down).

@@ -30,7 +30,8 @@ std::filesystem::path side_file_path(const std::filesystem::path& stored);
 // could not be taken back out of the registry either, the side file and the
 // intent stay, so that the next opening finishes the change in the
 // direction the registry gives (book_file_change_pending then answers true).
-// Failures: the registry's, "保存配置失败: %v", "替换文件失败: %v".
+// Failures: the registry's, "保存配置失败: " with the registry's write error,
+// "替换文件失败: " with the rename's error.
 [[nodiscard]] Status replace_book_file(const std::filesystem::path& data_dir, std::int64_t id,
                                        const PsiTenantMeta& next);
 

@@ -316,8 +316,6 @@ Result<BookListing> list_books(const fs::path& data_dir) {
   return listing;
 }
 
-PsiResult PsiListTenants(const fs::path& data_dir) { return to_psi_result(list_books(data_dir)); }
-
 Result<PsiTenantMeta> create_book(const fs::path& data_dir, const NewBook& book) {
   // Held from choosing the number to registering the book, so that no other
   // process gives out the same number meanwhile.
@@ -362,10 +360,6 @@ Result<PsiTenantMeta> create_named_book(const fs::path& data_dir, const PsiCreat
   return create_book(data_dir, {req.company_name, req.industry_type.empty() ? "general" : req.industry_type});
 }
 
-PsiResult PsiCreateTenant(const fs::path& data_dir, const PsiCreateTenantReq& req) {
-  return to_psi_result(create_named_book(data_dir, req), "账套创建成功");
-}
-
 OpenOutcome open_book(const fs::path& data_dir, std::int64_t id, const std::string& password) {
   psiLog("[OpenTenant] 开始 id={}", id);
   TimedLog timed(fmt::format("[OpenTenant] 结束 id={}", id));
@@ -378,17 +372,6 @@ OpenOutcome open_book_with_key(const fs::path& data_dir, std::int64_t id, const 
 
 std::string opening_failure_text(const OpenFailure& failure) { return user_text(failure.error); }
 
-PsiResult opening_answer(const OpenOutcome& opened) {
-  if (opened) return PsiResult::ok("账套已打开", Json(*opened));
-  PsiResult r = PsiResult::failure(opened.error().error);
-  if (opened.error().claimed_by) r.data = Json{{"locked", true}, {"owner", *opened.error().claimed_by}};
-  return r;
-}
-
-PsiResult PsiOpenTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
-  return opening_answer(open_book(data_dir, id, password));
-}
-
 Result<PsiTenantMeta> current_book_entry(const fs::path& data_dir) {
   std::int64_t id = psiCurrentTenantID();
   if (id == 0) return fail("未打开账套");
@@ -397,16 +380,6 @@ Result<PsiTenantMeta> current_book_entry(const fs::path& data_dir) {
   const PsiTenantMeta* entry = cfg->find(id);
   if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
   return *entry;
-}
-
-PsiResult PsiCurrentTenant(const fs::path& data_dir) { return to_psi_result(current_book_entry(data_dir)); }
-
-std::string renaming_message(const RenamedBook& renamed) { return renamed.changed ? "重命名成功" : "名称未变更"; }
-
-PsiTenantMeta renamed_entry(const RenamedBook& renamed) { return renamed.entry; }
-
-PsiResult PsiRenameTenant(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {
-  return to_psi_result(rename_book(data_dir, id, new_name), &renaming_message, &renamed_entry);
 }
 
 Result<RenamedBook> rename_book(const fs::path& data_dir, std::int64_t id, const std::string& new_name) {
@@ -515,10 +488,6 @@ Status delete_book(const fs::path& data_dir, std::int64_t id) {
     return {};
   });
   return removed;
-}
-
-PsiResult PsiDeleteTenant(const fs::path& data_dir, std::int64_t id) {
-  return to_psi_result(delete_book(data_dir, id), "账套已删除");
 }
 
 Result<std::pair<std::int64_t, fs::path>> claim_new_book_file(const PsiTenantsConfig& cfg, const fs::path& dir,

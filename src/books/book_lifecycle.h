@@ -1,8 +1,8 @@
 #pragma once
 // Creating, listing, opening, closing, renaming and deleting account books.
-// Each operation answers a typed result with its own texts; the Psi* forms
-// give the interface's answer of each. `data_dir` is the data folder
-// (App::dataDirPath()).
+// Each operation answers a typed result whose refusals carry their own texts;
+// the interface's answers, with their success texts, are made where the
+// operations are bound. `data_dir` is the data folder (App::dataDirPath()).
 //
 // Opening brings the book up to date before it is published and then starts
 // the task set by set_after_open_task. A sealed book is worked on as a decrypted
@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "books/book_lock.h"
 #include "books/sealed_file.h"
 #include "books/tenant_registry.h"
@@ -39,7 +39,9 @@ struct NewBook {
 };
 // Makes the book's file at the next free number and appends its entry to the
 // registry; the book is not opened. Failures: the registry's reading,
-// "创建数据库失败: %v" (the new file removed), "保存配置失败: %v".
+// "创建数据库失败: " with the reason no file could be claimed or made (a
+// new file is removed again), "保存配置失败: " with the registry's write
+// error.
 [[nodiscard]] Result<PsiTenantMeta> create_book(const std::filesystem::path& data_dir, const NewBook& book);
 
 // The registry's books, each with `missing` for an absent file, and the
@@ -50,8 +52,6 @@ struct BookListing {
 };
 ORLU_JSON_FIELDS(BookListing, tenants, current_account_id)
 [[nodiscard]] Result<BookListing> list_books(const std::filesystem::path& data_dir);
-// data = the listing.
-PsiResult PsiListTenants(const std::filesystem::path& data_dir);
 
 // create_book for the interface's request: "公司名称不能为空" (invalid_input)
 // without a name; the industry "general" when none is given. The book is not
@@ -59,8 +59,6 @@ PsiResult PsiListTenants(const std::filesystem::path& data_dir);
 // takes the next free number.
 [[nodiscard]] Result<PsiTenantMeta> create_named_book(const std::filesystem::path& data_dir,
                                                       const PsiCreateTenantReq& req);
-// "账套创建成功", data = the new entry.
-PsiResult PsiCreateTenant(const std::filesystem::path& data_dir, const PsiCreateTenantReq& req);
 
 // Why an opening failed; for a book claimed by an account that cannot be
 // confirmed here, the owner's nickname too.
@@ -76,17 +74,11 @@ using OpenOutcome = std::expected<PsiTenantMeta, OpenFailure>;
 // open_book for a sealed book whose key is already known (it was open a
 // moment ago): the key stands in for the password. A plain book ignores it.
 [[nodiscard]] OpenOutcome open_book_with_key(const std::filesystem::path& data_dir, std::int64_t id, const Bytes& key);
-// "账套已打开", data = the entry; a claimed book's refusal has data =
-// {locked: true, owner}.
-PsiResult opening_answer(const OpenOutcome& opened);
-// The message of that answer for a failed opening.
+// The text a user reads of a failed opening.
 std::string opening_failure_text(const OpenFailure& failure);
-PsiResult PsiOpenTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
 
 // The open book's entry; "未打开账套" (refused) when none is open.
 [[nodiscard]] Result<PsiTenantMeta> current_book_entry(const std::filesystem::path& data_dir);
-// data = the open book's entry.
-PsiResult PsiCurrentTenant(const std::filesystem::path& data_dir);
 
 // A renamed book's entry; `changed` is false when the name stayed the same.
 struct RenamedBook {
@@ -98,16 +90,10 @@ struct RenamedBook {
 // kind conflict, and the book stays open).
 [[nodiscard]] Result<RenamedBook> rename_book(const std::filesystem::path& data_dir, std::int64_t id,
                                               const std::string& new_name);
-// "重命名成功" or "名称未变更"; the answer's data are the entry.
-std::string renaming_message(const RenamedBook& renamed);
-PsiTenantMeta renamed_entry(const RenamedBook& renamed);
-PsiResult PsiRenameTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& new_name);
 
 // Deletes book `id`, its file and working copy; the open book is closed first
 // when it is this one.
 [[nodiscard]] Status delete_book(const std::filesystem::path& data_dir, std::int64_t id);
-// "账套已删除".
-PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id);
 
 // Opens the book file `path` again after it moved or changed and publishes it
 // as book `id`, without migrations: a plain file when `key` is empty, else a
@@ -117,14 +103,15 @@ PsiResult PsiDeleteTenant(const std::filesystem::path& data_dir, std::int64_t id
 
 // Creates the empty file of a new book in the books folder `dir` at the
 // first number from `first_id` on that the registry does not list and whose
-// file ("%03d_<cleaned name>.db") does not exist yet; answers the number and
+// file ("<number, three digits at least>_<cleaned name>.db", 001_华东.db)
+// does not exist yet; answers the number and
 // the path. A file that is already there is left alone. The caller holds
 // psiLockConfig from the reading of `cfg` to register_new_book.
 [[nodiscard]] Result<std::pair<std::int64_t, std::filesystem::path>> claim_new_book_file(
     const PsiTenantsConfig& cfg, const std::filesystem::path& dir, std::int64_t first_id, const std::string& name);
 // Appends the entry of a new book, whose file `path` was claimed with the
 // number `id`, to the registry `cfg` and writes the registry. Failure:
-// "保存配置失败: %v".
+// "保存配置失败: " with the registry's write error.
 [[nodiscard]] Result<PsiTenantMeta> register_new_book(const std::filesystem::path& data_dir, PsiTenantsConfig& cfg,
                                                       std::int64_t id, const std::filesystem::path& path,
                                                       const NewBook& book);

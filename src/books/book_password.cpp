@@ -182,10 +182,6 @@ Status set_book_password(const fs::path& data_dir, const std::string& current, c
   return {};
 }
 
-PsiResult PsiSetTenantPassword(const fs::path& data_dir, const std::string& current, const std::string& new_password) {
-  return to_psi_result(set_book_password(data_dir, current, new_password), "账套密码已设置");
-}
-
 Status remove_book_password(const fs::path& data_dir, const std::string& current) {
   auto open = open_book_entry(data_dir);
   if (!open) return std::unexpected(open.error());
@@ -209,10 +205,6 @@ Status remove_book_password(const fs::path& data_dir, const std::string& current
   return {};
 }
 
-PsiResult PsiRemoveTenantPassword(const fs::path& data_dir, const std::string& current) {
-  return to_psi_result(remove_book_password(data_dir, current), "账套密码已移除");
-}
-
 Result<PasswordCheck> verify_book_password(const fs::path& data_dir, std::int64_t id, const std::string& password) {
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
@@ -227,24 +219,12 @@ Result<PasswordCheck> verify_book_password(const fs::path& data_dir, std::int64_
   return PasswordCheck::passed;
 }
 
-std::string password_check_message(const PasswordCheck& checked) {
-  return checked == PasswordCheck::passed ? "验证通过" : "无需密码";
-}
-
-PsiResult PsiVerifyTenantPassword(const fs::path& data_dir, std::int64_t id, const std::string& password) {
-  return to_psi_message(verify_book_password(data_dir, id, password), &password_check_message);
-}
-
 Result<bool> book_has_password(const fs::path& data_dir, std::int64_t id) {
   auto cfg = psiLoadConfig(data_dir);
   if (!cfg) return std::unexpected(cfg.error());
   const PsiTenantMeta* entry = cfg->find(id);
   if (entry == nullptr) return fail(ErrorKind::not_found, "账套不存在");
   return !entry_after_change(*entry).password_hash.empty();
-}
-
-PsiResult PsiCheckTenantHasPassword(const fs::path& data_dir, std::int64_t id) {
-  return to_psi_result(book_has_password(data_dir, id));
 }
 
 Status forget_remembered_password(const fs::path& data_dir, std::int64_t id) {
@@ -259,11 +239,5 @@ Status forget_remembered_password(const fs::path& data_dir, std::int64_t id) {
   }
   return {};
 }
-
-PsiResult PsiSaveRememberedPassword(const fs::path& data_dir, std::int64_t id) {
-  return to_psi_result(forget_remembered_password(data_dir, id));
-}
-
-PsiResult PsiGetRememberedPassword() { return PsiResult::ok("", ""); }
 
 }  // namespace orlu::books

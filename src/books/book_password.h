@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 
 namespace orlu::books {
 
@@ -32,32 +31,19 @@ bool book_password_matches(std::string_view password, const std::string& hash);
 // Sets the open book's password; `current` must match the one it has.
 [[nodiscard]] Status set_book_password(const std::filesystem::path& data_dir, const std::string& current,
                                        const std::string& new_password);
-// "账套密码已设置".
-PsiResult PsiSetTenantPassword(const std::filesystem::path& data_dir, const std::string& current,
-                               const std::string& new_password);
 
 // Removes the open book's password; `current` must match it.
 [[nodiscard]] Status remove_book_password(const std::filesystem::path& data_dir, const std::string& current);
-// "账套密码已移除".
-PsiResult PsiRemoveTenantPassword(const std::filesystem::path& data_dir, const std::string& current);
 
 // Whether `password` opens book `id`: not needed when it has none.
 enum class PasswordCheck { not_needed, passed };
 [[nodiscard]] Result<PasswordCheck> verify_book_password(const std::filesystem::path& data_dir, std::int64_t id,
                                                          const std::string& password);
-// "验证通过" or "无需密码" (the answer has no data).
-std::string password_check_message(const PasswordCheck& checked);
-PsiResult PsiVerifyTenantPassword(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
 
 // Whether book `id` has a password (after a change still under way).
 [[nodiscard]] Result<bool> book_has_password(const std::filesystem::path& data_dir, std::int64_t id);
-// data = that flag.
-PsiResult PsiCheckTenantHasPassword(const std::filesystem::path& data_dir, std::int64_t id);
 
 // Clears a password an older program remembered for book `id`.
 [[nodiscard]] Status forget_remembered_password(const std::filesystem::path& data_dir, std::int64_t id);
-PsiResult PsiSaveRememberedPassword(const std::filesystem::path& data_dir, std::int64_t id);
-// data = "": no password is ever remembered.
-PsiResult PsiGetRememberedPassword();
 
 }  // namespace orlu::books

@@ -33,8 +33,10 @@ void install_schema_extensions(std::vector<SchemaExtension> extensions);
 // Creates the database of a new book at `path`: the core tables with their
 // first rows and seeds, then each extension's creation (the membership
 // tables; the schema, migrations and seeds of the industry module).
-// Failures: "打开数据库失败: %w", "执行DDL失败 [%s...]: %w", and the first
-// extension's ("行业DDL失败 [%s...]: %w", "行业初始数据失败: %w"). The
+// Failures: "打开数据库失败: " with the database's error; for a statement
+// that fails, "执行DDL失败 [" with its first 60 bytes, "...]: " and the
+// database's error; and the first extension's (the industry tables'
+// "行业DDL失败 [...]: ..." and "行业初始数据失败: ..." in the same form). The
 // database is closed on every way out; the caller removes the file after a
 // failure.
 [[nodiscard]] Status psiInitDatabase(const std::string& path, const std::string& company_name,

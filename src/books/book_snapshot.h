@@ -20,13 +20,16 @@ std::string backup_stamp(SystemTime t);
 // Writes a consistent copy of the live database `db` to `target` with
 // "VACUUM INTO", as of one read transaction, while others may be writing,
 // and flushes it to the disk. `target` must not exist, or be an empty file
-// (a private temporary file made for it). Failures: "快照目标已存在: %s",
-// "生成数据库快照失败: %w".
+// (a private temporary file made for it). Failures: "快照目标已存在: " with
+// the target's path, "生成数据库快照失败: " with the database's or the disk's
+// error.
 [[nodiscard]] Status sqliteSnapshot(db::Queryer& db, const std::filesystem::path& target);
 
 // A snapshot of `db` sealed under `key` into `target` (replaced whole). The
 // plain snapshot lives only in a private temporary file, removed on every
-// way out. Failures: those of sqliteSnapshot, or "加密备份失败: %w".
+// way out. Failures: those of sqliteSnapshot ("生成数据库快照失败: " also when
+// the temporary file cannot be made), or "加密备份失败: " with the reason the
+// sealed copy could not be written or put in place.
 [[nodiscard]] Status sealed_snapshot(db::Queryer& db, std::span<const std::uint8_t> key,
                                      const std::filesystem::path& target);
 

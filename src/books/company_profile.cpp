@@ -39,10 +39,4 @@ Status save_company_info(const PsiCompanyInfo& info) {
   return {};
 }
 
-PsiResult PsiGetCompanyInfo() { return to_psi_result(company_info()); }
-
-PsiResult PsiSaveCompanyInfo(const PsiCompanyInfo& info) {
-  return to_psi_result(save_company_info(info), "企业信息已保存");
-}
-
 }  // namespace orlu::books

@@ -3,8 +3,8 @@
 // `tenant_info`. The registry's book name does not follow it.
 #include <string>
 
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 
 namespace orlu::books {
 
@@ -28,12 +28,8 @@ ORLU_JSON_FIELDS(PsiCompanyInfo, company_name, address, phone, contact, license_
 // cannot be read.
 [[nodiscard]] Result<PsiCompanyInfo> company_info();
 // Saves the open book's profile, making the row when the book has none.
-// Failure: "保存失败: %v" (storage).
+// Failures: psiGetDB's without an open book, "保存失败: " with the database's
+// error (storage).
 [[nodiscard]] Status save_company_info(const PsiCompanyInfo& info);
-
-// data = the profile.
-PsiResult PsiGetCompanyInfo();
-// "企业信息已保存".
-PsiResult PsiSaveCompanyInfo(const PsiCompanyInfo& info);
 
 }  // namespace orlu::books

@@ -97,7 +97,7 @@ bool open_book_seals_into(const std::filesystem::path& file);
 
 // Closes the open book: the handle is closed; a sealed book's working copy is
 // sealed back into its stored file and removed with its record. When that
-// sealing fails, "[psi-enc] 重新加密失败: %v" goes to standard output, the
+// sealing fails, "[psi-enc] 重新加密失败: " and its text go to standard output, the
 // stored file keeps its earlier content, the book stays open on its working
 // copy (0600, still recorded) and the failure is the answer. Closing when
 // nothing is open does nothing. The industry is kept.

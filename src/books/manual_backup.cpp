@@ -122,12 +122,6 @@ Result<fs::path> backup_book(const fs::path& data_dir, platform::Dialogs* dialog
   return target;
 }
 
-std::string backup_message(const fs::path& written) { return fmt::format("备份成功: {}", written.string()); }
-
-PsiResult PsiBackupTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
-  return to_psi_message(backup_book(data_dir, dialogs), &backup_message);
-}
-
 Status restore_book(const fs::path& data_dir, platform::Dialogs* dialogs) {
   auto book = the_open_book(data_dir);
   if (!book) return std::unexpected(book.error());
@@ -162,10 +156,6 @@ Status restore_book(const fs::path& data_dir, platform::Dialogs* dialogs) {
   if (!reopened) return fail(reopened.error().error.kind, "恢复后打开失败: " + opening_failure_text(reopened.error()));
   (void)seal_back_open_book();
   return {};
-}
-
-PsiResult PsiRestoreTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
-  return to_psi_result(restore_book(data_dir, dialogs), "恢复成功，数据已替换为备份版本");
 }
 
 Result<PsiTenantMeta> restore_as_new_book(const fs::path& data_dir, platform::Dialogs* dialogs) {
@@ -208,10 +198,6 @@ Result<PsiTenantMeta> restore_as_new_book(const fs::path& data_dir, platform::Di
 
   placed.release();  // a failed registry write leaves the file unlisted, as a failed creation does
   return register_new_book(data_dir, *cfg, id, path, {name, "", false});
-}
-
-PsiResult PsiRestoreAsNewTenant(const fs::path& data_dir, platform::Dialogs* dialogs) {
-  return to_psi_result(restore_as_new_book(data_dir, dialogs), "账套还原成功");
 }
 
 }  // namespace orlu::books

@@ -24,7 +24,8 @@ inline constexpr std::size_t kNonceSize = 12;
 inline constexpr std::size_t kTagSize = 16;
 inline constexpr int kKeyIterations = 100'000;
 
-// 32 bytes from the cryptographic random source ("生成盐值失败: %w").
+// 32 bytes from the cryptographic random source; failure: "生成盐值失败: "
+// with OpenSSL's error text.
 [[nodiscard]] Result<Bytes> generateSalt();
 
 // The sealing key of a book password and salt.

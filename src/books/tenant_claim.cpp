@@ -264,20 +264,6 @@ ClaimOutcome claim_book(const fs::path& data_dir, std::int64_t id, const std::st
   return ClaimOutcome(now ? *now : next);
 }
 
-PsiResult claim_answer(const ClaimOutcome& claimed) {
-  if (!claimed) {
-    PsiResult r = PsiResult::failure(claimed.error().error);
-    if (claimed.error().need_password) r.data = Json{{"need_password", true}};
-    return r;
-  }
-  if (!*claimed) return PsiResult::ok("该账套已归属于你");
-  return PsiResult::ok("账套已认领并加密", Json(**claimed));
-}
-
-PsiResult PsiClaimTenant(const fs::path& data_dir, std::int64_t id, const std::string& password) {
-  return claim_answer(claim_book(data_dir, id, password));
-}
-
 Status release_book_claim(const fs::path& data_dir, std::int64_t id, const std::string& password) {
   auto account = signed_in();
   if (!account) return std::unexpected(account.error());
@@ -349,10 +335,6 @@ Status release_book_claim(const fs::path& data_dir, std::int64_t id, const std::
   return {};
 }
 
-PsiResult PsiReleaseTenantClaim(const fs::path& data_dir, std::int64_t id, const std::string& password) {
-  return to_psi_result(release_book_claim(data_dir, id, password), "账套已释放并解密");
-}
-
 void to_json(Json& j, const CurrentAccount& a) {
   j = Json{{"account_id", a.account_id}};
   if (!a.signed_in) return;
@@ -366,7 +348,5 @@ Result<CurrentAccount> current_account() {
   const cloud::AuthUser& user = account->user;
   return CurrentAccount{user.id, user.nick_name, user.phone, true};
 }
-
-PsiResult PsiGetCurrentAccountID() { return to_psi_result(current_account()); }
 
 }  // namespace orlu::books

@@ -19,7 +19,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "books/tenant_registry.h"
 
 namespace orlu::books {
@@ -55,17 +54,11 @@ using ClaimOutcome = std::expected<std::optional<PsiTenantMeta>, ClaimFailure>;
 // book password `password`.
 [[nodiscard]] ClaimOutcome claim_book(const std::filesystem::path& data_dir, std::int64_t id,
                                       const std::string& password);
-// "账套已认领并加密" with the updated entry, or "该账套已归属于你"; a refusal
-// for want of a password has data = {need_password: true}.
-PsiResult claim_answer(const ClaimOutcome& claimed);
-PsiResult PsiClaimTenant(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
 
 // Releases the claim of book `id` and makes its file plain again.
 // `password` is needed only for a sealed book.
 [[nodiscard]] Status release_book_claim(const std::filesystem::path& data_dir, std::int64_t id,
                                         const std::string& password);
-// "账套已释放并解密".
-PsiResult PsiReleaseTenantClaim(const std::filesystem::path& data_dir, std::int64_t id, const std::string& password);
 
 // The signed-in account: {account_id, nickname, phone}, or {account_id: 0}
 // when none is signed in.
@@ -78,6 +71,5 @@ struct CurrentAccount {
 void to_json(Json& j, const CurrentAccount& a);
 // Never fails.
 [[nodiscard]] Result<CurrentAccount> current_account();
-PsiResult PsiGetCurrentAccountID();
 
 }  // namespace orlu::books

@@ -63,7 +63,8 @@ std::filesystem::path psiTenantsDir(const std::filesystem::path& data_dir);
 std::filesystem::path book_file_path(const std::filesystem::path& data_dir, const PsiTenantMeta& entry);
 
 // Reads the registry; a missing file is an empty one. Failures:
-// "读取 psi/tenants.json 失败: %w", "解析 psi/tenants.json 失败: %w".
+// "读取 psi/tenants.json 失败: " with the disk's error and
+// "解析 psi/tenants.json 失败: " with the JSON reader's.
 [[nodiscard]] Result<PsiTenantsConfig> psiLoadConfig(const std::filesystem::path& data_dir);
 // Writes the registry whole (indented by two blanks, 0644), making "psi"
 // when missing. Failure: the reason.
@@ -77,7 +78,7 @@ std::filesystem::path book_file_path(const std::filesystem::path& data_dir, cons
 // One change of the registry under psiLockConfig: reads it, lets `change`
 // edit it and writes it back when its text changed. Failures: the lock's
 // and the registry's, those of `change` (nothing is written then),
-// "保存配置失败: %v" (kind storage).
+// "保存配置失败: " with the write's error (kind storage).
 [[nodiscard]] Status psiUpdateConfig(const std::filesystem::path& data_dir,
                                      const std::function<Status(PsiTenantsConfig&)>& change);
 // psiUpdateConfig on the entry of book `id` ("账套不存在", kind not_found,
@@ -93,7 +94,7 @@ std::filesystem::path book_file_path(const std::filesystem::path& data_dir, cons
 // and U+0000 to U+001F removed, white space trimmed at both ends, cut to at
 // most 50 bytes at a character boundary. May be empty.
 std::string sanitizeFileName(std::string_view text);
-// "%s_%s.db" of the code and the cleaned name ("账套" when that is empty).
+// "<code>_<cleaned name>.db" ("账套" stands for a name that cleans to nothing).
 std::string book_file_name(std::string_view code, std::string_view name);
 
 // The local time in the registry's form, 2026-12-14T09:10:17.

@@ -32,11 +32,12 @@ class BackupBindings : public testing::BookRegistryTest {
     app_.shutdown();
     BookRegistryTest::TearDown();
   }
-  Json call(const char* name, const fs::path& answer) {
+  // The answer's text, the dialog giving `answer`.
+  std::string call(const char* name, const fs::path& answer) {
     dialogs_.push_answer({answer.string()});
-    auto out = table_.call(name, Json::array());
+    auto out = table_.call_text(name, Json::array());
     EXPECT_TRUE(out.ok) << name << ": " << out.error;
-    return out.value;
+    return out.text;
   }
   // The answer's text as the interface receives it.
   std::string call_text(const char* name, Json args) {
@@ -54,23 +55,30 @@ class BackupBindings : public testing::BookRegistryTest {
 
 TEST_F(BackupBindings, BackupRestoreAndRestoreAsNewThroughTheWindowDialogs) {
   auto book = create("华联");
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(books::open_book(data_dir(), book.id, ""));
   exec("CREATE TABLE probe AS SELECT 'backed up' AS x");
   const fs::path copy = tmp_dir() / "copy.db";
-  EXPECT_EQ(call("PsiBackupTenant", copy)["message"], "备份成功: " + copy.string());
+  EXPECT_EQ(call("PsiBackupTenant", copy), R"({"success":true,"message":"备份成功: )" + copy.string() + R"("})");
   exec("UPDATE probe SET x = 'changed'");
-  EXPECT_EQ(call("PsiRestoreTenant", copy)["message"], "恢复成功，数据已替换为备份版本");
+  EXPECT_EQ(call("PsiRestoreTenant", copy), R"({"success":true,"message":"恢复成功，数据已替换为备份版本"})");
   EXPECT_EQ(query_text("SELECT x FROM probe"), "backed up");
-  Json as_new = call("PsiRestoreAsNewTenant", copy);
-  EXPECT_EQ(as_new["message"], "账套还原成功");
-  EXPECT_EQ(as_new["data"]["id"], 2);
+  const std::string as_new = call("PsiRestoreAsNewTenant", copy);
+  EXPECT_EQ(as_new, R"({"success":true,"message":"账套还原成功","data":)" + to_text(Json(entry(2))) + "}");
   EXPECT_EQ(dialogs_.asked(), (std::vector<std::string>{"save_file", "open_file", "open_file"}));
+  // Refusals carry no data.
+  EXPECT_EQ(
+      call("PsiBackupTenant", tmp_dir() / "copy.db" / "x.db").rfind(R"({"success":false,"message":"备份失败: )", 0),
+      0u);
+  EXPECT_EQ(call("PsiRestoreAsNewTenant", tmp_dir()), R"({"success":false,"message":"所选文件无效"})");
+  dialogs_.push_answer({});
+  auto cancelled = table_.call_text("PsiRestoreTenant", Json::array());
+  EXPECT_EQ(cancelled.text, R"({"success":false,"message":"已取消"})");
 }
 
 TEST_F(BackupBindings, CloudBackupAnswersAsTheInterfaceReadsThem) {
   sign_in_owner();
   auto book = create("门店");
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(books::open_book(data_dir(), book.id, ""));
   const std::string pass = "backup-pass-1";
   EXPECT_EQ(call_text("PsiCloudBackup", {"1234567", ""}),
             R"({"success":false,"message":"加密口令长度不能少于 8 位（建议同时含字母与数字）"})");

@@ -207,8 +207,8 @@ TEST(CrashConsistencyChild, Run) {
   if (env("ORLU_CRASH_WORK").empty()) GTEST_SKIP() << "runs only as a child process of the crash test";
   wire_features();
   const fs::path data = env("ORLU_CHILD_DATA");
-  PsiResult opened = books::PsiOpenTenant(data, std::stoll(env("ORLU_CHILD_BOOK")), env("ORLU_CHILD_PASSWORD"));
-  ASSERT_TRUE(opened.success) << opened.message;
+  auto opened = books::open_book(data, std::stoll(env("ORLU_CHILD_BOOK")), env("ORLU_CHILD_PASSWORD"));
+  ASSERT_TRUE(opened) << testing::error_text(opened);
   App app{AppOptions{}};
   BindingTable table;
   app.register_bindings(table);
@@ -283,7 +283,7 @@ class CrashConsistencyTest : public testing::BookRegistryTest {
 
   void run_rounds(const std::string& password) {
     books::PsiTenantMeta book = create(password.empty() ? "明账" : "密账");
-    ASSERT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "").success);
+    ASSERT_TRUE(books::open_book(data_dir(), book.id, ""));
     exec("INSERT INTO warehouse (name, is_default) VALUES ('总仓', 0)");
     exec("INSERT INTO warehouse (name, is_default) VALUES ('门店', 0)");
     exec("INSERT INTO product (code, name, track_stock) VALUES ('A', '商品', 1)");
@@ -313,8 +313,8 @@ class CrashConsistencyTest : public testing::BookRegistryTest {
 
       // The next start of the program.
       books::recover_books(data_dir());
-      PsiResult opened = books::PsiOpenTenant(data_dir(), book.id, password);
-      ASSERT_TRUE(opened.success) << opened.message;
+      auto opened = books::open_book(data_dir(), book.id, password);
+      ASSERT_TRUE(opened) << testing::error_text(opened);
       auto db = books::psiGetDB();
       ASSERT_TRUE(db);
       const auto faults = testing::book_faults(**db, expected());

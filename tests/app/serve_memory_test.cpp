@@ -37,6 +37,7 @@ namespace {
 
 using orlu::testing::BookRegistryTest;
 using orlu::testing::ServeProcess;
+using orlu::testing::succeeded;
 
 constexpr std::size_t kMegabyte = 1000 * 1000;
 
@@ -190,9 +191,9 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
 #endif
   // A book where the serve looks for its books.
   const std::filesystem::path data = startup_data_dir();
-  const PsiResult made = books::PsiCreateTenant(data, {"应收", ""});
-  ASSERT_TRUE(made.success) << made.message;
-  const std::int64_t id = made.data["id"].get<std::int64_t>();
+  const auto made = books::create_named_book(data, {"应收", ""});
+  ASSERT_TRUE(succeeded(made));
+  const std::int64_t id = made->id;
   auto cfg = books::psiLoadConfig(data);
   ASSERT_TRUE(cfg && cfg->find(id) != nullptr);
   {
@@ -241,14 +242,14 @@ TEST_F(ServeMemoryTest, ALongReplyInChunksRaisesThePeakByItsLimitAtMost) {
   testing::ScopedCloudAddress address(cloud.base_url());
   cloud.add_account("13800000000", "shop@example.com", "secret1");
   const std::filesystem::path data = startup_data_dir();
-  const PsiResult made = books::PsiCreateTenant(data, {"长回复", ""});
-  ASSERT_TRUE(made.success) << made.message;
+  const auto made = books::create_named_book(data, {"长回复", ""});
+  ASSERT_TRUE(succeeded(made));
   ServeProcess serve(tmp_dir(), {"--test-ops"});
   ASSERT_TRUE(serve.ready());
   // Signed in (the HTTP library is loaded by then) and a book open, as a
   // restore needs.
   ASSERT_EQ(serve.call("AuthLogin", Json::array({"13800000000", "secret1"})).value("success", false), true);
-  ASSERT_EQ(serve.call("PsiOpenTenant", Json::array({made.data["id"], ""})).value("success", false), true);
+  ASSERT_EQ(serve.call("PsiOpenTenant", Json::array({made->id, ""})).value("success", false), true);
 
   const std::string download_to = (tmp_dir() / "cloud.vmbk").string();
   struct Case {

@@ -39,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
 using orlu::testing::ServeProcess;
+using orlu::testing::succeeded;
 
 // The serve seals and opens under the program's own costs.
 class ServeStopTest : public BookRegistryTest {
@@ -48,9 +49,9 @@ class ServeStopTest : public BookRegistryTest {
 TEST_F(ServeStopTest, AStopSealsTheOpenBookBackAndLeavesNoPlainCopy) {
   // The program's own data folder, as the transport will find it.
   const fs::path data = startup_data_dir();
-  PsiResult made = books::PsiCreateTenant(data, {"停止", ""});
-  ASSERT_TRUE(made.success) << made.message;
-  const std::int64_t id = made.data["id"].get<std::int64_t>();
+  const auto made = books::create_named_book(data, {"停止", ""});
+  ASSERT_TRUE(succeeded(made));
+  const std::int64_t id = made->id;
   auto cfg = *books::psiLoadConfig(data);
   const fs::path stored = books::book_file_path(data, *cfg.find(id));
   auto salt = books::generateSalt();
@@ -110,9 +111,9 @@ bool gone(int pid) {
 
 TEST_F(ServeStopTest, ATillThatLogsMegabytesKeepsAnsweringAndStopsWithItsServe) {
   const fs::path data = startup_data_dir();
-  PsiResult made = books::PsiCreateTenant(data, {"收银日志", ""});
-  ASSERT_TRUE(made.success) << made.message;
-  const std::int64_t id = made.data["id"].get<std::int64_t>();
+  const auto made = books::create_named_book(data, {"收银日志", ""});
+  ASSERT_TRUE(succeeded(made));
+  const std::int64_t id = made->id;
 
   ServeProcess serve(tmp_dir(), {"--test-ops"});
   ASSERT_TRUE(serve.ready());
@@ -252,9 +253,9 @@ class StalledReader {
 // at all, a SIGTERM ends the serve, its till with it, within a second.
 TEST_F(ServeStopTest, AStopEndsTheServeAndItsTillWithinASecondWhateverItsClientsDo) {
   const fs::path data = startup_data_dir();
-  PsiResult made = books::PsiCreateTenant(data, {"慢客户", ""});
-  ASSERT_TRUE(made.success) << made.message;
-  const std::int64_t id = made.data["id"].get<std::int64_t>();
+  const auto made = books::create_named_book(data, {"慢客户", ""});
+  ASSERT_TRUE(succeeded(made));
+  const std::int64_t id = made->id;
 
   ServeProcess serve(tmp_dir(), {"--test-ops"});
   ASSERT_TRUE(serve.ready());

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
 using orlu::testing::write_text;
 
 std::vector<std::string> names_in(const fs::path& dir) {
@@ -86,7 +87,7 @@ TEST_F(AutoBackupTest, PlainBookSnapshotsIntoTheFolderOfItsId) {
   create("二");
   auto book = create("华联商贸");
   ASSERT_EQ(book.id, 3);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, ""));
   exec("CREATE TABLE probe (x TEXT)");
   exec("INSERT INTO probe VALUES ('in the snapshot')");
   ASSERT_TRUE(once());
@@ -97,9 +98,9 @@ TEST_F(AutoBackupTest, PlainBookSnapshotsIntoTheFolderOfItsId) {
 TEST_F(AutoBackupTest, NamesThatCleanToNothingAndQuotesInThePath) {
   fs::path quoted = data_dir() / "it's here";
   fs::create_directories(quoted);
-  PsiResult made = PsiCreateTenant(quoted, {"<?>", ""});
-  ASSERT_TRUE(made.success) << made.message;
-  ASSERT_TRUE(PsiOpenTenant(quoted, 1, "").success);
+  auto made = create_named_book(quoted, {"<?>", ""});
+  ASSERT_TRUE(made) << error_text(made);
+  ASSERT_TRUE(open_book(quoted, 1, ""));
   ASSERT_TRUE(psiAutoLocalBackupOnce(quoted, log_));
   EXPECT_EQ(names_in(psiAutoBackupsDir(quoted) / "1"), std::vector<std::string>{"_auto_20260301_150405.db"});
 }
@@ -107,7 +108,7 @@ TEST_F(AutoBackupTest, NamesThatCleanToNothingAndQuotesInThePath) {
 TEST_F(AutoBackupTest, SealedBookKeepsOnlySealedSnapshots) {
   auto book = create("加密");
   seal(book.id, "pw123456");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "pw123456").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, "pw123456"));
   exec("CREATE TABLE probe (x TEXT)");
   exec("INSERT INTO probe VALUES ('since opening')");
   ASSERT_TRUE(once());
@@ -127,7 +128,7 @@ TEST_F(AutoBackupTest, SealedBookKeepsOnlySealedSnapshots) {
 
 TEST_F(AutoBackupTest, KeepsTheTenNewestAndIgnoresOtherFiles) {
   auto book = create("华联");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, ""));
   fs::create_directories(folder(book.id));
   const std::vector<std::string> others = {".tmp_20200101_000000.db", "notes.txt", "mine.db", "old_auto_x.dbenc"};
   for (const auto& name : others) write_text(folder(book.id) / name);
@@ -141,10 +142,10 @@ TEST_F(AutoBackupTest, KeepsTheTenNewestAndIgnoresOtherFiles) {
 
 TEST_F(AutoBackupTest, RenamingTheBookNeverPrunesItsNewSnapshots) {
   auto book = create("账本");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, ""));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(once());
   // The new name sorts before the old one; its snapshots are still the newest.
-  ASSERT_TRUE(PsiRenameTenant(data_dir(), book.id, "A店").success);
+  ASSERT_TRUE(rename_book(data_dir(), book.id, "A店"));
   ASSERT_TRUE(once());
   ASSERT_TRUE(once());
   auto names = names_in(folder(book.id));
@@ -157,7 +158,7 @@ TEST_F(AutoBackupTest, RenamingTheBookNeverPrunesItsNewSnapshots) {
 
 TEST_F(AutoBackupTest, ASnapshotNeverOverwritesOneOfTheSameSecond) {
   auto book = create("华联");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, ""));
   ASSERT_TRUE(psiAutoLocalBackupOnce(data_dir(), log_));
   auto second = psiAutoLocalBackupOnce(data_dir(), log_);
   ASSERT_FALSE(second);
@@ -194,7 +195,7 @@ TEST(PeriodicTask, OneTaskRunsAfterEachPeriodOnOneThreadAndStopsCleanly) {
 
 TEST_F(AutoBackupTest, TheProcessTaskStartsOnceAndFollowsTheFirstRequest) {
   auto book = create("华联");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, ""));
   const fs::path other = data_dir() / "other";
   running_clock_ = true;
   PsiStartAutoLocalBackup([this] { return data_dir(); }, std::chrono::milliseconds(5));
@@ -212,7 +213,7 @@ TEST_F(AutoBackupTest, BooksOpenAndCloseWhileTheTaskRuns) {
   running_clock_ = true;
   PsiStartAutoLocalBackup([this] { return data_dir(); }, std::chrono::milliseconds(1));
   for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), i % 2 ? sealed.id : plain.id, i % 2 ? "pw123456" : "").success);
+    ASSERT_TRUE(open_book(data_dir(), i % 2 ? sealed.id : plain.id, i % 2 ? "pw123456" : ""));
     exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
     exec("INSERT INTO probe VALUES ('x')");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -39,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
 using orlu::testing::write_text;
 using namespace std::chrono_literals;
 using orlu::testing::Child;
@@ -46,6 +47,13 @@ using orlu::testing::KillCase;
 using orlu::testing::wait_until;
 
 std::string env(const char* name) { return orlu::testing::env_text(name); }
+
+// What the child writes of an outcome: `done` when it succeeded, else the
+// error's text.
+template <class R>
+std::string answer_of(const R& r, const char* done) {
+  return r ? std::string(done) : error_text(r);
+}
 
 fs::path root_of_child_scratch(const fs::path& data) { return data.parent_path() / "child-scratch.db"; }
 
@@ -56,8 +64,8 @@ void insert_unit(const std::string& name) {
 }
 
 // The child side. Modes:
-//  hold: opens the book and keeps it open;
-//  try-open: opens the book and writes the answer;
+//  hold: opens the book, writes "opened" and keeps it open;
+//  try-open: opens the book and writes "opened" or the error's text;
 //  set-password / remove-password: opens the book, adds the unit 子进程 and
 //    changes or removes the password (ORLU_BOOKS_KILL_AT stops it);
 //  saves: opens the sealed book, adds 40 units and kills itself;
@@ -79,31 +87,31 @@ TEST(BookCrashChild, Run) {
       64 * 1024, 64 * 1024
     };
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    write_text(ready, PsiOpenTenant(data, id, password).message);
+    write_text(ready, answer_of(open_book(data, id, password), "opened"));
     return;
   }
   if (mode == "background") start_background_seal_back(5ms);
-  PsiResult opened = PsiOpenTenant(data, id, password);
+  auto opened = open_book(data, id, password);
   if (mode == "try-open") {
-    write_text(ready, opened.message);
+    write_text(ready, answer_of(opened, "opened"));
     return;
   }
-  ASSERT_TRUE(opened.success) << opened.message;
+  ASSERT_TRUE(opened) << error_text(opened);
   if (mode == "hold") {
-    write_text(ready, opened.message);
+    write_text(ready, "opened");
     for (;;) std::this_thread::sleep_for(1s);
   }
   if (mode == "set-password" || mode == "remove-password") {
     insert_unit("子进程");
-    PsiResult r = mode == "set-password" ? PsiSetTenantPassword(data, password, env("ORLU_CHILD_NEW_PASSWORD"))
-                                         : PsiRemoveTenantPassword(data, password);
-    write_text(ready, r.message);
+    auto r = mode == "set-password" ? set_book_password(data, password, env("ORLU_CHILD_NEW_PASSWORD"))
+                                    : remove_book_password(data, password);
+    write_text(ready, answer_of(r, "changed"));
     ::raise(SIGKILL);  // ends like a crash after the last step as well
   }
   if (mode == "restore") {
     platform::ScriptedDialogs dialogs;
     dialogs.push_answer({env("ORLU_CHILD_FILE")});
-    write_text(ready, PsiRestoreTenant(data, &dialogs).message);
+    write_text(ready, answer_of(restore_book(data, &dialogs), "restored"));
     ::raise(SIGKILL);
   }
   if (mode == "saves") {
@@ -137,7 +145,7 @@ class BookCrashTest : public BookRegistryTest {
   // A book with the unit 封存前, sealed under `password` when it is not empty.
   PsiTenantMeta make_book(const std::string& password, const std::string& name = "甲") {
     PsiTenantMeta made = create(name);
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    EXPECT_TRUE(open_book(data_dir(), made.id, ""));
     exec("INSERT INTO product_unit (name) VALUES ('封存前')");
     EXPECT_TRUE(psiCloseCurrentDB());
     if (!password.empty()) seal(made.id, password);
@@ -158,9 +166,9 @@ class BookCrashTest : public BookRegistryTest {
 
 TEST_F(BookCrashTest, ASecondProcessIsRefusedAfterThePasswordChanged) {
   PsiTenantMeta book = make_book(kPassword);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
-  PsiResult changed = PsiSetTenantPassword(data_dir(), kPassword, kNewPassword);
-  ASSERT_TRUE(changed.success) << changed.message;
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
+  auto changed = set_book_password(data_dir(), kPassword, kNewPassword);
+  ASSERT_TRUE(changed) << error_text(changed);
 
   Child other("BookCrashChild.Run", child_env("try-open", book.id, kNewPassword));
   ASSERT_TRUE(other.started());
@@ -176,28 +184,28 @@ TEST_F(BookCrashTest, RenameDeletePasswordAndRestoreAreRefusedWhileAnotherProces
     const fs::path stored = file_of(book.id);
     Child holder("BookCrashChild.Run", child_env("hold", book.id, password));
     ASSERT_TRUE(holder.started());
-    ASSERT_EQ(wait_ready(), "账套已打开");
+    ASSERT_EQ(wait_ready(), "opened");
 
-    PsiResult renamed = PsiRenameTenant(data_dir(), book.id, "改名");
-    EXPECT_FALSE(renamed.success);
-    EXPECT_EQ(renamed.message, kBookInUse);
-    PsiResult deleted = PsiDeleteTenant(data_dir(), book.id);
-    EXPECT_FALSE(deleted.success);
-    EXPECT_EQ(deleted.message, kBookInUse);
+    auto renamed = rename_book(data_dir(), book.id, "改名");
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(error_text(renamed), kBookInUse);
+    auto deleted = delete_book(data_dir(), book.id);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(error_text(deleted), kBookInUse);
     EXPECT_TRUE(fs::exists(stored));
     EXPECT_EQ(entry(book.id).db_file, book.db_file);
     if (password.empty()) {
       // The plain book is open in both: a password change is refused too.
-      ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
-      EXPECT_EQ(PsiSetTenantPassword(data_dir(), "", "1234abcd").message, kBookInUse);
+      ASSERT_TRUE(open_book(data_dir(), book.id, ""));
+      EXPECT_EQ(error_text(set_book_password(data_dir(), "", "1234abcd")), kBookInUse);
       EXPECT_TRUE(entry(book.id).password_hash.empty());
       platform::ScriptedDialogs dialogs;
       dialogs.push_answer({stored.string()});
-      EXPECT_EQ(PsiRestoreTenant(data_dir(), &dialogs).message, kBookInUse);
+      EXPECT_EQ(error_text(restore_book(data_dir(), &dialogs)), kBookInUse);
       EXPECT_EQ(psiCurrentTenantID(), book.id);
       ASSERT_TRUE(psiCloseCurrentDB());
     } else {
-      EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, password).message, kSealedBookInUse);
+      EXPECT_EQ(error_text(open_book(data_dir(), book.id, password)), kSealedBookInUse);
     }
 
     // The holder is killed as it goes out of scope; the lock goes with it.
@@ -209,11 +217,11 @@ TEST_F(BookCrashTest, TheLockGoesWithTheKilledHolder) {
   {
     Child holder("BookCrashChild.Run", child_env("hold", book.id, ""));
     ASSERT_TRUE(holder.started());
-    ASSERT_EQ(wait_ready(), "账套已打开");
-    EXPECT_EQ(PsiRenameTenant(data_dir(), book.id, "乙").message, kBookInUse);
+    ASSERT_EQ(wait_ready(), "opened");
+    EXPECT_EQ(error_text(rename_book(data_dir(), book.id, "乙")), kBookInUse);
   }
-  PsiResult renamed = PsiRenameTenant(data_dir(), book.id, "乙");
-  EXPECT_TRUE(renamed.success) << renamed.message;
+  auto renamed = rename_book(data_dir(), book.id, "乙");
+  EXPECT_TRUE(renamed) << error_text(renamed);
 }
 
 class PasswordKillTest : public BookCrashTest, public ::testing::WithParamInterface<KillCase> {};
@@ -242,14 +250,14 @@ TEST_P(PasswordKillTest, LeavesABookThatOnePasswordOpensWithAllItsData) {
   EXPECT_TRUE(now.pending.is_null());
   if (now.sealed()) {
     for (const char* p : {kPassword, kNewPassword}) {
-      if (!PsiOpenTenant(data_dir(), book.id, p).success) continue;
-      EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), book.id, p).message, "验证通过");
+      if (!open_book(data_dir(), book.id, p)) continue;
+      EXPECT_EQ(verify_book_password(data_dir(), book.id, p), PasswordCheck::passed);
       break;
     }
   } else {
     EXPECT_EQ(std::string(c.op), "remove-password");
     EXPECT_TRUE(now.password_hash.empty());
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+    EXPECT_TRUE(open_book(data_dir(), book.id, ""));
   }
   ASSERT_TRUE(psiCurrentTenantID() == book.id) << "no password opens the book";
   EXPECT_EQ(units(), "封存前,子进程");
@@ -301,10 +309,10 @@ TEST_P(LeftoverKillTest, NothingIsLeftAfterTheNextStart) {
   PsiTenantMeta book = make_book(kPassword);
   const fs::path backup = root() / "备份.db";
   if (std::string(c.op) == "restore") {
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+    ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
     platform::ScriptedDialogs dialogs;
     dialogs.push_answer({backup.string()});
-    ASSERT_TRUE(PsiBackupTenant(data_dir(), &dialogs).success);
+    ASSERT_TRUE(backup_book(data_dir(), &dialogs));
     ASSERT_TRUE(psiCloseCurrentDB());
   }
   auto extra = child_env(c.op, book.id, kPassword);
@@ -319,7 +327,7 @@ TEST_P(LeftoverKillTest, NothingIsLeftAfterTheNextStart) {
 
   recover_books(data_dir());
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(units(), "封存前");
   ASSERT_TRUE(psiCloseCurrentDB());
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
@@ -345,7 +353,7 @@ TEST_F(BookCrashTest, AKilledProcessLosesNothingItsWorkingCopyHeld) {
   recover_books(data_dir());
   EXPECT_TRUE(temp_files().empty());
   EXPECT_FALSE(fs::exists(working_record_path(psiTenantsDir(data_dir()), book.id)));
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name LIKE '存%'"), "40");
 }
 
@@ -356,7 +364,7 @@ TEST_F(BookCrashTest, TheNextOpeningSealsBackWhatAKilledProcessLeft) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.killed());
   }
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name LIKE '存%'"), "40");
   ASSERT_TRUE(psiCloseCurrentDB());
   EXPECT_TRUE(temp_files().empty());
@@ -372,13 +380,13 @@ TEST_F(BookCrashTest, TheBackgroundSealingKeepsChangesWhenTheWorkingCopyIsLost) 
   for (const auto& left : temp_files()) fs::remove(left);
   recover_books(data_dir());
   EXPECT_TRUE(temp_files().empty());
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name = '早'"), "1");
 }
 
 TEST_F(BookCrashTest, AFailedWriteBackKeepsTheBookOpenAndStopsRenameAndDelete) {
   PsiTenantMeta book = make_book(kPassword);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
   const fs::path stored = file_of(book.id);
   const std::string before = *read_file(stored);
@@ -389,14 +397,14 @@ TEST_F(BookCrashTest, AFailedWriteBackKeepsTheBookOpenAndStopsRenameAndDelete) {
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(psiCloseCurrentDB());
   EXPECT_EQ(psiCurrentTenantID(), book.id);
-  PsiResult renamed = PsiRenameTenant(data_dir(), book.id, "乙");
-  PsiResult deleted = PsiDeleteTenant(data_dir(), book.id);
-  PsiResult other = PsiOpenTenant(data_dir(), create("丙").id, "");
+  auto renamed = rename_book(data_dir(), book.id, "乙");
+  auto deleted = delete_book(data_dir(), book.id);
+  auto other = open_book(data_dir(), create("丙").id, "");
   (void)::testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(renamed.success);
-  EXPECT_TRUE(renamed.message.starts_with("重新加密失败: ")) << renamed.message;
-  EXPECT_FALSE(deleted.success);
-  EXPECT_FALSE(other.success);
+  EXPECT_FALSE(renamed);
+  EXPECT_TRUE(error_text(renamed).starts_with("重新加密失败: ")) << error_text(renamed);
+  EXPECT_FALSE(deleted);
+  EXPECT_FALSE(other);
   EXPECT_EQ(psiCurrentTenantID(), book.id);
   EXPECT_EQ(entry(book.id).db_file, book.db_file);
   EXPECT_EQ(*read_file(stored), before);
@@ -404,7 +412,7 @@ TEST_F(BookCrashTest, AFailedWriteBackKeepsTheBookOpenAndStopsRenameAndDelete) {
   exec("INSERT INTO product_unit (name) VALUES ('失败后')");
 
   fs::remove_all(block);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(units(), "封存前,封存后,失败后");
   ASSERT_TRUE(psiCloseCurrentDB());
   EXPECT_TRUE(temp_files().empty());
@@ -420,9 +428,9 @@ TEST_F(BookCrashTest, FilesThatAreNoBookAreRefusedUntouched) {
   for (const Case& c : {Case{"empty", ""}, Case{"text", "not a database at all, just words"}}) {
     SCOPED_TRACE(c.name);
     write_text(stored, c.content);
-    PsiResult opened = PsiOpenTenant(data_dir(), book.id, "");
-    EXPECT_FALSE(opened.success);
-    EXPECT_EQ(opened.message, "打开数据库失败: 不是有效的账套数据库");
+    auto opened = open_book(data_dir(), book.id, "");
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error_text(opened), "打开数据库失败: 不是有效的账套数据库");
     EXPECT_EQ(*read_file(stored), c.content);
     EXPECT_FALSE(fs::exists(stored.string() + "-wal"));
     EXPECT_EQ(psiCurrentTenantID(), 0);
@@ -435,7 +443,7 @@ TEST_F(BookCrashTest, FilesThatAreNoBookAreRefusedUntouched) {
     ASSERT_TRUE((*other)->Exec("CREATE TABLE notes (x TEXT)"));
     (*other)->close();
   }
-  EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, "").message, "打开数据库失败: 不是有效的账套数据库");
+  EXPECT_EQ(error_text(open_book(data_dir(), book.id, "")), "打开数据库失败: 不是有效的账套数据库");
   // One whose core tables the migrations cannot make: the opening fails.
   {
     auto other = db::Database::open(stored.string());
@@ -443,9 +451,9 @@ TEST_F(BookCrashTest, FilesThatAreNoBookAreRefusedUntouched) {
     ASSERT_TRUE((*other)->Exec("CREATE TABLE tenant_info (id INTEGER PRIMARY KEY, company_name TEXT)"));
     (*other)->close();
   }
-  PsiResult migrated = PsiOpenTenant(data_dir(), book.id, "");
-  EXPECT_FALSE(migrated.success);
-  EXPECT_TRUE(migrated.message.starts_with("打开数据库失败: ")) << migrated.message;
+  auto migrated = open_book(data_dir(), book.id, "");
+  EXPECT_FALSE(migrated);
+  EXPECT_TRUE(error_text(migrated).starts_with("打开数据库失败: ")) << error_text(migrated);
   EXPECT_EQ(psiCurrentTenantID(), 0);
 }
 
@@ -463,11 +471,11 @@ TEST_F(BookCrashTest, ATemporaryFolderThatCannotTakeTheCopyIsNoWrongPassword) {
   const fs::path not_a_folder = root() / "not-a-folder";
   write_text(not_a_folder);
   ::setenv("TMPDIR", not_a_folder.c_str(), 1);
-  PsiResult opened = PsiOpenTenant(data_dir(), book.id, kPassword);
+  auto opened = open_book(data_dir(), book.id, kPassword);
   ::setenv("TMPDIR", tmp_dir().c_str(), 1);
-  EXPECT_FALSE(opened.success);
-  EXPECT_TRUE(opened.message.starts_with("创建临时文件失败")) << opened.message;
-  EXPECT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(error_text(opened).starts_with("创建临时文件失败")) << error_text(opened);
+  EXPECT_TRUE(open_book(data_dir(), book.id, kPassword));
 }
 
 // A working copy left by a killed process is sealed back at the next
@@ -484,13 +492,13 @@ TEST_F(BookCrashTest, AFullTemporaryFolderAtRecoveryIsTheDisksErrorNotAWrongPass
     orlu::testing::FaultyDisk full;
     full.fail_with(ENOSPC);
     full.arm(1);
-    PsiResult opened = PsiOpenTenant(data_dir(), book.id, kPassword);
+    auto opened = open_book(data_dir(), book.id, kPassword);
     EXPECT_TRUE(full.injected());
-    EXPECT_FALSE(opened.success);
-    EXPECT_NE(opened.message.find("磁盘空间不足"), std::string::npos) << opened.message;
-    EXPECT_EQ(opened.message.find("密码错误"), std::string::npos) << opened.message;
+    EXPECT_FALSE(opened);
+    EXPECT_NE(error_text(opened).find("磁盘空间不足"), std::string::npos) << error_text(opened);
+    EXPECT_EQ(error_text(opened).find("密码错误"), std::string::npos) << error_text(opened);
   }
-  EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), book.id, kPassword).message, "验证通过");
+  EXPECT_EQ(verify_book_password(data_dir(), book.id, kPassword), PasswordCheck::passed);
   // A file-size limit below the book's: the system's own text.
   {
     Child child("BookCrashChild.Run", child_env("small-files", book.id, kPassword));
@@ -501,7 +509,7 @@ TEST_F(BookCrashTest, AFullTemporaryFolderAtRecoveryIsTheDisksErrorNotAWrongPass
   EXPECT_NE(limited.find("File too large"), std::string::npos) << limited;
   EXPECT_EQ(limited.find("密码错误"), std::string::npos) << limited;
   // With room again, nothing the killed process wrote is lost.
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name LIKE '存%'"), "40");
 }
 
@@ -553,7 +561,7 @@ TEST_F(BookCrashTest, StaleTemporaryFilesOfDeadWritersGoAtStartUp) {
   // The registry is written without leaving anything beside it.
   fs::remove(live);
   fs::remove(users);
-  ASSERT_TRUE(PsiRenameTenant(data_dir(), book.id, "乙").success);
+  ASSERT_TRUE(rename_book(data_dir(), book.id, "乙"));
   std::vector<std::string> names;
   for (const auto& item : fs::directory_iterator(psi)) names.push_back(item.path().filename().string());
   std::ranges::sort(names);

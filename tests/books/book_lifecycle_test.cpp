@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
+using orlu::testing::json_of;
+using orlu::testing::succeeded;
 using orlu::testing::write_text;
 
 std::int64_t open_id() { return psiCurrentTenantID(); }
@@ -31,21 +34,20 @@ TEST_F(BookRegistryTest, NoBookOpen) {
   auto db = psiGetDB();
   ASSERT_FALSE(db);
   EXPECT_EQ(db.error().message, "未打开账套，请先选择账套");
-  EXPECT_EQ(PsiCurrentTenant(data_dir()).message, "未打开账套");
-  EXPECT_EQ(PsiGetCompanyInfo().message, "未打开账套，请先选择账套");
+  EXPECT_EQ(error_text(current_book_entry(data_dir())), "未打开账套");
+  EXPECT_EQ(error_text(company_info()), "未打开账套，请先选择账套");
   EXPECT_TRUE(psiCloseCurrentDB());
 }
 
 TEST_F(BookRegistryTest, CreateNumbersBooksAndNamesTheirFiles) {
   ScopedClock clock([] { return std::chrono::system_clock::from_time_t(1767312245); });
   orlu::testing::ScopedTimeZone tz("CST-8");
-  EXPECT_EQ(PsiCreateTenant(data_dir(), {"", "general"}).message, "公司名称不能为空");
+  EXPECT_EQ(error_text(create_named_book(data_dir(), {"", "general"})), "公司名称不能为空");
   EXPECT_FALSE(fs::exists(data_dir() / "psi" / "tenants.json"));
 
-  PsiResult first = PsiCreateTenant(data_dir(), {" 华东/贸易 ", ""});
-  ASSERT_TRUE(first.success) << first.message;
-  EXPECT_EQ(first.message, "账套创建成功");
-  EXPECT_EQ(first.data, Json::parse(R"({"id":1,"code":"001","name":" 华东/贸易 ","db_file":"001_华东贸易.db",
+  auto first = create_named_book(data_dir(), {" 华东/贸易 ", ""});
+  ASSERT_TRUE(succeeded(first));
+  EXPECT_EQ(json_of(first), Json::parse(R"({"id":1,"code":"001","name":" 华东/贸易 ","db_file":"001_华东贸易.db",
       "industry_type":"general","created_at":"2026-01-02T08:04:05","last_opened":"2026-01-02T08:04:05"})"));
   EXPECT_TRUE(fs::is_regular_file(data_dir() / "psi" / "tenants" / "001_华东贸易.db"));
   EXPECT_EQ(open_id(), 0);  // creating does not open
@@ -55,7 +57,7 @@ TEST_F(BookRegistryTest, CreateNumbersBooksAndNamesTheirFiles) {
   EXPECT_EQ(entry(2).industry_type, "eyewear");
   EXPECT_EQ(create("一二三四五六七八九十一二三四五六七八九十").db_file, "003_一二三四五六七八九十一二三四五六.db");
 
-  ASSERT_TRUE(PsiDeleteTenant(data_dir(), 3).success);
+  ASSERT_TRUE(delete_book(data_dir(), 3));
   EXPECT_EQ(create("丙").id, 4);  // numbers are not reused
   auto cfg = psiLoadConfig(data_dir());
   EXPECT_EQ(cfg->last_tenant_id, 4);
@@ -74,15 +76,15 @@ TEST_F(BookRegistryTest, CreateNeverTouchesAFileAlreadyThere) {
   EXPECT_EQ(made.db_file, "002_甲.db");
   EXPECT_EQ(*read_file(dir / "001_甲.db"), "somebody's data");
   EXPECT_EQ(psiLoadConfig(data_dir())->last_tenant_id, 2);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), 2, "").success);
+  ASSERT_TRUE(open_book(data_dir(), 2, ""));
   EXPECT_EQ(query_text("SELECT company_name FROM tenant_info"), "甲");
 }
 
 TEST_F(BookRegistryTest, AFailedCreationChangesNothing) {
   write_text(data_dir() / "psi" / "tenants", "a file where the books folder belongs");
-  PsiResult bad = PsiCreateTenant(data_dir(), {"乙", ""});
-  EXPECT_FALSE(bad.success);
-  EXPECT_TRUE(bad.message.starts_with("创建数据库失败: ")) << bad.message;
+  auto bad = create_named_book(data_dir(), {"乙", ""});
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().message.starts_with("创建数据库失败: ")) << bad.error().message;
   EXPECT_FALSE(fs::exists(data_dir() / "psi" / "tenants.json"));
 }
 
@@ -92,43 +94,41 @@ TEST_F(BookRegistryTest, OpenPublishesAMigratedBook) {
   set_current_industry("general");
   ScopedClock clock([] { return std::chrono::system_clock::from_time_t(1767312245 + 86400); });
   ::testing::internal::CaptureStdout();
-  PsiResult opened = PsiOpenTenant(data_dir(), made.id, "ignored for a plain book");
+  auto opened = open_book(data_dir(), made.id, "ignored for a plain book");
   std::string log = ::testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(opened.success) << opened.message;
-  EXPECT_EQ(opened.message, "账套已打开");
-  EXPECT_EQ(opened.data["last_opened"], "2026-01-03T08:04:05");
+  ASSERT_TRUE(opened) << error_text(opened);
+  EXPECT_EQ(opened->last_opened, "2026-01-03T08:04:05");
   EXPECT_EQ(entry(made.id).last_opened, "2026-01-03T08:04:05");
   EXPECT_NE(log.find("[OpenTenant] 开始 id=1\n"), std::string::npos) << log;
   EXPECT_NE(log.find("[OpenTenant] 结束 id=1 用时 "), std::string::npos) << log;
   EXPECT_EQ(open_id(), made.id);
   EXPECT_EQ(currentIndustry(), "eyewear");
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM pending_share_ack"), "0");  // migrated
-  PsiResult current = PsiCurrentTenant(data_dir());
-  EXPECT_TRUE(current.success);
-  EXPECT_EQ(current.data["name"], "华东贸易");
+  auto current = current_book_entry(data_dir());
+  ASSERT_TRUE(succeeded(current));
+  EXPECT_EQ(current->name, "华东贸易");
 
   ASSERT_TRUE(psiCloseCurrentDB());
   EXPECT_EQ(open_id(), 0);
   EXPECT_EQ(currentIndustry(), "eyewear");  // kept after closing
-  EXPECT_EQ(PsiOpenTenant(data_dir(), 99, "").message, "账套不存在");
+  EXPECT_EQ(error_text(open_book(data_dir(), 99, "")), "账套不存在");
 }
 
 TEST_F(BookRegistryTest, OpeningAMissingFileKeepsThePreviousBook) {
   PsiTenantMeta kept = create("甲");
   PsiTenantMeta gone = create("乙");
   fs::remove(file_of(gone.id));
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), kept.id, "").success);
-  PsiResult missing = PsiOpenTenant(data_dir(), gone.id, "");
-  EXPECT_FALSE(missing.success);
-  EXPECT_EQ(missing.message, "数据库文件不存在");
+  ASSERT_TRUE(open_book(data_dir(), kept.id, ""));
+  auto missing = open_book(data_dir(), gone.id, "");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(error_text(missing), "数据库文件不存在");
   EXPECT_EQ(open_id(), kept.id);
   EXPECT_EQ(query_text("SELECT company_name FROM tenant_info"), "甲");
 
-  PsiResult list = PsiListTenants(data_dir());
-  ASSERT_TRUE(list.success);
-  EXPECT_FALSE(list.data["tenants"][0].contains("missing"));
-  EXPECT_EQ(list.data["tenants"][1]["missing"], true);
-  EXPECT_EQ(list.data["current_account_id"], 0);
+  Json list = json_of(list_books(data_dir()));
+  EXPECT_FALSE(list["tenants"][0].contains("missing"));
+  EXPECT_EQ(list["tenants"][1]["missing"], true);
+  EXPECT_EQ(list["current_account_id"], 0);
   EXPECT_FALSE(entry(gone.id).missing);  // never stored
 }
 
@@ -136,10 +136,10 @@ TEST_F(BookRegistryTest, AFileThatIsNoDatabaseFailsAndLeavesNoBookOpen) {
   PsiTenantMeta good = create("甲");
   PsiTenantMeta broken = create("乙");
   write_text(file_of(broken.id), std::string(4096, 'z'));
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), good.id, "").success);
-  PsiResult r = PsiOpenTenant(data_dir(), broken.id, "");
-  EXPECT_FALSE(r.success);
-  EXPECT_TRUE(r.message.starts_with("打开数据库失败: ")) << r.message;
+  ASSERT_TRUE(open_book(data_dir(), good.id, ""));
+  auto r = open_book(data_dir(), broken.id, "");
+  EXPECT_FALSE(r);
+  EXPECT_TRUE(error_text(r).starts_with("打开数据库失败: ")) << error_text(r);
   EXPECT_EQ(open_id(), 0);
 }
 
@@ -153,16 +153,16 @@ TEST_F(BookRegistryTest, ListClearsRememberedPasswordsAndAsksForTheAccount) {
   write_text(data_dir() / "psi" / "tenants.json", to_pretty_text(raw));
 
   ::testing::internal::CaptureStdout();
-  PsiResult list = PsiListTenants(data_dir());
+  Json list = json_of(list_books(data_dir()));
   std::string log = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[ListTenants] 用时 "), std::string::npos) << log;
-  EXPECT_FALSE(list.data["tenants"][0].contains("remembered_pwd"));
+  EXPECT_FALSE(list["tenants"][0].contains("remembered_pwd"));
   EXPECT_EQ(read_file(data_dir() / "psi" / "tenants.json")->find("plain"), std::string::npos);
 
   std::int64_t account = sign_in_owner();
-  EXPECT_EQ(PsiListTenants(data_dir()).data["current_account_id"], account);
+  EXPECT_EQ(list_books(data_dir())->current_account_id, account);
   cloud_.script("/api/auth/me", orlu::testing::FakeReply::refuse("登录已过期"));
-  EXPECT_EQ(PsiListTenants(data_dir()).data["current_account_id"], 0);
+  EXPECT_EQ(list_books(data_dir())->current_account_id, 0);
 }
 
 TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
@@ -200,14 +200,14 @@ TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
     std::optional<orlu::testing::ScopedCloudAddress> unreachable;
     if (c.offline) unreachable.emplace("http://127.0.0.1:9");
     (void)psiCloseCurrentDB();
-    PsiResult r = PsiOpenTenant(data_dir(), made.id, "");
+    auto r = open_book(data_dir(), made.id, "");
     if (c.want.empty()) {
-      EXPECT_TRUE(r.success) << r.message;
+      EXPECT_TRUE(r) << error_text(r);
       EXPECT_EQ(open_id(), made.id);
     } else {
-      EXPECT_FALSE(r.success);
-      EXPECT_EQ(r.message, c.want);
-      EXPECT_EQ(r.data, Json::parse(R"({"locked":true,"owner":"张三"})"));
+      ASSERT_FALSE(r);
+      EXPECT_EQ(error_text(r), c.want);
+      EXPECT_EQ(r.error().claimed_by, "张三");
       EXPECT_EQ(open_id(), 0);
     }
   }
@@ -215,29 +215,31 @@ TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
 
 TEST_F(BookRegistryTest, RenameMovesTheFileOfTheOpenBook) {
   PsiTenantMeta made = create("甲");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
   exec("INSERT INTO product_unit (name) VALUES ('箱')");
   fs::path old_file = file_of(made.id);
   ASSERT_TRUE(fs::exists(wal_path(old_file)));
 
-  EXPECT_EQ(PsiRenameTenant(data_dir(), made.id, "  ").message, "账套名称不能为空");
-  EXPECT_EQ(PsiRenameTenant(data_dir(), 99, "乙").message, "账套不存在");
-  PsiResult same = PsiRenameTenant(data_dir(), made.id, " 甲 ");
-  EXPECT_TRUE(same.success);
-  EXPECT_EQ(same.message, "名称未变更");
+  EXPECT_EQ(error_text(rename_book(data_dir(), made.id, "  ")), "账套名称不能为空");
+  EXPECT_EQ(error_text(rename_book(data_dir(), 99, "乙")), "账套不存在");
+  auto same = rename_book(data_dir(), made.id, " 甲 ");
+  ASSERT_TRUE(succeeded(same));
+  EXPECT_FALSE(same->changed);
 
   // A name that cleans to the same file name changes only the name.
   auto before = psiGetDB();
-  PsiResult quiet = PsiRenameTenant(data_dir(), made.id, "甲?");
-  EXPECT_EQ(quiet.message, "重命名成功");
-  EXPECT_EQ(quiet.data["name"], "甲?");
-  EXPECT_EQ(quiet.data["db_file"], "001_甲.db");
+  auto quiet = rename_book(data_dir(), made.id, "甲?");
+  ASSERT_TRUE(succeeded(quiet));
+  EXPECT_TRUE(quiet->changed);
+  EXPECT_EQ(quiet->entry.name, "甲?");
+  EXPECT_EQ(quiet->entry.db_file, "001_甲.db");
   EXPECT_EQ(psiGetDB()->get(), before->get());
 
-  PsiResult moved = PsiRenameTenant(data_dir(), made.id, " 乙 ");
-  ASSERT_TRUE(moved.success) << moved.message;
-  EXPECT_EQ(moved.data["name"], "乙");
-  EXPECT_EQ(moved.data["db_file"], "001_乙.db");
+  auto moved = rename_book(data_dir(), made.id, " 乙 ");
+  ASSERT_TRUE(succeeded(moved));
+  EXPECT_TRUE(moved->changed);
+  EXPECT_EQ(moved->entry.name, "乙");
+  EXPECT_EQ(moved->entry.db_file, "001_乙.db");
   EXPECT_EQ(entry(made.id).db_file, "001_乙.db");
   EXPECT_FALSE(fs::exists(old_file));
   EXPECT_FALSE(fs::exists(wal_path(old_file)));
@@ -247,9 +249,10 @@ TEST_F(BookRegistryTest, RenameMovesTheFileOfTheOpenBook) {
 
   // Another file under the new name is never overwritten; the book stays open.
   write_text(data_dir() / "psi" / "tenants" / "001_丙.db", "other");
-  PsiResult refused = PsiRenameTenant(data_dir(), made.id, "丙");
-  EXPECT_FALSE(refused.success);
-  EXPECT_TRUE(refused.message.starts_with("重命名数据库文件失败: ")) << refused.message;
+  auto refused = rename_book(data_dir(), made.id, "丙");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ErrorKind::conflict);
+  EXPECT_TRUE(refused.error().message.starts_with("重命名数据库文件失败: ")) << refused.error().message;
   EXPECT_EQ(*read_file(data_dir() / "psi" / "tenants" / "001_丙.db"), "other");
   EXPECT_EQ(entry(made.id).name, "乙");
   EXPECT_EQ(open_id(), made.id);
@@ -261,9 +264,9 @@ TEST_F(BookRegistryTest, RenameOfABookWhoseFileIsMissingIsRefusedAndChangesNothi
   const std::string registry = *read_file(psiTenantsConfigPath(data_dir()));
   // A new file name, and a name that cleans to the same file name.
   for (const char* name : {"乙", "甲?"}) {
-    PsiResult r = PsiRenameTenant(data_dir(), made.id, name);
-    EXPECT_FALSE(r.success) << name;
-    EXPECT_EQ(r.message, "重命名失败: 账套数据库文件不存在，请先恢复或删除该账套");
+    auto r = rename_book(data_dir(), made.id, name);
+    EXPECT_FALSE(r) << name;
+    EXPECT_EQ(error_text(r), "重命名失败: 账套数据库文件不存在，请先恢复或删除该账套");
     EXPECT_EQ(*read_file(psiTenantsConfigPath(data_dir())), registry);
   }
   EXPECT_FALSE(fs::exists(data_dir() / "psi" / "tenants" / "001_乙.db"));
@@ -272,12 +275,10 @@ TEST_F(BookRegistryTest, RenameOfABookWhoseFileIsMissingIsRefusedAndChangesNothi
 TEST_F(BookRegistryTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
   PsiTenantMeta other = create("甲");
   PsiTenantMeta made = create("乙");
-  EXPECT_EQ(PsiDeleteTenant(data_dir(), 99).message, "账套不存在");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+  EXPECT_EQ(error_text(delete_book(data_dir(), 99)), "账套不存在");
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
   fs::path file = file_of(made.id);
-  PsiResult deleted = PsiDeleteTenant(data_dir(), made.id);
-  EXPECT_TRUE(deleted.success);
-  EXPECT_EQ(deleted.message, "账套已删除");
+  EXPECT_TRUE(succeeded(delete_book(data_dir(), made.id)));
   EXPECT_EQ(open_id(), 0);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_FALSE(fs::exists(wal_path(file)));
@@ -289,8 +290,8 @@ TEST_F(BookRegistryTest, DeleteClosesTheOpenBookAndRemovesItsFiles) {
 
   // Deleting another book leaves the open one open.
   PsiTenantMeta third = create("丙");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), third.id, "").success);
-  ASSERT_TRUE(PsiDeleteTenant(data_dir(), other.id).success);
+  ASSERT_TRUE(open_book(data_dir(), third.id, ""));
+  ASSERT_TRUE(delete_book(data_dir(), other.id));
   EXPECT_EQ(open_id(), third.id);
 }
 
@@ -316,7 +317,7 @@ TEST_F(BookRegistryTest, DeleteRemovesTheFileOfARenameFinishedMeanwhile) {
   PsiTenantMeta made = create("甲");
   const fs::path old_file = file_of(made.id);
   const fs::path new_file = psiTenantsDir(data_dir()) / book_file_name(made.code, "乙");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
   ASSERT_TRUE(psiCloseCurrentDB());
   const fs::path lock_file = book_locks_dir(psiTenantsDir(data_dir())) / (std::to_string(made.id) + ".lock");
   // The renamed file is in place; the registry names it once the rename ends.
@@ -324,8 +325,8 @@ TEST_F(BookRegistryTest, DeleteRemovesTheFileOfARenameFinishedMeanwhile) {
 
   auto registry = psiLockConfig(data_dir());
   ASSERT_TRUE(registry);
-  PsiResult deleted;
-  std::thread deleting([&] { deleted = PsiDeleteTenant(data_dir(), made.id); });
+  Status deleted;
+  std::thread deleting([&] { deleted = delete_book(data_dir(), made.id); });
   ASSERT_TRUE(orlu::testing::wait_until([&] { return locked_exclusively(lock_file); }));
   auto cfg = psiLoadConfig(data_dir());
   ASSERT_TRUE(cfg);
@@ -337,7 +338,7 @@ TEST_F(BookRegistryTest, DeleteRemovesTheFileOfARenameFinishedMeanwhile) {
   { auto released = std::move(*registry); }
   deleting.join();
 
-  EXPECT_TRUE(deleted.success) << deleted.message;
+  EXPECT_TRUE(succeeded(deleted));
   EXPECT_FALSE(fs::exists(new_file)) << "the renamed file is left behind, listed nowhere";
   EXPECT_FALSE(fs::exists(old_file));
   EXPECT_EQ(psiLoadConfig(data_dir())->find(made.id), nullptr);
@@ -345,32 +346,28 @@ TEST_F(BookRegistryTest, DeleteRemovesTheFileOfARenameFinishedMeanwhile) {
 
 TEST_F(BookRegistryTest, CompanyProfile) {
   PsiTenantMeta made = create("华东贸易");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
-  PsiResult first = PsiGetCompanyInfo();
-  EXPECT_TRUE(first.success);
-  EXPECT_EQ(first.data["company_name"], "华东贸易");
-  EXPECT_EQ(first.data["address"], "");
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
+  Json first = json_of(company_info());
+  EXPECT_EQ(first["company_name"], "华东贸易");
+  EXPECT_EQ(first["address"], "");
 
   exec("DELETE FROM tenant_info");
-  PsiResult empty = PsiGetCompanyInfo();
-  EXPECT_TRUE(empty.success);
-  EXPECT_EQ(empty.data, Json(PsiCompanyInfo{}));
-  EXPECT_EQ(empty.data.size(), 11u);
+  Json empty = json_of(company_info());
+  EXPECT_EQ(empty, Json(PsiCompanyInfo{}));
+  EXPECT_EQ(empty.size(), 11u);
 
   PsiCompanyInfo info{"华东贸易有限公司", "上海市", "021-1234", "李四", "L-1", "T-2", "王五",
                       "工商银行",         "6222",   "a@b.c",    "备注"};
-  PsiResult saved = PsiSaveCompanyInfo(info);
-  EXPECT_TRUE(saved.success);
-  EXPECT_EQ(saved.message, "企业信息已保存");
-  EXPECT_EQ(PsiGetCompanyInfo().data, Json(info));
+  EXPECT_TRUE(succeeded(save_company_info(info)));
+  EXPECT_EQ(json_of(company_info()), Json(info));
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM tenant_info"), "1");
   EXPECT_EQ(entry(made.id).name, "华东贸易");  // the registry keeps its name
 
   // The first row is the one kept.
   exec("INSERT INTO tenant_info (company_name, address) VALUES ('第二', '别处')");
   info.address = "北京市";
-  ASSERT_TRUE(PsiSaveCompanyInfo(info).success);
-  EXPECT_EQ(PsiGetCompanyInfo().data["address"], "北京市");
+  ASSERT_TRUE(save_company_info(info));
+  EXPECT_EQ(company_info()->address, "北京市");
   EXPECT_EQ(query_text("SELECT address FROM tenant_info WHERE company_name = '第二'"), "别处");
 }
 

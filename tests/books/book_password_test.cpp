@@ -13,6 +13,8 @@ namespace orlu::books {
 namespace {
 
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
+using orlu::testing::succeeded;
 
 TEST(BookPasswordHash, Bcrypt) {
   testing::ProgramPasswordCosts costs;
@@ -36,9 +38,9 @@ TEST(BookPasswordHash, Bcrypt) {
 }
 
 TEST_F(BookRegistryTest, SettingAndChangingThePassword) {
-  EXPECT_EQ(PsiSetTenantPassword(data_dir(), "", "1234").message, "请先打开账套");
+  EXPECT_EQ(error_text(set_book_password(data_dir(), "", "1234")), "请先打开账套");
   PsiTenantMeta made = create("甲");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
 
   struct Case {
     std::string password;
@@ -50,18 +52,16 @@ TEST_F(BookRegistryTest, SettingAndChangingThePassword) {
       {std::string(33, 'a'), "密码长度不能超过 32 位"},
       {"一二三四五六七八九十一", "密码长度不能超过 32 位"},  // 33 bytes
   };
-  for (const auto& c : limits) EXPECT_EQ(PsiSetTenantPassword(data_dir(), "", c.password).message, c.want);
+  for (const auto& c : limits) EXPECT_EQ(error_text(set_book_password(data_dir(), "", c.password)), c.want);
   EXPECT_TRUE(entry(made.id).password_hash.empty());
 
   // A first password needs no current one; later changes do.
-  PsiResult first = PsiSetTenantPassword(data_dir(), "whatever", "密码");  // 6 bytes
-  EXPECT_TRUE(first.success);
-  EXPECT_EQ(first.message, "账套密码已设置");
+  EXPECT_TRUE(succeeded(set_book_password(data_dir(), "whatever", "密码")));  // 6 bytes
   EXPECT_TRUE(book_password_matches("密码", entry(made.id).password_hash));
-  EXPECT_EQ(PsiSetTenantPassword(data_dir(), "", "abcd").message, "请输入当前密码");
-  EXPECT_EQ(PsiSetTenantPassword(data_dir(), "wrong", "abcd").message, "当前密码错误");
-  EXPECT_TRUE(PsiSetTenantPassword(data_dir(), "密码", std::string(32, 'b')).success);
-  EXPECT_TRUE(PsiSetTenantPassword(data_dir(), std::string(32, 'b'), "abcd").success);
+  EXPECT_EQ(error_text(set_book_password(data_dir(), "", "abcd")), "请输入当前密码");
+  EXPECT_EQ(error_text(set_book_password(data_dir(), "wrong", "abcd")), "当前密码错误");
+  EXPECT_TRUE(set_book_password(data_dir(), "密码", std::string(32, 'b')));
+  EXPECT_TRUE(set_book_password(data_dir(), std::string(32, 'b'), "abcd"));
   EXPECT_TRUE(book_password_matches("abcd", entry(made.id).password_hash));
   std::string registry = *read_file(data_dir() / "psi" / "tenants.json");
   EXPECT_EQ(registry.find("abcd"), std::string::npos);
@@ -69,44 +69,36 @@ TEST_F(BookRegistryTest, SettingAndChangingThePassword) {
   auto cfg = *psiLoadConfig(data_dir());
   cfg.tenants.clear();
   save(cfg);
-  EXPECT_EQ(PsiSetTenantPassword(data_dir(), "abcd", "efgh").message, "账套不存在");
+  EXPECT_EQ(error_text(set_book_password(data_dir(), "abcd", "efgh")), "账套不存在");
 }
 
 TEST_F(BookRegistryTest, RemovingThePassword) {
-  EXPECT_EQ(PsiRemoveTenantPassword(data_dir(), "x").message, "请先打开账套");
+  EXPECT_EQ(error_text(remove_book_password(data_dir(), "x")), "请先打开账套");
   PsiTenantMeta made = create("甲");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
-  EXPECT_EQ(PsiRemoveTenantPassword(data_dir(), "x").message, "该账套未设置密码");
-  ASSERT_TRUE(PsiSetTenantPassword(data_dir(), "", "1234").success);
-  EXPECT_EQ(PsiRemoveTenantPassword(data_dir(), "").message, "密码错误");
-  EXPECT_EQ(PsiRemoveTenantPassword(data_dir(), "4321").message, "密码错误");
-  PsiResult removed = PsiRemoveTenantPassword(data_dir(), "1234");
-  EXPECT_TRUE(removed.success);
-  EXPECT_EQ(removed.message, "账套密码已移除");
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
+  EXPECT_EQ(error_text(remove_book_password(data_dir(), "x")), "该账套未设置密码");
+  ASSERT_TRUE(set_book_password(data_dir(), "", "1234"));
+  EXPECT_EQ(error_text(remove_book_password(data_dir(), "")), "密码错误");
+  EXPECT_EQ(error_text(remove_book_password(data_dir(), "4321")), "密码错误");
+  EXPECT_TRUE(succeeded(remove_book_password(data_dir(), "1234")));
   EXPECT_TRUE(entry(made.id).password_hash.empty());
 }
 
 TEST_F(BookRegistryTest, VerifyingAndAsking) {
   PsiTenantMeta plain = create("甲");
   PsiTenantMeta locked = create("乙");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), locked.id, "").success);
-  ASSERT_TRUE(PsiSetTenantPassword(data_dir(), "", "1234").success);
+  ASSERT_TRUE(open_book(data_dir(), locked.id, ""));
+  ASSERT_TRUE(set_book_password(data_dir(), "", "1234"));
 
-  EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), 99, "1234").message, "账套不存在");
-  PsiResult none = PsiVerifyTenantPassword(data_dir(), plain.id, "anything");
-  EXPECT_TRUE(none.success);
-  EXPECT_EQ(none.message, "无需密码");
-  EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), locked.id, "").message, "请输入密码");
-  EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), locked.id, "12345").message, "密码错误");
-  PsiResult ok = PsiVerifyTenantPassword(data_dir(), locked.id, "1234");
-  EXPECT_TRUE(ok.success);
-  EXPECT_EQ(ok.message, "验证通过");
+  EXPECT_EQ(error_text(verify_book_password(data_dir(), 99, "1234")), "账套不存在");
+  EXPECT_EQ(verify_book_password(data_dir(), plain.id, "anything"), PasswordCheck::not_needed);
+  EXPECT_EQ(error_text(verify_book_password(data_dir(), locked.id, "")), "请输入密码");
+  EXPECT_EQ(error_text(verify_book_password(data_dir(), locked.id, "12345")), "密码错误");
+  EXPECT_EQ(verify_book_password(data_dir(), locked.id, "1234"), PasswordCheck::passed);
 
-  EXPECT_EQ(PsiCheckTenantHasPassword(data_dir(), 99).message, "账套不存在");
-  EXPECT_EQ(Json(PsiCheckTenantHasPassword(data_dir(), plain.id)),
-            Json::parse(R"({"success":true,"message":"","data":false})"));
-  EXPECT_EQ(Json(PsiCheckTenantHasPassword(data_dir(), locked.id)),
-            Json::parse(R"({"success":true,"message":"","data":true})"));
+  EXPECT_EQ(error_text(book_has_password(data_dir(), 99)), "账套不存在");
+  EXPECT_EQ(book_has_password(data_dir(), plain.id), false);
+  EXPECT_EQ(book_has_password(data_dir(), locked.id), true);
 }
 
 TEST_F(BookRegistryTest, RememberedPasswordsAreNeverKept) {
@@ -115,11 +107,9 @@ TEST_F(BookRegistryTest, RememberedPasswordsAreNeverKept) {
   raw["tenants"][0]["remembered_pwd"] = "plain-secret";
   orlu::testing::write_text(data_dir() / "psi" / "tenants.json", to_pretty_text(raw));
 
-  PsiResult saved = PsiSaveRememberedPassword(data_dir(), made.id);
-  EXPECT_TRUE(saved.success);
+  EXPECT_TRUE(succeeded(forget_remembered_password(data_dir(), made.id)));
   EXPECT_EQ(read_file(data_dir() / "psi" / "tenants.json")->find("plain-secret"), std::string::npos);
-  EXPECT_TRUE(PsiSaveRememberedPassword(data_dir(), 99).success);
-  EXPECT_EQ(Json(PsiGetRememberedPassword()), Json::parse(R"({"success":true,"message":"","data":""})"));
+  EXPECT_TRUE(forget_remembered_password(data_dir(), 99));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace orlu::books {
 namespace {
 
 namespace fs = std::filesystem;
+using orlu::testing::error_text;
 using orlu::testing::write_text;
 
 // File times move in clock ticks: a change right after the close could fall
@@ -36,7 +37,7 @@ class CleanCloseTest : public orlu::testing::BookRegistryTest {
   // A book with some rows, opened and closed by the program.
   PsiTenantMeta closed_book(const std::string& name) {
     PsiTenantMeta made = create(name);
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    EXPECT_TRUE(open_book(data_dir(), made.id, ""));
     for (int i = 0; i < 200; ++i) exec("INSERT INTO product_unit (name) VALUES ('单位" + std::to_string(i) + "')");
     EXPECT_TRUE(psiCloseCurrentDB());
     return made;
@@ -100,12 +101,12 @@ TEST_F(CleanCloseTest, AnOpeningTakesTheRecordAndACleanCloseWritesItBack) {
   const PsiTenantMeta plain = closed_book("明");
   const PsiTenantMeta sealed = closed_book("密");
   seal(sealed.id, "口令1234");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), sealed.id, "口令1234").success);
+  ASSERT_TRUE(open_book(data_dir(), sealed.id, "口令1234"));
   ASSERT_TRUE(psiCloseCurrentDB());
   for (const auto& [book, password] : {std::pair{plain, ""}, std::pair{sealed, "口令1234"}}) {
     SCOPED_TRACE(book.name);
     ASSERT_TRUE(fs::exists(record_of(book.id)));
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, password).success);
+    ASSERT_TRUE(open_book(data_dir(), book.id, password));
     // A crash from here on finds no record.
     EXPECT_FALSE(fs::exists(record_of(book.id)));
     exec("INSERT INTO product_unit (name) VALUES ('又一个')");
@@ -113,11 +114,11 @@ TEST_F(CleanCloseTest, AnOpeningTakesTheRecordAndACleanCloseWritesItBack) {
     EXPECT_TRUE(fs::exists(record_of(book.id)));
   }
   // Opening another book closes this one cleanly too.
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), plain.id, "").success);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), sealed.id, "口令1234").success);
+  ASSERT_TRUE(open_book(data_dir(), plain.id, ""));
+  ASSERT_TRUE(open_book(data_dir(), sealed.id, "口令1234"));
   EXPECT_TRUE(fs::exists(record_of(plain.id)));
   // A deleted book leaves no record behind.
-  ASSERT_TRUE(PsiDeleteTenant(data_dir(), plain.id).success);
+  ASSERT_TRUE(delete_book(data_dir(), plain.id));
   EXPECT_FALSE(fs::exists(record_of(plain.id)));
 }
 
@@ -135,9 +136,9 @@ TEST_F(CleanCloseTest, ABookDamagedBehindTheProgramsBackIsStillRefused) {
   const struct timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 
-  PsiResult opened = PsiOpenTenant(data_dir(), book.id, "");
-  EXPECT_FALSE(opened.success);
-  EXPECT_EQ(opened.message, "打开数据库失败: 账套数据库已损坏");
+  auto opened = open_book(data_dir(), book.id, "");
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(error_text(opened), "打开数据库失败: 账套数据库已损坏");
   EXPECT_EQ(psiCurrentTenantID(), 0);
 }
 

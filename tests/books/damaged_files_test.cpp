@@ -23,6 +23,7 @@ namespace orlu::books {
 namespace {
 
 namespace fs = std::filesystem;
+using orlu::testing::error_text;
 using orlu::testing::write_text;
 
 constexpr const char* kPassword = "口令1234";
@@ -51,12 +52,12 @@ class DamagedFilesTest : public orlu::testing::BookRegistryTest {
   // A book with a few rows, closed: its stored file's bytes.
   std::string real_book_bytes(const std::string& password) {
     PsiTenantMeta made = create(password.empty() ? "样本" : "密样本");
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    EXPECT_TRUE(open_book(data_dir(), made.id, ""));
     for (int i = 0; i < 200; ++i) exec("INSERT INTO product_unit (name) VALUES ('单位" + std::to_string(i) + "')");
     EXPECT_TRUE(psiCloseCurrentDB());
     if (!password.empty()) seal(made.id, password);
     std::string bytes = read_file(file_of(made.id)).value_or("");
-    EXPECT_TRUE(PsiDeleteTenant(data_dir(), made.id).success);
+    EXPECT_TRUE(delete_book(data_dir(), made.id));
     return bytes;
   }
 
@@ -121,7 +122,7 @@ TEST_F(DamagedFilesTest, OpeningADamagedBookIsRefusedAndChangesNothing) {
   const auto cases = damages();
   PsiTenantMeta plain = create("坏明");
   PsiTenantMeta sealed = create("坏密");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), sealed.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), sealed.id, ""));
   ASSERT_TRUE(psiCloseCurrentDB());
   seal(sealed.id, kPassword);
   for (const Damage& d : cases) {
@@ -129,9 +130,9 @@ TEST_F(DamagedFilesTest, OpeningADamagedBookIsRefusedAndChangesNothing) {
       SCOPED_TRACE(d.name + (target.id == sealed.id ? " as a sealed book" : " as a plain book"));
       write_text(file_of(target.id), d.bytes);
       const auto before = stored_files();
-      PsiResult opened = PsiOpenTenant(data_dir(), target.id, target.id == sealed.id ? kPassword : "");
-      EXPECT_FALSE(opened.success);
-      expect_own_words(opened.message, {"打开数据库失败: ", "解密失败", "连接数据库失败: "});
+      auto opened = open_book(data_dir(), target.id, target.id == sealed.id ? kPassword : "");
+      EXPECT_FALSE(opened);
+      expect_own_words(error_text(opened), {"打开数据库失败: ", "解密失败", "连接数据库失败: "});
       EXPECT_EQ(changed(before, stored_files()), std::vector<fs::path>{});
       EXPECT_EQ(psiCurrentTenantID(), 0);
     }
@@ -141,7 +142,7 @@ TEST_F(DamagedFilesTest, OpeningADamagedBookIsRefusedAndChangesNothing) {
 TEST_F(DamagedFilesTest, RestoringFromADamagedFileIsRefusedAndChangesNothing) {
   const auto cases = damages();
   PsiTenantMeta open = create("开着");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), open.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), open.id, ""));
   exec("INSERT INTO product_unit (name) VALUES ('开着的')");
   const fs::path chosen = root() / "chosen.db";
   for (const Damage& d : cases) {
@@ -150,13 +151,13 @@ TEST_F(DamagedFilesTest, RestoringFromADamagedFileIsRefusedAndChangesNothing) {
     const auto before = stored_files();
     platform::ScriptedDialogs dialogs;
     dialogs.push_answer({chosen.string()});
-    PsiResult restored = PsiRestoreTenant(data_dir(), &dialogs);
-    EXPECT_FALSE(restored.success);
-    expect_own_words(restored.message, {"恢复失败: ", "所选文件"});
+    auto restored = restore_book(data_dir(), &dialogs);
+    EXPECT_FALSE(restored);
+    expect_own_words(error_text(restored), {"恢复失败: ", "所选文件"});
     dialogs.push_answer({chosen.string()});
-    PsiResult added = PsiRestoreAsNewTenant(data_dir(), &dialogs);
-    EXPECT_FALSE(added.success);
-    expect_own_words(added.message, {"还原失败: ", "所选文件"});
+    auto added = restore_as_new_book(data_dir(), &dialogs);
+    EXPECT_FALSE(added);
+    expect_own_words(error_text(added), {"还原失败: ", "所选文件"});
     EXPECT_EQ(changed(before, stored_files()), std::vector<fs::path>{});
     EXPECT_EQ(read_file(chosen).value_or("<gone>"), d.bytes);
     EXPECT_EQ(psiCurrentTenantID(), open.id);

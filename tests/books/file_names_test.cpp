@@ -19,6 +19,7 @@ namespace orlu::books {
 namespace {
 
 namespace fs = std::filesystem;
+using orlu::testing::error_text;
 
 const std::vector<std::string> kHostileNames = {
     "../../逃出", "a/b/c", "..", "/etc/passwd", "C:\\Windows\\x", "..\\..\\y", "名\n字", "./.", "~/家",
@@ -38,12 +39,12 @@ TEST_F(FileNamesTest, BookNamesMakeFilesInsideTheBooksFolderOnly) {
     PsiTenantMeta made = create(name);
     EXPECT_TRUE(directly_in(file_of(made.id), books)) << file_of(made.id);
     EXPECT_TRUE(fs::is_regular_file(file_of(made.id)));
-    PsiResult renamed = PsiRenameTenant(data_dir(), made.id, name + "改");
-    EXPECT_TRUE(renamed.success) << renamed.message;
+    auto renamed = rename_book(data_dir(), made.id, name + "改");
+    EXPECT_TRUE(renamed) << error_text(renamed);
     EXPECT_TRUE(directly_in(file_of(made.id), books)) << file_of(made.id);
 
     // The automatic backup of the open book lands in the book's own backup folder.
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    ASSERT_TRUE(open_book(data_dir(), made.id, ""));
     ASSERT_TRUE(psiAutoLocalBackupOnce(data_dir(), platform::StderrLog("[backup] ")));
     const fs::path backups = psiAutoBackupsDir(data_dir()) / std::to_string(made.id);
     std::size_t snapshots = 0;
@@ -59,7 +60,7 @@ TEST_F(FileNamesTest, BookNamesMakeFilesInsideTheBooksFolderOnly) {
     // The manual backup is offered under a name without any folder in it.
     platform::ScriptedDialogs dialogs;
     dialogs.push_answer({});
-    EXPECT_EQ(PsiBackupTenant(data_dir(), &dialogs).message, "已取消");
+    EXPECT_EQ(error_text(backup_book(data_dir(), &dialogs)), "已取消");
     ASSERT_EQ(dialogs.asked_options().size(), 1u);
     const std::string offered = dialogs.asked_options()[0].default_filename;
     EXPECT_EQ(fs::path(offered).filename().string(), offered);
@@ -85,8 +86,8 @@ TEST_F(FileNamesTest, ARegistryEntryThatNamesAFileElsewhereStaysInsideTheBooksFo
   }
   save(*cfg);
   EXPECT_TRUE(directly_in(file_of(made.id), psiTenantsDir(data_dir())));
-  EXPECT_FALSE(PsiOpenTenant(data_dir(), made.id, "").success);
-  (void)PsiDeleteTenant(data_dir(), made.id);
+  EXPECT_FALSE(open_book(data_dir(), made.id, ""));
+  (void)delete_book(data_dir(), made.id);
   EXPECT_EQ(read_file(outside).value_or("<gone>"), "someone else's file");
 }
 

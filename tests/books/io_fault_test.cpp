@@ -113,7 +113,7 @@ class IoFaultTest : public BookRegistryTest {
   std::int64_t open_book(const std::string& password) {
     auto made = create("故障");
     if (!password.empty()) seal(made.id, password);
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, password).success);
+    EXPECT_TRUE(books::open_book(data_dir(), made.id, password));
     exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
     exec("INSERT INTO probe VALUES ('before')");
     return made.id;
@@ -192,7 +192,7 @@ TEST_F(IoFaultTest, FailedSealingBackKeepsTheStoredFileAndTheOpenBook) {
       through = !disk_.injected();
       EXPECT_TRUE(temp_files().empty()) << "fault at write/sync " << n;
       EXPECT_FALSE(fs::exists(fs::path(stored.string() + ".tmp")));
-      ASSERT_TRUE(PsiOpenTenant(data_dir(), id, "pw123456").success);
+      ASSERT_TRUE(books::open_book(data_dir(), id, "pw123456"));
       EXPECT_EQ(dump_open_book(), before) << "fault at write/sync " << n;
       sealed_before = *read_file(stored);
       if (through) {
@@ -205,7 +205,7 @@ TEST_F(IoFaultTest, FailedSealingBackKeepsTheStoredFileAndTheOpenBook) {
   EXPECT_GT(failures, 0);
   EXPECT_TRUE(temp_files().empty());
   EXPECT_NE(*read_file(stored), sealed_at_start);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), id, "pw123456").success);
+  ASSERT_TRUE(books::open_book(data_dir(), id, "pw123456"));
   EXPECT_EQ(dump_open_book(), before);
   EXPECT_EQ(query_text("SELECT x FROM probe"), "before");
 }
@@ -248,13 +248,13 @@ TEST_P(IoFaultBackupTest, FailedBackupLeavesNoFileAndTheBookAsItWas) {
     before = dump_open_book();
     dialogs.push_answer({target.string()});
     disk_.arm(n);
-    PsiResult r = PsiBackupTenant(data_dir(), &dialogs);
+    auto r = backup_book(data_dir(), &dialogs);
     disk_.disarm();
     EXPECT_EQ(dump_open_book(), before) << "fault at write/sync " << n;
-    if (!r.success) {
-      ASSERT_TRUE(disk_.injected()) << r.message;
+    if (!r.has_value()) {
+      ASSERT_TRUE(disk_.injected()) << error_text(r);
       ++failures;
-      EXPECT_TRUE(r.message.starts_with("备份失败: ")) << r.message;
+      EXPECT_TRUE(error_text(r).starts_with("备份失败: ")) << error_text(r);
       EXPECT_TRUE(names_in(folder).empty()) << "fault at write/sync " << n;
     } else {
       through = !disk_.injected();
@@ -307,18 +307,18 @@ class PasswordRenameFaultTest : public IoFaultTest, public ::testing::WithParamI
     std::vector<std::string> opening;
     for (const std::string& p : {std::string(c.before), std::string(c.after)}) {
       if (p.empty()) continue;
-      PsiResult verified = PsiVerifyTenantPassword(data_dir(), id, p);
-      PsiResult opened = PsiOpenTenant(data_dir(), id, p);
-      if (opened.success) {
+      auto verified = verify_book_password(data_dir(), id, p);
+      auto opened = books::open_book(data_dir(), id, p);
+      if (opened.has_value()) {
         EXPECT_TRUE(psiCloseCurrentDB());
       }
       // A plain book opens whatever is given: the interface verifies first.
       if (has_password && c.sealed) {
-        EXPECT_EQ(verified.success, opened.success) << p << ": " << opened.message;
+        EXPECT_EQ(verified.has_value(), opened.has_value()) << p << ": " << error_text(opened);
       }
-      if (verified.message == "验证通过" && opened.success) opening.push_back(p);
+      if (verified == PasswordCheck::passed && opened.has_value()) opening.push_back(p);
     }
-    if (!has_password) return PsiOpenTenant(data_dir(), id, "").success && psiCloseCurrentDB() ? "" : "?";
+    if (!has_password) return books::open_book(data_dir(), id, "") && psiCloseCurrentDB() ? "" : "?";
     return opening.size() == 1 ? opening.front() : "?";
   }
 };
@@ -331,18 +331,18 @@ TEST_P(PasswordRenameFaultTest, NeverLocksTheUserOut) {
     SCOPED_TRACE(fmt::format("renames failing from the {}th on", n));
     PsiTenantMeta book = create(fmt::format("改密{}", n));
     if (c.sealed) seal(book.id, c.before);
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, c.sealed ? c.before : "").success);
+    ASSERT_TRUE(books::open_book(data_dir(), book.id, c.sealed ? c.before : ""));
     if (!c.sealed && *c.before != '\0') {
-      ASSERT_TRUE(PsiSetTenantPassword(data_dir(), "", c.before).success);
+      ASSERT_TRUE(set_book_password(data_dir(), "", c.before));
     }
     exec("INSERT INTO product_unit (name) VALUES ('改密前')");
 
     disk_.fail_renames_from(n);
-    PsiResult r = *c.after == '\0' ? PsiRemoveTenantPassword(data_dir(), c.before)
-                                   : PsiSetTenantPassword(data_dir(), c.before, c.after);
+    auto r = *c.after == '\0' ? remove_book_password(data_dir(), c.before)
+                              : set_book_password(data_dir(), c.before, c.after);
     through = disk_.failed_renames() == 0;
     disk_.renames_work();
-    if (!r.success) ++failures;
+    if (!r.has_value()) ++failures;
     if (psiCurrentTenantID() == book.id) exec("INSERT INTO product_unit (name) VALUES ('改密后')");
     const bool written_after = psiCurrentTenantID() == book.id;
 
@@ -350,10 +350,10 @@ TEST_P(PasswordRenameFaultTest, NeverLocksTheUserOut) {
     ASSERT_TRUE(psiCloseCurrentDB());
     recover_books(data_dir());
     const std::string expected =
-        r.success || r.message.find("下次打开账套时完成") != std::string::npos ? c.after : c.before;
-    EXPECT_EQ(password_in_force(book.id, c), expected) << r.message;
+        r.has_value() || error_text(r).find("下次打开账套时完成") != std::string::npos ? c.after : c.before;
+    EXPECT_EQ(password_in_force(book.id, c), expected) << error_text(r);
     EXPECT_TRUE(entry(book.id).pending.is_null());
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, c.sealed ? expected : "").success);
+    ASSERT_TRUE(books::open_book(data_dir(), book.id, c.sealed ? expected : ""));
     EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name = '改密前'"), "1");
     if (written_after) {
       EXPECT_EQ(query_text("SELECT COUNT(*) FROM product_unit WHERE name = '改密后'"), "1");

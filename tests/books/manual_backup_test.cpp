@@ -22,54 +22,71 @@ namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
+using orlu::testing::json_of;
+using orlu::testing::succeeded;
 using orlu::testing::write_text;
 
-using Operation = PsiResult (*)(const fs::path&, platform::Dialogs*);
+// An operation of this file told by its failure alone.
+using Operation = Status (*)(const fs::path&, platform::Dialogs*);
+
+template <auto Op>
+Status status_of(const fs::path& data_dir, platform::Dialogs* dialogs) {
+  auto r = Op(data_dir, dialogs);
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+constexpr Operation kBackup = &status_of<&backup_book>;
+constexpr Operation kRestore = &restore_book;
+constexpr Operation kRestoreAsNew = &status_of<&restore_as_new_book>;
 
 class ManualBackupTest : public BookRegistryTest {
  protected:
   std::int64_t open_new(const std::string& name) {
     auto made = create(name);
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    EXPECT_TRUE(open_book(data_dir(), made.id, ""));
     exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
     return made.id;
   }
   fs::path out(const std::string& name) { return tmp_dir() / name; }
-  PsiResult run(Operation op, const fs::path& answer) {
+  // Runs `op` with `answer` as the file the dialog gives; its outcome.
+  template <class Op>
+  auto run(Op op, const fs::path& answer) {
     dialogs_.push_answer({answer.string()});
     return op(data_dir(), &dialogs_);
   }
-  std::size_t book_count() { return PsiListTenants(data_dir()).data["tenants"].size(); }
+  std::size_t book_count() { return list_books(data_dir())->tenants.size(); }
   platform::ScriptedDialogs dialogs_;
 };
 
 TEST_F(ManualBackupTest, NoOpenBookAndCancelledDialogsChangeNothing) {
-  for (Operation op : {&PsiBackupTenant, &PsiRestoreTenant}) {
-    PsiResult r = op(data_dir(), &dialogs_);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, "请先打开账套");
+  for (Operation op : {kBackup, kRestore}) {
+    auto r = op(data_dir(), &dialogs_);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), "请先打开账套");
   }
   EXPECT_TRUE(dialogs_.asked().empty());
 
   open_new("测试");
   exec("INSERT INTO probe VALUES ('kept')");
-  for (Operation op : {&PsiBackupTenant, &PsiRestoreTenant, &PsiRestoreAsNewTenant}) {
+  for (Operation op : {kBackup, kRestore, kRestoreAsNew}) {
     dialogs_.push_answer({});
-    PsiResult r = op(data_dir(), &dialogs_);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, "已取消");
+    auto r = op(data_dir(), &dialogs_);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), "已取消");
   }
   EXPECT_EQ(psiCurrentTenantID(), 1);
   EXPECT_EQ(query_text("SELECT x FROM probe"), "kept");
   EXPECT_EQ(book_count(), 1u);
-  EXPECT_EQ(PsiBackupTenant(data_dir(), nullptr).message, "对话框错误: 窗口尚未就绪");
+  EXPECT_EQ(error_text(backup_book(data_dir(), nullptr)), "对话框错误: 窗口尚未就绪");
 }
 
 TEST_F(ManualBackupTest, DialogsOfferTheirTitlesFilterAndDefaultName) {
   orlu::testing::ScopedTimeZone tz("CST-8");
   ScopedClock clock([] { return std::chrono::system_clock::from_time_t(1772327100); });  // 2026-03-01 09:05:00
   open_new("测试");
-  for (Operation op : {&PsiBackupTenant, &PsiRestoreTenant, &PsiRestoreAsNewTenant}) {
+  for (Operation op : {kBackup, kRestore, kRestoreAsNew}) {
     dialogs_.push_answer({});
     (void)op(data_dir(), &dialogs_);
   }
@@ -108,12 +125,12 @@ TEST_F(ManualBackupTest, BackupWhileAnotherThreadWritesHoldsEveryCommittedOrder)
   while (committed < 50) std::this_thread::yield();
   const int before = committed;
   const fs::path target = out("copy.db");
-  PsiResult r = run(&PsiBackupTenant, target);
+  auto r = run(backup_book, target);
   const int after = committed;
   stop = true;
   writer.join();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "备份成功: " + target.string());
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(*r, target);
   const int held = std::stoi(file_text(target, "SELECT count(*) FROM purchase_order"));
   EXPECT_GE(held, before);
   // The writer counts a commit only once it has returned, so one commit may
@@ -131,12 +148,12 @@ TEST_F(ManualBackupTest, BackupOverAnExistingFileReplacesItButNeverTheBookItself
   exec("INSERT INTO probe VALUES ('live')");
   const fs::path target = out("old.db");
   write_text(target, "an older file");
-  ASSERT_TRUE(run(&PsiBackupTenant, target).success);
+  ASSERT_TRUE(run(backup_book, target));
   EXPECT_EQ(file_text(target, "SELECT x FROM probe"), "live");
 
-  PsiResult r = run(&PsiBackupTenant, file_of(1));
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "备份失败: 不能覆盖正在使用的账套文件");
+  auto r = run(backup_book, file_of(1));
+  EXPECT_FALSE(r);
+  EXPECT_EQ(error_text(r), "备份失败: 不能覆盖正在使用的账套文件");
   EXPECT_EQ(query_text("SELECT x FROM probe"), "live");
 }
 
@@ -145,12 +162,12 @@ TEST_F(ManualBackupTest, AFileOfTheUserBesideTheTargetIsNeverTouched) {
     SCOPED_TRACE(sealed ? "sealed" : "plain");
     auto made = create(sealed ? "密" : "明");
     if (sealed) seal(made.id, "pw123456");
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, sealed ? "pw123456" : "").success);
+    ASSERT_TRUE(open_book(data_dir(), made.id, sealed ? "pw123456" : ""));
     const fs::path dir = root() / (sealed ? "out-sealed" : "out-plain");
     fs::create_directories(dir);
     const fs::path target = dir / "备份.db";
     write_text(fs::path(target.string() + ".tmp"), "the user's own file");
-    ASSERT_TRUE(run(&PsiBackupTenant, target).success);
+    ASSERT_TRUE(run(backup_book, target));
     EXPECT_EQ(*read_file(fs::path(target.string() + ".tmp")), "the user's own file");
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(dir)) names.push_back(item.path().filename().string());
@@ -163,7 +180,7 @@ TEST_F(ManualBackupTest, RestoreRefusesFilesThatAreNoBookThenReplacesAndReopens)
   open_new("测试");
   exec("INSERT INTO probe VALUES ('old')");
   const fs::path copy = out("copy.db");
-  ASSERT_TRUE(run(&PsiBackupTenant, copy).success);
+  ASSERT_TRUE(run(backup_book, copy));
   exec("UPDATE probe SET x = 'new'");
 
   const fs::path junk = out("junk.db");
@@ -176,20 +193,18 @@ TEST_F(ManualBackupTest, RestoreRefusesFilesThatAreNoBookThenReplacesAndReopens)
     (*o)->close();
   }
   for (const fs::path& bad : {junk, foreign}) {
-    PsiResult r = run(&PsiRestoreTenant, bad);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, "恢复失败: 所选文件不是有效的账套数据库") << bad;
+    auto r = run(restore_book, bad);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), "恢复失败: 所选文件不是有效的账套数据库") << bad;
     EXPECT_EQ(psiCurrentTenantID(), 1);
     EXPECT_EQ(query_text("SELECT x FROM probe"), "new");
   }
-  PsiResult missing = run(&PsiRestoreTenant, out("absent.db"));
-  EXPECT_FALSE(missing.success);
-  EXPECT_TRUE(missing.message.starts_with("恢复失败: ")) << missing.message;
+  auto missing = run(restore_book, out("absent.db"));
+  EXPECT_FALSE(missing);
+  EXPECT_TRUE(error_text(missing).starts_with("恢复失败: ")) << error_text(missing);
   EXPECT_EQ(psiCurrentTenantID(), 1);
 
-  PsiResult r = run(&PsiRestoreTenant, copy);
-  EXPECT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "恢复成功，数据已替换为备份版本");
+  EXPECT_TRUE(succeeded(run(restore_book, copy)));
   EXPECT_EQ(psiCurrentTenantID(), 1);
   EXPECT_EQ(query_text("SELECT x FROM probe"), "old");
   EXPECT_FALSE(fs::exists(file_of(1).string() + ".restore"));
@@ -199,10 +214,10 @@ TEST_F(ManualBackupTest, RestoreRefusesFilesThatAreNoBookThenReplacesAndReopens)
 TEST_F(ManualBackupTest, SealedBookBackupHoldsChangesSinceOpeningAndRestoresOnlyUnderItsKey) {
   auto made = create("加密");
   seal(made.id, "pw123456");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "pw123456").success);
+  ASSERT_TRUE(open_book(data_dir(), made.id, "pw123456"));
   exec("CREATE TABLE probe AS SELECT 'since opening' AS x");
   const fs::path copy = out("sealed.db");
-  ASSERT_TRUE(run(&PsiBackupTenant, copy).success);
+  ASSERT_TRUE(run(backup_book, copy));
 
   auto key = current_sealed_key();
   ASSERT_TRUE(key);
@@ -210,60 +225,58 @@ TEST_F(ManualBackupTest, SealedBookBackupHoldsChangesSinceOpeningAndRestoresOnly
   ASSERT_TRUE(decryptDBFile(copy, plain, *key));
   EXPECT_EQ(file_text(plain, "SELECT x FROM probe"), "since opening");
 
-  PsiResult refused = run(&PsiRestoreTenant, plain);
-  EXPECT_EQ(refused.message, "恢复失败: 所选文件无法用本账套的密码解密");
+  auto refused = run(restore_book, plain);
+  EXPECT_EQ(error_text(refused), "恢复失败: 所选文件无法用本账套的密码解密");
   EXPECT_EQ(psiCurrentTenantID(), made.id);
 
   // Restore as a new book cannot know a sealed backup's key.
-  PsiResult as_new = run(&PsiRestoreAsNewTenant, copy);
-  EXPECT_FALSE(as_new.success);
-  EXPECT_EQ(as_new.message, kNotRestorable);
+  auto as_new = run(restore_as_new_book, copy);
+  EXPECT_FALSE(as_new);
+  EXPECT_EQ(error_text(as_new), kNotRestorable);
   EXPECT_EQ(book_count(), 1u);
 
   exec("UPDATE probe SET x = 'later'");
   // The book is opened again without a password, which a sealed book refuses.
-  EXPECT_EQ(run(&PsiRestoreTenant, copy).message, "恢复后打开失败: 该账套已加密，请输入密码");
+  EXPECT_EQ(error_text(run(restore_book, copy)), "恢复后打开失败: 该账套已加密，请输入密码");
   EXPECT_EQ(psiCurrentTenantID(), 0);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "pw123456").success);
+  ASSERT_TRUE(open_book(data_dir(), made.id, "pw123456"));
   EXPECT_EQ(query_text("SELECT x FROM probe"), "since opening");
 }
 
 TEST_F(ManualBackupTest, RestoreAsNewNamesAndNumbersTheBook) {
   open_new("华联");
   const fs::path named = out("named.db");
-  ASSERT_TRUE(run(&PsiBackupTenant, named).success);
+  ASSERT_TRUE(run(backup_book, named));
   exec("UPDATE tenant_info SET company_name = ''");
   const fs::path unnamed = out("2025年度账本备份.db");
-  ASSERT_TRUE(run(&PsiBackupTenant, unnamed).success);
+  ASSERT_TRUE(run(backup_book, unnamed));
   ASSERT_TRUE(psiCloseCurrentDB());
   auto gone = create("删掉");
-  ASSERT_TRUE(PsiDeleteTenant(data_dir(), gone.id).success);
+  ASSERT_TRUE(delete_book(data_dir(), gone.id));
 
-  PsiResult a = run(&PsiRestoreAsNewTenant, named);
-  ASSERT_TRUE(a.success) << a.message;
-  EXPECT_EQ(a.message, "账套还原成功");
-  EXPECT_EQ(a.data["name"], "华联");
-  EXPECT_EQ(a.data["id"], 3);
-  EXPECT_EQ(a.data["code"], "003");
-  EXPECT_EQ(a.data["db_file"], "003_华联.db");
-  EXPECT_EQ(a.data["industry_type"], "");
+  Json a = json_of(run(restore_as_new_book, named));
+  EXPECT_EQ(a["name"], "华联");
+  EXPECT_EQ(a["id"], 3);
+  EXPECT_EQ(a["code"], "003");
+  EXPECT_EQ(a["db_file"], "003_华联.db");
+  EXPECT_EQ(a["industry_type"], "");
   EXPECT_EQ(entry(3).name, "华联");
   EXPECT_EQ(file_text(file_of(3), "SELECT company_name FROM tenant_info"), "华联");
   EXPECT_EQ(psiCurrentTenantID(), 0);
 
-  PsiResult b = run(&PsiRestoreAsNewTenant, unnamed);
-  ASSERT_TRUE(b.success) << b.message;
-  EXPECT_EQ(b.data["name"], "2025年度账本备(还原)");
-  EXPECT_EQ(b.data["id"], 4);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), 4, "").success);
+  auto b = run(restore_as_new_book, unnamed);
+  ASSERT_TRUE(succeeded(b));
+  EXPECT_EQ(b->name, "2025年度账本备(还原)");
+  EXPECT_EQ(b->id, 4);
+  ASSERT_TRUE(open_book(data_dir(), 4, ""));
   EXPECT_EQ(currentIndustry(), "general");
 
   for (const fs::path& bad : {tmp_dir(), out("absent.db")}) {
-    EXPECT_EQ(run(&PsiRestoreAsNewTenant, bad).message, "所选文件无效");
+    EXPECT_EQ(error_text(run(restore_as_new_book, bad)), "所选文件无效");
   }
   const fs::path junk = out("junk.db");
   write_text(junk, "not a database");
-  EXPECT_EQ(run(&PsiRestoreAsNewTenant, junk).message, kNotRestorable);
+  EXPECT_EQ(error_text(run(restore_as_new_book, junk)), kNotRestorable);
   EXPECT_EQ(book_count(), 3u);
 }
 

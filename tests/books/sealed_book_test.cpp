@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
 using orlu::testing::write_text;
 using namespace std::chrono_literals;
 
@@ -61,17 +62,17 @@ std::string env(const char* name) {
   return v == nullptr ? "" : v;
 }
 
-// The child side: "hold" opens a sealed book and keeps it open; "writeback"
-// seals a working copy into a stored file again and again.
+// The child side: "hold" opens a sealed book, writes "opened" (or the
+// error's text) and keeps it open; "writeback" seals a working copy into a
+// stored file again and again.
 TEST(SealedBookChild, Run) {
   std::string mode = env("ORLU_SEALED_CHILD");
   if (mode.empty()) GTEST_SKIP() << "runs only as a child process of the sealed-book tests";
   fs::path ready = env("ORLU_CHILD_READY");
   if (mode == "hold") {
-    PsiResult opened =
-        PsiOpenTenant(env("ORLU_CHILD_DATA"), std::stoll(env("ORLU_CHILD_BOOK")), env("ORLU_CHILD_PASSWORD"));
+    auto opened = open_book(env("ORLU_CHILD_DATA"), std::stoll(env("ORLU_CHILD_BOOK")), env("ORLU_CHILD_PASSWORD"));
     // Written whole by a rename: the parent reads it as soon as it exists.
-    (void)write_file(ready, opened.message);
+    (void)write_file(ready, opened ? std::string("opened") : error_text(opened));
     for (;;) std::this_thread::sleep_for(1s);
   }
   auto key = hex_decode(env("ORLU_CHILD_KEY"));
@@ -87,7 +88,7 @@ class SealedBookTest : public BookRegistryTest {
   // A book with one unit row, sealed under kPassword.
   PsiTenantMeta make_sealed(const std::string& name = "甲") {
     PsiTenantMeta made = create(name);
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    EXPECT_TRUE(open_book(data_dir(), made.id, ""));
     exec("INSERT INTO product_unit (name) VALUES ('封存前')");
     EXPECT_TRUE(psiCloseCurrentDB());
     seal(made.id, kPassword);
@@ -113,16 +114,16 @@ TEST_F(SealedBookTest, OpensOnAPrivateWorkingCopyAndSealsItBack) {
   fs::path stored = file_of(book.id);
   EXPECT_FALSE(is_plain_database(stored));
 
-  PsiResult empty = PsiOpenTenant(data_dir(), book.id, "");
-  EXPECT_EQ(empty.message, "该账套已加密，请输入密码");
-  PsiResult wrong = PsiOpenTenant(data_dir(), book.id, "wrong-password");
-  EXPECT_FALSE(wrong.success);
-  EXPECT_EQ(wrong.message, "解密失败（密码错误或文件损坏）");
+  auto empty = open_book(data_dir(), book.id, "");
+  EXPECT_EQ(error_text(empty), "该账套已加密，请输入密码");
+  auto wrong = open_book(data_dir(), book.id, "wrong-password");
+  EXPECT_FALSE(wrong);
+  EXPECT_EQ(error_text(wrong), "解密失败（密码错误或文件损坏）");
   EXPECT_EQ(psiCurrentTenantID(), 0);
   EXPECT_TRUE(temp_files().empty());
 
-  PsiResult opened = PsiOpenTenant(data_dir(), book.id, kPassword);
-  ASSERT_TRUE(opened.success) << opened.message;
+  auto opened = open_book(data_dir(), book.id, kPassword);
+  ASSERT_TRUE(opened) << error_text(opened);
   fs::path working = (*psiGetDB())->path();
   EXPECT_EQ(working.parent_path(), tmp_dir());
   EXPECT_TRUE(working.filename().string().starts_with("psi_dec_"));
@@ -137,18 +138,18 @@ TEST_F(SealedBookTest, OpensOnAPrivateWorkingCopyAndSealsItBack) {
   EXPECT_FALSE(fs::exists(stored.string() + ".tmp"));
   EXPECT_FALSE(is_plain_database(stored));
   EXPECT_EQ(mode_of(stored), 0600);
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(units(), "封存前,封存后");
 
   // Opening another book seals this one back as well.
   PsiTenantMeta other = create("乙");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), other.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), other.id, ""));
   EXPECT_TRUE(temp_files().empty());
 }
 
 TEST_F(SealedBookTest, CommittedChangesSurviveAConnectionLeftOpenAtClose) {
   PsiTenantMeta book = make_sealed();
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
   auto db = psiGetDB();
   ASSERT_TRUE(db);
@@ -157,7 +158,7 @@ TEST_F(SealedBookTest, CommittedChangesSurviveAConnectionLeftOpenAtClose) {
   ASSERT_TRUE(psiCloseCurrentDB());
   held->rollback();
   EXPECT_TRUE(temp_files().empty());
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(units(), "封存前,封存后");
 }
 
@@ -176,14 +177,14 @@ TEST_F(SealedBookTest, ReadersNeverSeeAHalfClosedBook) {
     });
   }
   for (int round = 0; round < 5; ++round) {
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+    ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
     exec("INSERT INTO product_unit (name) VALUES ('封" + std::to_string(round) + "')");
     ASSERT_TRUE(psiCloseCurrentDB());
   }
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_TRUE(temp_files().empty());
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(units(), "封存前,封0,封1,封2,封3,封4");
 }
 
@@ -192,13 +193,13 @@ TEST_F(SealedBookTest, DamagedSaltIsRefused) {
   auto cfg = *psiLoadConfig(data_dir());
   cfg.find(book.id)->enc_salt = "not hex";
   save(cfg);
-  EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, kPassword).message, "加密元数据损坏");
+  EXPECT_EQ(error_text(open_book(data_dir(), book.id, kPassword)), "加密元数据损坏");
   EXPECT_EQ(psiCurrentTenantID(), 0);
 }
 
 TEST_F(SealedBookTest, AFailedSealingKeepsTheWorkingCopyAndTheOldFile) {
   PsiTenantMeta book = make_sealed();
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
   fs::path stored = file_of(book.id);
   std::string before = *read_file(stored);
@@ -226,24 +227,24 @@ TEST_F(SealedBookTest, ASecondProcessIsRefusedWhileTheBookIsOpen) {
                 std::string("ORLU_CHILD_PASSWORD=") + kPassword});
   ASSERT_TRUE(holder.started());
   ASSERT_TRUE(wait_for(ready));
-  ASSERT_EQ(*read_file(ready), "账套已打开");
+  ASSERT_EQ(*read_file(ready), "opened");
 
-  PsiResult refused = PsiOpenTenant(data_dir(), book.id, kPassword);
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, kSealedBookInUse);
+  auto refused = open_book(data_dir(), book.id, kPassword);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(error_text(refused), kSealedBookInUse);
   EXPECT_EQ(psiCurrentTenantID(), 0);
 
   // The lock goes with the process, even when it is killed.
   holder.kill_now();
   std::error_code ignored;
   for (const auto& left : temp_files()) fs::remove(left, ignored);  // the killed process's copy
-  PsiResult opened = PsiOpenTenant(data_dir(), book.id, kPassword);
-  EXPECT_TRUE(opened.success) << opened.message;
+  auto opened = open_book(data_dir(), book.id, kPassword);
+  EXPECT_TRUE(opened) << error_text(opened);
 }
 
 TEST_F(SealedBookTest, KillingTheWriteBackLeavesAFileThatOpens) {
   PsiTenantMeta made = create("甲");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
   // Some megabytes, so that a kill lands inside a write.
   exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
@@ -286,41 +287,40 @@ TEST_F(SealedBookTest, KillingTheWriteBackLeavesAFileThatOpens) {
     EXPECT_TRUE(*read_file(check) == want);
   }
 
-  PsiResult opened = PsiOpenTenant(data_dir(), made.id, kPassword);
-  ASSERT_TRUE(opened.success) << opened.message;
+  auto opened = open_book(data_dir(), made.id, kPassword);
+  ASSERT_TRUE(opened) << error_text(opened);
   EXPECT_EQ(units(), "封存后");
 }
 
 TEST_F(SealedBookTest, ChangingThePasswordSealsTheStoredFileAgain) {
   PsiTenantMeta book = make_sealed();
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
-  EXPECT_EQ(PsiSetTenantPassword(data_dir(), "wrong", "新口令abc").message, "当前密码错误");
+  EXPECT_EQ(error_text(set_book_password(data_dir(), "wrong", "新口令abc")), "当前密码错误");
   EXPECT_TRUE(unseals(book.id, kPassword));
 
-  PsiResult changed = PsiSetTenantPassword(data_dir(), kPassword, "新口令abc");
-  ASSERT_TRUE(changed.success) << changed.message;
+  auto changed = set_book_password(data_dir(), kPassword, "新口令abc");
+  ASSERT_TRUE(changed) << error_text(changed);
   EXPECT_TRUE(unseals(book.id, "新口令abc"));
   EXPECT_FALSE(unseals(book.id, kPassword));
   EXPECT_EQ(entry(book.id).enc_salt, book.enc_salt);
-  EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), book.id, "新口令abc").message, "验证通过");
+  EXPECT_EQ(verify_book_password(data_dir(), book.id, "新口令abc"), PasswordCheck::passed);
   EXPECT_EQ(psiCurrentTenantID(), book.id);
 
   ASSERT_TRUE(psiCloseCurrentDB());
-  EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, kPassword).message, "解密失败（密码错误或文件损坏）");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "新口令abc").success);
+  EXPECT_EQ(error_text(open_book(data_dir(), book.id, kPassword)), "解密失败（密码错误或文件损坏）");
+  ASSERT_TRUE(open_book(data_dir(), book.id, "新口令abc"));
   EXPECT_EQ(units(), "封存前,封存后");
 }
 
 TEST_F(SealedBookTest, RemovingThePasswordUnsealsTheStoredFile) {
   PsiTenantMeta book = make_sealed();
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
-  EXPECT_EQ(PsiRemoveTenantPassword(data_dir(), "wrong").message, "密码错误");
+  EXPECT_EQ(error_text(remove_book_password(data_dir(), "wrong")), "密码错误");
 
-  PsiResult removed = PsiRemoveTenantPassword(data_dir(), kPassword);
-  ASSERT_TRUE(removed.success) << removed.message;
-  EXPECT_EQ(removed.message, "账套密码已移除");
+  auto removed = remove_book_password(data_dir(), kPassword);
+  ASSERT_TRUE(removed) << error_text(removed);
   PsiTenantMeta now = entry(book.id);
   EXPECT_TRUE(now.password_hash.empty());
   EXPECT_FALSE(now.encrypted);
@@ -333,16 +333,16 @@ TEST_F(SealedBookTest, RemovingThePasswordUnsealsTheStoredFile) {
   EXPECT_EQ(units(), "封存前,封存后");
 
   ASSERT_TRUE(psiCloseCurrentDB());
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, ""));
   EXPECT_EQ(units(), "封存前,封存后");
 }
 
 TEST_F(SealedBookTest, RenamingTheOpenSealedBookKeepsItSealed) {
   PsiTenantMeta book = make_sealed();
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   exec("INSERT INTO product_unit (name) VALUES ('封存后')");
-  PsiResult renamed = PsiRenameTenant(data_dir(), book.id, "乙");
-  ASSERT_TRUE(renamed.success) << renamed.message;
+  auto renamed = rename_book(data_dir(), book.id, "乙");
+  ASSERT_TRUE(renamed) << error_text(renamed);
   EXPECT_EQ(psiCurrentTenantID(), book.id);
   EXPECT_EQ(std::ranges::count_if(temp_files(), [](const fs::path& p) { return p.extension() == ".db"; }), 1);
   EXPECT_EQ(units(), "封存前,封存后");
@@ -352,7 +352,7 @@ TEST_F(SealedBookTest, RenamingTheOpenSealedBookKeepsItSealed) {
 
   ASSERT_TRUE(psiCloseCurrentDB());
   EXPECT_TRUE(temp_files().empty());
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(units(), "封存前,封存后");
 }
 

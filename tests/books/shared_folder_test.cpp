@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
 using orlu::testing::Child;
+using orlu::testing::error_text;
 using orlu::testing::wait_until;
 using orlu::testing::write_text;
 
@@ -39,7 +40,8 @@ std::string env(const char* name) { return orlu::testing::env_text(name); }
 
 // The child side. Modes:
 //  opener: opens and closes the book again and again until the stop file
-//    appears (at most 5000 times), answering after the first opening;
+//    appears (at most 5000 times), writing "opened" (or the error's text)
+//    after the first opening;
 //  switcher: switches between two plain books kSwitches times and writes
 //    the number of "in use" refusals (and the first other failure);
 //  changer: for kRounds rounds creates a book and renames the book, and
@@ -54,9 +56,9 @@ TEST(SharedFolderChild, Run) {
   if (mode == "opener") {
     const fs::path stop = env("ORLU_CHILD_STOP");
     for (int i = 0; i < 5000 && !fs::exists(stop); ++i) {
-      PsiResult opened = PsiOpenTenant(data, id, "");
-      if (i == 0) write_text(ready, opened.message);
-      ASSERT_TRUE(opened.success) << opened.message;
+      auto opened = open_book(data, id, "");
+      if (i == 0) write_text(ready, opened ? std::string("opened") : error_text(opened));
+      ASSERT_TRUE(opened) << error_text(opened);
       ASSERT_TRUE(psiCloseCurrentDB());
     }
     return;
@@ -70,11 +72,11 @@ TEST(SharedFolderChild, Run) {
     std::string other_failure;
     for (int i = 0; i < kSwitches; ++i) {
       for (std::int64_t book : {id, other}) {
-        PsiResult opened = PsiOpenTenant(data, book, "");
-        if (opened.message == kBookInUse) {
+        auto opened = open_book(data, book, "");
+        if (error_text(opened) == kBookInUse) {
           ++refused;
-        } else if (!opened.success && other_failure.empty()) {
-          other_failure = opened.message;
+        } else if (!opened && other_failure.empty()) {
+          other_failure = error_text(opened);
         }
       }
     }
@@ -85,16 +87,16 @@ TEST(SharedFolderChild, Run) {
   ASSERT_EQ(mode, "changer");
   const std::int64_t sealed = std::stoll(env("ORLU_CHILD_SEALED"));
   std::string password = env("ORLU_CHILD_PASSWORD");
-  ASSERT_TRUE(PsiOpenTenant(data, sealed, password).success);
+  ASSERT_TRUE(open_book(data, sealed, password));
   std::ostringstream log;
   for (int i = 0; i < kRounds; ++i) {
-    PsiResult made = PsiCreateTenant(data, {fmt::format("新建{}", i), ""});
-    if (made.success) log << "created " << made.data.value("id", std::int64_t{0}) << "\n";
+    auto made = create_named_book(data, {fmt::format("新建{}", i), ""});
+    if (made) log << "created " << made->id << "\n";
     const std::string name = fmt::format("甲{}", i);
-    if (PsiRenameTenant(data, id, name).success) log << "renamed " << name << "\n";
+    if (rename_book(data, id, name)) log << "renamed " << name << "\n";
     if (i % 3 == 0) {
       const std::string next = fmt::format("新口令{}", i);
-      if (PsiSetTenantPassword(data, password, next).success) {
+      if (set_book_password(data, password, next)) {
         password = next;
         log << "password " << next << "\n";
       }
@@ -117,7 +119,7 @@ TEST_F(SharedFolderTest, ChangesOfOneProcessSurviveTheOpeningsOfAnother) {
   opener_env.push_back("ORLU_CHILD_STOP=" + stop.string());
   Child opener("SharedFolderChild.Run", opener_env);
   ASSERT_TRUE(opener.started());
-  ASSERT_EQ(wait_ready(), "账套已打开");
+  ASSERT_EQ(wait_ready(), "opened");
 
   const fs::path changes = root() / "changes";
   Child changer("SharedFolderChild.Run",
@@ -154,14 +156,14 @@ TEST_F(SharedFolderTest, ChangesOfOneProcessSurviveTheOpeningsOfAnother) {
   EXPECT_EQ(cfg->tenants.size(), 3 + created.size());
 
   EXPECT_EQ(entry(renamed.id).name, last_name);
-  EXPECT_TRUE(PsiOpenTenant(data_dir(), renamed.id, "").success);
+  EXPECT_TRUE(open_book(data_dir(), renamed.id, ""));
 
   // Only the last password acknowledged verifies, and it is the one that opens.
   for (std::size_t i = 0; i < passwords.size(); ++i) {
     SCOPED_TRACE(passwords[i]);
     const bool last = i + 1 == passwords.size();
-    EXPECT_EQ(PsiVerifyTenantPassword(data_dir(), sealed.id, passwords[i]).success, last);
-    EXPECT_EQ(PsiOpenTenant(data_dir(), sealed.id, passwords[i]).success, last);
+    EXPECT_EQ(verify_book_password(data_dir(), sealed.id, passwords[i]).has_value(), last);
+    EXPECT_EQ(open_book(data_dir(), sealed.id, passwords[i]).has_value(), last);
   }
 }
 

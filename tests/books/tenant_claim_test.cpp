@@ -30,12 +30,20 @@ namespace {
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
 using orlu::testing::Child;
+using orlu::testing::error_text;
 using orlu::testing::FakeReply;
+using orlu::testing::json_of;
 using orlu::testing::KillCase;
+using orlu::testing::succeeded;
 using orlu::testing::wait_until;
 using orlu::testing::write_text;
 
 constexpr const char* kPassword = "口令1234";
+
+// The text a user reads of a refused claim; "" when the claim went through.
+std::string error_text(const ClaimOutcome& claimed) {
+  return claimed ? std::string() : user_text(claimed.error().error);
+}
 
 std::string env(const char* name) {
   const char* v = std::getenv(name);
@@ -68,9 +76,10 @@ class ScopedEnv {
 
 // The child side: opens the book (with ORLU_CHILD_PASSWORD), saves the order
 // 子进程 and then
-//  hold: writes the answer and keeps the book open;
-//  claim / release: claims or releases the book, writes the answer and ends
-//    with SIGKILL (ORLU_BOOKS_KILL_AT stops it earlier).
+//  hold: writes "opened" and keeps the book open;
+//  claim / release: claims or releases the book, writes "claimed" or
+//    "released" (the error's text when refused) and ends with SIGKILL
+//    (ORLU_BOOKS_KILL_AT stops it earlier).
 TEST(TenantClaimChild, Run) {
   const std::string mode = env("ORLU_CLAIM_CHILD");
   if (mode.empty()) GTEST_SKIP() << "runs only as a child process of the claim tests";
@@ -78,15 +87,22 @@ TEST(TenantClaimChild, Run) {
   const fs::path ready = env("ORLU_CHILD_READY");
   const std::int64_t id = std::stoll(env("ORLU_CHILD_BOOK"));
   const std::string password = env("ORLU_CHILD_PASSWORD");
-  PsiResult opened = PsiOpenTenant(data, id, password);
-  ASSERT_TRUE(opened.success) << opened.message;
+  auto opened = open_book(data, id, password);
+  ASSERT_TRUE(opened) << error_text(opened);
   save_order("子进程");
   if (mode == "hold") {
-    write_text(ready, opened.message);
+    write_text(ready, "opened");
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  PsiResult r = mode == "claim" ? PsiClaimTenant(data, id, kPassword) : PsiReleaseTenantClaim(data, id, kPassword);
-  write_text(ready, r.message);
+  std::string answer;
+  if (mode == "claim") {
+    auto claimed = claim_book(data, id, kPassword);
+    answer = claimed ? (*claimed ? "claimed" : "owned already") : error_text(claimed);
+  } else {
+    auto released = release_book_claim(data, id, kPassword);
+    answer = released ? "released" : error_text(released);
+  }
+  write_text(ready, answer);
   ::raise(SIGKILL);
 }
 
@@ -95,7 +111,7 @@ class TenantClaimTest : public BookRegistryTest {
   // A plain book with the order 之前 and, when `with_password`, the password.
   PsiTenantMeta make_book(bool with_password = true, const std::string& name = "甲") {
     PsiTenantMeta made = create(name);
-    EXPECT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+    EXPECT_TRUE(open_book(data_dir(), made.id, ""));
     save_order("之前");
     EXPECT_TRUE(psiCloseCurrentDB());
     if (with_password) {
@@ -111,8 +127,8 @@ class TenantClaimTest : public BookRegistryTest {
   // A book claimed by the signed-in account.
   PsiTenantMeta claimed_book() {
     PsiTenantMeta book = make_book();
-    PsiResult r = PsiClaimTenant(data_dir(), book.id, kPassword);
-    EXPECT_TRUE(r.success) << r.message;
+    auto r = claim_book(data_dir(), book.id, kPassword);
+    EXPECT_TRUE(r) << error_text(r);
     return entry(book.id);
   }
   std::size_t requests(const char* path) { return cloud_.received(path).size(); }
@@ -125,11 +141,11 @@ class TenantClaimTest : public BookRegistryTest {
     EXPECT_EQ(now.sealed(), !plain_file(file_of(id))) << "the registry and the file disagree";
     EXPECT_FALSE(fs::exists(side_file_path(file_of(id))));
     if (now.sealed()) {
-      EXPECT_FALSE(PsiOpenTenant(data_dir(), id, "").success);
+      EXPECT_FALSE(open_book(data_dir(), id, ""));
     }
-    PsiResult opened = PsiOpenTenant(data_dir(), id, now.sealed() ? kPassword : "");
-    EXPECT_TRUE(opened.success) << opened.message;
-    if (!opened.success) return "";
+    auto opened = open_book(data_dir(), id, now.sealed() ? kPassword : "");
+    EXPECT_TRUE(opened) << error_text(opened);
+    if (!opened) return "";
     std::string found = orders();
     EXPECT_TRUE(psiCloseCurrentDB());
     return found;
@@ -148,18 +164,18 @@ TEST_F(TenantClaimTest, RefusalsComeBeforeAnyRequestAndChangeNothing) {
     const char* password;
     std::string message;
   };
-  EXPECT_EQ(PsiClaimTenant(data_dir(), book.id, kPassword).message, "请先登录账号");
+  EXPECT_EQ(error_text(claim_book(data_dir(), book.id, kPassword)), "请先登录账号");
   const std::int64_t me = sign_in_owner("13800000000", "小店");
   for (const Case& c : {Case{"no such book", 999, kPassword, "账套不存在"},
                         Case{"no password", bare.id, kPassword, "请先为该账套设置密码，再进行认领"},
                         Case{"empty password", book.id, "", "认领需要输入账套密码"},
                         Case{"wrong password", book.id, "错的1234", "账套密码错误"}}) {
     SCOPED_TRACE(c.name);
-    PsiResult r = PsiClaimTenant(data_dir(), c.id, c.password);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = claim_book(data_dir(), c.id, c.password);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r), c.message);
+    EXPECT_EQ(r.error().need_password, c.id == bare.id);
   }
-  EXPECT_EQ(PsiClaimTenant(data_dir(), bare.id, kPassword).data, (Json{{"need_password", true}}));
 
   // A plain file whose owner record names another account.
   struct Owner {
@@ -171,7 +187,7 @@ TEST_F(TenantClaimTest, RefusalsComeBeforeAnyRequestAndChangeNothing) {
        {Owner{"别人", "13911112222", "别人"}, Owner{"", "13911112222", "13911112222"}, Owner{"", "", "其他账号"}}) {
     SCOPED_TRACE(o.shown);
     ASSERT_TRUE(writeEmbeddedOwner(file_of(book.id), me + 100, o.nickname, o.phone, "2026-01-01T00:00:00"));
-    EXPECT_EQ(PsiClaimTenant(data_dir(), book.id, kPassword).message,
+    EXPECT_EQ(error_text(claim_book(data_dir(), book.id, kPassword)),
               std::string("该账套已归属「") + o.shown + "」，无法认领。如有疑问请联系账套所有人。");
   }
   // An entry owned by another account.
@@ -180,7 +196,7 @@ TEST_F(TenantClaimTest, RefusalsComeBeforeAnyRequestAndChangeNothing) {
   cfg->find(book.id)->owner_account_id = me + 100;
   cfg->find(book.id)->owner_nickname = "别人";
   save(*cfg);
-  EXPECT_EQ(PsiClaimTenant(data_dir(), book.id, kPassword).message, "该账套已被「别人」认领，无法重复认领");
+  EXPECT_EQ(error_text(claim_book(data_dir(), book.id, kPassword)), "该账套已被「别人」认领，无法重复认领");
 
   EXPECT_EQ(requests("/api/tenant/activate"), 0U);
   EXPECT_TRUE(plain_file(file_of(book.id)));
@@ -191,15 +207,15 @@ TEST_F(TenantClaimTest, RefusalsComeBeforeAnyRequestAndChangeNothing) {
 TEST_F(TenantClaimTest, AClaimSealsTheOpenBookUnderItsPasswordAndNamesTheOwner) {
   const std::int64_t me = sign_in_owner("13800000000", "小店");
   PsiTenantMeta book = make_book();
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, ""));
   save_order("打开后");
 
-  PsiResult r = PsiClaimTenant(data_dir(), book.id, kPassword);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "账套已认领并加密");
+  auto r = claim_book(data_dir(), book.id, kPassword);
+  ASSERT_TRUE(r) << error_text(r);
+  ASSERT_TRUE(r->has_value()) << "claimed now, not owned already";
   EXPECT_EQ(psiCurrentTenantID(), 0);
   PsiTenantMeta now = entry(book.id);
-  EXPECT_EQ(r.data.at("enc_salt"), now.enc_salt);
+  EXPECT_EQ((*r)->enc_salt, now.enc_salt);
   EXPECT_EQ(now.owner_account_id, me);
   EXPECT_EQ(now.owner_nickname, "小店");
   EXPECT_EQ(now.claimed_at.size(), 19U);
@@ -216,8 +232,8 @@ TEST_F(TenantClaimTest, AClaimSealsTheOpenBookUnderItsPasswordAndNamesTheOwner) 
   EXPECT_EQ(sent->json().at("tenant_name"), "甲");
   EXPECT_FALSE(sent->json().at("device_id").get<std::string>().empty());
 
-  EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, "").message, "该账套已加密，请输入密码");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  EXPECT_EQ(error_text(open_book(data_dir(), book.id, "")), "该账套已加密，请输入密码");
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   EXPECT_EQ(orders(), "之前,打开后");
   EXPECT_EQ(query_text("SELECT owner_account_id || ',' || owner_nickname || ',' || owner_phone FROM tenant_owner"),
             std::to_string(me) + ",小店,13800000000");
@@ -225,10 +241,9 @@ TEST_F(TenantClaimTest, AClaimSealsTheOpenBookUnderItsPasswordAndNamesTheOwner) 
 
   // Claiming it again changes nothing and asks nothing.
   const std::string sealed_bytes = *read_file(file_of(book.id));
-  PsiResult again = PsiClaimTenant(data_dir(), book.id, kPassword);
-  EXPECT_TRUE(again.success);
-  EXPECT_EQ(again.message, "该账套已归属于你");
-  EXPECT_TRUE(again.data.is_null());
+  auto again = claim_book(data_dir(), book.id, kPassword);
+  ASSERT_TRUE(again) << error_text(again);
+  EXPECT_FALSE(again->has_value()) << "owned already: no entry";
   EXPECT_EQ(*read_file(file_of(book.id)), sealed_bytes);
   EXPECT_EQ(entry(book.id).enc_salt, now.enc_salt);
   EXPECT_EQ(requests("/api/tenant/activate"), 1U);
@@ -237,21 +252,19 @@ TEST_F(TenantClaimTest, AClaimSealsTheOpenBookUnderItsPasswordAndNamesTheOwner) 
 TEST_F(TenantClaimTest, ReleasingTheOpenSealedBookKeepsWhatItSaved) {
   sign_in_owner();
   PsiTenantMeta book = claimed_book();
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+  ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
   save_order("打开后");
 
   for (const char* wrong : {"", "错的1234"}) {
-    PsiResult r = PsiReleaseTenantClaim(data_dir(), book.id, wrong);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, *wrong ? "账套密码错误" : "释放需要输入账套密码以解密数据库");
+    auto r = release_book_claim(data_dir(), book.id, wrong);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), *wrong ? "账套密码错误" : "释放需要输入账套密码以解密数据库");
   }
   EXPECT_EQ(psiCurrentTenantID(), book.id);
   EXPECT_FALSE(plain_file(file_of(book.id)));
   EXPECT_EQ(requests("/api/tenant/release"), 0U);
 
-  PsiResult r = PsiReleaseTenantClaim(data_dir(), book.id, kPassword);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "账套已释放并解密");
+  ASSERT_TRUE(succeeded(release_book_claim(data_dir(), book.id, kPassword)));
   EXPECT_EQ(psiCurrentTenantID(), 0);
   PsiTenantMeta now = entry(book.id);
   EXPECT_EQ(now.owner_account_id, 0);
@@ -269,23 +282,23 @@ TEST_F(TenantClaimTest, ReleasingTheOpenSealedBookKeepsWhatItSaved) {
   // Another account may now claim it.
   cloud::clearSessionLocal();
   sign_in_owner("13700000000", "隔壁");
-  EXPECT_TRUE(PsiClaimTenant(data_dir(), book.id, kPassword).success);
+  EXPECT_TRUE(claim_book(data_dir(), book.id, kPassword));
 }
 
 TEST_F(TenantClaimTest, ReleaseRefusalsKeepTheBookClaimed) {
   PsiTenantMeta book = make_book();
   const std::int64_t me = sign_in_owner();
-  EXPECT_EQ(PsiReleaseTenantClaim(data_dir(), book.id, kPassword).message, "该账套未被认领");
+  EXPECT_EQ(error_text(release_book_claim(data_dir(), book.id, kPassword)), "该账套未被认领");
   book = claimed_book();
   auto cfg = psiLoadConfig(data_dir());
   ASSERT_TRUE(cfg);
   cfg->find(book.id)->owner_account_id = me + 1;
   save(*cfg);
-  EXPECT_EQ(PsiReleaseTenantClaim(data_dir(), book.id, kPassword).message, "只有认领者才能释放该账套");
+  EXPECT_EQ(error_text(release_book_claim(data_dir(), book.id, kPassword)), "只有认领者才能释放该账套");
   cfg->find(book.id)->owner_account_id = me;
   save(*cfg);
   cloud::clearSessionLocal();
-  EXPECT_EQ(PsiReleaseTenantClaim(data_dir(), book.id, kPassword).message, "请先登录账号");
+  EXPECT_EQ(error_text(release_book_claim(data_dir(), book.id, kPassword)), "请先登录账号");
   EXPECT_EQ(requests("/api/tenant/release"), 0U);
   EXPECT_TRUE(entry(book.id).sealed());
 }
@@ -301,8 +314,7 @@ TEST_F(TenantClaimTest, AnUnsealedClaimIsReleasedWithoutPasswordAndTheFileUntouc
   save(*cfg);
   const std::string before = *read_file(file_of(book.id));
 
-  PsiResult r = PsiReleaseTenantClaim(data_dir(), book.id, "");
-  ASSERT_TRUE(r.success) << r.message;
+  ASSERT_TRUE(succeeded(release_book_claim(data_dir(), book.id, "")));
   EXPECT_EQ(entry(book.id).owner_account_id, 0);
   EXPECT_EQ(*read_file(file_of(book.id)), before);
   EXPECT_EQ(readEmbeddedOwner(file_of(book.id)).account_id, me);
@@ -314,9 +326,9 @@ TEST_F(TenantClaimTest, InjectedFailuresLeaveABookThatOpensWithItsData) {
     SCOPED_TRACE("registry save after sealing");
     PsiTenantMeta book = make_book(true, "注册表");
     ScopedEnv failing("ORLU_BOOKS_FAIL_AT", "intent-save");
-    PsiResult r = PsiClaimTenant(data_dir(), book.id, kPassword);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, "保存配置失败: 磁盘写入失败");
+    auto r = claim_book(data_dir(), book.id, kPassword);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), "保存配置失败: 磁盘写入失败");
     EXPECT_FALSE(entry(book.id).sealed());
     EXPECT_EQ(entry(book.id).owner_account_id, 0);
     EXPECT_EQ(readEmbeddedOwner(file_of(book.id)).account_id, 0);
@@ -326,10 +338,10 @@ TEST_F(TenantClaimTest, InjectedFailuresLeaveABookThatOpensWithItsData) {
     SCOPED_TRACE("release refused after decryption");
     PsiTenantMeta book = claimed_book();
     cloud_.script("/api/tenant/release", FakeReply::refuse("服务维护中"));
-    PsiResult r = PsiReleaseTenantClaim(data_dir(), book.id, kPassword);
+    auto r = release_book_claim(data_dir(), book.id, kPassword);
     cloud_.clear_scripts();
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, "服务维护中");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(error_text(r), "服务维护中");
     EXPECT_TRUE(entry(book.id).sealed());
     EXPECT_GT(entry(book.id).owner_account_id, 0);
     EXPECT_EQ(orders_after_opening(book.id), "之前");
@@ -338,31 +350,30 @@ TEST_F(TenantClaimTest, InjectedFailuresLeaveABookThatOpensWithItsData) {
     SCOPED_TRACE("release with the registry unsaved");
     PsiTenantMeta book = claimed_book();
     ScopedEnv failing("ORLU_BOOKS_FAIL_AT", "intent-save");
-    PsiResult r = PsiReleaseTenantClaim(data_dir(), book.id, kPassword);
-    EXPECT_EQ(r.message, "保存配置失败: 磁盘写入失败");
+    auto r = release_book_claim(data_dir(), book.id, kPassword);
+    EXPECT_EQ(error_text(r), "保存配置失败: 磁盘写入失败");
     EXPECT_TRUE(entry(book.id).sealed());
     EXPECT_EQ(orders_after_opening(book.id), "之前");
   }
   {
     SCOPED_TRACE("working copy that cannot be sealed back");
     PsiTenantMeta book = claimed_book();
-    ASSERT_TRUE(PsiOpenTenant(data_dir(), book.id, kPassword).success);
+    ASSERT_TRUE(open_book(data_dir(), book.id, kPassword));
     save_order("打开后");
     const fs::path block = file_of(book.id).string() + ".tmp";
     fs::create_directories(block);
     write_text(block / "keeps-the-folder");
     cloud_.clear_received();
     ::testing::internal::CaptureStdout();
-    PsiResult r = PsiReleaseTenantClaim(data_dir(), book.id, kPassword);
+    auto r = release_book_claim(data_dir(), book.id, kPassword);
     (void)::testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(r.success);
-    EXPECT_TRUE(r.message.starts_with("解密数据库失败: 重新加密失败: ")) << r.message;
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(error_text(r).starts_with("解密数据库失败: 重新加密失败: ")) << error_text(r);
     EXPECT_EQ(psiCurrentTenantID(), book.id) << "the book stays open on its working copy";
     EXPECT_EQ(orders(), "之前,打开后");
     EXPECT_EQ(requests("/api/tenant/release"), 0U);
     fs::remove_all(block);
-    PsiResult again = PsiReleaseTenantClaim(data_dir(), book.id, kPassword);
-    EXPECT_TRUE(again.success) << again.message;
+    EXPECT_TRUE(succeeded(release_book_claim(data_dir(), book.id, kPassword)));
     EXPECT_EQ(orders_after_opening(book.id), "之前,打开后");
   }
 }
@@ -377,12 +388,11 @@ TEST_F(TenantClaimTest, ASecondProcessHoldingTheBookIsRefusedAndKeepsItsOrders) 
     {
       Child holder("TenantClaimChild.Run", child_env("hold", book.id, sealed ? kPassword : ""));
       ASSERT_TRUE(holder.started());
-      ASSERT_EQ(wait_ready(), "账套已打开");
+      ASSERT_EQ(wait_ready(), "opened");
       cloud_.clear_received();
-      PsiResult r = sealed ? PsiReleaseTenantClaim(data_dir(), book.id, kPassword)
-                           : PsiClaimTenant(data_dir(), book.id, kPassword);
-      EXPECT_FALSE(r.success);
-      EXPECT_EQ(r.message, kBookHeldElsewhere);
+      const std::string refusal = sealed ? error_text(release_book_claim(data_dir(), book.id, kPassword))
+                                         : error_text(claim_book(data_dir(), book.id, kPassword));
+      EXPECT_EQ(refusal, kBookHeldElsewhere);
       EXPECT_TRUE(cloud_.received("/api/tenant/activate").empty());
       EXPECT_TRUE(cloud_.received("/api/tenant/release").empty());
       EXPECT_EQ(entry(book.id).sealed(), sealed);
@@ -396,15 +406,11 @@ TEST_F(TenantClaimTest, ASecondProcessHoldingTheBookIsRefusedAndKeepsItsOrders) 
 }
 
 TEST_F(TenantClaimTest, TheCurrentAccountIsZeroWithoutALogin) {
-  PsiResult none = PsiGetCurrentAccountID();
-  EXPECT_TRUE(none.success);
-  EXPECT_EQ(none.data, (Json{{"account_id", 0}}));
+  EXPECT_EQ(json_of(current_account()), (Json{{"account_id", 0}}));
   const std::int64_t me = sign_in_owner("13800000000", "小店");
-  PsiResult r = PsiGetCurrentAccountID();
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.data, (Json{{"account_id", me}, {"nickname", "小店"}, {"phone", "13800000000"}}));
+  EXPECT_EQ(json_of(current_account()), (Json{{"account_id", me}, {"nickname", "小店"}, {"phone", "13800000000"}}));
   cloud_.revoke_tokens();
-  EXPECT_EQ(PsiGetCurrentAccountID().data, (Json{{"account_id", 0}}));
+  EXPECT_EQ(json_of(current_account()), (Json{{"account_id", 0}}));
 }
 
 TEST_F(TenantClaimTest, TheOpeningFinishesAClaimOrReleaseCutShortAfterItsIntent) {
@@ -425,10 +431,10 @@ TEST_F(TenantClaimTest, TheOpeningFinishesAClaimOrReleaseCutShortAfterItsIntent)
     ASSERT_TRUE(fs::exists(side_file_path(file_of(book.id))));
     // No start-up recovery ran: the opening itself finishes the change.
     if (claim) {
-      EXPECT_EQ(PsiOpenTenant(data_dir(), book.id, "").message, "该账套已加密，请输入密码");
+      EXPECT_EQ(error_text(open_book(data_dir(), book.id, "")), "该账套已加密，请输入密码");
     }
-    PsiResult opened = PsiOpenTenant(data_dir(), book.id, kPassword);
-    ASSERT_TRUE(opened.success) << opened.message;
+    auto opened = open_book(data_dir(), book.id, kPassword);
+    ASSERT_TRUE(opened) << error_text(opened);
     EXPECT_EQ(orders(), "之前,子进程");
     ASSERT_TRUE(psiCloseCurrentDB());
     PsiTenantMeta now = entry(book.id);
@@ -459,7 +465,7 @@ TEST_P(ClaimKillTest, LeavesABookThatOpensWithAllItsOrders) {
   if (!orlu::testing::kills_after_answer(c)) {
     EXPECT_FALSE(fs::exists(ready())) << read_file(ready()).value_or("");
   } else {
-    EXPECT_EQ(read_file(ready()).value_or(""), claim ? "账套已认领并加密" : "账套已释放并解密");
+    EXPECT_EQ(read_file(ready()).value_or(""), claim ? "claimed" : "released");
   }
 
   recover_books(data_dir());

@@ -156,7 +156,7 @@ TEST_F(BookRegistryTest, CurrentTenantMeta) {
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message, "当前账套信息不存在");
   PsiTenantMeta made = create("华东贸易");
-  ASSERT_TRUE(PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(open_book(data_dir(), made.id, ""));
   auto meta = psiCurrentTenantMeta(data_dir());
   ASSERT_TRUE(meta);
   EXPECT_EQ(meta->id, made.id);

@@ -28,7 +28,7 @@ TEST_F(ShareAckAnswers, AnswersWithoutABookOrALogin) {
   const Json none = Json::array();
   EXPECT_EQ(call("PsiRetryPendingShareAck", none), Json::parse(R"({"success":false,"message":"未打开账套"})"));
   auto made = create("甲");
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(books::open_book(data_dir(), made.id, ""));
   EXPECT_EQ(call("PsiRetryPendingShareAck", none), Json::parse(R"({"success":true,"message":"未登录，跳过重试"})"));
   sign_in_owner();
   EXPECT_EQ(call("PsiRetryPendingShareAck", none),
@@ -41,12 +41,12 @@ TEST_F(ShareAck, EachOpeningStartsOneRetryRun) {
   std::string code = cloud_.add_share(seller, {{"doc_type", "sales_order"}});
   sign_in_owner();
   auto made = create("甲");
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(books::open_book(data_dir(), made.id, ""));
   process_tasks().wait_idle();
   exec("INSERT INTO pending_share_ack (share_code, received_order_no, retry_count) VALUES ('" + code + "', 'PO1', 1)");
   EXPECT_TRUE(cloud_.received("/api/share/ack/" + code).empty());
 
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "").success);
+  ASSERT_TRUE(books::open_book(data_dir(), made.id, ""));
   process_tasks().wait_idle();
   EXPECT_EQ(cloud_.received("/api/share/ack/" + code).size(), 1u);
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM pending_share_ack"), "0");

@@ -42,10 +42,14 @@ void BookRegistryTest::TearDown() {
   FakeCloudTest::TearDown();
 }
 
+std::string error_text(const OpenOutcome& opened) {
+  return opened ? std::string() : opening_failure_text(opened.error());
+}
+
 PsiTenantMeta BookRegistryTest::create(const std::string& name, const std::string& industry) {
-  PsiResult made = PsiCreateTenant(data_, {name, industry});
-  EXPECT_TRUE(made.success) << made.message;
-  return made.data.get<PsiTenantMeta>();
+  auto made = create_named_book(data_, {name, industry});
+  EXPECT_TRUE(succeeded(made));
+  return made.value_or(PsiTenantMeta{});
 }
 
 PsiTenantMeta BookRegistryTest::entry(std::int64_t id) {

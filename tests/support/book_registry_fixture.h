@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "books/book_lifecycle.h"
 #include "books/tenant_registry.h"
 #include "support/cloud_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::testing {
+
+// The text a user reads of a failed opening; "" when the book opened.
+std::string error_text(const books::OpenOutcome& opened);
 
 class BookRegistryTest : public FakeCloudTest {
  protected:

@@ -37,7 +37,7 @@ class CloudBackupTest : public BookRegistryTest {
  protected:
   std::int64_t open_new(const std::string& name) {
     auto made = create(name);
-    EXPECT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "").success);
+    EXPECT_TRUE(books::open_book(data_dir(), made.id, ""));
     exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
     return made.id;
   }
@@ -63,7 +63,7 @@ TEST_F(CloudBackupTest, PassPhraseLengthIsCountedInBytesBeforeAnythingIsSent) {
 TEST_F(CloudBackupTest, FormCarriesTheBookNameUnchangedAndACleanFileName) {
   sign_in_owner();
   auto book = create("A/B:C店");
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "").success);
+  ASSERT_TRUE(books::open_book(data_dir(), book.id, ""));
   auto r = cloud_backup(data_dir(), kPass, "月末备份");
   ASSERT_TRUE(succeeded(r));
   EXPECT_EQ(r->book_name, "A/B:C店");
@@ -132,7 +132,7 @@ TEST(CloudBackupChild, Run) {
   if (mode == nullptr) GTEST_SKIP() << "runs only as a child process of the cloud backup tests";
   const fs::path data = std::getenv("ORLU_CHILD_DATA");
   const std::int64_t id = std::stoll(std::getenv("ORLU_CHILD_BOOK"));
-  ASSERT_TRUE(books::PsiOpenTenant(data, id, std::getenv("ORLU_CHILD_PASSWORD")).success);
+  ASSERT_TRUE(books::open_book(data, id, std::getenv("ORLU_CHILD_PASSWORD")));
   auto made = cloud_backup(data, kPass, "");
   orlu::testing::write_text(std::getenv("ORLU_CHILD_READY"), made ? made->book_name : error_text(made));
 }
@@ -159,7 +159,7 @@ TEST_F(CloudBackupTest, AKilledBackupLeavesNoPlainCopy) {
   std::vector<std::string> left;
   for (const auto& item : fs::directory_iterator(tmp_dir())) left.push_back(item.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{});
-  EXPECT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "口令1234").success);
+  EXPECT_TRUE(books::open_book(data_dir(), book.id, "口令1234"));
 }
 
 TEST_F(CloudBackupTest, PayloadsThatAreNoBookOfThisProgramLeaveTheBookUntouched) {
@@ -209,7 +209,7 @@ TEST_F(CloudBackupTest, SealedBookRestoresSealedAndOpen) {
   sign_in_owner();
   auto made = create("加密店");
   seal(made.id, "book-pass");
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "book-pass").success);
+  ASSERT_TRUE(books::open_book(data_dir(), made.id, "book-pass"));
   exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
   exec("INSERT INTO probe VALUES ('sealed before')");
   ASSERT_TRUE(succeeded(cloud_backup(data_dir(), kPass, "")));
@@ -224,7 +224,7 @@ TEST_F(CloudBackupTest, SealedBookRestoresSealedAndOpen) {
   ASSERT_EQ(::stat(stored.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_TRUE(books::psiCloseCurrentDB().has_value());
-  ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "book-pass").success);
+  ASSERT_TRUE(books::open_book(data_dir(), made.id, "book-pass"));
   EXPECT_EQ(query_text("SELECT group_concat(x) FROM probe"), "sealed before");
 }
 

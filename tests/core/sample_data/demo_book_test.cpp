@@ -61,7 +61,7 @@ TEST_F(DemoBookTest, IsMadeOnceOpenedAndFilled) {
   EXPECT_EQ(cfg->last_tenant_id, 2);
 
   // Once deleted, a new one can be made.
-  ASSERT_TRUE(books::PsiDeleteTenant(data_dir(), 2).success);
+  ASSERT_TRUE(books::delete_book(data_dir(), 2));
   auto remade = create_demo_tenant(data_dir());
   ASSERT_TRUE(succeeded(remade));
   EXPECT_EQ(demo_book_entry(*remade).id, 3);
