@@ -62,7 +62,7 @@ struct ActionCall {
 
 // The entry of an action: it answers the call. The table makes it from the
 // action's typed function (action_answer.h), naming the success message.
-using ActionFn = ActionResult (*)(const ActionCall& call);
+using ActionFn = Result<ActionOutcome> (*)(const ActionCall& call);
 
 struct DigitalAction {
   std::string_view name;
@@ -76,10 +76,10 @@ std::span<const DigitalAction> action_table();
 
 // Runs the action whose name equals `action` byte for byte; any other name,
 // the empty one included, answers "未知方法: " followed by it as sent.
-ActionResult dispatch(std::span<const DigitalAction> table, db::Database& db, const std::string& action,
-                      const std::string& params);
+Result<ActionOutcome> dispatch(std::span<const DigitalAction> table, db::Database& db, const std::string& action,
+                               const std::string& params);
 
-inline ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params) {
+inline Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params) {
   return dispatch(action_table(), db, action, params);
 }
 

@@ -25,7 +25,8 @@ std::string DigitalPlugin::ExtraSchema() const { return schema_script(); }
 std::vector<std::string> DigitalPlugin::ExtraMigrations() const { return schema_migrations(); }
 Status DigitalPlugin::ExtraSeeds(db::Database& db) const { return seed_book(db); }
 
-ActionResult DigitalPlugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+Result<ActionOutcome> DigitalPlugin::HandleAction(db::Database& db, const std::string& action,
+                                                  const std::string& params) const {
   return handle_action(db, action, params);
 }
 

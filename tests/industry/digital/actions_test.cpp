@@ -1,6 +1,7 @@
 // The digital module's dispatch: exact names, the four ways of reading
 // parameters, the id check, and what the current industry shows.
 #include "industry/digital/actions.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,11 @@ ORLU_ACTION_PARAMS(EchoParams, id, name, qty)
 int runs = 0;
 
 // Answers what it read, or the reading's refusal.
-ActionResult echo(const ActionCall& call) {
+Result<ActionOutcome> echo(const ActionCall& call) {
   ++runs;
   auto p = call.read<EchoParams>({.id = -1, .name = "default", .qty = -1});
-  if (!p) return ActionResult::failure(p.error());
-  return ActionResult::ok("", Json{{"id", p->id}, {"name", p->name}, {"qty", p->qty}, {"checked_id", call.id}});
+  if (!p) return std::unexpected(p.error());
+  return ActionOutcome{"", Json{{"id", p->id}, {"name", p->name}, {"qty", p->qty}, {"checked_id", call.id}}};
 }
 
 constexpr DigitalAction kTestActions[] = {
@@ -39,8 +40,8 @@ constexpr DigitalAction kTestActions[] = {
     {"NeedsId", ParamDecoding::kLenient, true, echo},    {"NotBuilt", ParamDecoding::kLenient, false, nullptr},
 };
 
-ActionResult call(const std::string& action, const std::string& params) {
-  return dispatch(kTestActions, orlu::testing::no_database(), action, params);
+PsiResult call(const std::string& action, const std::string& params) {
+  return module_action_answer(dispatch(kTestActions, orlu::testing::no_database(), action, params));
 }
 
 TEST(DigitalDispatch, NamesMatchWholeAndByteForByte) {
@@ -48,7 +49,7 @@ TEST(DigitalDispatch, NamesMatchWholeAndByteForByte) {
   register_builtin_modules();
   for (const std::string name :
        {"listbomtemplates", " ListBomTemplates", "ListBomTemplates ", "digital.ListBomTemplates", "", "NoSuchAction"}) {
-    Json answer = Get("digital")->HandleAction(orlu::testing::no_database(), name, "{}");
+    Json answer = module_action_answer(Get("digital")->HandleAction(orlu::testing::no_database(), name, "{}"));
     EXPECT_EQ(answer, (Json{{"success", false}, {"message", "未知方法: " + name}})) << "[" << name << "]";
   }
   reset_registry_for_tests();
@@ -138,9 +139,9 @@ TEST(DigitalDispatch, AnIdOfZeroIsRefusedBeforeTheActionRuns) {
 class DigitalIndustry : public orlu::testing::DigitalBookTest {};
 
 TEST_F(DigitalIndustry, CurrentIndustryShowsTheDigitalAttributesAndMenus) {
-  auto answer = PsiGetCurrentIndustry(BookView{.db = db_handle(), .industry = "digital"});
-  ASSERT_TRUE(answer.success) << answer.message;
-  const Json& data = answer.data;
+  auto answer = current_industry(BookView{.db = db_handle(), .industry = "digital"});
+  ASSERT_TRUE(answer) << answer.error().message;
+  const Json data = *answer;
   EXPECT_EQ(data["industry_type"], "digital");
   EXPECT_EQ(data["industry_name"], "3C数码");
   EXPECT_EQ(data["industry_icon"], "Monitor");
@@ -169,9 +170,9 @@ TEST_F(DigitalIndustry, CurrentIndustryShowsTheDigitalAttributesAndMenus) {
 
 TEST_F(DigitalIndustry, ActionsReachTheModuleThroughTheEntry) {
   const BookView book{.db = db_handle(), .industry = "digital"};
-  EXPECT_EQ(Json(PsiIndustryCall(book, " ListBomTemplates", "{}")),
+  EXPECT_EQ(Json(module_action_answer(run_action(book, " ListBomTemplates", "{}"))),
             (Json{{"success", false}, {"message", "未知方法:  ListBomTemplates"}}));
-  EXPECT_EQ(Json(PsiIndustryCall(book, "digital.listbomtemplates", "{}")),
+  EXPECT_EQ(Json(module_action_answer(run_action(book, "digital.listbomtemplates", "{}"))),
             (Json{{"success", false}, {"message", "未知方法: listbomtemplates"}}));
 }
 
