@@ -32,9 +32,7 @@ Result<ActionOutcome> DigitalPlugin::HandleAction(db::Database& db, const std::s
 
 std::vector<std::string> DigitalPlugin::ActionNames() const {
   std::vector<std::string> names;
-  for (const auto& action : action_table()) {
-    if (action.run != nullptr) names.emplace_back(action.name);
-  }
+  for (const auto& [name, entry] : action_table()) names.emplace_back(name);
   std::ranges::sort(names);
   return names;
 }
