@@ -21,8 +21,8 @@ struct SearchText {
 ORLU_ACTION_PARAMS(SearchText, search)
 
 // What an action on one record answers, before it touches the book, when
-// the id read is 0: absent, null, not a whole number, or a text that is not
-// a JSON object.
+// its id reads as 0: sent as 0, absent, null, not a whole number, or in a
+// parameter text that is not a JSON object (the id is read leniently).
 inline constexpr const char* kInvalidId = "无效ID";
 
 }  // namespace orlu::industry::digital
