@@ -1,5 +1,6 @@
 // The industry list, the current industry and the module-action entry.
 #include "app/bindings.h"
+#include "app/module_action_answer.h"
 #include "books/current_book.h"
 #include "industry/action_entry.h"
 
@@ -21,7 +22,7 @@ void register_industry_bindings(App&, BindingTable& t) {
   t.bind("PsiListIndustries", [] { return industry::list_industries(); });
   t.bind("PsiGetCurrentIndustry", [] { return industry::current_industry(current_book_view()); });
   t.bind("PsiIndustryCall", [](std::string action, std::string params) {
-    return industry::PsiIndustryCall(current_book_view(), action, params);
+    return module_action_answer(industry::run_action(current_book_view(), action, params));
   });
 }
 

@@ -40,6 +40,12 @@ template <class T>
 using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
 
+// Whether R is a Result (or a Status).
+template <class R>
+inline constexpr bool is_result_v = false;
+template <class T>
+inline constexpr bool is_result_v<std::expected<T, Error>> = true;
+
 [[nodiscard]] inline std::unexpected<Error> fail(std::string message, std::string detail = {}) {
   return std::unexpected<Error>(Error{std::move(message), std::move(detail)});
 }

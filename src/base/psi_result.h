@@ -22,11 +22,6 @@ struct PsiResult {
   static PsiResult failure(const Error& e) { return failure(user_text(e)); }
 };
 
-template <class R>
-inline constexpr bool is_result_v = false;
-template <class T>
-inline constexpr bool is_result_v<std::expected<T, Error>> = true;
-
 // The answer of a typed result: its value (if any) as `data` and
 // `ok_message` when it holds one, its error's text when it fails.
 template <class T>

@@ -1,22 +1,27 @@
 #pragma once
-// How a module's action table turns a typed action into the answer the
-// interface reads. An action returns `Result<T>`; its table entry names the
-// message the answer carries on success, so the actions themselves never
-// build the envelope.
+// How a module writes an action and names it in its action table. An action
+// is a typed function of the open book and its parameter record; its table
+// entry reads the parameter text into that record once, by the rule it names,
+// and names the words that confirm a change:
 //
-//   Result<Move> saveMove(db::Database& db, const std::string& params);
-//   Result<std::vector<Move>> listMoves(db::Database& db, const std::string& params);
-//   Status deleteMove(db::Database& db, const std::string& params);
-//   std::string generated_text(const Generated& g);  // "已生成 3 张账单"
+//   struct MoveFilter { std::string search; std::int64_t warehouse_id = 0; };
+//   ORLU_ACTION_PARAMS(MoveFilter, search, warehouse_id)
 //
-//   {"SaveMove", answered<saveMove, "保存成功">},    // message + the move
-//   {"ListMoves", answered<listMoves>},              // "" + the list
-//   {"DeleteMove", answered<deleteMove, "已删除">},  // message alone
+//   Result<std::vector<Move>> listMoves(db::Database& db, const MoveFilter& p);
+//   Result<Move> saveMove(db::Database& db, const Move& p);
+//   Status deleteMove(db::Database& db, const IdParams& p);
+//   Result<Summary> summary(db::Database& db);            // reads no parameters
+//   std::string generated_text(const Generated& g);       // "已生成 3 张账单"
+//
+//   {"ListMoves", answered<listMoves>},                   // "" + the list
+//   {"SaveMove", answered<saveMove, "保存成功", kStrict>},  // words + the move
+//   {"DeleteMove", answered<deleteMove, "已删除">},       // words alone
 //   {"GenerateBills", answered_with<generate, generated_text>},
+//   {"CreateSerials", told_by<create, serials_text>},     // words, no value
 //
-// A failure answers the error's text (`user_text`) with no data, whatever
-// its kind. An entry works for any parameter list: the dispatcher that calls
-// it decides what the action receives.
+// A parameter text the rule refuses fails as the caller's invalid input with
+// the rule's refusal; an action's error is its refusal as it stands. The
+// binding of the module-action entry makes the interface's answer of both.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -26,7 +31,8 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "db/database.h"
+#include "industry/action_params.h"
 #include "industry/plugin.h"
 
 namespace orlu::industry {
@@ -39,45 +45,93 @@ struct FixedText {
   constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
+// How an entry reads its action's parameter text into the action's record.
+struct ParamRule {
+  enum class Refusal {
+    kNone,        // nothing refused: what cannot be read keeps its default
+    kWithReason,  // any decoding error: `refusal` followed by the decoder's text
+    kAlone,       // any decoding error: `refusal` alone
+  };
+  Refusal refusal = Refusal::kNone;
+  IntegerRule integers = IntegerRule::kWholeValue;
+  // The refusal's text; at most 47 bytes.
+  char text[48] = "参数解析失败: ";
+
+  constexpr ParamRule() = default;
+  template <std::size_t N>
+  requires(N <= 48) constexpr ParamRule(Refusal r, const char (&t)[N], IntegerRule i = IntegerRule::kWholeValue)
+      : refusal(r), integers(i) {
+    std::fill(std::begin(text), std::end(text), '\0');
+    std::copy_n(t, N, text);
+  }
+  constexpr explicit ParamRule(IntegerRule i) : integers(i) {}
+
+  std::string_view refusal_text() const { return text; }
+};
+
+// The usual rules: lenient reading, and strict reading refused with
+// "参数解析失败: " and the decoder's text.
+inline constexpr ParamRule kLenient{};
+inline constexpr ParamRule kStrict{ParamRule::Refusal::kWithReason, "参数解析失败: "};
+
+// Reads `text` into a record by `rule`.
+template <class P>
+Result<P> read_by_rule(const ParamRule& rule, std::string_view text) {
+  P record{};
+  auto error = decode_action_params(text, record, rule.integers);
+  if (error && rule.refusal != ParamRule::Refusal::kNone) {
+    std::string refusal(rule.refusal_text());
+    if (rule.refusal == ParamRule::Refusal::kWithReason) refusal += *error;
+    return fail(ErrorKind::invalid_input, std::move(refusal));
+  }
+  return record;
+}
+
+// The entry of an action in a module's table: the open book and the
+// parameter text as the framework passed it.
+using ActionEntry = Result<ActionOutcome> (*)(db::Database& db, const std::string& params);
+
 namespace answer_detail {
+
+// What an action's typed result gives: on success the confirmation and the
+// value, if any.
+template <class T>
+Result<ActionOutcome> outcome(Result<T> r, std::string confirmation) {
+  if (!r) return std::unexpected(std::move(r.error()));
+  if constexpr (std::is_void_v<T>) {
+    return ActionOutcome{std::move(confirmation), nullptr};
+  } else {
+    return ActionOutcome{std::move(confirmation), Json(std::move(*r))};
+  }
+}
 
 template <class Fn>
 struct Signature;
-template <class R, class... Args>
-struct Signature<R (*)(Args...)> {
+
+// `op(db)`: reads no parameters.
+template <class R>
+struct Signature<R (*)(db::Database&)> {
   using Return = R;
-  template <class Answer>
-  static constexpr auto bind() {
-    return +[](Args... args) -> ActionResult { return Answer::of(std::forward<Args>(args)...); };
+  template <ParamRule Rule, class Call>
+  static Return run(db::Database& db, const std::string&, Call call) {
+    return call(db);
   }
 };
 
-template <auto Op, FixedText Msg>
-struct Fixed {
-  template <class... Args>
-  static ActionResult of(Args&&... args) {
-    return to_psi_result(Op(std::forward<Args>(args)...), std::string(Msg.view()));
-  }
-};
-
-template <auto Op, auto MessageOf>
-struct MadeFrom {
-  template <class... Args>
-  static ActionResult of(Args&&... args) {
-    auto r = Op(std::forward<Args>(args)...);
-    if (!r) return ActionResult::failure(r.error());
-    std::string message = MessageOf(*r);
-    return ActionResult::ok(std::move(message), Json(std::move(*r)));
-  }
-};
-
-template <auto Op, auto MessageOf>
-struct MessageOnly {
-  template <class... Args>
-  static ActionResult of(Args&&... args) {
-    auto r = Op(std::forward<Args>(args)...);
-    if (!r) return ActionResult::failure(r.error());
-    return ActionResult::ok(MessageOf(*r));
+// `op(db, params)`: the text read into the action's record by the rule.
+template <class R, class P>
+struct Signature<R (*)(db::Database&, P)> {
+  using Return = R;
+  using Record = std::remove_cvref_t<P>;
+  template <ParamRule Rule, class Call>
+  static Return run(db::Database& db, const std::string& text, Call call) {
+    if constexpr (std::is_same_v<Record, std::string>) {
+      return call(db, text);  // the text as sent
+    } else {
+      auto params = read_by_rule<Record>(Rule, text);
+      if (!params) return std::unexpected(std::move(params.error()));
+      return call(db, *params);
+    }
   }
 };
 
@@ -87,25 +141,49 @@ using Checked = Signature<std::remove_cv_t<decltype(Op)>>;
 template <auto Op>
 concept TypedAction = is_result_v<typename Checked<Op>::Return>;
 
+template <auto Op, ParamRule Rule>
+auto run(db::Database& db, const std::string& text) {
+  return Checked<Op>::template run<Rule>(db, text, [](auto&&... args) { return Op(args...); });
+}
+
 }  // namespace answer_detail
 
-// The entry of a typed action: on success `Msg` (empty unless given) and the
-// value, if any, as the answer's data.
-template <auto Op, FixedText Msg = "">
-requires answer_detail::TypedAction<Op>
-inline constexpr auto answered = answer_detail::Checked<Op>::template bind<answer_detail::Fixed<Op, Msg>>();
+// The entry of a typed action: on success `Words` (empty unless given) and
+// the value, if any.
+template <auto Op, FixedText Words = "", ParamRule Rule = kLenient>
+requires answer_detail::TypedAction<Op> Result<ActionOutcome> answered(db::Database& db, const std::string& params) {
+  return answer_detail::outcome(answer_detail::run<Op, Rule>(db, params), std::string(Words.view()));
+}
 
-// The entry of a typed action whose success message is made from its value:
-// `MessageOf(value)` and the value as the data.
-template <auto Op, auto MessageOf>
-requires answer_detail::TypedAction<Op>
-inline constexpr auto answered_with =
-    answer_detail::Checked<Op>::template bind<answer_detail::MadeFrom<Op, MessageOf>>();
+// The entry of a typed action whose confirmation is made from its value:
+// `words_of(value)` and the value.
+template <auto Op, auto WordsOf, ParamRule Rule = kLenient>
+requires answer_detail::TypedAction<Op> Result<ActionOutcome> answered_with(db::Database& db,
+                                                                            const std::string& params) {
+  auto r = answer_detail::run<Op, Rule>(db, params);
+  if (!r) return std::unexpected(std::move(r.error()));
+  std::string words = WordsOf(*r);
+  return ActionOutcome{std::move(words), Json(std::move(*r))};
+}
 
-// The entry of a typed action told by its message alone: `MessageOf(value)`
-// and no data.
-template <auto Op, auto MessageOf>
-requires answer_detail::TypedAction<Op>
-inline constexpr auto told_by = answer_detail::Checked<Op>::template bind<answer_detail::MessageOnly<Op, MessageOf>>();
+// The entry of a typed action told by its confirmation alone:
+// `words_of(value)` and no value.
+template <auto Op, auto WordsOf, ParamRule Rule = kLenient>
+requires answer_detail::TypedAction<Op> Result<ActionOutcome> told_by(db::Database& db, const std::string& params) {
+  auto r = answer_detail::run<Op, Rule>(db, params);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return ActionOutcome{WordsOf(*r), nullptr};
+}
+
+// Runs the entry named `action` exactly, letter case and all, of a table of
+// (name, entry) pairs; any other name fails with `unknown` followed by the
+// name as sent.
+template <class Table>
+Result<ActionOutcome> run_named(const Table& table, db::Database& db, const std::string& action,
+                                const std::string& params, std::string_view unknown) {
+  auto it = std::ranges::find_if(table, [&](const auto& entry) { return std::string_view(entry.first) == action; });
+  if (it == std::ranges::end(table)) return fail(ErrorKind::not_found, std::string(unknown) + action);
+  return it->second(db, params);
+}
 
 }  // namespace orlu::industry

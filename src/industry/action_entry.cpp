@@ -41,8 +41,6 @@ bool menuHasKey(const std::vector<MenuItem>& menu, std::string_view key) {
 
 Result<std::vector<IndustryInfo>> list_industries() { return List(); }
 
-PsiResult PsiListIndustries() { return to_psi_result(list_industries()); }
-
 void to_json(Json& j, const CurrentIndustry& c) {
   j = Json::object();
   j["industry_type"] = c.industry_type;
@@ -70,10 +68,8 @@ Result<CurrentIndustry> current_industry(const BookView& book) {
                          module->ProductMode(), module->ProductAttrs(), std::move(menu)};
 }
 
-PsiResult PsiGetCurrentIndustry(const BookView& book) { return to_psi_result(current_industry(book)); }
-
-PsiResult PsiIndustryCall(const BookView& book, const std::string& action, const std::string& params) {
-  if (!book.db) return PsiResult::failure(book.db.error());
+Result<ActionOutcome> run_action(const BookView& book, const std::string& action, const std::string& params) {
+  if (!book.db) return std::unexpected(book.db.error());
   db::Database& database = **book.db;
 
   std::string type = book.industry;
@@ -86,19 +82,19 @@ PsiResult PsiIndustryCall(const BookView& book, const std::string& action, const
   if (type.empty()) type = "general";
 
   const IndustryPlugin* module = Get(type);
-  if (!module) return PsiResult::failure(kNotRegistered + type);
+  if (!module) return fail(ErrorKind::not_found, kNotRegistered + type);
   if (dot == std::string::npos) {
     // Every add-on is on in every book: an action an add-on lists goes to
     // its backing module.
     if (auto addon = AddonForAction(name); addon && addon->backing_type != type) {
       module = Get(addon->backing_type);
-      if (!module) return PsiResult::failure(kNotRegistered + addon->backing_type);
+      if (!module) return fail(ErrorKind::not_found, kNotRegistered + addon->backing_type);
     }
   }
 
   const auto& perms = industryActionPerms();
   if (auto it = perms.find(name); it != perms.end() && !cloud::psiHasPerm(it->second)) {
-    return PsiResult::failure(kNoPermission + it->second);
+    return fail(ErrorKind::refused, kNoPermission + it->second);
   }
 
   std::string args = params;

@@ -2,7 +2,7 @@
 // The single entry of module actions and the description of the current
 // industry.
 //
-// PsiIndustryCall picks the module of an action: "type.action" names the
+// run_action picks the module of an action: "type.action" names the
 // module (an unregistered type falls back to "general") and is never
 // redirected; a bare name goes to the backing module of the first add-on
 // that lists it, else to the book's industry module. It then refuses the
@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 #include "industry/plugin.h"
 
@@ -55,7 +54,6 @@ bool menuHasKey(const std::vector<MenuItem>& menu, std::string_view key);
 
 // The selectable industries; always succeeds.
 [[nodiscard]] Result<std::vector<IndustryInfo>> list_industries();
-PsiResult PsiListIndustries();
 
 // The current industry with its product attributes (null when none), product
 // mode and the menu merged from the module's entries and the add-ons' (when
@@ -70,9 +68,8 @@ struct CurrentIndustry {
 };
 void to_json(Json& j, const CurrentIndustry& c);
 [[nodiscard]] Result<CurrentIndustry> current_industry(const BookView& book);
-PsiResult PsiGetCurrentIndustry(const BookView& book);
-// Runs one module action; the answer is the module's ActionResult unchanged,
-// or a refusal of the entry itself.
-PsiResult PsiIndustryCall(const BookView& book, const std::string& action, const std::string& params);
+// Runs one module action: the module's outcome unchanged, or a refusal of the
+// entry itself.
+Result<ActionOutcome> run_action(const BookView& book, const std::string& action, const std::string& params);
 
 }  // namespace orlu::industry

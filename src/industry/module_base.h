@@ -43,14 +43,14 @@ class ModuleBase : public IndustryPlugin {
   std::vector<ProductAttr> ProductAttrs() const override { return {}; }
   std::string ProductMode() const override { return identity_.product_mode; }
   std::vector<MenuItem> MenuItems() const override { return {}; }
-  ActionResult HandleAction(db::Database&, const std::string& action, const std::string&) const override {
+  Result<ActionOutcome> HandleAction(db::Database&, const std::string& action, const std::string&) const override {
     return unknown_action(action);
   }
 
  protected:
-  // The answer to an action this module does not handle.
-  ActionResult unknown_action(const std::string& action) const {
-    return ActionResult::failure(identity_.unknown_action_prefix + action);
+  // The refusal of an action this module does not handle.
+  std::unexpected<Error> unknown_action(const std::string& action) const {
+    return fail(ErrorKind::not_found, identity_.unknown_action_prefix + action);
   }
 
  private:

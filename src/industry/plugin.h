@@ -7,7 +7,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 
 namespace orlu::db {
 class Database;
@@ -15,8 +14,13 @@ class Database;
 
 namespace orlu::industry {
 
-// The answer of a module action; handed to the interface unchanged.
-using ActionResult = PsiResult;
+// What a module action gives when it succeeds: the words its table names to
+// confirm a change (empty for a read) and its value (null when it has none).
+// A refusal is the action's error.
+struct ActionOutcome {
+  std::string confirmation;
+  Json value;
+};
 
 struct IndustryInfo {
   std::string type;
@@ -63,8 +67,10 @@ class IndustryPlugin {
   virtual std::vector<MenuItem> MenuItems() const = 0;
   // The names of the actions HandleAction runs, sorted; none by default.
   virtual std::vector<std::string> ActionNames() const { return {}; }
-  // Never throws: an unknown action answers the module's fixed prefix and the name.
-  virtual ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const = 0;
+  // Never throws: an unknown action fails with the module's fixed prefix and
+  // the name.
+  virtual Result<ActionOutcome> HandleAction(db::Database& db, const std::string& action,
+                                             const std::string& params) const = 0;
 };
 
 }  // namespace orlu::industry

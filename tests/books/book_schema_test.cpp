@@ -179,8 +179,9 @@ class ScriptedModule final : public industry::IndustryPlugin {
   std::vector<industry::ProductAttr> ProductAttrs() const override { return {}; }
   std::string ProductMode() const override { return "flat"; }
   std::vector<industry::MenuItem> MenuItems() const override { return {}; }
-  industry::ActionResult HandleAction(db::Database&, const std::string& action, const std::string&) const override {
-    return industry::ActionResult::failure("未知方法: " + action);
+  Result<industry::ActionOutcome> HandleAction(db::Database&, const std::string& action,
+                                               const std::string&) const override {
+    return fail(ErrorKind::not_found, "未知方法: " + action);
   }
 
  private:

@@ -22,8 +22,9 @@ namespace {
 class Recorder final : public ModuleBase {
  public:
   explicit Recorder(std::string type) : ModuleBase({.type = std::move(type), .product_mode = "flat"}) {}
-  ActionResult HandleAction(db::Database&, const std::string& action, const std::string& params) const override {
-    return ActionResult::ok(Type() + ":" + action, Json::parse(params.empty() ? "null" : params));
+  Result<ActionOutcome> HandleAction(db::Database&, const std::string& action,
+                                     const std::string& params) const override {
+    return ActionOutcome{Type() + ":" + action, Json::parse(params.empty() ? "null" : params)};
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "books/current_book.h"
 #include "industry/registry.h"
 #include "support/book_fixture.h"
@@ -36,10 +37,10 @@ TEST_F(ActionNames, ListedNamesAreTheHandledOnes) {
 
     auto book = testing::publish_fresh_book(root() / (std::string(m.type) + ".db"), m.type);
     for (const auto& name : names) {
-      const auto answer = module->HandleAction(*book, name, "{}");
+      const auto answer = module_action_answer(module->HandleAction(*book, name, "{}"));
       EXPECT_FALSE(answer.message.starts_with(m.unknown_prefix)) << name << ": " << answer.message;
     }
-    EXPECT_EQ(module->HandleAction(*book, "NoSuchAction", "{}").message,
+    EXPECT_EQ(module_action_answer(module->HandleAction(*book, "NoSuchAction", "{}")).message,
               std::string(m.unknown_prefix) + "NoSuchAction");
     testing::close_published_book();
   }

@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "app/module_action_answer.h"
 #include "industry/no_database.h"
 #include "industry/registry.h"
 
@@ -146,7 +147,7 @@ TEST_F(BuiltinModules, UnhandledActionsAnswerTheModulesPrefix) {
       {"warehousing", "", "功能开发中: "},
   };
   for (const auto& [type, action, message] : cases) {
-    Json answer = Get(type)->HandleAction(testing::no_database(), action, "{}");
+    Json answer = module_action_answer(Get(type)->HandleAction(testing::no_database(), action, "{}"));
     EXPECT_EQ(answer, (Json{{"success", false}, {"message", message}})) << type << " " << action;
   }
 }

@@ -1,4 +1,5 @@
 #include "industry/registry.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ class Fake final : public IndustryPlugin {
   std::vector<ProductAttr> ProductAttrs() const override { return {}; }
   std::string ProductMode() const override { return "flat"; }
   std::vector<MenuItem> MenuItems() const override { return {}; }
-  ActionResult HandleAction(db::Database&, const std::string& a, const std::string&) const override {
-    return ActionResult::failure("未知方法: " + a);
+  Result<ActionOutcome> HandleAction(db::Database&, const std::string& a, const std::string&) const override {
+    return fail(ErrorKind::not_found, "未知方法: " + a);
   }
 
  private:
@@ -75,7 +76,7 @@ TEST(GeneralModule, RefusesEveryAction) {
   auto* g = Get("general");
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->ProductMode(), "flat");
-  EXPECT_EQ(Json(g->HandleAction(testing::no_database(), "ListCommissionRules", "{}")).dump(),
+  EXPECT_EQ(Json(module_action_answer(g->HandleAction(testing::no_database(), "ListCommissionRules", "{}"))).dump(),
             R"({"success":false,"message":"通用行业不支持方法: ListCommissionRules"})");
   Json attr = ProductAttr{"k", "L", "text", false, ""};
   EXPECT_FALSE(attr.contains("options"));

@@ -395,7 +395,7 @@ Result<BatchPlan> order_batch_plan(db::Database& db, const std::string& params) 
   return plan;
 }
 
-using Action = ActionResult (*)(db::Database&, const std::string&);
+using Action = ActionEntry;
 
 const std::map<std::string, Action, std::less<>>& actions() {
   static const std::map<std::string, Action, std::less<>> table = {
@@ -412,9 +412,9 @@ const std::map<std::string, Action, std::less<>>& actions() {
 
 std::vector<std::string> action_names() { return names_of(actions()); }
 
-ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params) {
+Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params) {
   auto it = actions().find(action);
-  if (it == actions().end()) return ActionResult::failure("未知方法: " + action);
+  if (it == actions().end()) return fail(ErrorKind::not_found, "未知方法: " + action);
   return it->second(db, params);
 }
 

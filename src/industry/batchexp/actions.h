@@ -10,7 +10,7 @@ namespace orlu::industry::batchexp {
 
 // Runs one action by its exact name; an unknown name answers "未知方法: "
 // followed by the name.
-ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params);
+Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params);
 // The names handle_action runs, sorted.
 std::vector<std::string> action_names();
 

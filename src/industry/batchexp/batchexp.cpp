@@ -114,7 +114,8 @@ Plugin::Plugin()
 std::string Plugin::ExtraSchema() const { return kSchema; }
 std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
 
-ActionResult Plugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+Result<ActionOutcome> Plugin::HandleAction(db::Database& db, const std::string& action,
+                                           const std::string& params) const {
   return handle_action(db, action, params);
 }
 

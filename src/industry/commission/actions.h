@@ -17,6 +17,6 @@ struct IdParams {
 ORLU_ACTION_PARAMS(IdParams, id)
 
 // Runs one action of the module; any other name answers "功能开发中: " and the name.
-ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params);
+Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params);
 
 }  // namespace orlu::industry::commission

@@ -125,7 +125,7 @@ AddonModule addon() {
   };
 }
 
-using Action = ActionResult (*)(db::Database&, const std::string&);
+using Action = ActionEntry;
 
 const std::map<std::string, Action, std::less<>>& actions() {
   static const std::map<std::string, Action, std::less<>> table = {
@@ -149,9 +149,9 @@ const std::map<std::string, Action, std::less<>>& actions() {
 
 }  // namespace
 
-ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params) {
+Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params) {
   auto it = actions().find(action);
-  if (it == actions().end()) return ActionResult::failure("功能开发中: " + action);
+  if (it == actions().end()) return fail(ErrorKind::not_found, "功能开发中: " + action);
   return it->second(db, params);
 }
 
@@ -168,7 +168,8 @@ Plugin::Plugin()
 std::string Plugin::ExtraSchema() const { return kSchema; }
 std::vector<MenuItem> Plugin::MenuItems() const { return menu_items(); }
 
-ActionResult Plugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+Result<ActionOutcome> Plugin::HandleAction(db::Database& db, const std::string& action,
+                                           const std::string& params) const {
   return handle_action(db, action, params);
 }
 

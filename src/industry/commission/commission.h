@@ -14,7 +14,8 @@ class Plugin final : public ModuleBase {
   Plugin();
   std::string ExtraSchema() const override;
   std::vector<MenuItem> MenuItems() const override;
-  ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
+  Result<ActionOutcome> HandleAction(db::Database& db, const std::string& action,
+                                     const std::string& params) const override;
   std::vector<std::string> ActionNames() const override;
 };
 

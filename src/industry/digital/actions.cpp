@@ -1,6 +1,5 @@
 #include "industry/digital/actions.h"
 
-#include <algorithm>
 #include <array>
 
 #include "industry/action_answer.h"
@@ -21,67 +20,50 @@ namespace orlu::industry::digital {
 
 namespace {
 
-using enum ParamDecoding;
-
-struct RecordId {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(RecordId, id)
-
-// Each action's typed function and the message its success answers.
-constexpr std::array<DigitalAction, 36> kActions = {{
-    {"CheckCompatibility", kStrictShort, false, answered<check_compatibility>},
-    {"ListCompatRules", kNone, false, answered<list_compat_rules>},
-    {"ListBomTemplates", kNone, false, answered<list_bom_templates>},
-    {"GetBomTemplateDetail", kLenient, true, answered<get_bom_template_detail>},
-    {"SaveBomTemplate", kStrict, false, answered<save_bom_template, "保存成功">},
-    {"DeleteBomTemplate", kLenient, true, answered<delete_bom_template, "已删除">},
-    {"ListAssemblyOrders", kLenient, false, answered<list_assembly_orders>},
-    {"SaveAssemblyOrder", kStrict, false, answered<save_assembly_order, "保存成功">},
-    {"CompleteAssembly", kLenient, true, answered<complete_assembly, "组装完成，库存已更新">},
-    {"ListDisassemblyOrders", kNone, false, answered<list_disassembly_orders>},
-    {"SaveDisassemblyOrder", kStrictShort, false, answered<save_disassembly_order, "保存成功">},
-    {"CompleteDisassembly", kLenient, true, answered<complete_disassembly, "拆机完成，库存已更新">},
-    {"SearchSN", kLenient, false, answered<search_sn>},
-    {"BatchCreateSN", kStrictShort, false, told_by<batch_create_sn, serial_batch_text>},
-    {"ListWarrantyExpiring", kLenient, false, answered<list_warranty_expiring>},
-    {"RecordPrice", kStrict, false, answered<record_price, "已记录">},
-    {"GetPriceHistory", kLenient, false, answered<get_price_history>},
-    {"GetPriceAlerts", kLenient, false, answered<get_price_alerts>},
-    {"ListPeerTransfers", kLenient, false, answered<list_peer_transfers>},
-    {"SavePeerTransfer", kStrictShort, false, answered<save_peer_transfer, "保存成功">},
-    {"CompletePeerTransfer", kLenient, true, answered<complete_peer_transfer, "调货完成，库存已更新">},
-    {"ReturnPeerTransfer", kLenient, true, answered<return_peer_transfer, "借调已归还，库存已更新">},
-    {"ListPeerStatements", kLenient, false, answered<list_peer_statements>},
-    {"GeneratePeerStatement", kLenient, false, told_by<generate_peer_statement, statements_made_text>},
-    {"ConfirmPeerStatement", kLenient, true, answered<confirm_peer_statement, "已确认">},
-    {"DisputePeerStatement", kLenient, true, answered<dispute_peer_statement, "已标记争议">},
-    {"ListRepairOrders", kLenient, false, answered<list_repair_orders>},
-    {"SaveRepairOrder", kStrictShort, false, answered<save_repair_order, "保存成功">},
-    {"CompleteRepair", kLenient, true, answered<complete_repair, "状态已更新">},
-    {"ListExchangeOrders", kNone, false, answered<list_exchange_orders>},
-    {"SaveExchangeOrder", kStrictShort, false, answered<save_exchange_order, "保存成功">},
-    {"CompleteExchange", kLenient, true, answered<complete_exchange, "换货完成，库存已更新">},
-    {"ListTradeInOrders", kLenient, false, answered<list_trade_in_orders>},
-    {"SaveTradeInOrder", kStrictShort, false, answered<save_trade_in_order, "保存成功">},
-    {"CompleteTradeIn", kLenient, true, answered<complete_trade_in, "以旧换新完成，库存已更新">},
-    {"GetDigitalReport", kLenient, false, answered<get_digital_report>},
+// Each action's typed function, the words its success answers and the rule
+// its parameters are read by (lenient unless named). The actions on one
+// record read their id leniently and refuse an id of 0 first of all.
+constexpr std::array<NamedAction, 36> kActions = {{
+    {"CheckCompatibility", answered<check_compatibility, "", kStrictShort>},
+    {"ListCompatRules", answered<list_compat_rules>},
+    {"ListBomTemplates", answered<list_bom_templates>},
+    {"GetBomTemplateDetail", answered<get_bom_template_detail>},
+    {"SaveBomTemplate", answered<save_bom_template, "保存成功", kStrict>},
+    {"DeleteBomTemplate", answered<delete_bom_template, "已删除">},
+    {"ListAssemblyOrders", answered<list_assembly_orders>},
+    {"SaveAssemblyOrder", answered<save_assembly_order, "保存成功", kStrict>},
+    {"CompleteAssembly", answered<complete_assembly, "组装完成，库存已更新">},
+    {"ListDisassemblyOrders", answered<list_disassembly_orders>},
+    {"SaveDisassemblyOrder", answered<save_disassembly_order, "保存成功", kStrictShort>},
+    {"CompleteDisassembly", answered<complete_disassembly, "拆机完成，库存已更新">},
+    {"SearchSN", answered<search_sn>},
+    {"BatchCreateSN", told_by<batch_create_sn, serial_batch_text, kStrictShort>},
+    {"ListWarrantyExpiring", answered<list_warranty_expiring>},
+    {"RecordPrice", answered<record_price, "已记录", kStrict>},
+    {"GetPriceHistory", answered<get_price_history>},
+    {"GetPriceAlerts", answered<get_price_alerts>},
+    {"ListPeerTransfers", answered<list_peer_transfers>},
+    {"SavePeerTransfer", answered<save_peer_transfer, "保存成功", kStrictShort>},
+    {"CompletePeerTransfer", answered<complete_peer_transfer, "调货完成，库存已更新">},
+    {"ReturnPeerTransfer", answered<return_peer_transfer, "借调已归还，库存已更新">},
+    {"ListPeerStatements", answered<list_peer_statements>},
+    {"GeneratePeerStatement", told_by<generate_peer_statement, statements_made_text>},
+    {"ConfirmPeerStatement", answered<confirm_peer_statement, "已确认">},
+    {"DisputePeerStatement", answered<dispute_peer_statement, "已标记争议">},
+    {"ListRepairOrders", answered<list_repair_orders>},
+    {"SaveRepairOrder", answered<save_repair_order, "保存成功", kStrictShort>},
+    {"CompleteRepair", answered<complete_repair, "状态已更新">},
+    {"ListExchangeOrders", answered<list_exchange_orders>},
+    {"SaveExchangeOrder", answered<save_exchange_order, "保存成功", kStrictShort>},
+    {"CompleteExchange", answered<complete_exchange, "换货完成，库存已更新">},
+    {"ListTradeInOrders", answered<list_trade_in_orders>},
+    {"SaveTradeInOrder", answered<save_trade_in_order, "保存成功", kStrictShort>},
+    {"CompleteTradeIn", answered<complete_trade_in, "以旧换新完成，库存已更新">},
+    {"GetDigitalReport", answered<get_digital_report>},
 }};
 
 }  // namespace
 
-std::span<const DigitalAction> action_table() { return kActions; }
-
-ActionResult dispatch(std::span<const DigitalAction> table, db::Database& db, const std::string& action,
-                      const std::string& params) {
-  auto it = std::ranges::find(table, std::string_view(action), &DigitalAction::name);
-  if (it == table.end() || it->run == nullptr) return ActionResult::failure(kUnknownAction + action);
-  ActionCall call{db, params, it->decoding};
-  if (it->needs_id) {
-    call.id = read_params_lenient<RecordId>(params).id;
-    if (call.id == 0) return ActionResult::failure(kInvalidId);
-  }
-  return it->run(call);
-}
+std::span<const NamedAction> action_table() { return kActions; }
 
 }  // namespace orlu::industry::digital

@@ -30,11 +30,6 @@ inline constexpr const char* kTable = "assembly_order";
 
 constexpr std::int64_t kCompletedStatus = 2;
 
-struct ListParams {
-  std::string search;
-};
-ORLU_ACTION_PARAMS(ListParams, search)
-
 // The filter of the list, shared by the orders and their lines.
 constexpr const char* kListFrom =
     " FROM assembly_order o LEFT JOIN partner c ON c.id = o.customer_id "
@@ -42,12 +37,10 @@ constexpr const char* kListFrom =
 
 }  // namespace
 
-Result<std::vector<AssemblyOrder>> list_assembly_orders(const ActionCall& call) {
-  auto p = call.read<ListParams>();
-  if (!p) return std::unexpected(p.error());
-  const db::Params filter{p->search, like_pattern(p->search)};
+Result<std::vector<AssemblyOrder>> list_assembly_orders(db::Database& db, const SearchText& p) {
+  const db::Params filter{p.search, like_pattern(p.search)};
 
-  auto rows = call.db.Query(
+  auto rows = db.Query(
       std::string("SELECT o.id, o.order_no, COALESCE(o.template_id, 0), COALESCE(o.customer_id, 0), "
                   "COALESCE(c.name, ''), COALESCE(o.warehouse_id, 0), o.assembly_date, COALESCE(o.total_cost, 0), "
                   "COALESCE(o.sale_price, 0), COALESCE(o.profit, 0), o.mode, COALESCE(o.result_product_id, 0), "
@@ -59,7 +52,7 @@ Result<std::vector<AssemblyOrder>> list_assembly_orders(const ActionCall& call) 
   if (!rows) return std::unexpected(rows.error());
 
   // The lines of the listed orders, in one read.
-  auto lines = call.db.Query(
+  auto lines = db.Query(
       std::string("SELECT i.id, i.order_id, i.product_id, COALESCE(p.name, ''), COALESCE(i.component_type, ''), "
                   "COALESCE(i.quantity, 0), COALESCE(i.cost_price, 0), COALESCE(i.amount, 0), COALESCE(i.sn, ''), "
                   "COALESCE(i.remark, '') FROM assembly_order_item i LEFT JOIN product p ON p.id = i.product_id "
@@ -114,20 +107,18 @@ Result<std::vector<AssemblyOrder>> list_assembly_orders(const ActionCall& call) 
   return list;
 }
 
-Result<AssemblyOrder> save_assembly_order(const ActionCall& call) {
-  auto p = call.read<AssemblyOrder>();
-  if (!p) return std::unexpected(p.error());
-  AssemblyOrder order = std::move(*p);
+Result<AssemblyOrder> save_assembly_order(db::Database& db, const AssemblyOrder& p) {
+  AssemblyOrder order = p;
   if (order.mode.empty()) order.mode = kDefaultMode;
   order.profit = order.sale_price - order.total_cost;
 
   // Drawn outside the writing transaction: the lookup sees committed orders.
   if (order.id == 0) {
-    order.order_no = nextOrderNo(call.db, "ZZ", kTable);
+    order.order_no = nextOrderNo(db, "ZZ", kTable);
     if (order.assembly_date.empty()) order.assembly_date = local_date(now());
   }
 
-  auto saved = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     if (order.id != 0) {
       auto current = tx.QueryRow("SELECT status FROM assembly_order WHERE id = ?", {order.id});
       if (!current) return std::unexpected(current.error());
@@ -170,11 +161,12 @@ Result<AssemblyOrder> save_assembly_order(const ActionCall& call) {
   return order;
 }
 
-Status complete_assembly(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyDrafts);
+Status complete_assembly(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  if (read_status(db, kTable, p.id) != 1) return fail(kOnlyDrafts);
 
-  const std::int64_t id = call.id;
-  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  const std::int64_t id = p.id;
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyDrafts));
     auto header = tx.QueryRow(

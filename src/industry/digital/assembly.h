@@ -11,8 +11,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/digital/actions.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -65,14 +66,14 @@ ORLU_JSON_FIELDS(AssemblyOrder, id, order_no, template_id, customer_id, customer
 
 // {search} → the orders, newest first, each with its customer's name and its
 // lines; a search keeps the orders whose number or customer name contains it.
-Result<std::vector<AssemblyOrder>> list_assembly_orders(const ActionCall& call);
+Result<std::vector<AssemblyOrder>> list_assembly_orders(db::Database& db, const SearchText& p);
 
 // Writes a new order (a "ZZ" number, today when no date) or rewrites a draft,
 // replacing its lines, in one transaction; `profit` is always the selling
 // price less the total cost. Answers the order as saved.
-Result<AssemblyOrder> save_assembly_order(const ActionCall& call);
+Result<AssemblyOrder> save_assembly_order(db::Database& db, const AssemblyOrder& p);
 
 // {id} → completes a draft.
-Status complete_assembly(const ActionCall& call);
+Status complete_assembly(db::Database& db, const RecordId& p);
 
 }  // namespace orlu::industry::digital

@@ -39,28 +39,29 @@ BomTemplate template_of(const db::Row& r) {
 
 }  // namespace
 
-Result<std::vector<BomTemplate>> list_bom_templates(const ActionCall& call) {
-  auto rows = call.db.Query(fmt::format("{} ORDER BY id DESC", kTemplateColumns));
+Result<std::vector<BomTemplate>> list_bom_templates(db::Database& db) {
+  auto rows = db.Query(fmt::format("{} ORDER BY id DESC", kTemplateColumns));
   if (!rows) return std::unexpected(rows.error());
   std::vector<BomTemplate> list;
   for (const auto& r : *rows) list.push_back(template_of(r));
   return list;
 }
 
-Result<BomTemplate> get_bom_template_detail(const ActionCall& call) {
-  auto row = call.db.QueryRow(fmt::format("{} WHERE id = ?", kTemplateColumns), {call.id});
+Result<BomTemplate> get_bom_template_detail(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  auto row = db.QueryRow(fmt::format("{} WHERE id = ?", kTemplateColumns), {p.id});
   if (!row) return std::unexpected(row.error());
   if (!*row) return fail(ErrorKind::not_found, kTemplateMissing);
   BomTemplate tpl = template_of(**row);
 
   // Lines that cannot be read leave the template without lines.
   tpl.items.emplace();
-  auto lines = call.db.Query(
+  auto lines = db.Query(
       "SELECT i.id, i.template_id, i.product_id, COALESCE(p.name, ''), COALESCE(i.component_type, ''), "
       "COALESCE(i.quantity, 0), COALESCE(i.is_required, 0), COALESCE(i.remark, ''), COALESCE(p.sale_price, 0) "
       "FROM bom_template_item i LEFT JOIN product p ON p.id = i.product_id "
       "WHERE i.template_id = ? ORDER BY i.id ASC",
-      {call.id});
+      {p.id});
   if (lines) {
     for (const auto& r : *lines) {
       tpl.items->push_back(BomTemplateItem{
@@ -79,13 +80,11 @@ Result<BomTemplate> get_bom_template_detail(const ActionCall& call) {
   return tpl;
 }
 
-Result<BomTemplate> save_bom_template(const ActionCall& call) {
-  auto p = call.read<BomTemplate>();
-  if (!p) return std::unexpected(p.error());
-  if (p->name.empty()) return fail(ErrorKind::invalid_input, kNameRequired);
+Result<BomTemplate> save_bom_template(db::Database& db, const BomTemplate& p) {
+  if (p.name.empty()) return fail(ErrorKind::invalid_input, kNameRequired);
 
-  BomTemplate tpl = std::move(*p);
-  auto saved = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  BomTemplate tpl = p;
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     if (tpl.id != 0) {
       auto updated =
           tx.Exec("UPDATE bom_template SET name = ?, description = ?, total_cost = ?, suggest_price = ? WHERE id = ?",
@@ -116,10 +115,11 @@ Result<BomTemplate> save_bom_template(const ActionCall& call) {
   return tpl;
 }
 
-Status delete_bom_template(const ActionCall& call) {
-  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
-    ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM bom_template_item WHERE template_id = ?", {call.id}));
-    return db::run(tx, "DELETE FROM bom_template WHERE id = ?", {call.id});
+Status delete_bom_template(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
+    ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM bom_template_item WHERE template_id = ?", {p.id}));
+    return db::run(tx, "DELETE FROM bom_template WHERE id = ?", {p.id});
   });
 }
 

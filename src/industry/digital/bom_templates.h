@@ -9,8 +9,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/digital/actions.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -44,17 +45,17 @@ ORLU_ACTION_PARAMS(BomTemplate, id, name, description, total_cost, suggest_price
 ORLU_JSON_FIELDS(BomTemplate, id, name, description, total_cost, suggest_price, status, created_at, items)
 
 // Every template, newest first, without its lines (`items` null).
-Result<std::vector<BomTemplate>> list_bom_templates(const ActionCall& call);
+Result<std::vector<BomTemplate>> list_bom_templates(db::Database& db);
 
 // {id} → the template with its lines by ascending id, each with the name and
 // selling price of its product (empty and 0 when the product is gone).
-Result<BomTemplate> get_bom_template_detail(const ActionCall& call);
+Result<BomTemplate> get_bom_template_detail(db::Database& db, const RecordId& p);
 
 // Writes the header and replaces the lines in one transaction; answers the
 // template as saved, a new one (id 0) with its id.
-Result<BomTemplate> save_bom_template(const ActionCall& call);
+Result<BomTemplate> save_bom_template(db::Database& db, const BomTemplate& p);
 
 // {id} → removes the lines, then the template, in one transaction.
-Status delete_bom_template(const ActionCall& call);
+Status delete_bom_template(db::Database& db, const RecordId& p);
 
 }  // namespace orlu::industry::digital

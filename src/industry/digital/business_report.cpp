@@ -17,35 +17,27 @@ namespace orlu::industry::digital {
 
 namespace {
 
-struct ReportParams {
-  std::string period_start;
-  std::string period_end;
-};
-ORLU_ACTION_PARAMS(ReportParams, period_start, period_end)
-
 // The one row of an aggregate over the period, or none when it fails.
-std::optional<db::Row> period_row(db::Database& db, std::string_view sql, const ReportParams& period) {
+std::optional<db::Row> period_row(db::Database& db, std::string_view sql, const ReportPeriod& period) {
   auto row = db.QueryRow(sql, {period.period_start, period.period_end});
   if (!row || !*row) return std::nullopt;
   return std::move(**row);
 }
 
-std::int64_t period_count(db::Database& db, std::string_view sql, const ReportParams& period) {
+std::int64_t period_count(db::Database& db, std::string_view sql, const ReportPeriod& period) {
   auto row = period_row(db, sql, period);
   return row ? row->get_int(0) : 0;
 }
 
 }  // namespace
 
-Result<DigitalReport> get_digital_report(const ActionCall& call) {
-  // Lenient: what cannot be read counts as not given.
-  ReportParams period = call.read<ReportParams>().value_or(ReportParams{});
+Result<DigitalReport> get_digital_report(db::Database& db, const ReportPeriod& p) {
+  ReportPeriod period = p;
   const std::string today = local_date(now());
   if (period.period_start.empty()) period.period_start = today.substr(0, 8) + "01";
   if (period.period_end.empty()) period.period_end = today;
 
   DigitalReport report{.period_start = period.period_start, .period_end = period.period_end};
-  db::Database& db = call.db;
 
   if (auto row = period_row(db,
                             "SELECT COUNT(*), COALESCE(SUM(total_cost), 0), COALESCE(SUM(sale_price), 0), "

@@ -9,7 +9,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "industry/digital/actions.h"
+#include "db/database.h"
+#include "industry/action_params.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -54,9 +56,15 @@ struct DigitalReport {
 };
 ORLU_JSON_FIELDS(DigitalReport, period_start, period_end, assembly, sn_status, peer_transfer, repair, aftersales)
 
+struct ReportPeriod {
+  std::string period_start;
+  std::string period_end;
+};
+ORLU_ACTION_PARAMS(ReportPeriod, period_start, period_end)
+
 // {period_start, period_end} → the figures of the period (by default the
 // first of the current month to today, local dates, both ends included).
 // Always succeeds: a figure whose query fails stays at 0 or empty.
-Result<DigitalReport> get_digital_report(const ActionCall& call);
+Result<DigitalReport> get_digital_report(db::Database& db, const ReportPeriod& p);
 
 }  // namespace orlu::industry::digital

@@ -16,18 +16,6 @@ namespace orlu::industry::digital {
 
 namespace {
 
-struct CompatItem {
-  std::int64_t product_id = 0;  // read, not used
-  std::string component_type;
-  std::string extra_attrs;
-};
-ORLU_ACTION_PARAMS(CompatItem, product_id, component_type, extra_attrs)
-
-struct CompatParams {
-  std::vector<CompatItem> items;
-};
-ORLU_ACTION_PARAMS(CompatParams, items)
-
 using Attributes = std::map<std::string, std::string, std::less<>>;
 
 // The attributes of an item that have text values; a text that is not a
@@ -51,8 +39,8 @@ std::string value_of(const Attributes& attrs, const std::string& field) {
 
 }  // namespace
 
-Result<std::vector<CompatRule>> list_compat_rules(const ActionCall& call) {
-  auto rows = call.db.Query(
+Result<std::vector<CompatRule>> list_compat_rules(db::Database& db) {
+  auto rows = db.Query(
       "SELECT id, rule_name, source_type, target_type, match_field, COALESCE(description, ''), is_active "
       "FROM compat_rule ORDER BY id ASC");
   if (!rows) return std::unexpected(rows.error());
@@ -71,19 +59,16 @@ Result<std::vector<CompatRule>> list_compat_rules(const ActionCall& call) {
   return list;
 }
 
-Result<CompatCheck> check_compatibility(const ActionCall& call) {
-  auto p = call.read<CompatParams>();
-  if (!p) return std::unexpected(p.error());
-
+Result<CompatCheck> check_compatibility(db::Database& db, const CompatParams& p) {
   // A book whose rules cannot be read answers the database's error rather
   // than calling every machine compatible.
-  auto rules = call.db.Query(
-      "SELECT id, source_type, target_type, match_field FROM compat_rule WHERE is_active = 1 ORDER BY id");
+  auto rules =
+      db.Query("SELECT id, source_type, target_type, match_field FROM compat_rule WHERE is_active = 1 ORDER BY id");
   if (!rules) return std::unexpected(rules.error());
 
   std::vector<Attributes> attrs;
-  attrs.reserve(p->items.size());
-  for (const auto& item : p->items) attrs.push_back(attributes_of(item.extra_attrs));
+  attrs.reserve(p.items.size());
+  for (const auto& item : p.items) attrs.push_back(attributes_of(item.extra_attrs));
 
   CompatCheck check;
   for (const auto& rule : *rules) {
@@ -91,17 +76,17 @@ Result<CompatCheck> check_compatibility(const ActionCall& call) {
     const std::string source_type = rule.get_text(1);
     const std::string target_type = rule.get_text(2);
     const std::string field = rule.get_text(3);
-    for (std::size_t s = 0; s < p->items.size(); ++s) {
-      if (p->items[s].component_type != source_type) continue;
+    for (std::size_t s = 0; s < p.items.size(); ++s) {
+      if (p.items[s].component_type != source_type) continue;
       const std::string source_value = value_of(attrs[s], field);
       if (source_value.empty()) continue;
-      for (std::size_t t = 0; t < p->items.size(); ++t) {
-        if (p->items[t].component_type != target_type) continue;
+      for (std::size_t t = 0; t < p.items.size(); ++t) {
+        if (p.items[t].component_type != target_type) continue;
         const std::string target_value = value_of(attrs[t], field);
         if (target_value.empty()) continue;
-        auto allowed = call.db.QueryRow(
-            "SELECT COUNT(*) FROM compat_value WHERE rule_id = ? AND source_value = ? AND target_value = ?",
-            {rule_id, source_value, target_value});
+        auto allowed =
+            db.QueryRow("SELECT COUNT(*) FROM compat_value WHERE rule_id = ? AND source_value = ? AND target_value = ?",
+                        {rule_id, source_value, target_value});
         // A pair that cannot be looked up is not taken for allowed.
         if (allowed && *allowed && (**allowed).get_int(0) > 0) continue;
         check.warnings.push_back(CompatWarning{

@@ -8,7 +8,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "industry/digital/actions.h"
+#include "db/database.h"
+#include "industry/action_params.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -36,12 +38,26 @@ struct CompatCheck {
 };
 ORLU_JSON_FIELDS(CompatCheck, compatible, warnings)
 
+// One part of the machine checked: its component type and its attributes
+// as a JSON object text.
+struct CompatItem {
+  std::int64_t product_id = 0;  // read, not used
+  std::string component_type;
+  std::string extra_attrs;
+};
+ORLU_ACTION_PARAMS(CompatItem, product_id, component_type, extra_attrs)
+
+struct CompatParams {
+  std::vector<CompatItem> items;
+};
+ORLU_ACTION_PARAMS(CompatParams, items)
+
 // Every rule, active or not, by ascending id.
-Result<std::vector<CompatRule>> list_compat_rules(const ActionCall& call);
+Result<std::vector<CompatRule>> list_compat_rules(db::Database& db);
 
 // {items: [{product_id, component_type, extra_attrs}]} → {compatible,
 // warnings}: one warning for each source and target pair of an active rule
 // whose values are not an allowed pair.
-Result<CompatCheck> check_compatibility(const ActionCall& call);
+Result<CompatCheck> check_compatibility(db::Database& db, const CompatParams& p);
 
 }  // namespace orlu::industry::digital

@@ -25,15 +25,14 @@ std::string DigitalPlugin::ExtraSchema() const { return schema_script(); }
 std::vector<std::string> DigitalPlugin::ExtraMigrations() const { return schema_migrations(); }
 Status DigitalPlugin::ExtraSeeds(db::Database& db) const { return seed_book(db); }
 
-ActionResult DigitalPlugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+Result<ActionOutcome> DigitalPlugin::HandleAction(db::Database& db, const std::string& action,
+                                                  const std::string& params) const {
   return handle_action(db, action, params);
 }
 
 std::vector<std::string> DigitalPlugin::ActionNames() const {
   std::vector<std::string> names;
-  for (const auto& action : action_table()) {
-    if (action.run != nullptr) names.emplace_back(action.name);
-  }
+  for (const auto& [name, entry] : action_table()) names.emplace_back(name);
   std::ranges::sort(names);
   return names;
 }

@@ -15,7 +15,8 @@ class DigitalPlugin final : public ModuleBase {
   [[nodiscard]] Status ExtraSeeds(db::Database& db) const override;
   std::vector<ProductAttr> ProductAttrs() const override;
   std::vector<MenuItem> MenuItems() const override;
-  ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
+  Result<ActionOutcome> HandleAction(db::Database& db, const std::string& action,
+                                     const std::string& params) const override;
   std::vector<std::string> ActionNames() const override;
 };
 

@@ -21,34 +21,10 @@ namespace {
 inline constexpr const char* kOnlyDrafts = "只有草稿状态可以完成";
 inline constexpr const char* kTable = "disassembly_order";
 
-struct DisOrderLine {
-  std::int64_t product_id = 0;
-  std::string component_type;
-  double quantity = 0;
-  double estimated_price = 0;
-  std::string sn;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(DisOrderLine, product_id, component_type, quantity, estimated_price, sn, remark)
-
-struct SaveParams {
-  std::int64_t id = 0;  // read, not used: every save makes a new order
-  std::int64_t source_product_id = 0;
-  std::string source_sn;
-  std::int64_t warehouse_id = 0;
-  std::string disassembly_date;
-  double original_cost = 0;
-  double parts_value = 0;
-  std::string remark;
-  std::vector<DisOrderLine> items;
-};
-ORLU_ACTION_PARAMS(SaveParams, id, source_product_id, source_sn, warehouse_id, disassembly_date, original_cost,
-                   parts_value, remark, items)
-
 }  // namespace
 
-Result<std::vector<DisOrder>> list_disassembly_orders(const ActionCall& call) {
-  auto rows = call.db.Query(
+Result<std::vector<DisOrder>> list_disassembly_orders(db::Database& db) {
+  auto rows = db.Query(
       "SELECT id, order_no, COALESCE(source_product_id, 0), COALESCE(source_sn, ''), COALESCE(warehouse_id, 0), "
       "disassembly_date, COALESCE(original_cost, 0), COALESCE(parts_value, 0), COALESCE(remark, ''), "
       "COALESCE(status, 0), COALESCE(created_at, '') FROM disassembly_order ORDER BY id DESC");
@@ -72,23 +48,20 @@ Result<std::vector<DisOrder>> list_disassembly_orders(const ActionCall& call) {
   return list;
 }
 
-Result<SavedDocument> save_disassembly_order(const ActionCall& call) {
-  auto p = call.read<SaveParams>();
-  if (!p) return std::unexpected(p.error());
+Result<SavedDocument> save_disassembly_order(db::Database& db, const DisassemblyRequest& p) {
   // Drawn outside the writing transaction: the lookup sees committed orders.
-  const std::string order_no = nextOrderNo(call.db, "CJ", kTable);
-  const std::string date = p->disassembly_date.empty() ? local_date(now()) : p->disassembly_date;
+  const std::string order_no = nextOrderNo(db, "CJ", kTable);
+  const std::string date = p.disassembly_date.empty() ? local_date(now()) : p.disassembly_date;
 
   std::int64_t id = 0;
-  auto saved = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto inserted = tx.Exec(
         "INSERT INTO disassembly_order (order_no, source_product_id, source_sn, warehouse_id, disassembly_date, "
         "original_cost, parts_value, remark, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
-        {order_no, p->source_product_id, p->source_sn, p->warehouse_id, date, p->original_cost, p->parts_value,
-         p->remark});
+        {order_no, p.source_product_id, p.source_sn, p.warehouse_id, date, p.original_cost, p.parts_value, p.remark});
     if (!inserted) return std::unexpected(inserted.error());
     id = inserted->last_insert_id;
-    for (const auto& line : p->items) {
+    for (const auto& line : p.items) {
       ORLU_RETURN_IF_ERROR(db::run(
           tx,
           "INSERT INTO disassembly_order_item (order_id, product_id, component_type, "
@@ -101,11 +74,12 @@ Result<SavedDocument> save_disassembly_order(const ActionCall& call) {
   return SavedDocument{.id = id, .order_no = order_no};
 }
 
-Status complete_disassembly(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyDrafts);
+Status complete_disassembly(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  if (read_status(db, kTable, p.id) != 1) return fail(kOnlyDrafts);
 
-  const std::int64_t id = call.id;
-  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  const std::int64_t id = p.id;
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     ORLU_RETURN_IF_ERROR(complete_draft(tx, kTable, id, kOnlyDrafts));
     auto header = tx.QueryRow(

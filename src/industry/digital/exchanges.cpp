@@ -22,8 +22,8 @@ inline constexpr const char* kTable = "exchange_order";
 
 }  // namespace
 
-Result<std::vector<ExOrder>> list_exchange_orders(const ActionCall& call) {
-  auto rows = call.db.Query(
+Result<std::vector<ExOrder>> list_exchange_orders(db::Database& db) {
+  auto rows = db.Query(
       "SELECT id, order_no, COALESCE(customer_id, 0), COALESCE(sales_order_id, 0), exchange_date, "
       "COALESCE(reason, ''), COALESCE(return_product_id, 0), COALESCE(return_sn, ''), COALESCE(return_qty, 0), "
       "COALESCE(return_price, 0), COALESCE(new_product_id, 0), COALESCE(new_sn, ''), COALESCE(new_qty, 0), "
@@ -56,34 +56,33 @@ Result<std::vector<ExOrder>> list_exchange_orders(const ActionCall& call) {
   return list;
 }
 
-Result<SavedExchange> save_exchange_order(const ActionCall& call) {
-  auto p = call.read<ExchangeRequest>();
-  if (!p) return std::unexpected(p.error());
+Result<SavedExchange> save_exchange_order(db::Database& db, const ExchangeRequest& p) {
   for (const auto& [value, what] :
-       {std::pair{p->return_qty, "退回数量"}, std::pair{p->return_price, "退回单价"}, std::pair{p->new_qty, "换出数量"},
-        std::pair{p->new_price, "换出单价"}, std::pair{p->return_qty * p->return_price, "退回金额"},
-        std::pair{p->new_qty * p->new_price, "换出金额"}}) {
+       {std::pair{p.return_qty, "退回数量"}, std::pair{p.return_price, "退回单价"}, std::pair{p.new_qty, "换出数量"},
+        std::pair{p.new_price, "换出单价"}, std::pair{p.return_qty * p.return_price, "退回金额"},
+        std::pair{p.new_qty * p.new_price, "换出金额"}}) {
     if (auto refusal = value_refusal(value, what)) return fail(ErrorKind::invalid_input, *refusal);
   }
-  const std::string order_no = nextOrderNo(call.db, "HH", kTable);
-  const std::string date = p->exchange_date.empty() ? local_date(now()) : p->exchange_date;
-  const double price_diff = p->new_qty * p->new_price - p->return_qty * p->return_price;
+  const std::string order_no = nextOrderNo(db, "HH", kTable);
+  const std::string date = p.exchange_date.empty() ? local_date(now()) : p.exchange_date;
+  const double price_diff = p.new_qty * p.new_price - p.return_qty * p.return_price;
 
-  auto inserted = call.db.Exec(
+  auto inserted = db.Exec(
       "INSERT INTO exchange_order (order_no, customer_id, sales_order_id, exchange_date, reason, return_product_id, "
       "return_sn, return_qty, return_price, new_product_id, new_sn, new_qty, new_price, price_diff, remark) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {order_no, p->customer_id, p->sales_order_id, date, p->reason, p->return_product_id, p->return_sn, p->return_qty,
-       p->return_price, p->new_product_id, p->new_sn, p->new_qty, p->new_price, price_diff, p->remark});
+      {order_no, p.customer_id, p.sales_order_id, date, p.reason, p.return_product_id, p.return_sn, p.return_qty,
+       p.return_price, p.new_product_id, p.new_sn, p.new_qty, p.new_price, price_diff, p.remark});
   if (!inserted) return std::unexpected(inserted.error());
   return SavedExchange{.id = inserted->last_insert_id, .order_no = order_no, .price_diff = price_diff};
 }
 
-Status complete_exchange(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyPending);
+Status complete_exchange(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  if (read_status(db, kTable, p.id) != 1) return fail(kOnlyPending);
 
-  const std::int64_t id = call.id;
-  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  const std::int64_t id = p.id;
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     auto order = complete_and_read(
         tx, kTable, id,

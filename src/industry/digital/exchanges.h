@@ -10,8 +10,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/digital/actions.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -56,13 +57,13 @@ struct SavedExchange {
 ORLU_JSON_FIELDS(SavedExchange, id, order_no, price_diff)
 
 // Every exchange order, newest first; the parameters are not read.
-Result<std::vector<ExOrder>> list_exchange_orders(const ActionCall& call);
+Result<std::vector<ExOrder>> list_exchange_orders(db::Database& db);
 
 // Writes a new order with an "HH" number (today when no date); answers
 // {id, order_no, price_diff}.
-Result<SavedExchange> save_exchange_order(const ActionCall& call);
+Result<SavedExchange> save_exchange_order(db::Database& db, const ExchangeRequest& p);
 
 // {id} → completes a pending order.
-Status complete_exchange(const ActionCall& call);
+Status complete_exchange(db::Database& db, const RecordId& p);
 
 }  // namespace orlu::industry::digital

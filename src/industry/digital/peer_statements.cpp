@@ -28,24 +28,6 @@ inline constexpr const char* kOut = "out";
 constexpr std::int64_t kConfirmedStatus = 2;
 constexpr std::int64_t kDisputedStatus = 3;
 
-struct ListParams {
-  std::string search;
-};
-ORLU_ACTION_PARAMS(ListParams, search)
-
-struct GenerateParams {
-  std::string peer_name;
-  std::string period_start;
-  std::string period_end;
-};
-ORLU_ACTION_PARAMS(GenerateParams, peer_name, period_start, period_end)
-
-struct DisputeParams {
-  std::int64_t id = 0;
-  std::string reason;
-};
-ORLU_ACTION_PARAMS(DisputeParams, id, reason)
-
 std::string status_text(std::int64_t status) {
   if (status == kConfirmedStatus) return "confirmed";
   if (status == kDisputedStatus) return "disputed";
@@ -62,10 +44,9 @@ struct Candidate {
 
 std::string statements_made_text(const int& made) { return fmt::format("已生成 {} 张对账单", made); }
 
-Result<std::vector<PeerStatement>> list_peer_statements(const ActionCall& call) {
-  auto p = call.read<ListParams>();
-  const std::string search = p ? p->search : std::string();
-  auto rows = call.db.Query(
+Result<std::vector<PeerStatement>> list_peer_statements(db::Database& db, const SearchText& p) {
+  const std::string& search = p.search;
+  auto rows = db.Query(
       "SELECT s.id, s.statement_no, COALESCE(s.peer_name, ''), COALESCE(s.period_start, ''), "
       "COALESCE(s.period_end, ''), COALESCE(s.total_out_amount, 0), COALESCE(s.total_in_amount, 0), "
       "COALESCE(s.net_amount, 0), (SELECT COUNT(*) FROM peer_statement_item i WHERE i.statement_id = s.id), "
@@ -93,9 +74,8 @@ Result<std::vector<PeerStatement>> list_peer_statements(const ActionCall& call) 
   return list;
 }
 
-Result<int> generate_peer_statement(const ActionCall& call) {
-  auto p = call.read<GenerateParams>();
-  GenerateParams params = p ? std::move(*p) : GenerateParams{};
+Result<int> generate_peer_statement(db::Database& db, const StatementRequest& p) {
+  StatementRequest params = p;
   const std::string today = local_date(now());
   if (params.period_start.empty()) params.period_start = today.substr(0, 8) + "01";
   if (params.period_end.empty()) params.period_end = today;
@@ -104,7 +84,7 @@ Result<int> generate_peer_statement(const ActionCall& call) {
   // the writing transaction: a generation running at the same time has
   // either committed its statements before, or waits until this one has.
   int made = 0;
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     made = 0;
     auto rows = tx.Query(
         "SELECT t.id, t.peer_name, COALESCE(t.direction, ''), COALESCE(t.total_amount, 0) FROM peer_transfer t "
@@ -145,15 +125,15 @@ Result<int> generate_peer_statement(const ActionCall& call) {
   return made;
 }
 
-Status confirm_peer_statement(const ActionCall& call) {
-  return db::run(call.db, "UPDATE peer_statement SET status = ? WHERE id = ?", {kConfirmedStatus, call.id});
+Status confirm_peer_statement(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  return db::run(db, "UPDATE peer_statement SET status = ? WHERE id = ?", {kConfirmedStatus, p.id});
 }
 
-Status dispute_peer_statement(const ActionCall& call) {
-  auto p = call.read<DisputeParams>();
-  if (!p) return std::unexpected(p.error());
-  return db::run(call.db, "UPDATE peer_statement SET status = ?, remark = ? WHERE id = ?",
-                 {kDisputedStatus, p->reason, call.id});
+Status dispute_peer_statement(db::Database& db, const DisputeParams& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  return db::run(db, "UPDATE peer_statement SET status = ?, remark = ? WHERE id = ?",
+                 {kDisputedStatus, p.reason, p.id});
 }
 
 }  // namespace orlu::industry::digital

@@ -40,11 +40,6 @@ inline constexpr const char* kPriceSource = "同行调货";
 constexpr std::int64_t kOpenStatus = 1;
 constexpr std::int64_t kDoneStatus = 2;
 
-struct ListParams {
-  std::string search;
-};
-ORLU_ACTION_PARAMS(ListParams, search)
-
 // The columns of a transfer as listed, in the order of PeerTransfer.
 constexpr const char* kTransferColumns =
     "id, order_no, COALESCE(direction, ''), COALESCE(peer_name, ''), COALESCE(peer_contact, ''), "
@@ -124,19 +119,18 @@ Status move_each_line(db::Queryer& tx, std::int64_t id, std::string_view biz_typ
 
 }  // namespace
 
-Result<std::vector<PeerTransfer>> list_peer_transfers(const ActionCall& call) {
-  auto p = call.read<ListParams>();
-  const std::string search = p ? p->search : std::string();
-  auto rows = call.db.Query(std::string("SELECT ") + kTransferColumns +
-                                " FROM peer_transfer WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' "
-                                "OR peer_name LIKE ?2 ESCAPE '\\' ORDER BY id DESC",
-                            {search, like_pattern(search)});
+Result<std::vector<PeerTransfer>> list_peer_transfers(db::Database& db, const SearchText& p) {
+  const std::string& search = p.search;
+  auto rows = db.Query(std::string("SELECT ") + kTransferColumns +
+                           " FROM peer_transfer WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' "
+                           "OR peer_name LIKE ?2 ESCAPE '\\' ORDER BY id DESC",
+                       {search, like_pattern(search)});
   if (!rows) return std::unexpected(rows.error());
 
   std::vector<PeerTransfer> list;
   for (const auto& r : *rows) {
     PeerTransfer transfer = transfer_of(r);
-    auto lines = call.db.Query(
+    auto lines = db.Query(
         "SELECT i.id, i.order_id, i.product_id, COALESCE(p.name, ''), COALESCE(i.quantity, 0), "
         "COALESCE(i.price, 0), COALESCE(i.amount, 0), COALESCE(i.sn, ''), COALESCE(i.remark, '') "
         "FROM peer_transfer_item i LEFT JOIN product p ON p.id = i.product_id WHERE i.order_id = ? ORDER BY i.id",
@@ -162,10 +156,8 @@ Result<std::vector<PeerTransfer>> list_peer_transfers(const ActionCall& call) {
   return list;
 }
 
-Result<PeerTransfer> save_peer_transfer(const ActionCall& call) {
-  auto p = call.read<PeerTransfer>();
-  if (!p) return std::unexpected(p.error());
-  PeerTransfer transfer = std::move(*p);
+Result<PeerTransfer> save_peer_transfer(db::Database& db, const PeerTransfer& p) {
+  PeerTransfer transfer = p;
   if (transfer.peer_name.empty()) return fail(ErrorKind::invalid_input, kNoPeer);
 
   transfer.total_amount = 0;
@@ -176,11 +168,11 @@ Result<PeerTransfer> save_peer_transfer(const ActionCall& call) {
 
   // Drawn outside the writing transaction: the lookup sees committed transfers.
   if (transfer.id == 0) {
-    transfer.order_no = nextOrderNo(call.db, "DH", kTable);
+    transfer.order_no = nextOrderNo(db, "DH", kTable);
     if (transfer.transfer_date.empty()) transfer.transfer_date = local_date(now());
   }
 
-  auto saved = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     if (transfer.id != 0) {
       auto current =
           tx.QueryRow(std::string("SELECT ") + kTransferColumns + " FROM peer_transfer WHERE id = ?", {transfer.id});
@@ -237,11 +229,12 @@ Result<PeerTransfer> save_peer_transfer(const ActionCall& call) {
   return transfer;
 }
 
-Status complete_peer_transfer(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != kOpenStatus) return fail(kOnlyOpen);
+Status complete_peer_transfer(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  if (read_status(db, kTable, p.id) != kOpenStatus) return fail(kOnlyOpen);
 
-  const std::int64_t id = call.id;
-  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  const std::int64_t id = p.id;
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     // Of two completions of one transfer only the first gets past here.
     auto header = complete_and_read(
         tx, kTable, id, "SELECT COALESCE(direction, ''), order_no FROM peer_transfer WHERE id = ?", kOnlyOpen);
@@ -255,9 +248,10 @@ Status complete_peer_transfer(const ActionCall& call) {
   });
 }
 
-Status return_peer_transfer(const ActionCall& call) {
-  const std::int64_t id = call.id;
-  auto row = call.db.QueryRow(
+Status return_peer_transfer(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  const std::int64_t id = p.id;
+  auto row = db.QueryRow(
       "SELECT COALESCE(transfer_type, ''), COALESCE(status, 0), COALESCE(return_status, '') "
       "FROM peer_transfer WHERE id = ?",
       {id});
@@ -270,7 +264,7 @@ Status return_peer_transfer(const ActionCall& call) {
   if (status != kDoneStatus || !(*row)->get_text(2).empty()) return fail(kNotReturnable);
 
   const std::string today = local_date(now());
-  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     // Of two returns of one borrowing only the first gets past here.
     auto claimed = tx.Exec(
         "UPDATE peer_transfer SET return_status = ?, actual_return_date = ? "

@@ -11,8 +11,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/digital/actions.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -61,17 +62,17 @@ ORLU_JSON_FIELDS(PeerTransfer, id, order_no, direction, peer_name, peer_contact,
 // {search} → every transfer, newest first, each with its lines and their
 // product names; a search keeps the transfers whose number or peer name
 // contains it.
-Result<std::vector<PeerTransfer>> list_peer_transfers(const ActionCall& call);
+Result<std::vector<PeerTransfer>> list_peer_transfers(db::Database& db, const SearchText& p);
 
 // Writes a new transfer (a "DH" number, today when no date) or rewrites one
 // in progress, replacing its lines, in one transaction; line amounts are
 // price × quantity and the total their sum. Answers the transfer as saved.
-Result<PeerTransfer> save_peer_transfer(const ActionCall& call);
+Result<PeerTransfer> save_peer_transfer(db::Database& db, const PeerTransfer& p);
 
 // {id} → completes a transfer in progress.
-Status complete_peer_transfer(const ActionCall& call);
+Status complete_peer_transfer(db::Database& db, const RecordId& p);
 
 // {id} → gives a completed borrowing back.
-Status return_peer_transfer(const ActionCall& call);
+Status return_peer_transfer(db::Database& db, const RecordId& p);
 
 }  // namespace orlu::industry::digital

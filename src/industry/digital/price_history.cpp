@@ -22,27 +22,6 @@ constexpr std::int64_t kDefaultWindowDays = 90;
 // Beyond any stored date: the window then holds everything.
 constexpr std::int64_t kLongestWindowDays = 700'000;
 
-struct RecordParams {
-  std::int64_t product_id = 0;
-  std::string price_type;
-  double price = 0;
-  std::string source;
-  std::string recorded_at;  // read, not used: the row is stamped now
-};
-ORLU_ACTION_PARAMS(RecordParams, product_id, price_type, price, source, recorded_at)
-
-struct HistoryParams {
-  std::int64_t product_id = 0;
-  std::string price_type;
-  std::int64_t days = 0;
-};
-ORLU_ACTION_PARAMS(HistoryParams, product_id, price_type, days)
-
-struct AlertParams {
-  std::int64_t days = 0;
-};
-ORLU_ACTION_PARAMS(AlertParams, days)
-
 std::int64_t window_days(std::int64_t days) { return days <= 0 ? kDefaultWindowDays : days; }
 
 // The first day of a window of `days` days: the current UTC date minus
@@ -73,31 +52,27 @@ Status recordPriceTx(db::Queryer& tx, std::int64_t product_id, std::string_view 
   return {};
 }
 
-Status record_price(const ActionCall& call) {
-  auto p = call.read<RecordParams>();
-  if (!p) return std::unexpected(p.error());
-  if (p->product_id == 0 || !(p->price > 0)) return fail(ErrorKind::invalid_input, kRecordEmpty);
-  const std::string type = p->price_type.empty() ? "manual" : p->price_type;
-  const std::string source = p->source.empty() ? "手动记录" : p->source;
-  return recordPriceTx(call.db, p->product_id, type, source, p->price);
+Status record_price(db::Database& db, const PriceRecordParams& p) {
+  if (p.product_id == 0 || !(p.price > 0)) return fail(ErrorKind::invalid_input, kRecordEmpty);
+  const std::string type = p.price_type.empty() ? "manual" : p.price_type;
+  const std::string source = p.source.empty() ? "手动记录" : p.source;
+  return recordPriceTx(db, p.product_id, type, source, p.price);
 }
 
-Result<std::vector<PricePoint>> get_price_history(const ActionCall& call) {
-  auto p = call.read<HistoryParams>();
-  if (!p) return std::unexpected(p.error());
-  if (p->product_id == 0) return fail(ErrorKind::invalid_input, kNoProduct);
-  auto rows = call.db.Query(
-      fmt::format("SELECT product_id, price_type, price, source, recorded_at FROM ("
-                  "SELECT product_id, price_type, price, COALESCE(source, '') AS source, "
-                  "COALESCE(recorded_at, '') AS recorded_at FROM price_history WHERE product_id = ?1 "
-                  "UNION ALL SELECT product_id, 'purchase', price, source, at FROM ({}) WHERE product_id = ?1 "
-                  "UNION ALL SELECT i.product_id, 'sale', i.price, '销售单' || o.order_no, o.order_date "
-                  "FROM sales_order_item i JOIN sales_order o ON o.id = i.order_id "
-                  "WHERE i.product_id = ?1 AND o.status = 1 AND i.price > 0"
-                  ") WHERE date(substr(recorded_at, 1, 10)) >= ?2 AND (?3 = '' OR price_type = ?3) "
-                  "ORDER BY recorded_at ASC",
-                  kPurchaseLines),
-      {p->product_id, window_start(window_days(p->days)), p->price_type});
+Result<std::vector<PricePoint>> get_price_history(db::Database& db, const PriceHistoryParams& p) {
+  if (p.product_id == 0) return fail(ErrorKind::invalid_input, kNoProduct);
+  auto rows =
+      db.Query(fmt::format("SELECT product_id, price_type, price, source, recorded_at FROM ("
+                           "SELECT product_id, price_type, price, COALESCE(source, '') AS source, "
+                           "COALESCE(recorded_at, '') AS recorded_at FROM price_history WHERE product_id = ?1 "
+                           "UNION ALL SELECT product_id, 'purchase', price, source, at FROM ({}) WHERE product_id = ?1 "
+                           "UNION ALL SELECT i.product_id, 'sale', i.price, '销售单' || o.order_no, o.order_date "
+                           "FROM sales_order_item i JOIN sales_order o ON o.id = i.order_id "
+                           "WHERE i.product_id = ?1 AND o.status = 1 AND i.price > 0"
+                           ") WHERE date(substr(recorded_at, 1, 10)) >= ?2 AND (?3 = '' OR price_type = ?3) "
+                           "ORDER BY recorded_at ASC",
+                           kPurchaseLines),
+               {p.product_id, window_start(window_days(p.days)), p.price_type});
   if (!rows) return std::unexpected(rows.error());
   std::vector<PricePoint> list;
   for (const auto& r : *rows) {
@@ -112,15 +87,13 @@ Result<std::vector<PricePoint>> get_price_history(const ActionCall& call) {
   return list;
 }
 
-Result<std::vector<PriceAlert>> get_price_alerts(const ActionCall& call) {
-  auto p = call.read<AlertParams>();
-  if (!p) return std::unexpected(p.error());
-  const std::int64_t days = window_days(p->days);
+Result<std::vector<PriceAlert>> get_price_alerts(db::Database& db, const PriceAlertParams& p) {
+  const std::int64_t days = window_days(p.days);
   // Per product bought in the window: the latest purchase price (greatest
   // stamp as text, so a recorded time of a day follows that day's bare order
   // date), the average and count of its purchase prices in the window, and
   // its last selling price on the latest sale date, in or out of the window.
-  auto rows = call.db.Query(
+  auto rows = db.Query(
       fmt::format("WITH bought AS ("
                   "SELECT product_id, price, COALESCE(recorded_at, '') AS at FROM price_history "
                   "WHERE price_type = 'purchase' "

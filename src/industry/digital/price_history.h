@@ -10,8 +10,10 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "db/queryer.h"
-#include "industry/digital/actions.h"
+#include "industry/action_params.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -40,15 +42,36 @@ struct PriceAlert {
 };
 ORLU_JSON_FIELDS(PriceAlert, product_id, product_name, alert_type, latest_price, ref_price, message)
 
+struct PriceRecordParams {
+  std::int64_t product_id = 0;
+  std::string price_type;
+  double price = 0;
+  std::string source;
+  std::string recorded_at;  // read, not used: the row is stamped now
+};
+ORLU_ACTION_PARAMS(PriceRecordParams, product_id, price_type, price, source, recorded_at)
+
+struct PriceHistoryParams {
+  std::int64_t product_id = 0;
+  std::string price_type;
+  std::int64_t days = 0;
+};
+ORLU_ACTION_PARAMS(PriceHistoryParams, product_id, price_type, days)
+
+struct PriceAlertParams {
+  std::int64_t days = 0;
+};
+ORLU_ACTION_PARAMS(PriceAlertParams, days)
+
 // {product_id, price, price_type, source} → records one price by hand
 // ("manual", "手动记录" when not given).
-Status record_price(const ActionCall& call);
+Status record_price(db::Database& db, const PriceRecordParams& p);
 // {product_id, price_type, days} → the product's prices of the window (90
 // days by default), oldest first.
-Result<std::vector<PricePoint>> get_price_history(const ActionCall& call);
+Result<std::vector<PricePoint>> get_price_history(db::Database& db, const PriceHistoryParams& p);
 // {days} → per product bought in the window, an alert when its latest
 // purchase price runs 20% above the window's average or above its last
 // selling price.
-Result<std::vector<PriceAlert>> get_price_alerts(const ActionCall& call);
+Result<std::vector<PriceAlert>> get_price_alerts(db::Database& db, const PriceAlertParams& p);
 
 }  // namespace orlu::industry::digital

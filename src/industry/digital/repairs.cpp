@@ -27,16 +27,6 @@ inline constexpr const char* kReceived = "received";
 inline constexpr const char* kDone = "done";
 inline constexpr const char* kPickedUp = "picked_up";
 
-struct ListParams {
-  std::string search;
-};
-ORLU_ACTION_PARAMS(ListParams, search)
-
-struct StatusParams {
-  std::string status;
-};
-ORLU_ACTION_PARAMS(StatusParams, status)
-
 // The filter of the list, shared by the orders and their parts.
 constexpr const char* kListFrom =
     " FROM repair_order o WHERE ?1 = '' OR o.order_no LIKE ?2 ESCAPE '\\' "
@@ -90,23 +80,21 @@ Status run_status_change(db::Queryer& q, std::int64_t id, const std::string& sta
 
 }  // namespace
 
-Result<std::vector<RepairOrder>> list_repair_orders(const ActionCall& call) {
-  auto p = call.read<ListParams>();
-  if (!p) return std::unexpected(p.error());
-  const db::Params filter{p->search, like_pattern(p->search)};
+Result<std::vector<RepairOrder>> list_repair_orders(db::Database& db, const SearchText& p) {
+  const db::Params filter{p.search, like_pattern(p.search)};
 
-  auto rows = call.db.Query(
-      std::string("SELECT o.id, o.order_no, COALESCE(o.customer_id, 0), COALESCE(o.customer_name, ''), "
-                  "COALESCE(o.customer_phone, ''), COALESCE(o.product_id, 0), COALESCE(o.product_name, ''), "
-                  "COALESCE(o.sn, ''), COALESCE(o.fault_desc, ''), COALESCE(o.diagnosis, ''), "
-                  "COALESCE(o.repair_action, ''), COALESCE(o.receive_date, ''), COALESCE(o.finish_date, ''), "
-                  "COALESCE(o.pickup_date, ''), COALESCE(o.labor_fee, 0), COALESCE(o.parts_fee, 0), "
-                  "COALESCE(o.total_fee, 0), COALESCE(o.is_warranty, 0), COALESCE(o.status, ''), "
-                  "COALESCE(o.remark, ''), COALESCE(o.created_at, '')") +
-          kListFrom + " ORDER BY o.id DESC",
-      filter);
+  auto rows =
+      db.Query(std::string("SELECT o.id, o.order_no, COALESCE(o.customer_id, 0), COALESCE(o.customer_name, ''), "
+                           "COALESCE(o.customer_phone, ''), COALESCE(o.product_id, 0), COALESCE(o.product_name, ''), "
+                           "COALESCE(o.sn, ''), COALESCE(o.fault_desc, ''), COALESCE(o.diagnosis, ''), "
+                           "COALESCE(o.repair_action, ''), COALESCE(o.receive_date, ''), COALESCE(o.finish_date, ''), "
+                           "COALESCE(o.pickup_date, ''), COALESCE(o.labor_fee, 0), COALESCE(o.parts_fee, 0), "
+                           "COALESCE(o.total_fee, 0), COALESCE(o.is_warranty, 0), COALESCE(o.status, ''), "
+                           "COALESCE(o.remark, ''), COALESCE(o.created_at, '')") +
+                   kListFrom + " ORDER BY o.id DESC",
+               filter);
   if (!rows) return std::unexpected(rows.error());
-  auto parts_of = parts_of_listed(call.db, filter);
+  auto parts_of = parts_of_listed(db, filter);
 
   std::vector<RepairOrder> list;
   for (const auto& r : *rows) {
@@ -139,22 +127,20 @@ Result<std::vector<RepairOrder>> list_repair_orders(const ActionCall& call) {
   return list;
 }
 
-Result<RepairOrder> save_repair_order(const ActionCall& call) {
-  auto p = call.read<RepairOrder>();
-  if (!p) return std::unexpected(p.error());
-  RepairOrder order = std::move(*p);
+Result<RepairOrder> save_repair_order(db::Database& db, const RepairOrder& p) {
+  RepairOrder order = p;
   order.parts_fee = 0;
   for (const auto& part : order.parts) order.parts_fee += part.price * part.quantity;
   order.total_fee = order.parts_fee + order.labor_fee;
 
   // Drawn outside the writing transaction: the lookup sees committed orders.
   if (order.id == 0) {
-    order.order_no = nextOrderNo(call.db, "WX", kTable);
+    order.order_no = nextOrderNo(db, "WX", kTable);
     if (order.receive_date.empty()) order.receive_date = local_date(now());
     if (order.status.empty()) order.status = kReceived;
   }
 
-  auto saved = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  auto saved = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     if (order.id != 0) {
       auto updated = tx.Exec(
           "UPDATE repair_order SET customer_name = ?, customer_phone = ?, product_name = ?, sn = ?, "
@@ -208,12 +194,11 @@ Result<RepairOrder> save_repair_order(const ActionCall& call) {
   return order;
 }
 
-Status complete_repair(const ActionCall& call) {
-  auto p = call.read<StatusParams>();
-  if (!p) return std::unexpected(p.error());
-  const std::string status = p->status.empty() ? std::string(kDone) : p->status;
+Status complete_repair(db::Database& db, const RepairStatusParams& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  const std::string status = p.status.empty() ? std::string(kDone) : p.status;
   // The pickup's two writes stand or fall together.
-  return db::in_transaction(call.db, [&](db::Tx& tx) { return run_status_change(tx, call.id, status); });
+  return db::in_transaction(db, [&](db::Tx& tx) { return run_status_change(tx, p.id, status); });
 }
 
 }  // namespace orlu::industry::digital

@@ -9,8 +9,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/digital/actions.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -62,17 +63,23 @@ ORLU_JSON_FIELDS(RepairOrder, id, order_no, customer_id, customer_name, customer
 // {search} → every repair, newest first, each with its parts and their
 // product names; a search keeps those whose number, customer name or serial
 // number contains it.
-Result<std::vector<RepairOrder>> list_repair_orders(const ActionCall& call);
+Result<std::vector<RepairOrder>> list_repair_orders(db::Database& db, const SearchText& p);
 
 // Writes a new repair (a "WX" number, today and "received" when not given) or
 // rewrites an existing one, replacing its parts, in one transaction. The
 // fees are computed from the parts and the labour; those sent are ignored.
 // Answers the order as saved.
-Result<RepairOrder> save_repair_order(const ActionCall& call);
+Result<RepairOrder> save_repair_order(db::Database& db, const RepairOrder& p);
+
+struct RepairStatusParams {
+  std::int64_t id = 0;
+  std::string status;
+};
+ORLU_ACTION_PARAMS(RepairStatusParams, id, status)
 
 // {id, status} → sets the status: "done" (also for an empty one) with
 // today's finish date, "picked_up" with today's pickup date and the device's
 // serial number sold, any other word as it is.
-Status complete_repair(const ActionCall& call);
+Status complete_repair(db::Database& db, const RepairStatusParams& p);
 
 }  // namespace orlu::industry::digital

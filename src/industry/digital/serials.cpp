@@ -28,27 +28,6 @@ constexpr std::int64_t kDefaultDaysAhead = 30;
 // Far enough for any warranty, near enough that the date keeps four digits.
 constexpr std::int64_t kLongestDaysAhead = 2'000'000;
 
-struct SearchParams {
-  std::string search;
-};
-ORLU_ACTION_PARAMS(SearchParams, search)
-
-struct BatchParams {
-  std::int64_t product_id = 0;
-  std::vector<std::string> sn_list;
-  std::vector<std::string> imei2_list;
-  std::int64_t purchase_order_id = 0;
-  std::int64_t warehouse_id = 0;
-  std::int64_t warranty_months = 0;
-};
-ORLU_ACTION_PARAMS(BatchParams, product_id, sn_list, imei2_list, purchase_order_id, warehouse_id, warranty_months)
-
-struct WarrantyParams {
-  std::int64_t days_ahead = 0;
-  bool include_expired = false;
-};
-ORLU_ACTION_PARAMS(WarrantyParams, days_ahead, include_expired)
-
 // The calendar day of a YYYY-MM-DD text.
 std::optional<std::chrono::sys_days> day_of(std::string_view ymd) {
   if (!is_ymd(ymd)) return std::nullopt;
@@ -146,12 +125,10 @@ std::string serial_batch_text(const SerialBatch& batch) {
   return fmt::format("录入 {} 个，重复跳过 {} 个", batch.entered, batch.skipped);
 }
 
-Result<std::vector<SNRecord>> search_sn(const ActionCall& call) {
-  auto p = call.read<SearchParams>();
-  if (!p) return std::unexpected(p.error());
-  if (p->search.empty()) return fail(ErrorKind::invalid_input, kSearchEmpty);
-  const std::string pattern = like_pattern(p->search);
-  auto rows = call.db.Query(
+Result<std::vector<SNRecord>> search_sn(db::Database& db, const SearchText& p) {
+  if (p.search.empty()) return fail(ErrorKind::invalid_input, kSearchEmpty);
+  const std::string pattern = like_pattern(p.search);
+  auto rows = db.Query(
       "SELECT s.id, s.product_id, COALESCE(p.name, ''), s.sn, COALESCE(s.imei2, ''), COALESCE(s.status, ''), "
       "s.purchase_order_id, COALESCE(s.purchase_date, ''), s.sales_order_id, s.assembly_order_id, "
       "s.disassembly_order_id, s.customer_id, COALESCE(c.name, ''), COALESCE(s.sale_date, ''), s.warranty_months, "
@@ -190,11 +167,9 @@ Result<std::vector<SNRecord>> search_sn(const ActionCall& call) {
   return list;
 }
 
-Result<SerialBatch> batch_create_sn(const ActionCall& call) {
-  auto p = call.read<BatchParams>();
-  if (!p) return std::unexpected(p.error());
-  if (p->product_id == 0 || p->sn_list.empty()) return fail(ErrorKind::invalid_input, kBatchEmpty);
-  if (p->warranty_months < 0) return fail(ErrorKind::invalid_input, "质保月数不能为负");
+Result<SerialBatch> batch_create_sn(db::Database& db, const SerialBatchParams& p) {
+  if (p.product_id == 0 || p.sn_list.empty()) return fail(ErrorKind::invalid_input, kBatchEmpty);
+  if (p.warranty_months < 0) return fail(ErrorKind::invalid_input, "质保月数不能为负");
 
   // Every entry is checked before anything is written.
   struct Entry {
@@ -202,30 +177,30 @@ Result<SerialBatch> batch_create_sn(const ActionCall& call) {
     std::string imei2;
   };
   std::vector<Entry> entries;
-  for (std::size_t i = 0; i < p->sn_list.size(); ++i) {
-    std::string sn = trim_space(p->sn_list[i]);
+  for (std::size_t i = 0; i < p.sn_list.size(); ++i) {
+    std::string sn = trim_space(p.sn_list[i]);
     if (sn.empty()) continue;
-    std::string imei2 = i < p->imei2_list.size() ? trim_space(p->imei2_list[i]) : std::string();
+    std::string imei2 = i < p.imei2_list.size() ? trim_space(p.imei2_list[i]) : std::string();
     for (const std::string* number : {&sn, &imei2}) {
       if (auto refusal = serial_refusal(*number)) return fail(ErrorKind::invalid_input, *refusal);
     }
     entries.push_back({std::move(sn), std::move(imei2)});
   }
-  auto product = db::has_row(call.db, "SELECT 1 FROM product WHERE id = ?", {p->product_id});
+  auto product = db::has_row(db, "SELECT 1 FROM product WHERE id = ?", {p.product_id});
   if (!product) return std::unexpected(product.error());
-  if (!*product) return fail(ErrorKind::invalid_input, fmt::format("商品不存在（ID {}）", p->product_id));
+  if (!*product) return fail(ErrorKind::invalid_input, fmt::format("商品不存在（ID {}）", p.product_id));
 
   // One transaction for the whole batch: a failure other than a number
   // already registered enters nothing.
   const std::string today = local_date(now());
   SerialBatch batch;
-  auto done = db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  auto done = db::in_transaction(db, [&](db::Tx& tx) -> Status {
     for (const auto& entry : entries) {
       auto inserted = tx.Exec(
           "INSERT INTO sn_tracking (product_id, sn, imei2, status, purchase_order_id, purchase_date, warehouse_id, "
           "warranty_months) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(sn) DO NOTHING",
-          {p->product_id, entry.sn, entry.imei2, kSerialInStock, p->purchase_order_id, today, p->warehouse_id,
-           p->warranty_months});
+          {p.product_id, entry.sn, entry.imei2, kSerialInStock, p.purchase_order_id, today, p.warehouse_id,
+           p.warranty_months});
       if (!inserted) return std::unexpected(inserted.error());
       if (inserted->rows_affected == 1) ++batch.entered;
       else ++batch.skipped;
@@ -238,15 +213,13 @@ Result<SerialBatch> batch_create_sn(const ActionCall& call) {
   return batch;
 }
 
-Result<std::vector<WarrantyRecord>> list_warranty_expiring(const ActionCall& call) {
-  auto p = call.read<WarrantyParams>();
-  if (!p) return std::unexpected(p.error());
-  std::int64_t days_ahead = p->days_ahead <= 0 ? kDefaultDaysAhead : p->days_ahead;
+Result<std::vector<WarrantyRecord>> list_warranty_expiring(db::Database& db, const WarrantyParams& p) {
+  std::int64_t days_ahead = p.days_ahead <= 0 ? kDefaultDaysAhead : p.days_ahead;
   days_ahead = std::min(days_ahead, kLongestDaysAhead);
   const std::string today = local_date(now());
   const std::string last = add_days(today, static_cast<int>(days_ahead)).value_or(today);
 
-  auto rows = call.db.Query(
+  auto rows = db.Query(
       "SELECT s.id, s.sn, COALESCE(s.imei2, ''), s.product_id, COALESCE(p.name, ''), s.customer_id, "
       "COALESCE(c.name, ''), COALESCE(c.phone, ''), COALESCE(s.warranty_start, ''), s.warranty_end, "
       "s.warranty_months, COALESCE(s.sale_date, ''), s.status "
@@ -255,7 +228,7 @@ Result<std::vector<WarrantyRecord>> list_warranty_expiring(const ActionCall& cal
       "WHERE s.status = 'sold' AND s.warranty_end IS NOT NULL AND s.warranty_end <> '' "
       "AND s.warranty_end <= ?1 AND (?2 OR s.warranty_end >= ?3) "
       "ORDER BY s.warranty_end ASC",
-      {last, p->include_expired ? 1 : 0, today});
+      {last, p.include_expired ? 1 : 0, today});
   if (!rows) return std::unexpected(rows.error());
 
   const auto today_day = day_of(today);

@@ -20,8 +20,10 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "db/queryer.h"
-#include "industry/digital/actions.h"
+#include "industry/action_params.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -58,9 +60,10 @@ std::string serial_state_label(std::string_view state);
 // those months (the database's month arithmetic: 2026-01-31 plus one month is
 // 2026-03-03). For the items an exchange or a trade-in sells; a repaired
 // device collected by its owner keeps its warranty (set_serial_state "sold").
-// A registered number that is not in stock is refused ("序列号 %s 当前状态为
-// 「%s」，不在库，不能售出") and the caller's transaction rolls back; a number
-// the register does not know changes nothing and passes.
+// A registered number that is not in stock is refused with the number and
+// the label of its state ("序列号 SN1 当前状态为「已售」，不在库，不能售出")
+// and the caller's transaction rolls back; a number the register does not
+// know changes nothing and passes.
 [[nodiscard]] Status sell_serial(db::Queryer& tx, std::string_view sn, std::int64_t customer_id,
                                  std::string_view sale_date);
 
@@ -126,14 +129,30 @@ struct SerialBatch {
 // "录入 3 个，重复跳过 1 个".
 std::string serial_batch_text(const SerialBatch& batch);
 
+struct SerialBatchParams {
+  std::int64_t product_id = 0;
+  std::vector<std::string> sn_list;
+  std::vector<std::string> imei2_list;
+  std::int64_t purchase_order_id = 0;
+  std::int64_t warehouse_id = 0;
+  std::int64_t warranty_months = 0;
+};
+ORLU_ACTION_PARAMS(SerialBatchParams, product_id, sn_list, imei2_list, purchase_order_id, warehouse_id, warranty_months)
+
+struct WarrantyParams {
+  std::int64_t days_ahead = 0;
+  bool include_expired = false;
+};
+ORLU_ACTION_PARAMS(WarrantyParams, days_ahead, include_expired)
+
 // {search} → the numbers whose serial or second IMEI contains the text,
 // newest first.
-Result<std::vector<SNRecord>> search_sn(const ActionCall& call);
+Result<std::vector<SNRecord>> search_sn(db::Database& db, const SearchText& p);
 // {product_id, sn_list, imei2_list, ...} → enters the numbers not yet
 // registered, all in one transaction, and counts the rest as skipped.
-Result<SerialBatch> batch_create_sn(const ActionCall& call);
+Result<SerialBatch> batch_create_sn(db::Database& db, const SerialBatchParams& p);
 // {days_ahead, include_expired} → the sold numbers whose warranty ends within
 // the days ahead (30 by default), soonest first.
-Result<std::vector<WarrantyRecord>> list_warranty_expiring(const ActionCall& call);
+Result<std::vector<WarrantyRecord>> list_warranty_expiring(db::Database& db, const WarrantyParams& p);
 
 }  // namespace orlu::industry::digital

@@ -27,11 +27,6 @@ inline constexpr const char* kOrderMissing = "以旧换新单不存在";
 inline constexpr const char* kFallbackPayMethod = "cash";
 inline constexpr const char* kTable = "trade_in_order";
 
-struct ListParams {
-  std::string search;
-};
-ORLU_ACTION_PARAMS(ListParams, search)
-
 constexpr const char* kColumns =
     "SELECT id, order_no, COALESCE(customer_id, 0), COALESCE(customer_name, ''), COALESCE(customer_phone, ''), "
     "COALESCE(old_product_id, 0), COALESCE(old_product_name, ''), COALESCE(old_sn, ''), COALESCE(old_imei, ''), "
@@ -68,37 +63,33 @@ TradeInOrder order_of(const db::Row& r) {
 
 }  // namespace
 
-Result<std::vector<TradeInOrder>> list_trade_in_orders(const ActionCall& call) {
-  auto p = call.read<ListParams>();
-  if (!p) return std::unexpected(p.error());
-  auto rows = call.db.Query(fmt::format("{}WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' OR customer_name LIKE ?2 "
-                                        "ESCAPE '\\' OR old_sn LIKE ?2 ESCAPE '\\' OR old_imei LIKE ?2 ESCAPE '\\' "
-                                        "ORDER BY id DESC",
-                                        kColumns),
-                            {p->search, like_pattern(p->search)});
+Result<std::vector<TradeInOrder>> list_trade_in_orders(db::Database& db, const SearchText& p) {
+  auto rows = db.Query(fmt::format("{}WHERE ?1 = '' OR order_no LIKE ?2 ESCAPE '\\' OR customer_name LIKE ?2 "
+                                   "ESCAPE '\\' OR old_sn LIKE ?2 ESCAPE '\\' OR old_imei LIKE ?2 ESCAPE '\\' "
+                                   "ORDER BY id DESC",
+                                   kColumns),
+                       {p.search, like_pattern(p.search)});
   if (!rows) return std::unexpected(rows.error());
   std::vector<TradeInOrder> list;
   for (const auto& r : *rows) list.push_back(order_of(r));
   return list;
 }
 
-Result<TradeInOrder> save_trade_in_order(const ActionCall& call) {
-  auto p = call.read<TradeInOrder>();
-  if (!p) return std::unexpected(p.error());
-  TradeInOrder order = std::move(*p);
+Result<TradeInOrder> save_trade_in_order(db::Database& db, const TradeInOrder& p) {
+  TradeInOrder order = p;
   for (const auto& [value, what] :
        {std::pair{order.appraisal_price, "旧机估价"}, std::pair{order.new_price, "新机价格"}}) {
     if (auto refusal = value_refusal(value, what)) return fail(ErrorKind::invalid_input, *refusal);
   }
   order.price_diff = order.new_price - order.appraisal_price;
   if (order.order_date.empty()) order.order_date = local_date(now());
-  if (order.pay_method.empty()) order.pay_method = DefaultPayMethod(call.db, kFallbackPayMethod);
-  if (!ValidPayMethod(call.db, order.pay_method)) return fail(ErrorKind::invalid_input, kBadPayMethod);
+  if (order.pay_method.empty()) order.pay_method = DefaultPayMethod(db, kFallbackPayMethod);
+  if (!ValidPayMethod(db, order.pay_method)) return fail(ErrorKind::invalid_input, kBadPayMethod);
 
   if (order.id != 0) {
     // The status is not the editor's to set: only the completion moves an
     // order on, together with its stock and serial numbers.
-    auto updated = call.db.Exec(
+    auto updated = db.Exec(
         "UPDATE trade_in_order SET customer_name = ?, customer_phone = ?, old_product_name = ?, old_sn = ?, "
         "old_imei = ?, old_condition = ?, appraisal_price = ?, new_product_name = ?, new_sn = ?, new_price = ?, "
         "price_diff = ?, pay_method = ?, remark = ? WHERE id = ?",
@@ -108,8 +99,8 @@ Result<TradeInOrder> save_trade_in_order(const ActionCall& call) {
     if (!updated) return std::unexpected(updated.error());
     if (updated->rows_affected == 0) return fail(ErrorKind::not_found, kOrderMissing);
   } else {
-    order.order_no = nextOrderNo(call.db, "JH", kTable);
-    auto inserted = call.db.Exec(
+    order.order_no = nextOrderNo(db, "JH", kTable);
+    auto inserted = db.Exec(
         "INSERT INTO trade_in_order (order_no, customer_id, customer_name, customer_phone, old_product_id, "
         "old_product_name, old_sn, old_imei, old_condition, appraisal_price, new_product_id, new_product_name, "
         "new_sn, new_price, price_diff, pay_method, order_date, remark) "
@@ -123,16 +114,17 @@ Result<TradeInOrder> save_trade_in_order(const ActionCall& call) {
   }
 
   // The order as it now stands, with what the save keeps.
-  auto stored = call.db.QueryRow(fmt::format("{}WHERE id = ?", kColumns), {order.id});
+  auto stored = db.QueryRow(fmt::format("{}WHERE id = ?", kColumns), {order.id});
   if (stored && *stored) return order_of(**stored);
   return order;
 }
 
-Status complete_trade_in(const ActionCall& call) {
-  if (read_status(call.db, kTable, call.id) != 1) return fail(kOnlyPending);
+Status complete_trade_in(db::Database& db, const RecordId& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kInvalidId);
+  if (read_status(db, kTable, p.id) != 1) return fail(kOnlyPending);
 
-  const std::int64_t id = call.id;
-  return db::in_transaction(call.db, [&](db::Tx& tx) -> Status {
+  const std::int64_t id = p.id;
+  return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     // Of two completions of one order only the first gets past here.
     auto order = complete_and_read(tx, kTable, id,
                                    "SELECT COALESCE(old_product_id, 0), COALESCE(old_sn, ''), COALESCE(old_imei, ''), "

@@ -11,8 +11,9 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "db/database.h"
 #include "industry/action_params.h"
-#include "industry/digital/actions.h"
+#include "industry/digital/params.h"
 
 namespace orlu::industry::digital {
 
@@ -48,14 +49,14 @@ ORLU_JSON_FIELDS(TradeInOrder, id, order_no, customer_id, customer_name, custome
 
 // {search} → every trade-in, newest first; a search keeps those whose
 // number, customer name, old serial number or second IMEI contains it.
-Result<std::vector<TradeInOrder>> list_trade_in_orders(const ActionCall& call);
+Result<std::vector<TradeInOrder>> list_trade_in_orders(db::Database& db, const SearchText& p);
 
 // Writes a new order (a "JH" number, today when no date) or rewrites an
 // existing one, keeping its number, customer, products, date and status.
 // Answers the order as it now stands.
-Result<TradeInOrder> save_trade_in_order(const ActionCall& call);
+Result<TradeInOrder> save_trade_in_order(db::Database& db, const TradeInOrder& p);
 
 // {id} → completes a pending order.
-Status complete_trade_in(const ActionCall& call);
+Status complete_trade_in(db::Database& db, const RecordId& p);
 
 }  // namespace orlu::industry::digital

@@ -98,10 +98,10 @@ const std::map<std::string, Action, std::less<>>& action_table() {
   return table;
 }
 
-ActionResult handle_action(db::Database& db, const std::string& action, const std::string& params) {
+Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params) {
   const auto& table = action_table();
   if (auto it = table.find(action); it != table.end()) return it->second(db, params);
-  return ActionResult::failure(kUnknownAction + action);
+  return fail(ErrorKind::not_found, kUnknownAction + action);
 }
 
 }  // namespace orlu::industry::eyewear

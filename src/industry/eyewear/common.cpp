@@ -32,16 +32,4 @@ Result<Saved> rewritten(const Status& done) {
   return Saved{};
 }
 
-ActionResult required(std::string_view keys) { return ActionResult::failure(missing(keys).error()); }
-
-ActionResult answer(Json data) { return ActionResult::ok("", std::move(data)); }
-
-ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params) {
-  return to_psi_result(rows_of(q, sql, params));
-}
-
-ActionResult written(const Status& done, std::string confirmation) {
-  return to_psi_result(done, std::move(confirmation));
-}
-
 }  // namespace orlu::industry::eyewear

@@ -76,11 +76,4 @@ std::string numbered_text(const Saved& s) {
   return s.added ? std::string(Added.view()) + s.number : std::string(Rewritten.view());
 }
 
-// The answers the module's entry gives: a missing value's refusal, a read's
-// value, a list, and a write's confirmation or its error.
-ActionResult required(std::string_view keys);
-ActionResult answer(Json data);
-ActionResult list_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
-ActionResult written(const Status& done, std::string confirmation);
-
 }  // namespace orlu::industry::eyewear

@@ -31,7 +31,8 @@ Status EyewearPlugin::ExtraSeeds(db::Database& db) const {
   return {};
 }
 
-ActionResult EyewearPlugin::HandleAction(db::Database& db, const std::string& action, const std::string& params) const {
+Result<ActionOutcome> EyewearPlugin::HandleAction(db::Database& db, const std::string& action,
+                                                  const std::string& params) const {
   return handle_action(db, action, params);
 }
 

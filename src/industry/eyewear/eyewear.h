@@ -14,7 +14,8 @@ class EyewearPlugin final : public ModuleBase {
   std::string ExtraSchema() const override;
   std::vector<std::string> ExtraMigrations() const override;
   [[nodiscard]] Status ExtraSeeds(db::Database& db) const override;
-  ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
+  Result<ActionOutcome> HandleAction(db::Database& db, const std::string& action,
+                                     const std::string& params) const override;
   std::vector<std::string> ActionNames() const override;
   std::vector<ProductAttr> ProductAttrs() const override;
   std::vector<MenuItem> MenuItems() const override;

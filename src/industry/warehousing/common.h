@@ -31,20 +31,6 @@ struct Created {
 };
 ORLU_JSON_FIELDS(Created, created)
 
-// The three shapes of the module's answers, written out; the action table
-// (through industry/action_answer.h) answers its typed actions in them.
-
-// A write that succeeded: its fixed sentence, and the record when it has one.
-inline ActionResult written(std::string message, Json record = nullptr) {
-  return ActionResult::ok(std::move(message), std::move(record));
-}
-
-// A read that succeeded: one record, or a list ([] when it holds nothing).
-inline ActionResult read_answer(Json data) { return ActionResult::ok("", std::move(data)); }
-
-// A failure: a refusal's sentence or the database's own error text.
-inline ActionResult failed(const Error& e) { return ActionResult::failure(e); }
-
 // Every element of `records` as a JSON list; [] when there is none.
 template <class Records>
 Json json_list(const Records& records) {

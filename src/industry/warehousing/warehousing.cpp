@@ -59,7 +59,7 @@ AddonModule pick_putaway_addon() {
   };
 }
 
-using Action = ActionResult (*)(db::Database&, const std::string&);
+using Action = ActionEntry;
 
 // The module's actions by their exact names, each with the sentence its
 // answer carries on success.
@@ -177,8 +177,8 @@ std::vector<MenuItem> WarehousingPlugin::MenuItems() const {
   };
 }
 
-ActionResult WarehousingPlugin::HandleAction(db::Database& db, const std::string& action,
-                                             const std::string& params) const {
+Result<ActionOutcome> WarehousingPlugin::HandleAction(db::Database& db, const std::string& action,
+                                                      const std::string& params) const {
   auto it = action_table().find(action);
   if (it == action_table().end()) return unknown_action(action);
   return it->second(db, params);

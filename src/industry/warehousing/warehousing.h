@@ -19,7 +19,8 @@ class WarehousingPlugin final : public ModuleBase {
   std::vector<MenuItem> MenuItems() const override;
   // Runs the action of exactly this name from the action table; any other
   // name answers "功能开发中: " followed by the name.
-  ActionResult HandleAction(db::Database& db, const std::string& action, const std::string& params) const override;
+  Result<ActionOutcome> HandleAction(db::Database& db, const std::string& action,
+                                     const std::string& params) const override;
   std::vector<std::string> ActionNames() const override;
 };
 

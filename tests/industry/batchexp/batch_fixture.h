@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "base/clock.h"
 #include "industry/batchexp/actions.h"
 #include "support/book_fixture.h"
@@ -69,7 +70,7 @@ class WithBatches : public Base {
   }
 
   PsiResult action(const std::string& name, const std::string& params = "{}") {
-    return industry::batchexp::handle_action(this->db(), name, params);
+    return module_action_answer(industry::batchexp::handle_action(this->db(), name, params));
   }
 
  private:

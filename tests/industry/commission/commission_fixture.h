@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "base/clock.h"
 #include "industry/commission/actions.h"
 #include "support/order_fixture.h"
@@ -19,7 +20,7 @@ template <class Base>
 class WithCommission : public WithOrders<Base> {
  protected:
   PsiResult action(const std::string& name, const Json& params = Json::object()) {
-    return industry::commission::handle_action(this->db(), name, params.dump());
+    return module_action_answer(industry::commission::handle_action(this->db(), name, params.dump()));
   }
   void staff(std::int64_t member_id, const std::string& name, int status = 1) {
     this->exec("INSERT OR REPLACE INTO commission_staff (member_id, member_name, status) VALUES (?, ?, ?)",

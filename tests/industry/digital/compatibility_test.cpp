@@ -1,6 +1,7 @@
 // The compatibility rules of a new digital book and the check of a machine's
 // parts against them.
 #include "industry/digital/compatibility.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace {
 
 class DigitalCompatibility : public orlu::testing::DigitalBookTest {
  protected:
-  ActionResult call(const std::string& action, const std::string& params) {
-    return handle_action(db(), action, params);
+  PsiResult call(const std::string& action, const std::string& params) {
+    return module_action_answer(handle_action(db(), action, params));
   }
   // The check's warnings as their messages; "compatible" is checked to agree.
   std::vector<std::string> warnings_for(const Json& items) {

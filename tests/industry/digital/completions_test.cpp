@@ -59,7 +59,7 @@ class DigitalCompletions : public orlu::testing::DigitalDocumentTest {
     EXPECT_TRUE(saved.success) << saved.message;
     return saved.success ? saved.data["id"].get<std::int64_t>() : 0;
   }
-  ActionResult complete(const std::string& kind, std::int64_t id) {
+  PsiResult complete(const std::string& kind, std::int64_t id) {
     return call(kind == "exchange" ? "CompleteExchange" : "CompleteTradeIn", Json{{"id", id}});
   }
   std::int64_t status_of(const std::string& kind, std::int64_t id) {

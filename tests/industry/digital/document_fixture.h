@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "base/clock.h"
 #include "base/json.h"
 #include "industry/digital/actions.h"
@@ -19,14 +20,14 @@ namespace orlu::testing {
 
 class DigitalDocumentTest : public DigitalBookTest {
  protected:
-  industry::ActionResult call(const std::string& action, const Json& params) {
-    return industry::digital::handle_action(db(), action, params.dump());
+  PsiResult call(const std::string& action, const Json& params) {
+    return module_action_answer(industry::digital::handle_action(db(), action, params.dump()));
   }
-  industry::ActionResult call(const std::string& action, const std::string& params) {
-    return industry::digital::handle_action(db(), action, params);
+  PsiResult call(const std::string& action, const std::string& params) {
+    return module_action_answer(industry::digital::handle_action(db(), action, params));
   }
-  industry::ActionResult call(const std::string& action, const char* params) {
-    return industry::digital::handle_action(db(), action, params);
+  PsiResult call(const std::string& action, const char* params) {
+    return module_action_answer(industry::digital::handle_action(db(), action, params));
   }
 
   void product(std::int64_t id, const std::string& name, double sale_price = 0) {

@@ -20,8 +20,6 @@
 namespace orlu::industry::digital {
 namespace {
 
-using enum ParamDecoding;
-
 class DigitalFailureKinds : public orlu::testing::DigitalDocumentTest {
  protected:
   // The error of a typed action that must fail.
@@ -46,38 +44,43 @@ TEST_F(DigitalFailureKinds, EachRefusalCarriesItsKind) {
     ErrorKind kind;
     std::string message;
   };
-  auto at = [this](std::string_view params, ParamDecoding decoding = kLenient, std::int64_t id = 0) {
-    return ActionCall{db(), params, decoding, id};
+  // An entry's refusal of what it cannot read.
+  auto entry_error = [this](const std::string& action, const std::string& params) {
+    return error_of(handle_action(db(), action, params));
   };
   const std::vector<Case> cases = {
-      {"unreadable strict parameters", [&] { return error_of(save_bom_template(at("not json", kStrict))); },
+      {"unreadable strict parameters", [&] { return entry_error("SaveBomTemplate", "not json"); },
        ErrorKind::invalid_input, ""},
-      {"unreadable short parameters", [&] { return error_of(batch_create_sn(at("not json", kStrictShort))); },
+      {"unreadable short parameters", [&] { return entry_error("BatchCreateSN", "not json"); },
        ErrorKind::invalid_input, "参数解析失败"},
-      {"a template without a name", [&] { return error_of(save_bom_template(at(R"({"name":""})", kStrict))); },
+      {"an action on no record", [&] { return entry_error("CompleteAssembly", "{}"); }, ErrorKind::invalid_input,
+       "无效ID"},
+      {"an unknown action", [&] { return entry_error("NoSuchAction", "{}"); }, ErrorKind::not_found,
+       "未知方法: NoSuchAction"},
+      {"a template without a name", [&] { return error_of(save_bom_template(db(), BomTemplate{.name = ""})); },
        ErrorKind::invalid_input, "模板名称不能为空"},
-      {"a template that is gone", [&] { return error_of(get_bom_template_detail(at("{}", kLenient, 99))); },
+      {"a template that is gone", [&] { return error_of(get_bom_template_detail(db(), {.id = 99})); },
        ErrorKind::not_found, "模板不存在"},
       {"a saved template that is gone",
-       [&] { return error_of(save_bom_template(at(R"({"id":99,"name":"x"})", kStrict))); }, ErrorKind::not_found,
+       [&] { return error_of(save_bom_template(db(), BomTemplate{.id = 99, .name = "x"})); }, ErrorKind::not_found,
        "模板不存在"},
-      {"a completed assembly", [&] { return error_of(complete_assembly(at("{}", kLenient, assembled))); },
-       ErrorKind::refused, "只有草稿状态可以完成"},
-      {"an empty serial search", [&] { return error_of(search_sn(at("{}"))); }, ErrorKind::invalid_input,
+      {"a completed assembly", [&] { return error_of(complete_assembly(db(), {.id = assembled})); }, ErrorKind::refused,
+       "只有草稿状态可以完成"},
+      {"an empty serial search", [&] { return error_of(search_sn(db(), {})); }, ErrorKind::invalid_input,
        "请输入序列号/IMEI"},
-      {"a batch for no product", [&] { return error_of(batch_create_sn(at(R"({"sn_list":["A"]})", kStrictShort))); },
+      {"a batch for no product", [&] { return error_of(batch_create_sn(db(), {.sn_list = {"A"}})); },
        ErrorKind::invalid_input, "商品ID和SN列表不能为空"},
-      {"a price without a product", [&] { return error_of(record_price(at(R"({"price":3})", kStrict))); },
+      {"a price without a product", [&] { return error_of(record_price(db(), {.price = 3})); },
        ErrorKind::invalid_input, "商品ID和价格不能为空"},
-      {"a return of a transfer that is gone", [&] { return error_of(return_peer_transfer(at("{}", kLenient, 99))); },
+      {"a return of a transfer that is gone", [&] { return error_of(return_peer_transfer(db(), {.id = 99})); },
        ErrorKind::not_found, "只有借调类型可以归还"},
-      {"a return of a sale", [&] { return error_of(return_peer_transfer(at("{}", kLenient, sold))); },
-       ErrorKind::refused, "只有借调类型可以归还"},
+      {"a return of a sale", [&] { return error_of(return_peer_transfer(db(), {.id = sold})); }, ErrorKind::refused,
+       "只有借调类型可以归还"},
       {"a trade-in paid in no known way",
-       [&] { return error_of(save_trade_in_order(at(R"({"pay_method":"shells"})", kStrictShort))); },
+       [&] { return error_of(save_trade_in_order(db(), TradeInOrder{.pay_method = "shells"})); },
        ErrorKind::invalid_input, "无效的支付方式，请在基础数据→支付方式中维护"},
       {"a trade-in that is gone",
-       [&] { return error_of(save_trade_in_order(at(R"({"id":99,"pay_method":"cash"})", kStrictShort))); },
+       [&] { return error_of(save_trade_in_order(db(), TradeInOrder{.id = 99, .pay_method = "cash"})); },
        ErrorKind::not_found, "以旧换新单不存在"},
       // The guard that lets one of two completions through.
       {"a completion that lost the race",
@@ -97,7 +100,7 @@ TEST_F(DigitalFailureKinds, EachRefusalCarriesItsKind) {
 TEST_F(DigitalFailureKinds, AFailedBatchStaysTheDatabasesFailure) {
   product(5, "手机");
   refuse_inserts("sn_tracking", "sn", "BAD");
-  auto batch = batch_create_sn(ActionCall{db(), R"({"product_id":5,"sn_list":["A","BAD"]})", kStrictShort});
+  auto batch = batch_create_sn(db(), {.product_id = 5, .sn_list = {"A", "BAD"}});
   ASSERT_FALSE(batch);
   EXPECT_EQ(batch.error().kind, ErrorKind::storage);
   EXPECT_EQ(user_text(batch.error()), "录入失败，未录入任何序列号：refused by test");

@@ -126,7 +126,7 @@ TEST_F(DigitalPeerStatement, TwoGenerationsAtOnceTakeATransferInOnce) {
   const auto t = transfer("A店", "out", 10);
   // The book's writer is held while a second generation starts; the first
   // one, made under it, commits only once the second is waiting to write.
-  ActionResult second;
+  PsiResult second;
   auto first = testing::while_writer_held(
       db(),
       [&](db::Tx& tx) -> Status {

@@ -1,6 +1,7 @@
 // Price history merged from recorded prices and order lines, and the alerts on
 // purchase prices.
 #include "industry/digital/price_history.h"
+#include "app/module_action_answer.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ SystemTime march_15_noon() { return sys_days{year{2026} / 3 / 15} + hours{4}; }
 
 class DigitalPrices : public orlu::testing::DigitalBookTest {
  protected:
-  ActionResult call(const std::string& action, const std::string& params) {
-    return handle_action(db(), action, params);
+  PsiResult call(const std::string& action, const std::string& params) {
+    return module_action_answer(handle_action(db(), action, params));
   }
   std::int64_t product(const std::string& name) {
     return exec("INSERT INTO product (code, name) VALUES (?, ?)", {name, name});

@@ -2,6 +2,7 @@
 // with its parts, and the status changes with their dates and the serial
 // number of a device picked up.
 #include "industry/digital/repairs.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST_F(DigitalRepairs, OtherWordsAreStoredAndFailuresAreAnswered) {
   // A book that cannot be written answers the database's error, not success.
   auto read_only = db::Database::open_read_only(db().path());
   ASSERT_TRUE(read_only) << read_only.error().message;
-  auto refused = handle_action(**read_only, "CompleteRepair", Json{{"id", id}}.dump());
+  auto refused = module_action_answer(handle_action(**read_only, "CompleteRepair", Json{{"id", id}}.dump()));
   EXPECT_FALSE(refused.success);
   EXPECT_FALSE(refused.message.empty());
   EXPECT_NE(refused.message, "状态已更新");

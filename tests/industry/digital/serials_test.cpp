@@ -1,6 +1,7 @@
 // The serial-number register: batch entry, search, the warranty list, and the
 // writers the document completions use.
 #include "industry/digital/serials.h"
+#include "app/module_action_answer.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ SystemTime march_15_local(hours h, minutes m = minutes{0}) { return sys_days{yea
 
 class DigitalSerials : public orlu::testing::DigitalBookTest {
  protected:
-  ActionResult call(const std::string& action, const std::string& params) {
-    return handle_action(db(), action, params);
+  PsiResult call(const std::string& action, const std::string& params) {
+    return module_action_answer(handle_action(db(), action, params));
   }
   // One register row as "sn|imei2|status|product|purchase order|purchase date|warehouse|months".
   std::string row_of(const std::string& sn) {
@@ -132,7 +133,8 @@ TEST_F(DigitalSerials, BatchEntryReportsAFailureOtherThanADuplicateAndEntersNoth
   // A book that cannot be written is a failure, never a batch of duplicates.
   auto read_only = db::Database::open_read_only(db().path());
   ASSERT_TRUE(read_only) << read_only.error().message;
-  auto refused = handle_action(**read_only, "BatchCreateSN", R"({"product_id":5,"sn_list":["A","B"]})");
+  auto refused =
+      module_action_answer(handle_action(**read_only, "BatchCreateSN", R"({"product_id":5,"sn_list":["A","B"]})"));
   EXPECT_FALSE(refused.success);
   EXPECT_TRUE(refused.message.starts_with(kFailed)) << refused.message;
   EXPECT_GT(refused.message.size(), kFailed.size());

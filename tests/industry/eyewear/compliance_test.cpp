@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "base/clock.h"
 #include "books/current_book.h"
 #include "industry/action_entry.h"
@@ -33,7 +34,7 @@ class Compliance : public EyewearBookTest {
  protected:
   PsiResult call(const std::string& action, const Json& params) { return call_text(action, to_text(params)); }
   PsiResult call_text(const std::string& action, const std::string& params) {
-    return PsiIndustryCall(BookView{db_, "eyewear"}, action, params);
+    return module_action_answer(run_action(BookView{db_, "eyewear"}, action, params));
   }
   // The rows of a list that must succeed.
   Json list(const std::string& action, const Json& params = Json::object()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/module_action_answer.h"
 #include "industry/eyewear/actions.h"
 #include "industry/eyewear/common.h"
 #include "industry/eyewear/eyewear.h"
@@ -55,33 +56,32 @@ TEST(EyewearParams, WhatCannotBeReadStaysZero) {
   }
 }
 
-TEST(EyewearAnswers, RefusalsListsAndWrites) {
-  EXPECT_EQ(Json(required("product_id")), Json({{"success", false}, {"message", "product_id 必填"}}));
-  EXPECT_EQ(required("supplier_id 和 cert_type").message, "supplier_id 和 cert_type 必填");
-  EXPECT_EQ(Json(written({}, kSaved)), Json({{"success", true}, {"message", "已保存"}}));
-  EXPECT_EQ(Json(written(fail("database is locked"), kDeleted)),
-            Json({{"success", false}, {"message", "database is locked"}}));
-  EXPECT_EQ(Json(answer(Json::object())), Json({{"success", true}, {"message", ""}, {"data", Json::object()}}));
+TEST(EyewearAnswers, RefusalsOfMissingValues) {
+  EXPECT_EQ(missing("product_id").error().message, "product_id 必填");
+  EXPECT_EQ(missing("product_id").error().kind, ErrorKind::invalid_input);
+  EXPECT_EQ(missing("supplier_id 和 cert_type").error().message, "supplier_id 和 cert_type 必填");
 }
 
 class EyewearLists : public orlu::testing::OpenBookTest {};
 
 TEST_F(EyewearLists, AreArraysEvenWhenEmpty) {
   exec("INSERT INTO warehouse (name, remark) VALUES (?, NULL)", {"二号仓"});
-  auto none = list_of(db(), "SELECT id, name FROM warehouse WHERE name = ?", {"无此仓"});
-  EXPECT_EQ(Json(none), Json({{"success", true}, {"message", ""}, {"data", Json::array()}}));
-  auto some = list_of(db(), "SELECT name, remark FROM warehouse WHERE name = ?", {"二号仓"});
-  EXPECT_EQ(some.data, Json::parse(R"([{"name":"二号仓","remark":null}])"));
-  // A failed query answers the database's own text.
-  auto broken = list_of(db(), "SELECT * FROM no_such_table");
+  auto none = rows_of(db(), "SELECT id, name FROM warehouse WHERE name = ?", {"无此仓"});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, Json::array());
+  auto some = rows_of(db(), "SELECT name, remark FROM warehouse WHERE name = ?", {"二号仓"});
+  ASSERT_TRUE(some);
+  EXPECT_EQ(*some, Json::parse(R"([{"name":"二号仓","remark":null}])"));
+  // A failed query fails with the database's own text.
+  auto broken = rows_of(db(), "SELECT * FROM no_such_table");
   auto expected = db().Query("SELECT * FROM no_such_table");
   ASSERT_FALSE(expected);
-  EXPECT_EQ(Json(broken),
-            Json({{"success", false}, {"message", std::string(kDatabaseFailure) + expected.error().message}}));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(user_text(broken.error()), std::string(kDatabaseFailure) + expected.error().message);
 }
 
 TEST_F(EyewearLists, UnknownActionsReadNothing) {
-  auto out = handle_action(db(), "Foo", "{broken");
+  auto out = module_action_answer(handle_action(db(), "Foo", "{broken"));
   EXPECT_EQ(Json(out), Json({{"success", false}, {"message", "未知方法: Foo"}}));
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "books/book_schema.h"
 #include "books/current_book.h"
 #include "db/sql_split.h"
@@ -226,9 +227,9 @@ TEST_F(EyewearBook, SkuNeedsItsFirstValueEvenEmpty) {
 }
 
 TEST_F(EyewearBook, CurrentIndustryDescribesTheModule) {
-  auto out = PsiGetCurrentIndustry(BookView{db_, "eyewear"});
-  ASSERT_TRUE(out.success) << out.message;
-  Json data = out.data;
+  auto out = current_industry(BookView{db_, "eyewear"});
+  ASSERT_TRUE(out) << out.error().message;
+  Json data = *out;
   EXPECT_EQ(data["industry_type"], "eyewear");
   EXPECT_EQ(data["industry_name"], "眼镜光学");
   EXPECT_EQ(data["industry_icon"], "Glasses");
@@ -258,13 +259,13 @@ TEST_F(EyewearBook, CurrentIndustryDescribesTheModule) {
 
 TEST_F(EyewearBook, UnknownNamesAnswerAsSent) {
   for (const char* name : {"getlensmatrix", "Foo", "", "GETLENSMATRIX "}) {
-    auto out = PsiIndustryCall(BookView{db_, "eyewear"}, name, "{}");
+    auto out = module_action_answer(run_action(BookView{db_, "eyewear"}, name, "{}"));
     EXPECT_FALSE(out.success) << name;
     EXPECT_EQ(out.message, std::string("未知方法: ") + name);
     EXPECT_TRUE(out.data.is_null()) << name;
   }
   // Reached from a book of another industry by writing the type first.
-  auto out = PsiIndustryCall(BookView{db_, "general"}, "eyewear.Foo", "not json");
+  auto out = module_action_answer(run_action(BookView{db_, "general"}, "eyewear.Foo", "not json"));
   EXPECT_EQ(out.message, "未知方法: Foo");
 }
 

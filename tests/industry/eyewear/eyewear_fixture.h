@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "base/clock.h"
 #include "base/json.h"
 #include "books/current_book.h"
@@ -29,11 +30,11 @@ class EyewearTest : public EyewearBookTest {
   }
 
   // Runs an action on the open book; `params` as JSON, or a raw text.
-  ActionResult call(std::string_view action, const Json& params = Json::object()) {
-    return handle_action(db(), std::string(action), params.dump());
+  PsiResult call(std::string_view action, const Json& params = Json::object()) {
+    return module_action_answer(handle_action(db(), std::string(action), params.dump()));
   }
-  ActionResult call_text(std::string_view action, const std::string& params) {
-    return handle_action(db(), std::string(action), params);
+  PsiResult call_text(std::string_view action, const std::string& params) {
+    return module_action_answer(handle_action(db(), std::string(action), params));
   }
 
   // A member with the given id; active unless told otherwise.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/module_action_answer.h"
 #include "base/json.h"
 #include "books/current_book.h"
 #include "db/database.h"
@@ -19,8 +20,8 @@ namespace orlu::industry::eyewear {
 
 class LensBookTest : public EyewearBookTest {
  protected:
-  ActionResult call(const std::string& action, const std::string& params) {
-    return handle_action(*db_, action, params);
+  PsiResult call(const std::string& action, const std::string& params) {
+    return module_action_answer(handle_action(*db_, action, params));
   }
   // The data of an action that must succeed.
   Json data_of(const std::string& action, const Json& params) {

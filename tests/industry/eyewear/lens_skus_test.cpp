@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "industry/action_entry.h"
 #include "industry/eyewear/lens_skus.h"
 #include "industry/eyewear/sku_locations.h"
@@ -323,7 +324,8 @@ class LensSkusInGeneralBook : public orlu::testing::OpenBookTest {};
 TEST_F(LensSkusInGeneralBook, ReachTheModuleAndAnswerTheMissingTable) {
   auto expected = db().Query("SELECT id FROM product_sku");
   ASSERT_FALSE(expected);
-  auto out = PsiIndustryCall(BookView{db_handle(), "general"}, "eyewear.GetLensMatrix", R"({"product_id":1})");
+  auto out = module_action_answer(
+      run_action(BookView{db_handle(), "general"}, "eyewear.GetLensMatrix", R"({"product_id":1})"));
   EXPECT_FALSE(out.success);
   EXPECT_EQ(out.message, std::string(kDatabaseFailure) + expected.error().message);
 }

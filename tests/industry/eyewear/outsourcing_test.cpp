@@ -1,6 +1,7 @@
 // Shipments to outside workshops: creation with its defaults and the return
 // fields the form offers, edits that keep the order, lists and failures.
 #include "industry/eyewear/outsourcing.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +124,11 @@ TEST_F(Outsourcing, DatabaseFailuresAnswerTheirText) {
   auto expected = book->Exec("DELETE FROM outsource_tracking");
   ASSERT_FALSE(expected);
   const Json failed = refusal(std::string(kDatabaseFailure) + expected.error().message);
-  EXPECT_EQ(Json(handle_action(*book, "SaveOutsourceTracking", R"({"processing_order_id":5})")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "SaveOutsourceTracking", R"({"id":1,"processing_order_id":5})")), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "SaveOutsourceTracking", R"({"processing_order_id":5})"))),
+            failed);
+  EXPECT_EQ(
+      Json(module_action_answer(handle_action(*book, "SaveOutsourceTracking", R"({"id":1,"processing_order_id":5})"))),
+      failed);
   EXPECT_EQ(ids().size(), 1u);
 }
 

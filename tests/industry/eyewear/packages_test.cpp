@@ -1,6 +1,7 @@
 // Eyewear packages: the required name, the content kept as given, edits,
 // deletions and failures.
 #include "industry/eyewear/packages.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +90,10 @@ TEST_F(Packages, DatabaseFailuresAnswerTheirText) {
   auto expected = book->Exec("DELETE FROM package WHERE id = 1");
   ASSERT_FALSE(expected);
   const Json failed = refusal(std::string(kDatabaseFailure) + expected.error().message);
-  EXPECT_EQ(Json(handle_action(*book, "SavePackage", R"({"name":"套餐B"})")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "SavePackage", R"({"id":1,"name":"套餐B"})")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "DeletePackage", R"({"id":1})")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "DeletePackage", R"({"id":5})")), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "SavePackage", R"({"name":"套餐B"})"))), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "SavePackage", R"({"id":1,"name":"套餐B"})"))), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "DeletePackage", R"({"id":1})"))), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "DeletePackage", R"({"id":5})"))), failed);
   ASSERT_EQ(list().size(), 1u);
   EXPECT_EQ(list()[0]["name"], "套餐A");
 }

@@ -1,6 +1,7 @@
 // Prescriptions and the member's eyewear profile: numbers, the profile's
 // refresh by a new prescription, edits from the list, lists and refusals.
 #include "industry/eyewear/prescriptions.h"
+#include "app/module_action_answer.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -182,7 +183,7 @@ TEST_F(Prescriptions, SavesAtOnceGetDistinctNumbers) {
     for (int t = 0; t < 2; ++t) {
       savers.emplace_back([&, t] {
         for (int i = 0; i < kEach; ++i) {
-          auto out = handle_action(db(), "SavePrescription", rx(t + 1).dump());
+          auto out = module_action_answer(handle_action(db(), "SavePrescription", rx(t + 1).dump()));
           if (!out.success) failures[t].push_back(out.message);
         }
       });
@@ -343,9 +344,9 @@ TEST_F(Prescriptions, DatabaseFailuresAreReported) {
   auto expected = book->Exec("DELETE FROM prescription WHERE id = 1");
   ASSERT_FALSE(expected);
   const Json failure = refusal(std::string(kDatabaseFailure) + expected.error().message);
-  EXPECT_EQ(Json(handle_action(*book, "DeletePrescription", R"({"id":1})")), failure);
-  EXPECT_EQ(Json(handle_action(*book, "SaveCustomerEyewear", R"({"customer_id":7})")), failure);
-  auto saved = handle_action(*book, "SavePrescription", rx(7).dump());
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "DeletePrescription", R"({"id":1})"))), failure);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "SaveCustomerEyewear", R"({"customer_id":7})"))), failure);
+  auto saved = module_action_answer(handle_action(*book, "SavePrescription", rx(7).dump()));
   EXPECT_FALSE(saved.success);
   EXPECT_FALSE(saved.message.empty());
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM prescription").as_int(), 1);

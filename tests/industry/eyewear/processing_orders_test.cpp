@@ -2,6 +2,7 @@
 // their stamps, the handing over with its member visit, the list and the
 // overdue pickups.
 #include "industry/eyewear/processing_orders.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -155,11 +156,13 @@ TEST_F(ProcessingOrders, DatabaseFailuresAnswerTheirText) {
   auto expected = book->Exec("UPDATE processing_order SET remark = 'x' WHERE id = 1");
   ASSERT_FALSE(expected);
   const Json failed = refusal(std::string(kDatabaseFailure) + expected.error().message);
-  EXPECT_EQ(Json(handle_action(*book, "SaveProcessingOrder", R"({"id":1})")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "SaveProcessingOrder", "{}")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "UpdateProcessingStatus", R"({"id":1,"status":"done"})")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "UpdateProcessingStatus", R"({"id":99,"status":"done"})")), failed);
-  EXPECT_EQ(Json(handle_action(*book, "DeliverProcessingOrder", R"({"id":1})")), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "SaveProcessingOrder", R"({"id":1})"))), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "SaveProcessingOrder", "{}"))), failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "UpdateProcessingStatus", R"({"id":1,"status":"done"})"))),
+            failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "UpdateProcessingStatus", R"({"id":99,"status":"done"})"))),
+            failed);
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "DeliverProcessingOrder", R"({"id":1})"))), failed);
   EXPECT_EQ(count("SELECT COUNT(*) FROM processing_order"), 1);
   EXPECT_EQ(text("status", 1), "pending");
 }
@@ -283,7 +286,7 @@ TEST_F(ProcessingOrders, TwoDeliveriesAtOnceRecordOne) {
   for (int i = 0; i < kOrders; ++i) save_new({{"customer_id", 7}});
   for (std::int64_t id = 1; id <= kOrders; ++id) {
     std::latch start(2);
-    std::vector<ActionResult> answers(2);
+    std::vector<PsiResult> answers(2);
     std::vector<std::thread> desks;
     for (int desk = 0; desk < 2; ++desk) {
       desks.emplace_back([&, desk] {

@@ -1,5 +1,6 @@
 // Vision function exams of members: saving, rewriting, listing and deleting.
 #include "industry/eyewear/vision_exams.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,9 @@ TEST_F(VisionExams, RefusalsAndFailures) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("DELETE FROM vision_function_exam WHERE id = 1");
   ASSERT_FALSE(expected);
-  EXPECT_EQ(Json(handle_action(*book, "DeleteVisionExam", R"({"id":1})")),
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "DeleteVisionExam", R"({"id":1})"))),
             refusal(std::string(kDatabaseFailure) + expected.error().message));
-  EXPECT_EQ(Json(handle_action(*book, "SaveVisionExam", R"({"customer_id":7})")),
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "SaveVisionExam", R"({"customer_id":7})"))),
             refusal(std::string(kDatabaseFailure) + expected.error().message));
   EXPECT_EQ(ids().size(), 1u);
 }

@@ -1,6 +1,7 @@
 // Visit records of members: saving, rewriting, listing and deleting, and the
 // operator the module-action entry stamps on a visit.
 #include "industry/eyewear/visits.h"
+#include "app/module_action_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_F(MemberVisits, RefusalsAndFailures) {
   ASSERT_TRUE(book);
   auto expected = book->Exec("DELETE FROM member_visit WHERE id = 1");
   ASSERT_FALSE(expected);
-  EXPECT_EQ(Json(handle_action(*book, "DeleteMemberVisit", R"({"id":1})")),
+  EXPECT_EQ(Json(module_action_answer(handle_action(*book, "DeleteMemberVisit", R"({"id":1})"))),
             refusal(std::string(kDatabaseFailure) + expected.error().message));
   EXPECT_EQ(ids().size(), 1u);
 }

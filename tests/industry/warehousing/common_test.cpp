@@ -35,11 +35,7 @@ TEST(WarehousingCommon, LocalTimesAndNumbers) {
 }
 
 TEST(WarehousingCommon, Answers) {
-  EXPECT_EQ(Json(written("已删除")), Json({{"success", true}, {"message", "已删除"}}));
-  EXPECT_EQ(Json(read_answer(json_list(std::vector<int>{}))),
-            Json({{"success", true}, {"message", ""}, {"data", Json::array()}}));
-  EXPECT_EQ(Json(failed(Error{"no such table: wh_pick", "SELECT"})),
-            Json({{"success", false}, {"message", "no such table: wh_pick"}}));
+  EXPECT_EQ(json_list(std::vector<int>{}), Json::array());
   EXPECT_EQ(g_text(1234567), "1.234567e+06");
 }
 

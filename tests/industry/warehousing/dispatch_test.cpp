@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/module_action_answer.h"
 #include "books/current_book.h"
 #include "industry/action_entry.h"
 #include "support/book_fixture.h"
@@ -19,7 +20,7 @@ class WarehousingDispatchTest : public OpenBookTest {
   }
   PsiResult call(const std::string& industry, const std::string& action, const std::string& params = "{}") {
     books::set_current_industry(industry);
-    return industry::PsiIndustryCall({.db = db_handle(), .industry = industry}, action, params);
+    return module_action_answer(industry::run_action({.db = db_handle(), .industry = industry}, action, params));
   }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/module_action_answer.h"
 #include "base/json.h"
 #include "industry/warehousing/warehousing.h"
 #include "support/book_fixture.h"
@@ -28,7 +29,7 @@ class LocationTreeTest : public OpenBookTest {
   // The answer of one action of the tree, by its exact name.
   PsiResult action(const std::string& name, const Json& params) { return action(name, to_text(params)); }
   PsiResult action(const std::string& name, const std::string& params) {
-    return industry::warehousing::WarehousingPlugin{}.HandleAction(db(), name, params);
+    return module_action_answer(industry::warehousing::WarehousingPlugin{}.HandleAction(db(), name, params));
   }
 
   // Saves a new node and answers its id.
