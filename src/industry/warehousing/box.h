@@ -58,6 +58,8 @@ ORLU_JSON_FIELDS(LocationSku, location_id, product_id, sku_id, product_name, sku
 
 // ---- action parameters ----
 
+// The box cells to generate under a node: codes `prefix` followed by the
+// numbers start to end, padded to `digits`.
 struct BoxRange {
   std::int64_t parent_id = 0;
   std::string prefix;
@@ -67,6 +69,7 @@ struct BoxRange {
 };
 ORLU_ACTION_PARAMS(BoxRange, parent_id, prefix, start, end, digits)
 
+// The product and SKU a box cell is bound to.
 struct BindParams {
   std::int64_t location_id = 0;
   std::int64_t product_id = 0;
@@ -74,11 +77,13 @@ struct BindParams {
 };
 ORLU_ACTION_PARAMS(BindParams, location_id, product_id, sku_id)
 
+// One cell, by its location id.
 struct CellParams {
   std::int64_t location_id = 0;
 };
 ORLU_ACTION_PARAMS(CellParams, location_id)
 
+// The product and SKU whose cells are looked up.
 struct SkuParams {
   std::int64_t product_id = 0;
   std::int64_t sku_id = 0;

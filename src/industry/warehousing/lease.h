@@ -104,6 +104,7 @@ ORLU_JSON_FIELDS(Settlement, paid_amount, pay_status)
 
 // ---- action parameters ----
 
+// The filter of the lease list.
 struct LeaseFilter {
   std::int64_t warehouse_id = 0;
   std::string status;
@@ -111,6 +112,7 @@ struct LeaseFilter {
 };
 ORLU_ACTION_PARAMS(LeaseFilter, warehouse_id, status, keyword)
 
+// The filter of the bill list.
 struct BillFilter {
   std::int64_t lease_id = 0;
   std::int64_t warehouse_id = 0;
@@ -118,11 +120,13 @@ struct BillFilter {
 };
 ORLU_ACTION_PARAMS(BillFilter, lease_id, warehouse_id, only_unpaid)
 
+// The lease whose bills are generated.
 struct LeaseBillsParams {
   std::int64_t lease_id = 0;
 };
 ORLU_ACTION_PARAMS(LeaseBillsParams, lease_id)
 
+// A payment received on a bill.
 struct Receipt {
   std::int64_t id = 0;
   double amount = 0;

@@ -102,23 +102,27 @@ std::int64_t path_level(const std::string& path);
 
 // ---- action parameters ----
 
+// The warehouse of a tree or plan view (0: all, for the tree).
 struct WarehouseParams {
   std::int64_t warehouse_id = 0;
 };
 ORLU_ACTION_PARAMS(WarehouseParams, warehouse_id)
 
+// A node and its new parent (0: a root).
 struct NodeMoveParams {
   std::int64_t id = 0;
   std::int64_t new_parent_id = 0;
 };
 ORLU_ACTION_PARAMS(NodeMoveParams, id, new_parent_id)
 
+// A node and its new status.
 struct NodeStatusParams {
   std::int64_t id = 0;
   std::int64_t status = 0;
 };
 ORLU_ACTION_PARAMS(NodeStatusParams, id, status)
 
+// A node's place on the plan view.
 struct LayoutItem {
   std::int64_t id = 0;
   double pos_x = 0;

@@ -127,6 +127,7 @@ std::vector<MoveItem> queryMoveItems(db::Queryer& q, std::int64_t move_id);
 
 // ---- action parameters ----
 
+// The filter of the location stock list.
 struct StockFilter {
   std::int64_t warehouse_id = 0;
   std::int64_t location_id = 0;
@@ -135,18 +136,21 @@ struct StockFilter {
 };
 ORLU_ACTION_PARAMS(StockFilter, warehouse_id, location_id, product_id, keyword)
 
+// The filter of the batch list.
 struct BatchFilter {
   std::int64_t warehouse_id = 0;
   std::string keyword;
 };
 ORLU_ACTION_PARAMS(BatchFilter, warehouse_id, keyword)
 
+// The stock expiring within `days` (30 when 0 or below) of a warehouse (0: all).
 struct ExpiryFilter {
   std::int64_t warehouse_id = 0;
   std::int64_t days = 0;
 };
 ORLU_ACTION_PARAMS(ExpiryFilter, warehouse_id, days)
 
+// The filter of the move list.
 struct MoveFilter {
   std::int64_t warehouse_id = 0;
   std::string move_type;

@@ -83,6 +83,7 @@ struct PickConfirmation {
 };
 ORLU_ACTION_PARAMS(PickConfirmation, item_id, picked_qty, picker, short_reason)
 
+// The completion of a pick list and who picked it.
 struct PickCompletion {
   std::int64_t id = 0;
   std::string picker;

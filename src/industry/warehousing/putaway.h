@@ -94,6 +94,7 @@ std::vector<PutawayItem> queryPutawayItems(db::Queryer& q, std::int64_t putaway_
 
 // ---- action parameters ----
 
+// The empty boxes recommended for a product in a warehouse, at most `limit`.
 struct RecommendParams {
   std::int64_t warehouse_id = 0;
   std::int64_t product_id = 0;
@@ -128,6 +129,7 @@ inline void read_action_params(const Json& j, PutawayCompletion& p, ParamReader&
   reader.field(j, "operator", p.operator_name);
 }
 
+// The box labels of the cells given and of a task's lines.
 struct LabelParams {
   std::int64_t putaway_id = 0;
   std::vector<std::int64_t> location_ids;

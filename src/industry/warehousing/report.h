@@ -62,6 +62,8 @@ ORLU_JSON_FIELDS(LeaseRevenueRow, month, amount, paid, unpaid)
 
 // ---- action parameters ----
 
+// The filter of the reports: a warehouse (0: all), the expiry horizon in days
+// and a date range.
 struct ReportReq {
   std::int64_t warehouse_id = 0;
   std::int64_t days = 0;

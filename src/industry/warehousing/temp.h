@@ -114,6 +114,7 @@ ORLU_JSON_FIELDS(AlertCenter, today, expiring, expiring_count, temp_alerts, temp
 
 // ---- action parameters ----
 
+// The devices of a warehouse (0: all).
 struct DeviceFilter {
   std::int64_t warehouse_id = 0;
 };
@@ -130,12 +131,14 @@ struct ReadingInput {
 };
 ORLU_ACTION_PARAMS(ReadingInput, location_id, device_id, recorded_at, temperature, humidity, source, remark)
 
+// The readings to record, each one judged against its location's limits.
 struct ReadingBatch {
   std::int64_t warehouse_id = 0;
   std::vector<ReadingInput> readings;
 };
 ORLU_ACTION_PARAMS(ReadingBatch, warehouse_id, readings)
 
+// The filter of the reading log.
 struct LogFilter {
   std::int64_t warehouse_id = 0;
   std::int64_t location_id = 0;
