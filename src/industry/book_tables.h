@@ -10,8 +10,10 @@ namespace orlu::industry {
 
 // At a book's creation: the schema, migrations and seeds of the module of
 // `industry_type` ("general" when empty or not registered; nothing when no
-// module is registered). Failures: "行业DDL失败 [%s...]: %w" (a schema
-// statement), "行业初始数据失败: %w" (the seeds); migrations are passed over.
+// module is registered). A schema statement that fails answers "行业DDL失败 ["
+// with the statement's first 60 bytes, "...]: " and the database's message;
+// failed seeds answer "行业初始数据失败: " and the seeds' message; migrations
+// are passed over.
 [[nodiscard]] Status create_module_tables(db::Database& db, const std::string& industry_type);
 
 // On every opening: the schema and migrations of the module of

@@ -18,7 +18,9 @@ namespace orlu::industry::batchexp {
 
 namespace {
 
-constexpr const char* kBadParams = "参数错误: ";
+// Parameters that cannot be read are refused with "参数错误: " and the
+// decoder's text, as the caller's mistake.
+constexpr ParamRule kBadParams{ParamRule::Refusal::kWithReason, "参数错误: "};
 constexpr int kBatchListLimit = 500;
 
 struct BatchProduct {
@@ -134,26 +136,29 @@ void to_json(BasicJsonType& j, const BatchPlan& p) {
   j["config"] = *p.config;
 }
 
-// A parameter text that cannot be read, told as the caller's mistake.
-std::unexpected<Error> bad_params(const Error& e) { return fail(ErrorKind::invalid_input, e); }
-
 // ---- settings ----
 
-Result<Config> get_config(db::Database& db, const std::string&) { return loadConfig(db); }
+Result<Config> get_config(db::Database& db) { return loadConfig(db); }
 
-Status save_config(db::Database& db, const std::string& params) {
-  auto config = read_params<Config>(
-      params, kBadParams,
-      {.outbound_strategy = "", .alert_days = "", .block_expired_sale = 0, .require_batch_inbound = 0});
-  if (!config) return bad_params(config.error());
-  if (config->outbound_strategy != "fefo" && config->outbound_strategy != "manual") {
+// The settings to save: a key left out is saved empty (or 0), not as its
+// default.
+struct ConfigChange {
+  std::string outbound_strategy;
+  std::string alert_days;
+  std::int64_t block_expired_sale = 0;
+  std::int64_t require_batch_inbound = 0;
+};
+ORLU_ACTION_PARAMS(ConfigChange, outbound_strategy, alert_days, block_expired_sale, require_batch_inbound)
+
+Status save_config(db::Database& db, const ConfigChange& config) {
+  if (config.outbound_strategy != "fefo" && config.outbound_strategy != "manual") {
     return fail(ErrorKind::invalid_input, "出库策略无效");
   }
   const std::pair<const char*, std::string> values[] = {
-      {"outbound_strategy", config->outbound_strategy},
-      {"alert_days", trim_space(config->alert_days)},
-      {"block_expired_sale", std::to_string(config->block_expired_sale)},
-      {"require_batch_inbound", std::to_string(config->require_batch_inbound)},
+      {"outbound_strategy", config.outbound_strategy},
+      {"alert_days", trim_space(config.alert_days)},
+      {"block_expired_sale", std::to_string(config.block_expired_sale)},
+      {"require_batch_inbound", std::to_string(config.require_batch_inbound)},
   };
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     for (const auto& [key, value] : values) {
@@ -168,7 +173,7 @@ Status save_config(db::Database& db, const std::string& params) {
 
 // ---- enrolment ----
 
-Result<std::vector<BatchProduct>> list_products(db::Database& db, const std::string&) {
+Result<std::vector<BatchProduct>> list_products(db::Database& db) {
   return db::read_rows(db,
                        "SELECT bp.id, bp.product_id, COALESCE(p.name, ''), COALESCE(p.code, ''), bp.batch_managed, "
                        "bp.expiry_managed, bp.shelf_life_days, bp.status "
@@ -184,12 +189,10 @@ struct SaveProductsParams {
 };
 ORLU_ACTION_PARAMS(SaveProductsParams, products)
 
-Status save_products(db::Database& db, const std::string& params) {
-  auto p = read_params<SaveProductsParams>(params, kBadParams);
-  if (!p) return bad_params(p.error());
+Status save_products(db::Database& db, const SaveProductsParams& p) {
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::run(tx, "DELETE FROM batch_product"));
-    for (const auto& product : p->products) {
+    for (const auto& product : p.products) {
       if (product.product_id <= 0) continue;
       // A later entry for the same product replaces the earlier one.
       ORLU_RETURN_IF_ERROR(db::run(tx,
@@ -212,8 +215,7 @@ struct ListBatchesParams {
 };
 ORLU_ACTION_PARAMS(ListBatchesParams, search, warehouse_id, product_id, only_stock)
 
-Result<std::vector<StockBatch>> list_batches(db::Database& db, const std::string& params) {
-  auto p = read_params_lenient<ListBatchesParams>(params);
+Result<std::vector<StockBatch>> list_batches(db::Database& db, const ListBatchesParams& p) {
   std::string sql = "SELECT ";
   sql += kStockBatchColumns;
   sql += kStockBatchJoins;
@@ -254,24 +256,22 @@ struct AdjustParams {
 };
 ORLU_ACTION_PARAMS(AdjustParams, product_id, warehouse_id, batch_no, prod_date, expire_date, delta_qty)
 
-Status adjust_batch(db::Database& db, const std::string& params) {
-  auto p = read_params<AdjustParams>(params, kBadParams);
-  if (!p) return bad_params(p.error());
-  if (p->product_id <= 0 || p->warehouse_id <= 0 || p->delta_qty == 0) {
+Status adjust_batch(db::Database& db, const AdjustParams& p) {
+  if (p.product_id <= 0 || p.warehouse_id <= 0 || p.delta_qty == 0) {
     return fail(ErrorKind::invalid_input, "商品、仓库与调整数量必填");
   }
-  const std::string batch_no = trim_space(p->batch_no);  // empty: the unbatched remainder
+  const std::string batch_no = trim_space(p.batch_no);  // empty: the unbatched remainder
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(
-        upsertBatch(tx, p->product_id, p->warehouse_id, batch_no, p->prod_date, p->delta_qty, 0, p->expire_date));
+        upsertBatch(tx, p.product_id, p.warehouse_id, batch_no, p.prod_date, p.delta_qty, 0, p.expire_date));
     return write_journal(tx, {.biz_type = "batch_adjust",
-                              .product_id = p->product_id,
-                              .warehouse_id = p->warehouse_id,
+                              .product_id = p.product_id,
+                              .warehouse_id = p.warehouse_id,
                               .batch_no = batch_no,
-                              .prod_date = p->prod_date,
-                              .expire_date = p->expire_date,
-                              .direction = p->delta_qty < 0 ? -1 : 1,
-                              .quantity = std::abs(p->delta_qty)});
+                              .prod_date = p.prod_date,
+                              .expire_date = p.expire_date,
+                              .direction = p.delta_qty < 0 ? -1 : 1,
+                              .quantity = std::abs(p.delta_qty)});
   });
 }
 
@@ -283,7 +283,7 @@ std::int64_t horizon_of(const std::vector<std::int64_t>& tiers) {
   return horizon;
 }
 
-Result<AlertList> list_alerts(db::Database& db, const std::string&) {
+Result<AlertList> list_alerts(db::Database& db) {
   const auto tiers = parseAlertDays(loadConfig(db).alert_days);
   std::string sql = "SELECT ";
   sql += kStockBatchColumns;
@@ -305,7 +305,7 @@ Result<AlertList> list_alerts(db::Database& db, const std::string&) {
   return alerts;
 }
 
-Result<AlertCounts> alert_summary(db::Database& db, const std::string&) {
+Result<AlertCounts> alert_summary(db::Database& db) {
   const auto horizon = horizon_of(parseAlertDays(loadConfig(db).alert_days));
   auto count = [&](std::string_view condition, const db::Params& args) -> std::int64_t {
     std::string sql = "SELECT COUNT(*) FROM stock_batch WHERE quantity > 0 AND COALESCE(expire_date, '') <> '' AND ";
@@ -325,8 +325,7 @@ struct ListLogsParams {
 };
 ORLU_ACTION_PARAMS(ListLogsParams, product_id, batch_no)
 
-Result<std::vector<BatchLog>> list_logs(db::Database& db, const std::string& params) {
-  auto p = read_params_lenient<ListLogsParams>(params);
+Result<std::vector<BatchLog>> list_logs(db::Database& db, const ListLogsParams& p) {
   std::string sql =
       "SELECT l.id, l.biz_type, l.biz_id, l.product_id, COALESCE(p.name, ''), l.warehouse_id, l.batch_no, "
       "l.prod_date, l.expire_date, l.direction, l.quantity, l.created_at "
@@ -361,24 +360,22 @@ struct PlanParams {
 };
 ORLU_ACTION_PARAMS(PlanParams, warehouse_id, product_ids)
 
-Result<BatchPlan> order_batch_plan(db::Database& db, const std::string& params) {
-  auto p = read_params<PlanParams>(params, kBadParams);
-  if (!p) return bad_params(p.error());
-  if (p->product_ids.empty()) return BatchPlan{};
+Result<BatchPlan> order_batch_plan(db::Database& db, const PlanParams& p) {
+  if (p.product_ids.empty()) return BatchPlan{};
   BatchPlan plan{.plan = {}, .config = loadConfig(db)};
   std::string sql = "SELECT ";
   sql += kStockBatchColumns;
   sql += kStockBatchJoins;
   sql += "WHERE sb.quantity > 0 AND sb.product_id IN (";
   db::Params args{today()};
-  for (std::size_t i = 0; i < p->product_ids.size(); ++i) {
+  for (std::size_t i = 0; i < p.product_ids.size(); ++i) {
     sql += i ? ", ?" : "?";
-    args.emplace_back(p->product_ids[i]);
+    args.emplace_back(p.product_ids[i]);
   }
   sql += ")";
-  if (p->warehouse_id > 0) {
+  if (p.warehouse_id > 0) {
     sql += " AND sb.warehouse_id = ?";
-    args.emplace_back(p->warehouse_id);
+    args.emplace_back(p.warehouse_id);
   }
   sql += " ";
   sql += kPickingOrder;
@@ -395,15 +392,17 @@ Result<BatchPlan> order_batch_plan(db::Database& db, const std::string& params) 
   return plan;
 }
 
-using Action = ActionEntry;
+// The entry of an action whose parameters are refused with kBadParams.
+template <auto Op, FixedText Words = "">
+inline constexpr ActionEntry strict = answered<Op, Words, kBadParams>;
 
-const std::map<std::string, Action, std::less<>>& actions() {
-  static const std::map<std::string, Action, std::less<>> table = {
-      {"GetBatchConfig", answered<get_config>},       {"SaveBatchConfig", answered<save_config, "保存成功">},
-      {"ListBatchProducts", answered<list_products>}, {"SaveBatchProduct", answered<save_products, "保存成功">},
-      {"ListStockBatches", answered<list_batches>},   {"AdjustStockBatch", answered<adjust_batch, "调整成功">},
+const std::map<std::string, ActionEntry, std::less<>>& actions() {
+  static const std::map<std::string, ActionEntry, std::less<>> table = {
+      {"GetBatchConfig", answered<get_config>},       {"SaveBatchConfig", strict<save_config, "保存成功">},
+      {"ListBatchProducts", answered<list_products>}, {"SaveBatchProduct", strict<save_products, "保存成功">},
+      {"ListStockBatches", answered<list_batches>},   {"AdjustStockBatch", strict<adjust_batch, "调整成功">},
       {"ListBatchAlerts", answered<list_alerts>},     {"BatchAlertSummary", answered<alert_summary>},
-      {"ListBatchLogs", answered<list_logs>},         {"GetOrderBatchPlan", answered<order_batch_plan>},
+      {"ListBatchLogs", answered<list_logs>},         {"GetOrderBatchPlan", strict<order_batch_plan>},
   };
   return table;
 }
@@ -413,9 +412,7 @@ const std::map<std::string, Action, std::less<>>& actions() {
 std::vector<std::string> action_names() { return names_of(actions()); }
 
 Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params) {
-  auto it = actions().find(action);
-  if (it == actions().end()) return fail(ErrorKind::not_found, "未知方法: " + action);
-  return it->second(db, params);
+  return run_named(actions(), db, action, params, "未知方法: ");
 }
 
 }  // namespace orlu::industry::batchexp

@@ -309,17 +309,7 @@ core::DocumentSubscriber commission_subscriber() {
   return subscriber;
 }
 
-namespace {
-
-struct RecalcParams {
-  std::int64_t order_id = 0;
-};
-ORLU_ACTION_PARAMS(RecalcParams, order_id)
-
-}  // namespace
-
-Status recalc_order(db::Database& db, const std::string& params) {
-  const auto p = read_params_lenient<RecalcParams>(params);
+Status recalc_order(db::Database& db, const RecalcParams& p) {
   if (p.order_id == 0) return fail(ErrorKind::invalid_input, "缺少订单 ID");
   return CalcOrder(db, p.order_id);
 }

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "core/documents/document_events.h"
 #include "db/database.h"
+#include "industry/action_params.h"
 
 namespace orlu::industry::commission {
 
@@ -28,7 +29,12 @@ void OnDelete(db::Database& db, std::int64_t order_id);
 // payment changes.
 core::DocumentSubscriber commission_subscriber();
 
+struct RecalcParams {
+  std::int64_t order_id = 0;
+};
+ORLU_ACTION_PARAMS(RecalcParams, order_id)
+
 // CalcOrder of the order `order_id`.
-Status recalc_order(db::Database& db, const std::string& params);
+Status recalc_order(db::Database& db, const RecalcParams& p);
 
 }  // namespace orlu::industry::commission

@@ -125,21 +125,22 @@ AddonModule addon() {
   };
 }
 
-using Action = ActionEntry;
-
-const std::map<std::string, Action, std::less<>>& actions() {
-  static const std::map<std::string, Action, std::less<>> table = {
+// The saving actions read their parameters strictly ("参数解析失败: " and the
+// decoder's text); the lists, the recomputation, the confirmation and the
+// deletion go on with what they can read.
+const std::map<std::string, ActionEntry, std::less<>>& actions() {
+  static const std::map<std::string, ActionEntry, std::less<>> table = {
       {"ListCommissionRules", answered<list_rules>},
-      {"SaveCommissionRule", answered<save_rule, "保存成功">},
+      {"SaveCommissionRule", answered<save_rule, "保存成功", kStrict>},
       {"DeleteCommissionRule", answered<delete_rule, "已删除">},
       {"GetCommissionConfig", answered<get_config>},
-      {"SaveCommissionConfig", answered<save_config, "保存成功">},
+      {"SaveCommissionConfig", answered<save_config, "保存成功", kStrict>},
       {"ListCommissionStaff", answered<list_staff>},
-      {"SaveCommissionStaff", answered<save_staff, "保存成功">},
+      {"SaveCommissionStaff", answered<save_staff, "保存成功", kStrict>},
       {"ListCommissionRecords", answered<list_records>},
       {"RecalcOrderCommission", answered<recalc_order, "重算完成">},
       {"ListCommissionSettles", answered<list_settles>},
-      {"CreateCommissionSettle", answered<create_settle, "结算单已生成(草稿)">},
+      {"CreateCommissionSettle", answered<create_settle, "结算单已生成(草稿)", kStrict>},
       {"ConfirmCommissionSettle", answered<confirm_settle, "结算单已确认,流水已锁定">},
       {"DeleteCommissionSettle", answered<delete_settle, "已删除">},
       {"CommissionSummary", answered<summary>},
@@ -150,9 +151,7 @@ const std::map<std::string, Action, std::less<>>& actions() {
 }  // namespace
 
 Result<ActionOutcome> handle_action(db::Database& db, const std::string& action, const std::string& params) {
-  auto it = actions().find(action);
-  if (it == actions().end()) return fail(ErrorKind::not_found, "功能开发中: " + action);
-  return it->second(db, params);
+  return run_named(actions(), db, action, params, "功能开发中: ");
 }
 
 Plugin::Plugin()

@@ -93,35 +93,27 @@ Period periodRange(db::Queryer& q, std::string_view date) {
   return {ymd_text(sys_days{from}), ymd_text(sys_days{last})};
 }
 
-Result<CycleConfig> get_config(db::Database& db, const std::string&) {
+Result<CycleConfig> get_config(db::Database& db) {
   return CycleConfig{config_value(db, kCycleKey, kDefaultCycle), config_value(db, kDaysKey, kDefaultDays)};
 }
 
 namespace {
-
-struct ConfigParams {
-  std::string settle_cycle;
-  std::int64_t settle_cycle_days = 0;
-};
-ORLU_ACTION_PARAMS(ConfigParams, settle_cycle, settle_cycle_days)
 
 constexpr std::string_view kUpsert =
     "INSERT INTO commission_config (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
 }  // namespace
 
-Status save_config(db::Database& db, const std::string& params) {
-  auto p = read_params<ConfigParams>(params);
-  if (!p) return fail(ErrorKind::invalid_input, p.error());
-  const auto& cycle = p->settle_cycle;
+Status save_config(db::Database& db, const ConfigParams& p) {
+  const auto& cycle = p.settle_cycle;
   if (cycle != "week" && cycle != "month" && cycle != "quarter" && cycle != "custom") {
     return fail(ErrorKind::invalid_input, "结算周期无效");
   }
-  if (cycle == "custom" && p->settle_cycle_days <= 0) return fail(ErrorKind::invalid_input, "自定义周期天数必须大于0");
+  if (cycle == "custom" && p.settle_cycle_days <= 0) return fail(ErrorKind::invalid_input, "自定义周期天数必须大于0");
   ORLU_RETURN_IF_ERROR(db::run(db, kUpsert, {kCycleKey, cycle}));
-  if (p->settle_cycle_days > 0) {
+  if (p.settle_cycle_days > 0) {
     // The days are a secondary setting: a failure to store them does not undo the cycle.
-    (void)db::run(db, kUpsert, {kDaysKey, std::to_string(p->settle_cycle_days)});
+    (void)db::run(db, kUpsert, {kDaysKey, std::to_string(p.settle_cycle_days)});
   }
   return {};
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The module's settings for this book (the settlement cycle) and the
 // settlement period a business date falls in.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
+#include "industry/action_params.h"
 
 namespace orlu::industry::commission {
 
@@ -31,7 +33,13 @@ struct CycleConfig {
 };
 ORLU_JSON_FIELDS(CycleConfig, settle_cycle, settle_cycle_days)
 
-Result<CycleConfig> get_config(db::Database& db, const std::string& params);
-Status save_config(db::Database& db, const std::string& params);
+struct ConfigParams {
+  std::string settle_cycle;
+  std::int64_t settle_cycle_days = 0;
+};
+ORLU_ACTION_PARAMS(ConfigParams, settle_cycle, settle_cycle_days)
+
+Result<CycleConfig> get_config(db::Database& db);
+Status save_config(db::Database& db, const ConfigParams& p);
 
 }  // namespace orlu::industry::commission

@@ -10,15 +10,6 @@ namespace orlu::industry::commission {
 
 namespace {
 
-struct RecordFilter {
-  std::int64_t member_id = 0;
-  std::string order_no;
-  std::string date_from;
-  std::string date_to;
-  std::int64_t status = -1;  // 0 or 1 selects that status; anything else all
-};
-ORLU_ACTION_PARAMS(RecordFilter, member_id, order_no, date_from, date_to, status)
-
 constexpr int kRecordLimit = 500;
 
 // The conditions of the filter's member and dates on `c.` rows.
@@ -39,8 +30,7 @@ void add_member_and_dates(const RecordFilter& f, std::string& sql, db::Params& a
 
 }  // namespace
 
-Result<RecordList> list_records(db::Database& db, const std::string& params) {
-  const auto f = read_params_lenient<RecordFilter>(params);
+Result<RecordList> list_records(db::Database& db, const RecordFilter& f) {
   std::string sql =
       "SELECT c.id, c.biz_type, c.order_id, c.order_no, COALESCE(c.item_id, 0), COALESCE(c.product_id, 0), "
       "COALESCE(p.name, ''), c.member_id, COALESCE(c.member_name, ''), COALESCE(c.share_percent, 0), "
@@ -75,8 +65,7 @@ Result<RecordList> list_records(db::Database& db, const std::string& params) {
   return records;
 }
 
-Result<std::vector<SummaryRow>> summary(db::Database& db, const std::string& params) {
-  const auto f = read_params_lenient<RecordFilter>(params);
+Result<std::vector<SummaryRow>> summary(db::Database& db, const RecordFilter& f) {
   std::string sql =
       "SELECT c.member_id, COALESCE(c.member_name, ''), COALESCE(SUM(c.base_amount), 0), "
       "COALESCE(SUM(c.amount), 0), COUNT(*) FROM commission_record c WHERE 1 = 1";

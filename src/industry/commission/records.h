@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
+#include "industry/action_params.h"
 
 namespace orlu::industry::commission {
 
@@ -54,8 +55,18 @@ struct RecordList {
 };
 ORLU_JSON_FIELDS(RecordList, list, total_base, total_amount)
 
-Result<RecordList> list_records(db::Database& db, const std::string& params);
+// The filter of the record list and the totals.
+struct RecordFilter {
+  std::int64_t member_id = 0;
+  std::string order_no;
+  std::string date_from;
+  std::string date_to;
+  std::int64_t status = -1;  // 0 or 1 selects that status; anything else all
+};
+ORLU_ACTION_PARAMS(RecordFilter, member_id, order_no, date_from, date_to, status)
+
+Result<RecordList> list_records(db::Database& db, const RecordFilter& f);
 // The totals per employee, the largest commission first.
-Result<std::vector<SummaryRow>> summary(db::Database& db, const std::string& params);
+Result<std::vector<SummaryRow>> summary(db::Database& db, const RecordFilter& f);
 
 }  // namespace orlu::industry::commission

@@ -33,7 +33,7 @@ Rule rule_of(const db::Row& r) {
           r.get_text(12), r.get_text(13), r.get_text(14),  r.get_text(15)};
 }
 
-Result<std::vector<Rule>> list_rules(db::Database& db, const std::string&) {
+Result<std::vector<Rule>> list_rules(db::Database& db) {
   return db::read_rows(db, fmt::format("SELECT {} FROM commission_rule ORDER BY priority DESC, id DESC", kRuleColumns),
                        rule_of);
 }
@@ -58,18 +58,15 @@ std::optional<std::string> rule_refusal(const Rule& rule) {
 
 }  // namespace
 
-Result<Rule> save_rule(db::Database& db, const std::string& params) {
-  auto rule = read_params<Rule>(params);
-  if (!rule) return fail(ErrorKind::invalid_input, rule.error());
-  if (auto refusal = rule_refusal(*rule)) return fail(ErrorKind::invalid_input, *refusal);
+Result<Rule> save_rule(db::Database& db, Rule rule) {
+  if (auto refusal = rule_refusal(rule)) return fail(ErrorKind::invalid_input, *refusal);
 
-  const db::Params values = {rule->name,         rule->base_type,   rule->calc_type,       rule->scope_type,
-                             rule->scope_id,     rule->staff_scope, rule->staff_member_id, rule->rate,
-                             rule->tiers,        rule->priority,    rule->status,          rule->effective_from,
-                             rule->effective_to, rule->remark};
-  if (rule->id != 0) {
+  const db::Params values = {rule.name,        rule.base_type,       rule.calc_type,    rule.scope_type, rule.scope_id,
+                             rule.staff_scope, rule.staff_member_id, rule.rate,         rule.tiers,      rule.priority,
+                             rule.status,      rule.effective_from,  rule.effective_to, rule.remark};
+  if (rule.id != 0) {
     db::Params args = values;
-    args.emplace_back(rule->id);
+    args.emplace_back(rule.id);
     auto updated = db.Exec(
         "UPDATE commission_rule SET name = ?, base_type = ?, calc_type = ?, scope_type = ?, scope_id = ?, "
         "staff_scope = ?, staff_member_id = ?, rate = ?, tiers = ?, priority = ?, status = ?, effective_from = ?, "
@@ -83,13 +80,12 @@ Result<Rule> save_rule(db::Database& db, const std::string& params) {
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         values);
     if (!inserted) return std::unexpected(inserted.error());
-    rule->id = inserted->last_insert_id;
+    rule.id = inserted->last_insert_id;
   }
   return rule;
 }
 
-Status delete_rule(db::Database& db, const std::string& params) {
-  const auto p = read_params_lenient<IdParams>(params);
+Status delete_rule(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   return db::run(db, "DELETE FROM commission_rule WHERE id = ?", {p.id});
 }

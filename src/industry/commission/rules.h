@@ -10,6 +10,7 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
+#include "industry/commission/actions.h"
 
 namespace orlu::industry::commission {
 
@@ -61,9 +62,9 @@ inline constexpr std::string_view kRuleColumns =
 Rule rule_of(const db::Row& row);
 
 // Every rule, the highest priority first, then the newest.
-Result<std::vector<Rule>> list_rules(db::Database& db, const std::string& params);
+Result<std::vector<Rule>> list_rules(db::Database& db);
 // Adds the rule (id 0) or replaces the one with its id; answers it with its id.
-Result<Rule> save_rule(db::Database& db, const std::string& params);
-Status delete_rule(db::Database& db, const std::string& params);
+Result<Rule> save_rule(db::Database& db, Rule rule);
+Status delete_rule(db::Database& db, const IdParams& p);
 
 }  // namespace orlu::industry::commission

@@ -24,22 +24,6 @@ constexpr std::string_view kPendingRecords =
     " WHERE member_id = ?1 AND status = 0 AND settle_id = 0 AND biz_date >= ?2 "
     "AND biz_date <= ?3";
 
-struct MemberParams {
-  std::int64_t member_id = 0;
-};
-ORLU_ACTION_PARAMS(MemberParams, member_id)
-
-struct CreateParams {
-  std::int64_t member_id = 0;
-  std::string period_from;
-  std::string period_to;
-  std::string remark;
-  // Sent by older screens; the settlement records the signed-in operator instead.
-  std::int64_t operator_id = 0;
-  std::string operator_name;
-};
-ORLU_ACTION_PARAMS(CreateParams, member_id, period_from, period_to, remark, operator_id, operator_name)
-
 // Gives every open tiered record of the period the rate of the tier that the
 // member's whole period reached.
 Status rerate_tiered(db::Tx& tx, const db::Params& pending) {
@@ -84,8 +68,7 @@ std::string settle_number(SystemTime at, std::int64_t member_id) {
                      member_id % 1000);
 }
 
-Result<std::vector<Settle>> list_settles(db::Database& db, const std::string& params) {
-  const auto p = read_params_lenient<MemberParams>(params);
+Result<std::vector<Settle>> list_settles(db::Database& db, const MemberParams& p) {
   std::string sql =
       "SELECT id, settle_no, member_id, COALESCE(member_name, ''), period_from, period_to, COALESCE(total_base, 0), "
       "COALESCE(total_amount, 0), COALESCE(record_count, 0), COALESCE(status, 0), COALESCE(remark, ''), "
@@ -108,14 +91,12 @@ Result<std::vector<Settle>> list_settles(db::Database& db, const std::string& pa
   return list;
 }
 
-Result<CreatedSettle> create_settle(db::Database& db, const std::string& params) {
-  auto p = read_params<CreateParams>(params);
-  if (!p) return fail(ErrorKind::invalid_input, p.error());
-  if (p->member_id < 0) return fail(ErrorKind::invalid_input, "请选择员工");
-  if (p->period_from.empty() || p->period_to.empty()) return fail(ErrorKind::invalid_input, "请选择结算周期");
-  const std::string member_name = staff_name(db, p->member_id);
+Result<CreatedSettle> create_settle(db::Database& db, const CreateParams& p) {
+  if (p.member_id < 0) return fail(ErrorKind::invalid_input, "请选择员工");
+  if (p.period_from.empty() || p.period_to.empty()) return fail(ErrorKind::invalid_input, "请选择结算周期");
+  const std::string member_name = staff_name(db, p.member_id);
   const auto op = cloud::psiCurrentOperator();
-  const db::Params pending = {p->member_id, p->period_from, p->period_to};
+  const db::Params pending = {p.member_id, p.period_from, p.period_to};
 
   CreatedSettle settle;
   auto created = db::in_transaction(db, [&](db::Tx& tx) -> Status {
@@ -130,12 +111,12 @@ Result<CreatedSettle> create_settle(db::Database& db, const std::string& params)
     const std::int64_t count = *sums ? (*sums)->get_int(2) : 0;
     if (count == 0) return fail("该员工在此周期内没有待结算的提成流水");
 
-    const std::string settle_no = settle_number(now(), p->member_id);
+    const std::string settle_no = settle_number(now(), p.member_id);
     auto inserted = tx.Exec(
         "INSERT INTO commission_settle (settle_no, member_id, member_name, period_from, period_to, total_base, "
         "total_amount, record_count, status, remark, operator_id, operator_name) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)",
-        {settle_no, p->member_id, member_name, p->period_from, p->period_to, total_base, total_amount, count, p->remark,
+        {settle_no, p.member_id, member_name, p.period_from, p.period_to, total_base, total_amount, count, p.remark,
          op.member_id, op.name});
     if (!inserted) return std::unexpected(inserted.error());
     const std::int64_t id = inserted->last_insert_id;
@@ -149,8 +130,7 @@ Result<CreatedSettle> create_settle(db::Database& db, const std::string& params)
   return settle;
 }
 
-Status confirm_settle(db::Database& db, const std::string& params) {
-  const auto p = read_params_lenient<IdParams>(params);
+Status confirm_settle(db::Database& db, const IdParams& p) {
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto status = settle_status(tx, p.id);
     if (!status) return std::unexpected(status.error());
@@ -170,8 +150,7 @@ Status confirm_settle(db::Database& db, const std::string& params) {
   });
 }
 
-Status delete_settle(db::Database& db, const std::string& params) {
-  const auto p = read_params_lenient<IdParams>(params);
+Status delete_settle(db::Database& db, const IdParams& p) {
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto status = settle_status(tx, p.id);
     if (!status) return std::unexpected(status.error());

@@ -10,6 +10,8 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
+#include "industry/action_params.h"
+#include "industry/commission/actions.h"
 
 namespace orlu::industry::commission {
 
@@ -45,10 +47,27 @@ struct CreatedSettle {
 };
 ORLU_JSON_FIELDS(CreatedSettle, id, settle_no, total_amount, record_count)
 
+struct MemberParams {
+  std::int64_t member_id = 0;
+};
+ORLU_ACTION_PARAMS(MemberParams, member_id)
+
+// A draft settlement to make.
+struct CreateParams {
+  std::int64_t member_id = 0;
+  std::string period_from;
+  std::string period_to;
+  std::string remark;
+  // Sent by older screens; the settlement records the signed-in operator instead.
+  std::int64_t operator_id = 0;
+  std::string operator_name;
+};
+ORLU_ACTION_PARAMS(CreateParams, member_id, period_from, period_to, remark, operator_id, operator_name)
+
 // The newest settlements, of one member when `member_id` is above 0.
-Result<std::vector<Settle>> list_settles(db::Database& db, const std::string& params);
-Result<CreatedSettle> create_settle(db::Database& db, const std::string& params);
-Status confirm_settle(db::Database& db, const std::string& params);
-Status delete_settle(db::Database& db, const std::string& params);
+Result<std::vector<Settle>> list_settles(db::Database& db, const MemberParams& p);
+Result<CreatedSettle> create_settle(db::Database& db, const CreateParams& p);
+Status confirm_settle(db::Database& db, const IdParams& p);
+Status delete_settle(db::Database& db, const IdParams& p);
 
 }  // namespace orlu::industry::commission

@@ -16,7 +16,7 @@ std::string staff_name(db::Queryer& q, std::int64_t member_id) {
   return row && *row ? (*row)->get_text(0) : std::string();
 }
 
-Result<std::vector<Staff>> list_staff(db::Database& db, const std::string&) {
+Result<std::vector<Staff>> list_staff(db::Database& db) {
   return db::read_rows(db,
                        "SELECT id, member_id, COALESCE(member_name, ''), COALESCE(status, 0), COALESCE(remark, '') "
                        "FROM commission_staff ORDER BY id",
@@ -25,23 +25,12 @@ Result<std::vector<Staff>> list_staff(db::Database& db, const std::string&) {
                        });
 }
 
-namespace {
-
-struct SaveStaffParams {
-  std::vector<Staff> staff;
-};
-ORLU_ACTION_PARAMS(SaveStaffParams, staff)
-
-}  // namespace
-
-Status save_staff(db::Database& db, const std::string& params) {
-  auto p = read_params<SaveStaffParams>(params);
-  if (!p) return fail(ErrorKind::invalid_input, p.error());
+Status save_staff(db::Database& db, const SaveStaffParams& p) {
   // The list is the complete set of participants: whoever it leaves out stops
   // taking part, but keeps the row.
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::run(tx, "UPDATE commission_staff SET status = 0"));
-    for (const auto& entry : p->staff) {
+    for (const auto& entry : p.staff) {
       if (entry.member_id < 0) continue;
       ORLU_RETURN_IF_ERROR(db::run(tx,
                                    "INSERT INTO commission_staff (member_id, member_name, status, remark) "

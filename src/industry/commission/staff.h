@@ -27,8 +27,13 @@ bool staffEnabled(db::Queryer& q, std::int64_t member_id);
 // The member's name in the participant list ("" when there is no row).
 std::string staff_name(db::Queryer& q, std::int64_t member_id);
 
-Result<std::vector<Staff>> list_staff(db::Database& db, const std::string& params);
+Result<std::vector<Staff>> list_staff(db::Database& db);
 // Replaces the set of participants by the list `staff`.
-Status save_staff(db::Database& db, const std::string& params);
+struct SaveStaffParams {
+  std::vector<Staff> staff;
+};
+ORLU_ACTION_PARAMS(SaveStaffParams, staff)
+
+Status save_staff(db::Database& db, const SaveStaffParams& p);
 
 }  // namespace orlu::industry::commission

@@ -29,33 +29,6 @@ constexpr std::int64_t kMaxBoxes = 2000;
 constexpr std::int64_t kDefaultDigits = 3;
 constexpr std::int64_t kMaxDigits = 18;
 
-struct GenerateParams {
-  std::int64_t parent_id = 0;
-  std::string prefix;
-  std::int64_t start = 0;
-  std::int64_t end = 0;
-  std::int64_t digits = 0;
-};
-ORLU_ACTION_PARAMS(GenerateParams, parent_id, prefix, start, end, digits)
-
-struct BindParams {
-  std::int64_t location_id = 0;
-  std::int64_t product_id = 0;
-  std::int64_t sku_id = 0;
-};
-ORLU_ACTION_PARAMS(BindParams, location_id, product_id, sku_id)
-
-struct CellParams {
-  std::int64_t location_id = 0;
-};
-ORLU_ACTION_PARAMS(CellParams, location_id)
-
-struct SkuParams {
-  std::int64_t product_id = 0;
-  std::int64_t sku_id = 0;
-};
-ORLU_ACTION_PARAMS(SkuParams, product_id, sku_id)
-
 // The location stock a cell holds for its binding: the rows of the bound SKU
 // and, when a product is bound, of that product.
 constexpr std::string_view kBoundQuantity =
@@ -132,34 +105,32 @@ std::string sku_label(const std::string& attr1, const std::string& attr2, const 
   return join_with(values, "/");
 }
 
-Result<Created> generateBoxes(db::Database& db, const std::string& params) {
-  auto p = strict_params<GenerateParams>(params);
-  if (!p) return std::unexpected(p.error());
-  if (p->parent_id <= 0) return fail(ErrorKind::invalid_input, "请选择父节点(货位/货架)");
-  if (p->start <= 0 || p->end < p->start) return fail(ErrorKind::invalid_input, "编号区间无效");
-  if (p->end - p->start + 1 > kMaxBoxes) return fail(ErrorKind::invalid_input, "单次最多生成 2000 个盒格");
-  const std::int64_t digits = p->digits <= 0 ? kDefaultDigits : std::min(p->digits, kMaxDigits);
+Result<Created> generateBoxes(db::Database& db, const BoxRange& p) {
+  if (p.parent_id <= 0) return fail(ErrorKind::invalid_input, "请选择父节点(货位/货架)");
+  if (p.start <= 0 || p.end < p.start) return fail(ErrorKind::invalid_input, "编号区间无效");
+  if (p.end - p.start + 1 > kMaxBoxes) return fail(ErrorKind::invalid_input, "单次最多生成 2000 个盒格");
+  const std::int64_t digits = p.digits <= 0 ? kDefaultDigits : std::min(p.digits, kMaxDigits);
 
   std::int64_t created = 0;
   auto generated = db::in_transaction(db, [&](db::Tx& tx) -> Status {
-    auto warehouse = tx.QueryRow("SELECT warehouse_id FROM wh_location WHERE id = ?", {p->parent_id});
+    auto warehouse = tx.QueryRow("SELECT warehouse_id FROM wh_location WHERE id = ?", {p.parent_id});
     if (!warehouse) return std::unexpected(warehouse.error());
     if (!*warehouse) return fail(ErrorKind::invalid_input, kParentMissing);
     const std::int64_t warehouse_id = (*warehouse)->get_int(0);
-    auto parent = parentPathLevel(tx, p->parent_id);
+    auto parent = parentPathLevel(tx, p.parent_id);
     if (!parent) return std::unexpected(parent.error());
     // Counted from the start, so that an end at the largest number ends the loop.
-    for (std::int64_t i = 0; i <= p->end - p->start; ++i) {
-      const std::int64_t n = p->start + i;
-      const std::string code = fmt::format("{}{:0{}d}", p->prefix, n, digits);
+    for (std::int64_t i = 0; i <= p.end - p.start; ++i) {
+      const std::int64_t n = p.start + i;
+      const std::string code = fmt::format("{}{:0{}d}", p.prefix, n, digits);
       auto taken =
-          db::has_row(tx, "SELECT 1 FROM wh_location WHERE parent_id = ? AND code = ? LIMIT 1", {p->parent_id, code});
+          db::has_row(tx, "SELECT 1 FROM wh_location WHERE parent_id = ? AND code = ? LIMIT 1", {p.parent_id, code});
       if (!taken) return std::unexpected(taken.error());
       if (*taken) continue;
       auto inserted = tx.Exec(
           "INSERT INTO wh_location (warehouse_id, parent_id, node_type, code, name, path, level, status, sort_order) "
           "VALUES (?, ?, 'box', ?, ?, '', ?, 1, ?)",
-          {warehouse_id, p->parent_id, code, code, parent->level + 1, n});
+          {warehouse_id, p.parent_id, code, code, parent->level + 1, n});
       if (!inserted) return std::unexpected(inserted.error());
       // A box without its path would fall out of its parent's subtree: its
       // failure undoes the whole generation.
@@ -176,27 +147,23 @@ std::string generated_boxes_text(const Created& generated) {
   return fmt::format("已生成 {} 个盒格", generated.created);
 }
 
-Status bindLocationSku(db::Database& db, const std::string& params) {
-  auto p = strict_params<BindParams>(params);
-  if (!p) return std::unexpected(p.error());
-  if (p->location_id <= 0 || p->product_id <= 0) return fail(ErrorKind::invalid_input, "缺少格位或商品");
-  auto node = db.QueryRow("SELECT node_type FROM wh_location WHERE id = ?", {p->location_id});
+Status bindLocationSku(db::Database& db, const BindParams& p) {
+  if (p.location_id <= 0 || p.product_id <= 0) return fail(ErrorKind::invalid_input, "缺少格位或商品");
+  auto node = db.QueryRow("SELECT node_type FROM wh_location WHERE id = ?", {p.location_id});
   if (!node) return std::unexpected(node.error());
   if (!*node) return fail(ErrorKind::not_found, kCellMissing);
   const auto type = (*node)->get_text(0);
   if (type != "box" && type != "bin") return fail(ErrorKind::invalid_input, "只能绑定到 货位/盒格 节点");
   return db::run(db, "UPDATE wh_location SET bound_product_id = ?, bound_sku_id = ? WHERE id = ?",
-                 {p->product_id, p->sku_id, p->location_id});
+                 {p.product_id, p.sku_id, p.location_id});
 }
 
-Status unbindLocationSku(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<CellParams>(params);
+Status unbindLocationSku(db::Database& db, const CellParams& p) {
   if (p.location_id <= 0) return fail(ErrorKind::invalid_input, kMissingCell);
   return db::run(db, "UPDATE wh_location SET bound_product_id = 0, bound_sku_id = 0 WHERE id = ?", {p.location_id});
 }
 
-Result<std::vector<SkuLocationRow>> findSkuLocations(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<SkuParams>(params);
+Result<std::vector<SkuLocationRow>> findSkuLocations(db::Database& db, const SkuParams& p) {
   if (p.product_id <= 0 && p.sku_id <= 0) return fail(ErrorKind::invalid_input, "缺少商品或 SKU");
   std::string sql = "SELECT l.id, l.code, l.name, ";
   sql += kBoundQuantity;
@@ -224,8 +191,7 @@ Result<std::vector<SkuLocationRow>> findSkuLocations(db::Database& db, const std
   return cells;
 }
 
-Result<LocationSku> getLocationSku(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<CellParams>(params);
+Result<LocationSku> getLocationSku(db::Database& db, const CellParams& p) {
   if (p.location_id <= 0) return fail(ErrorKind::invalid_input, kMissingCell);
   auto node = db.QueryRow(
       "SELECT COALESCE(bound_product_id, 0), COALESCE(bound_sku_id, 0) FROM wh_location WHERE id = ?", {p.location_id});

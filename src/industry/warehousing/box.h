@@ -56,13 +56,47 @@ struct LocationSku {
 };
 ORLU_JSON_FIELDS(LocationSku, location_id, product_id, sku_id, product_name, sku_label, path_name, quantity)
 
+// ---- action parameters ----
+
+// The box cells to generate under a node: codes `prefix` followed by the
+// numbers start to end, padded to `digits`.
+struct BoxRange {
+  std::int64_t parent_id = 0;
+  std::string prefix;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::int64_t digits = 0;
+};
+ORLU_ACTION_PARAMS(BoxRange, parent_id, prefix, start, end, digits)
+
+// The product and SKU a box cell is bound to.
+struct BindParams {
+  std::int64_t location_id = 0;
+  std::int64_t product_id = 0;
+  std::int64_t sku_id = 0;
+};
+ORLU_ACTION_PARAMS(BindParams, location_id, product_id, sku_id)
+
+// One cell, by its location id.
+struct CellParams {
+  std::int64_t location_id = 0;
+};
+ORLU_ACTION_PARAMS(CellParams, location_id)
+
+// The product and SKU whose cells are looked up.
+struct SkuParams {
+  std::int64_t product_id = 0;
+  std::int64_t sku_id = 0;
+};
+ORLU_ACTION_PARAMS(SkuParams, product_id, sku_id)
+
 // The actions of boxes and bindings.
-[[nodiscard]] Result<Created> generateBoxes(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Created> generateBoxes(db::Database& db, const BoxRange& p);
 // "已生成 3 个盒格"
 std::string generated_boxes_text(const Created& generated);
-[[nodiscard]] Status bindLocationSku(db::Database& db, const std::string& params);
-[[nodiscard]] Status unbindLocationSku(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<SkuLocationRow>> findSkuLocations(db::Database& db, const std::string& params);
-[[nodiscard]] Result<LocationSku> getLocationSku(db::Database& db, const std::string& params);
+[[nodiscard]] Status bindLocationSku(db::Database& db, const BindParams& p);
+[[nodiscard]] Status unbindLocationSku(db::Database& db, const CellParams& p);
+[[nodiscard]] Result<std::vector<SkuLocationRow>> findSkuLocations(db::Database& db, const SkuParams& p);
+[[nodiscard]] Result<LocationSku> getLocationSku(db::Database& db, const CellParams& p);
 
 }  // namespace orlu::industry::warehousing

@@ -1,13 +1,14 @@
 #pragma once
-// What every warehousing action shares: its answers, its parameter reading,
-// the local times and document numbers it writes, and the texts of numbers
-// and keywords it builds.
+// What every warehousing action shares: its answers, the parameters of the
+// actions that name one row, the local times and document numbers it writes,
+// and the texts of numbers and keywords it builds.
 //
-// Actions return their typed value (`Result<T>`, `Status` for a write that
-// gives nothing back); the module's action table turns it into the answer: a
-// write its fixed sentence (and the written record where the action gives it
-// back), a read "" with the record or list in `data`, an empty list as [].
-// A failure answers its text and nothing else.
+// Actions take their parameter record, read by their entry in the module's
+// action table, and return their typed value (`Result<T>`, `Status` for a
+// write that gives nothing back); the entry names the sentence of a write
+// (given with the written record where the action gives it back); a read
+// gives "" with the record or list, an empty list as []. A failure is its
+// text and nothing else.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,20 +42,11 @@ Json json_list(const Records& records) {
 
 // ---- parameters ----
 
-// Strict reading: a text that does not decode fails, as invalid input, with
-// "参数解析失败: " followed by the decoder's text.
-template <class T>
-Result<T> strict_params(std::string_view text, T defaults = {}) {
-  auto read = read_params<T>(text, kParamParseFailed, std::move(defaults));
-  if (!read) return fail(ErrorKind::invalid_input, std::move(read.error()));
-  return read;
-}
-
-// Lenient reading: what cannot be decoded keeps its zero (or given) value.
-template <class T>
-T lenient_params(std::string_view text, T defaults = {}) {
-  return read_params_lenient<T>(text, std::move(defaults));
-}
+// The parameters of the actions that name one row.
+struct IdParams {
+  std::int64_t id = 0;
+};
+ORLU_ACTION_PARAMS(IdParams, id)
 
 // ---- list filters ----
 

@@ -36,39 +36,6 @@ constexpr std::string_view kLeaseSelect =
     "COALESCE(l.remark, ''), COALESCE(l.created_at, '') "
     "FROM wh_lease l LEFT JOIN partner p ON p.id = l.partner_id LEFT JOIN wh_location loc ON loc.id = l.location_id";
 
-struct IdParams {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(IdParams, id)
-
-struct LeaseFilter {
-  std::int64_t warehouse_id = 0;
-  std::string status;
-  std::string keyword;
-};
-ORLU_ACTION_PARAMS(LeaseFilter, warehouse_id, status, keyword)
-
-struct BillFilter {
-  std::int64_t lease_id = 0;
-  std::int64_t warehouse_id = 0;
-  bool only_unpaid = false;
-};
-ORLU_ACTION_PARAMS(BillFilter, lease_id, warehouse_id, only_unpaid)
-
-struct GenerateParams {
-  std::int64_t lease_id = 0;
-};
-ORLU_ACTION_PARAMS(GenerateParams, lease_id)
-
-struct Receipt {
-  std::int64_t id = 0;
-  double amount = 0;
-  std::string pay_method;
-  std::string pay_date;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(Receipt, id, amount, pay_method, pay_date, remark)
-
 // The lease of `id` by the lease query, or none.
 Result<std::optional<Lease>> lease_by_id(db::Queryer& q, std::int64_t id) {
   std::string sql(kLeaseSelect);
@@ -138,8 +105,7 @@ std::optional<CycleStep> cycleStep(std::string_view period_start, std::string_vi
 
 // ---- leases ----
 
-Result<std::vector<Lease>> listLeases(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<LeaseFilter>(params);
+Result<std::vector<Lease>> listLeases(db::Database& db, const LeaseFilter& p) {
   SqlConditions where;
   if (p.warehouse_id > 0) where.add("l.warehouse_id = ?", p.warehouse_id);
   if (!p.status.empty()) where.add("l.status = ?", p.status);
@@ -154,8 +120,7 @@ Result<std::vector<Lease>> listLeases(db::Database& db, const std::string& param
   return scanLeases(*rows);
 }
 
-Result<Lease> getLease(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Result<Lease> getLease(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   auto lease = lease_by_id(db, p.id);
   if (!lease) return std::unexpected(lease.error());
@@ -163,10 +128,7 @@ Result<Lease> getLease(db::Database& db, const std::string& params) {
   return std::move(**lease);
 }
 
-Result<Lease> saveLease(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<Lease>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  Lease lease = std::move(*decoded);
+Result<Lease> saveLease(db::Database& db, Lease lease) {
   if (lease.partner_id <= 0) return fail(ErrorKind::invalid_input, "请选择承租客户");
   if (!leaseFeeModes().contains(lease.fee_mode)) return fail(ErrorKind::invalid_input, "无效的计费方式");
   if (lease.rate < 0 || lease.bill_qty < 0 || lease.deposit < 0) {
@@ -233,8 +195,7 @@ Result<Lease> saveLease(db::Database& db, const std::string& params) {
   return lease;
 }
 
-Status deleteLease(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Status deleteLease(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   // The count and the deletion share one transaction: a lease is never
   // deleted beside a bill written in between, nor because the count failed.
@@ -245,16 +206,14 @@ Status deleteLease(db::Database& db, const std::string& params) {
   });
 }
 
-Status terminateLease(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Status terminateLease(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   return db::run(db, "UPDATE wh_lease SET status = 'terminated' WHERE id = ?", {p.id});
 }
 
 // ---- bills ----
 
-Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<BillFilter>(params);
+Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const BillFilter& p) {
   std::string sql =
       "SELECT b.id, b.lease_id, COALESCE(l.lease_no, ''), "
       "CASE WHEN COALESCE(l.partner_name, '') <> '' THEN l.partner_name ELSE COALESCE(p.name, '') END, "
@@ -280,8 +239,7 @@ Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const std::strin
   return bills;
 }
 
-Result<Created> generateLeaseBills(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<GenerateParams>(params);
+Result<Created> generateLeaseBills(db::Database& db, const LeaseBillsParams& p) {
   if (p.lease_id == 0) return fail(ErrorKind::invalid_input, "缺少 lease_id");
 
   // The lease is read in the writing transaction: a termination, a change or
@@ -339,10 +297,7 @@ std::string generated_bills_text(const Created& generated) {
   return fmt::format("已生成 {} 期账单", generated.created);
 }
 
-Result<Settlement> settleLeaseBill(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<Receipt>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  Receipt receipt = std::move(*decoded);
+Result<Settlement> settleLeaseBill(db::Database& db, Receipt receipt) {
   if (receipt.id == 0) return fail(ErrorKind::invalid_input, "缺少账单 ID");
   if (!(receipt.amount > 0) || !std::isfinite(receipt.amount)) {
     return fail(ErrorKind::invalid_input, "收款金额必须大于 0");

@@ -102,15 +102,49 @@ struct Settlement {
 };
 ORLU_JSON_FIELDS(Settlement, paid_amount, pay_status)
 
-[[nodiscard]] Result<std::vector<Lease>> listLeases(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Lease> getLease(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Lease> saveLease(db::Database& db, const std::string& params);
-[[nodiscard]] Status deleteLease(db::Database& db, const std::string& params);
-[[nodiscard]] Status terminateLease(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Created> generateLeaseBills(db::Database& db, const std::string& params);
+// ---- action parameters ----
+
+// The filter of the lease list.
+struct LeaseFilter {
+  std::int64_t warehouse_id = 0;
+  std::string status;
+  std::string keyword;
+};
+ORLU_ACTION_PARAMS(LeaseFilter, warehouse_id, status, keyword)
+
+// The filter of the bill list.
+struct BillFilter {
+  std::int64_t lease_id = 0;
+  std::int64_t warehouse_id = 0;
+  bool only_unpaid = false;
+};
+ORLU_ACTION_PARAMS(BillFilter, lease_id, warehouse_id, only_unpaid)
+
+// The lease whose bills are generated.
+struct LeaseBillsParams {
+  std::int64_t lease_id = 0;
+};
+ORLU_ACTION_PARAMS(LeaseBillsParams, lease_id)
+
+// A payment received on a bill.
+struct Receipt {
+  std::int64_t id = 0;
+  double amount = 0;
+  std::string pay_method;
+  std::string pay_date;
+  std::string remark;
+};
+ORLU_ACTION_PARAMS(Receipt, id, amount, pay_method, pay_date, remark)
+
+[[nodiscard]] Result<std::vector<Lease>> listLeases(db::Database& db, const LeaseFilter& p);
+[[nodiscard]] Result<Lease> getLease(db::Database& db, const IdParams& p);
+[[nodiscard]] Result<Lease> saveLease(db::Database& db, Lease lease);
+[[nodiscard]] Status deleteLease(db::Database& db, const IdParams& p);
+[[nodiscard]] Status terminateLease(db::Database& db, const IdParams& p);
+[[nodiscard]] Result<std::vector<LeaseBill>> listLeaseBills(db::Database& db, const BillFilter& p);
+[[nodiscard]] Result<Created> generateLeaseBills(db::Database& db, const LeaseBillsParams& p);
 // "已生成 3 期账单"
 std::string generated_bills_text(const Created& generated);
-[[nodiscard]] Result<Settlement> settleLeaseBill(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Settlement> settleLeaseBill(db::Database& db, Receipt receipt);
 
 }  // namespace orlu::industry::warehousing

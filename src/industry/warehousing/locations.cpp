@@ -90,16 +90,6 @@ Status refuse_own_subtree(db::Queryer& q, std::int64_t id, const std::string& pa
   return {};
 }
 
-struct IdParams {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(IdParams, id)
-
-struct WarehouseParams {
-  std::int64_t warehouse_id = 0;
-};
-ORLU_ACTION_PARAMS(WarehouseParams, warehouse_id)
-
 }  // namespace
 
 void to_json(Json& j, const Location& l) {
@@ -191,8 +181,7 @@ Status rewrite_subtree(db::Queryer& tx, std::int64_t id, const std::string& stor
 
 // ---- the tree ----
 
-Result<Json> listLocationTree(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<WarehouseParams>(params);
+Result<Json> listLocationTree(db::Database& db, const WarehouseParams& p) {
   std::string sql = "SELECT ";
   sql += kLocationColumns;
   sql += " FROM wh_location";
@@ -243,10 +232,7 @@ Result<Json> listLocationTree(db::Database& db, const std::string& params) {
   return list;
 }
 
-Result<Location> saveLocation(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<Location>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  Location node = std::move(*decoded);
+Result<Location> saveLocation(db::Database& db, Location node) {
   if (trim_space(node.name).empty()) return fail(ErrorKind::invalid_input, "名称不能为空");
   if (node.warehouse_id <= 0) return fail(ErrorKind::invalid_input, "请先选择所属仓库");
   if (node.node_type.empty()) node.node_type = "bin";
@@ -286,8 +272,7 @@ Result<Location> saveLocation(db::Database& db, const std::string& params) {
   return node;
 }
 
-Status deleteLocation(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Status deleteLocation(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     ORLU_RETURN_IF_ERROR(db::refuse_if_row(tx, "SELECT 1 FROM wh_location WHERE parent_id = ? LIMIT 1", {p.id},
@@ -297,79 +282,37 @@ Status deleteLocation(db::Database& db, const std::string& params) {
   });
 }
 
-namespace {
-
-struct MoveParams {
-  std::int64_t id = 0;
-  std::int64_t new_parent_id = 0;
-};
-ORLU_ACTION_PARAMS(MoveParams, id, new_parent_id)
-
-}  // namespace
-
-Status moveLocationNode(db::Database& db, const std::string& params) {
-  auto p = strict_params<MoveParams>(params);
-  if (!p) return std::unexpected(p.error());
-  if (p->id == 0) return fail(ErrorKind::invalid_input, kMissingId);
-  if (p->id == p->new_parent_id) return fail(ErrorKind::invalid_input, kMoveUnderItself);
+Status moveLocationNode(db::Database& db, const NodeMoveParams& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
+  if (p.id == p.new_parent_id) return fail(ErrorKind::invalid_input, kMoveUnderItself);
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
-    auto node = stored_node(tx, p->id);
+    auto node = stored_node(tx, p.id);
     if (!node) return std::unexpected(node.error());
     if (!*node) return fail(ErrorKind::not_found, "节点不存在");
     const std::string old_path = (*node)->path;
-    ORLU_RETURN_IF_ERROR(refuse_own_subtree(tx, p->id, old_path, p->new_parent_id));
-    auto parent = parentPathLevel(tx, p->new_parent_id);
+    ORLU_RETURN_IF_ERROR(refuse_own_subtree(tx, p.id, old_path, p.new_parent_id));
+    auto parent = parentPathLevel(tx, p.new_parent_id);
     if (!parent) return std::unexpected(parent.error());
-    const std::string new_path = parent->path + std::to_string(p->id) + "/";
+    const std::string new_path = parent->path + std::to_string(p.id) + "/";
     ORLU_RETURN_IF_ERROR(db::run(tx, "UPDATE wh_location SET parent_id = ?, path = ?, level = ? WHERE id = ?",
-                                 {p->new_parent_id, new_path, parent->level + 1, p->id}));
+                                 {p.new_parent_id, new_path, parent->level + 1, p.id}));
     // Every descendant follows, or the whole move is undone.
-    return rewrite_subtree(tx, p->id, old_path, new_path);
+    return rewrite_subtree(tx, p.id, old_path, new_path);
   });
 }
 
-namespace {
-
-struct StatusParams {
-  std::int64_t id = 0;
-  std::int64_t status = 0;
-};
-ORLU_ACTION_PARAMS(StatusParams, id, status)
-
-}  // namespace
-
-Status setLocationStatus(db::Database& db, const std::string& params) {
-  auto p = strict_params<StatusParams>(params);
-  if (!p) return std::unexpected(p.error());
-  if (p->id == 0) return fail(ErrorKind::invalid_input, kMissingId);
+Status setLocationStatus(db::Database& db, const NodeStatusParams& p) {
+  if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   // Only the node itself: its descendants keep their status.
-  return db::run(db, "UPDATE wh_location SET status = ? WHERE id = ?", {p->status != 0 ? 1 : 0, p->id});
+  return db::run(db, "UPDATE wh_location SET status = ? WHERE id = ?", {p.status != 0 ? 1 : 0, p.id});
 }
 
 // ---- the plan view ----
 
-namespace {
-
-struct LayoutItem {
-  std::int64_t id = 0;
-  double pos_x = 0;
-  double pos_y = 0;
-};
-ORLU_ACTION_PARAMS(LayoutItem, id, pos_x, pos_y)
-
-struct LayoutParams {
-  std::vector<LayoutItem> items;
-};
-ORLU_ACTION_PARAMS(LayoutParams, items)
-
-}  // namespace
-
-Status saveLocationLayout(db::Database& db, const std::string& params) {
-  auto p = strict_params<LayoutParams>(params);
-  if (!p) return std::unexpected(p.error());
-  if (p->items.empty()) return fail(ErrorKind::invalid_input, "没有需要保存的布局");
+Status saveLocationLayout(db::Database& db, const LayoutParams& p) {
+  if (p.items.empty()) return fail(ErrorKind::invalid_input, "没有需要保存的布局");
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
-    for (const auto& item : p->items) {
+    for (const auto& item : p.items) {
       ORLU_RETURN_IF_ERROR(
           db::run(tx, "UPDATE wh_location SET pos_x = ?, pos_y = ? WHERE id = ?", {item.pos_x, item.pos_y, item.id}));
     }
@@ -377,8 +320,7 @@ Status saveLocationLayout(db::Database& db, const std::string& params) {
   });
 }
 
-Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<WarehouseParams>(params);
+Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const WarehouseParams& p) {
   auto rows = db.Query(
       "SELECT id, warehouse_id, decor_type, label, pos_x, pos_y, rotation FROM wh_layout_decor "
       "WHERE warehouse_id = ? ORDER BY id",
@@ -393,31 +335,28 @@ Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const std::st
   return decors;
 }
 
-Result<LayoutDecor> saveLayoutDecor(db::Database& db, const std::string& params) {
-  auto decor = strict_params<LayoutDecor>(params);
-  if (!decor) return std::unexpected(decor.error());
-  if (decor->warehouse_id <= 0) return fail(ErrorKind::invalid_input, "缺少仓库 ID");
-  if (decor->decor_type.empty()) return fail(ErrorKind::invalid_input, "缺少元素类型");
-  if (decor->id != 0) {
+Result<LayoutDecor> saveLayoutDecor(db::Database& db, LayoutDecor decor) {
+  if (decor.warehouse_id <= 0) return fail(ErrorKind::invalid_input, "缺少仓库 ID");
+  if (decor.decor_type.empty()) return fail(ErrorKind::invalid_input, "缺少元素类型");
+  if (decor.id != 0) {
     // The warehouse of a decoration never changes.
     auto updated = db::run(db,
                            "UPDATE wh_layout_decor SET decor_type = ?, label = ?, pos_x = ?, pos_y = ?, rotation = ? "
                            "WHERE id = ?",
-                           {decor->decor_type, decor->label, decor->pos_x, decor->pos_y, decor->rotation, decor->id});
+                           {decor.decor_type, decor.label, decor.pos_x, decor.pos_y, decor.rotation, decor.id});
     if (!updated) return std::unexpected(updated.error());
   } else {
     auto inserted = db.Exec(
         "INSERT INTO wh_layout_decor (warehouse_id, decor_type, label, pos_x, pos_y, rotation) "
         "VALUES (?, ?, ?, ?, ?, ?)",
-        {decor->warehouse_id, decor->decor_type, decor->label, decor->pos_x, decor->pos_y, decor->rotation});
+        {decor.warehouse_id, decor.decor_type, decor.label, decor.pos_x, decor.pos_y, decor.rotation});
     if (!inserted) return std::unexpected(inserted.error());
-    decor->id = inserted->last_insert_id;
+    decor.id = inserted->last_insert_id;
   }
   return decor;
 }
 
-Status deleteLayoutDecor(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Status deleteLayoutDecor(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   return db::run(db, "DELETE FROM wh_layout_decor WHERE id = ?", {p.id});
 }

@@ -15,6 +15,7 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
+#include "industry/warehousing/common.h"
 
 namespace orlu::industry::warehousing {
 
@@ -99,18 +100,53 @@ struct PathLevel {
 // The level a path implies: the number of ids in it minus one.
 std::int64_t path_level(const std::string& path);
 
+// ---- action parameters ----
+
+// The warehouse of a tree or plan view (0: all, for the tree).
+struct WarehouseParams {
+  std::int64_t warehouse_id = 0;
+};
+ORLU_ACTION_PARAMS(WarehouseParams, warehouse_id)
+
+// A node and its new parent (0: a root).
+struct NodeMoveParams {
+  std::int64_t id = 0;
+  std::int64_t new_parent_id = 0;
+};
+ORLU_ACTION_PARAMS(NodeMoveParams, id, new_parent_id)
+
+// A node and its new status.
+struct NodeStatusParams {
+  std::int64_t id = 0;
+  std::int64_t status = 0;
+};
+ORLU_ACTION_PARAMS(NodeStatusParams, id, status)
+
+// A node's place on the plan view.
+struct LayoutItem {
+  std::int64_t id = 0;
+  double pos_x = 0;
+  double pos_y = 0;
+};
+ORLU_ACTION_PARAMS(LayoutItem, id, pos_x, pos_y)
+
+struct LayoutParams {
+  std::vector<LayoutItem> items;
+};
+ORLU_ACTION_PARAMS(LayoutParams, items)
+
 // The actions of the tree and the plan view.
 // The forest of a warehouse (or of all): a list of Location with their
 // children nested. The nesting is built as JSON from the bottom up, without
 // recursion, so that no depth of tree deepens the call stack.
-[[nodiscard]] Result<Json> listLocationTree(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Location> saveLocation(db::Database& db, const std::string& params);
-[[nodiscard]] Status deleteLocation(db::Database& db, const std::string& params);
-[[nodiscard]] Status moveLocationNode(db::Database& db, const std::string& params);
-[[nodiscard]] Status setLocationStatus(db::Database& db, const std::string& params);
-[[nodiscard]] Status saveLocationLayout(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const std::string& params);
-[[nodiscard]] Result<LayoutDecor> saveLayoutDecor(db::Database& db, const std::string& params);
-[[nodiscard]] Status deleteLayoutDecor(db::Database& db, const std::string& params);
+[[nodiscard]] Result<Json> listLocationTree(db::Database& db, const WarehouseParams& p);
+[[nodiscard]] Result<Location> saveLocation(db::Database& db, Location node);
+[[nodiscard]] Status deleteLocation(db::Database& db, const IdParams& p);
+[[nodiscard]] Status moveLocationNode(db::Database& db, const NodeMoveParams& p);
+[[nodiscard]] Status setLocationStatus(db::Database& db, const NodeStatusParams& p);
+[[nodiscard]] Status saveLocationLayout(db::Database& db, const LayoutParams& p);
+[[nodiscard]] Result<std::vector<LayoutDecor>> listLayoutDecor(db::Database& db, const WarehouseParams& p);
+[[nodiscard]] Result<LayoutDecor> saveLayoutDecor(db::Database& db, LayoutDecor decor);
+[[nodiscard]] Status deleteLayoutDecor(db::Database& db, const IdParams& p);
 
 }  // namespace orlu::industry::warehousing

@@ -63,38 +63,6 @@ class Conditions : public SqlConditions {
   }
 };
 
-struct StockFilter {
-  std::int64_t warehouse_id = 0;
-  std::int64_t location_id = 0;
-  std::int64_t product_id = 0;
-  std::string keyword;
-};
-ORLU_ACTION_PARAMS(StockFilter, warehouse_id, location_id, product_id, keyword)
-
-struct BatchFilter {
-  std::int64_t warehouse_id = 0;
-  std::string keyword;
-};
-ORLU_ACTION_PARAMS(BatchFilter, warehouse_id, keyword)
-
-struct ExpiryFilter {
-  std::int64_t warehouse_id = 0;
-  std::int64_t days = 0;
-};
-ORLU_ACTION_PARAMS(ExpiryFilter, warehouse_id, days)
-
-struct MoveFilter {
-  std::int64_t warehouse_id = 0;
-  std::string move_type;
-  std::optional<std::int64_t> status;  // absent or null: any status
-};
-ORLU_ACTION_PARAMS(MoveFilter, warehouse_id, move_type, status)
-
-struct IdParams {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(IdParams, id)
-
 // The stored header of a move: its status and number, or none.
 struct StoredMove {
   std::int64_t warehouse_id = 0;
@@ -250,8 +218,7 @@ std::vector<MoveItem> queryMoveItems(db::Queryer& q, std::int64_t move_id) {
 
 // ---- location stock ----
 
-Result<std::vector<LocationStock>> listLocationStock(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<StockFilter>(params);
+Result<std::vector<LocationStock>> listLocationStock(db::Database& db, const StockFilter& p) {
   Conditions where;
   if (p.warehouse_id > 0) where.add("s.warehouse_id = ?", p.warehouse_id);
   if (p.location_id > 0) where.add("s.location_id = ?", p.location_id);
@@ -265,8 +232,7 @@ Result<std::vector<LocationStock>> listLocationStock(db::Database& db, const std
   return scanLocationStock(*rows);
 }
 
-Result<std::vector<Batch>> listBatches(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<BatchFilter>(params);
+Result<std::vector<Batch>> listBatches(db::Database& db, const BatchFilter& p) {
   Conditions where;
   where.add("s.batch_no <> ''");
   if (p.warehouse_id > 0) where.add("s.warehouse_id = ?", p.warehouse_id);
@@ -293,8 +259,7 @@ void to_json(Json& j, const ExpiringStock& e) {
   j = Json{{"today", e.today}, {"limit", e.limit}, {"list", json_list(e.list)}};
 }
 
-Result<ExpiringStock> expiring_stock(db::Queryer& db, const std::string& params) {
-  const auto p = lenient_params<ExpiryFilter>(params);
+Result<ExpiringStock> expiring_stock(db::Queryer& db, const ExpiryFilter& p) {
   const std::int64_t days = p.days > 0 ? p.days : kDefaultExpiryDays;
   const std::string today = local_today();
   // A limit beyond the last four-digit year reaches every date.
@@ -317,14 +282,11 @@ Result<ExpiringStock> expiring_stock(db::Queryer& db, const std::string& params)
   return ExpiringStock{today, limit, scanLocationStock(*rows)};
 }
 
-Result<ExpiringStock> listExpiringSoon(db::Database& db, const std::string& params) {
-  return expiring_stock(db, params);
-}
+Result<ExpiringStock> listExpiringSoon(db::Database& db, const ExpiryFilter& p) { return expiring_stock(db, p); }
 
 // ---- moves ----
 
-Result<std::vector<Move>> listMoves(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<MoveFilter>(params);
+Result<std::vector<Move>> listMoves(db::Database& db, const MoveFilter& p) {
   Conditions where;
   if (p.warehouse_id > 0) where.add("warehouse_id = ?", p.warehouse_id);
   if (!p.move_type.empty()) where.add("move_type = ?", p.move_type);
@@ -342,8 +304,7 @@ Result<std::vector<Move>> listMoves(db::Database& db, const std::string& params)
   return moves;
 }
 
-Result<Move> getMove(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Result<Move> getMove(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   std::string sql = "SELECT ";
   sql += kMoveColumns;
@@ -356,10 +317,7 @@ Result<Move> getMove(db::Database& db, const std::string& params) {
   return move;
 }
 
-Result<Move> saveMove(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<Move>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  Move move = std::move(*decoded);
+Result<Move> saveMove(db::Database& db, Move move) {
   if (move.move_type.empty()) move.move_type = "relocate";
   if (move.move_date.empty()) move.move_date = local_today();
   if (move.items.empty()) return fail(ErrorKind::invalid_input, "请至少添加一条明细");
@@ -407,8 +365,7 @@ Result<Move> saveMove(db::Database& db, const std::string& params) {
   return move;
 }
 
-Status confirmMove(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Status confirmMove(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   // The status and the lines are read inside the transaction, and the status
   // changes only from a draft: of two confirmations, one applies the lines.
@@ -432,8 +389,7 @@ Status confirmMove(db::Database& db, const std::string& params) {
   });
 }
 
-Status deleteMove(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Status deleteMove(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, kMissingId);
   return db::in_transaction(db, [&](db::Tx& tx) -> Status {
     auto stored = stored_move(tx, p.id);

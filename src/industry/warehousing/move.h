@@ -14,6 +14,7 @@
 // source cell and adds it to its target cell; a cell id of 0 or below on
 // either side means outside the location tree.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "base/json.h"
 #include "db/database.h"
 #include "industry/action_params.h"
+#include "industry/warehousing/common.h"
 
 namespace orlu::industry::warehousing {
 
@@ -123,9 +125,42 @@ std::vector<LocationStock> scanLocationStock(const std::vector<db::Row>& rows);
 // cannot be read.
 std::vector<MoveItem> queryMoveItems(db::Queryer& q, std::int64_t move_id);
 
+// ---- action parameters ----
+
+// The filter of the location stock list.
+struct StockFilter {
+  std::int64_t warehouse_id = 0;
+  std::int64_t location_id = 0;
+  std::int64_t product_id = 0;
+  std::string keyword;
+};
+ORLU_ACTION_PARAMS(StockFilter, warehouse_id, location_id, product_id, keyword)
+
+// The filter of the batch list.
+struct BatchFilter {
+  std::int64_t warehouse_id = 0;
+  std::string keyword;
+};
+ORLU_ACTION_PARAMS(BatchFilter, warehouse_id, keyword)
+
+// The stock expiring within `days` (30 when 0 or below) of a warehouse (0: all).
+struct ExpiryFilter {
+  std::int64_t warehouse_id = 0;
+  std::int64_t days = 0;
+};
+ORLU_ACTION_PARAMS(ExpiryFilter, warehouse_id, days)
+
+// The filter of the move list.
+struct MoveFilter {
+  std::int64_t warehouse_id = 0;
+  std::string move_type;
+  std::optional<std::int64_t> status;  // absent or null: any status
+};
+ORLU_ACTION_PARAMS(MoveFilter, warehouse_id, move_type, status)
+
 // The actions of location stock and moves.
-[[nodiscard]] Result<std::vector<LocationStock>> listLocationStock(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<Batch>> listBatches(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<LocationStock>> listLocationStock(db::Database& db, const StockFilter& p);
+[[nodiscard]] Result<std::vector<Batch>> listBatches(db::Database& db, const BatchFilter& p);
 // The stock whose expiry date falls within the days asked (30 by default)
 // of today: {today, limit, list}.
 struct ExpiringStock {
@@ -134,12 +169,12 @@ struct ExpiringStock {
   std::vector<LocationStock> list;
 };
 void to_json(Json& j, const ExpiringStock& e);
-[[nodiscard]] Result<ExpiringStock> expiring_stock(db::Queryer& q, const std::string& params);
-[[nodiscard]] Result<ExpiringStock> listExpiringSoon(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<Move>> listMoves(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Move> getMove(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Move> saveMove(db::Database& db, const std::string& params);
-[[nodiscard]] Status confirmMove(db::Database& db, const std::string& params);
-[[nodiscard]] Status deleteMove(db::Database& db, const std::string& params);
+[[nodiscard]] Result<ExpiringStock> expiring_stock(db::Queryer& q, const ExpiryFilter& p);
+[[nodiscard]] Result<ExpiringStock> listExpiringSoon(db::Database& db, const ExpiryFilter& p);
+[[nodiscard]] Result<std::vector<Move>> listMoves(db::Database& db, const MoveFilter& p);
+[[nodiscard]] Result<Move> getMove(db::Database& db, const IdParams& p);
+[[nodiscard]] Result<Move> saveMove(db::Database& db, Move move);
+[[nodiscard]] Status confirmMove(db::Database& db, const IdParams& p);
+[[nodiscard]] Status deleteMove(db::Database& db, const IdParams& p);
 
 }  // namespace orlu::industry::warehousing

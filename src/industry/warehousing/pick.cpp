@@ -20,31 +20,6 @@ constexpr const char* kPickClosed = "拣货单已完成/已取消";
 
 constexpr TaskKind kPickKind{"wh_pick", "wh_pick_item", "pick_id", "pick_no", "picker", "拣货单不存在"};
 
-struct IdParams {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(IdParams, id)
-
-struct ListParams {
-  std::string status;
-  std::string keyword;
-};
-ORLU_ACTION_PARAMS(ListParams, status, keyword)
-
-struct ConfirmParams {
-  std::int64_t item_id = 0;
-  double picked_qty = 0;
-  std::string picker;
-  std::string short_reason;
-};
-ORLU_ACTION_PARAMS(ConfirmParams, item_id, picked_qty, picker, short_reason)
-
-struct CompleteParams {
-  std::int64_t id = 0;
-  std::string picker;
-};
-ORLU_ACTION_PARAMS(CompleteParams, id, picker)
-
 // What a source type reads: its tables and the words of its messages.
 struct SourceKind {
   std::string_view header;
@@ -155,10 +130,7 @@ Status deductLocationStock(db::Queryer& tx, std::int64_t product_id, std::int64_
 
 // ---- actions ----
 
-Result<CreatedPick> createPick(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<CreateTaskParams>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  auto p = std::move(*decoded);
+Result<CreatedPick> createPick(db::Database& db, CreateTaskParams p) {
   if (p.source_type.empty()) p.source_type = "manual";
   if (p.items.empty() && p.source_type != "manual") {
     auto source = loadSourceItems(db, p.source_type, p.source_id, p.source_no);
@@ -206,19 +178,13 @@ Result<CreatedPick> createPick(db::Database& db, const std::string& params) {
 
 std::string created_pick_text(const CreatedPick& pick) { return "拣货单已生成: " + pick.pick_no; }
 
-Result<TaskList> listPicks(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<ListParams>(params);
+Result<TaskList> listPicks(db::Database& db, const TaskFilter& p) {
   return list_tasks(db, kPickKind, p.status, p.keyword);
 }
 
-Result<Pick> getPick(db::Database& db, const std::string& params) {
-  return get_task(db, kPickKind, lenient_params<IdParams>(params).id, queryPickItems);
-}
+Result<Pick> getPick(db::Database& db, const IdParams& p) { return get_task(db, kPickKind, p.id, queryPickItems); }
 
-Status confirmPickItem(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<ConfirmParams>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  const auto& p = *decoded;
+Status confirmPickItem(db::Database& db, const PickConfirmation& p) {
   if (p.item_id == 0) return fail(ErrorKind::invalid_input, "缺少明细 ID");
   if (p.picked_qty < 0) return fail(ErrorKind::invalid_input, "实拣数量不能为负");
   auto line = db.QueryRow("SELECT pick_id, COALESCE(quantity, 0) FROM wh_pick_item WHERE id = ?", {p.item_id});
@@ -243,8 +209,7 @@ Status confirmPickItem(db::Database& db, const std::string& params) {
   return {};
 }
 
-Status completePick(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<CompleteParams>(params);
+Status completePick(db::Database& db, const PickCompletion& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   std::int64_t source_id = 0;
   bool from_processing = false;
@@ -289,8 +254,8 @@ Status completePick(db::Database& db, const std::string& params) {
   return {};
 }
 
-Status cancelPick(db::Database& db, const std::string& params) {
-  return cancel_task(db, kPickKind, lenient_params<IdParams>(params).id, "仅未完成的拣货单可取消");
+Status cancelPick(db::Database& db, const IdParams& p) {
+  return cancel_task(db, kPickKind, p.id, "仅未完成的拣货单可取消");
 }
 
 }  // namespace orlu::industry::warehousing

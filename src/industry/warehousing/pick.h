@@ -72,14 +72,32 @@ std::vector<PickItem> queryPickItems(db::Queryer& q, std::int64_t pick_id);
 [[nodiscard]] Status deductLocationStock(db::Queryer& tx, std::int64_t product_id, std::int64_t sku_id,
                                          std::int64_t location_id, double quantity);
 
+// ---- action parameters ----
+
+// The confirmation of one line: the quantity picked, and why when short.
+struct PickConfirmation {
+  std::int64_t item_id = 0;
+  double picked_qty = 0;
+  std::string picker;
+  std::string short_reason;
+};
+ORLU_ACTION_PARAMS(PickConfirmation, item_id, picked_qty, picker, short_reason)
+
+// The completion of a pick list and who picked it.
+struct PickCompletion {
+  std::int64_t id = 0;
+  std::string picker;
+};
+ORLU_ACTION_PARAMS(PickCompletion, id, picker)
+
 // The actions of pick lists.
-[[nodiscard]] Result<CreatedPick> createPick(db::Database& db, const std::string& params);
+[[nodiscard]] Result<CreatedPick> createPick(db::Database& db, CreateTaskParams p);
 // "拣货单已生成: PL…"
 std::string created_pick_text(const CreatedPick& pick);
-[[nodiscard]] Result<TaskList> listPicks(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Pick> getPick(db::Database& db, const std::string& params);
-[[nodiscard]] Status confirmPickItem(db::Database& db, const std::string& params);
-[[nodiscard]] Status completePick(db::Database& db, const std::string& params);
-[[nodiscard]] Status cancelPick(db::Database& db, const std::string& params);
+[[nodiscard]] Result<TaskList> listPicks(db::Database& db, const TaskFilter& p);
+[[nodiscard]] Result<Pick> getPick(db::Database& db, const IdParams& p);
+[[nodiscard]] Status confirmPickItem(db::Database& db, const PickConfirmation& p);
+[[nodiscard]] Status completePick(db::Database& db, const PickCompletion& p);
+[[nodiscard]] Status cancelPick(db::Database& db, const IdParams& p);
 
 }  // namespace orlu::industry::warehousing

@@ -34,54 +34,6 @@ constexpr std::string_view kBoundBoxParents =
     "SELECT b.parent_id FROM wh_location b WHERE b.node_type = 'box' AND (b.bound_product_id = ?1 "
     "OR b.bound_sku_id IN (SELECT k.id FROM product_sku k WHERE k.product_id = ?1 AND k.id > 0))";
 
-struct IdParams {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(IdParams, id)
-
-struct ListParams {
-  std::string status;
-  std::string keyword;
-};
-ORLU_ACTION_PARAMS(ListParams, status, keyword)
-
-struct RecommendParams {
-  std::int64_t warehouse_id = 0;
-  std::int64_t product_id = 0;
-  std::int64_t limit = 0;
-};
-ORLU_ACTION_PARAMS(RecommendParams, warehouse_id, product_id, limit)
-
-struct ConfirmParams {
-  std::int64_t item_id = 0;
-  std::int64_t location_id = 0;
-  double put_qty = 0;
-  std::string operator_name;
-  bool bind = false;
-};
-void read_action_params(const Json& j, ConfirmParams& p, ParamReader& reader) {
-  reader.field(j, "item_id", p.item_id);
-  reader.field(j, "location_id", p.location_id);
-  reader.field(j, "put_qty", p.put_qty);
-  reader.field(j, "operator", p.operator_name);
-  reader.field(j, "bind", p.bind);
-}
-
-struct CompleteParams {
-  std::int64_t id = 0;
-  std::string operator_name;
-};
-void read_action_params(const Json& j, CompleteParams& p, ParamReader& reader) {
-  reader.field(j, "id", p.id);
-  reader.field(j, "operator", p.operator_name);
-}
-
-struct LabelParams {
-  std::int64_t putaway_id = 0;
-  std::vector<std::int64_t> location_ids;
-};
-ORLU_ACTION_PARAMS(LabelParams, putaway_id, location_ids)
-
 Result<std::vector<PutawayItem>> read_putaway_items(db::Queryer& q, std::int64_t putaway_id) {
   auto rows = task_line_rows(q, kPutawayKind,
                              "i.id, i.putaway_id, i.product_id, COALESCE(i.sku_id, 0), COALESCE(i.location_id, 0), "
@@ -229,10 +181,7 @@ std::vector<PutawayItem> queryPutawayItems(db::Queryer& q, std::int64_t putaway_
 
 // ---- actions ----
 
-Result<CreatedPutaway> createPutaway(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<CreateTaskParams>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  auto p = std::move(*decoded);
+Result<CreatedPutaway> createPutaway(db::Database& db, CreateTaskParams p) {
   if (p.source_type.empty()) p.source_type = "manual";
   if (p.items.empty() && p.source_type == "purchase") {
     auto source = loadPurchaseItems(db, p.source_id, p.source_no);
@@ -289,27 +238,22 @@ Result<CreatedPutaway> createPutaway(db::Database& db, const std::string& params
 
 std::string created_putaway_text(const CreatedPutaway& task) { return "上架任务已生成: " + task.putaway_no; }
 
-Result<std::optional<std::vector<BoxRec>>> recommendBox(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<RecommendParams>(params);
+Result<std::optional<std::vector<BoxRec>>> recommendBox(db::Database& db, const RecommendParams& p) {
   if (p.product_id == 0) return fail(ErrorKind::invalid_input, "缺少 product_id");
   auto boxes = recommendEmptyBoxes(db, p.warehouse_id, p.product_id, p.limit);
   if (boxes.empty()) return std::nullopt;
   return std::optional(std::move(boxes));
 }
 
-Result<TaskList> listPutaways(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<ListParams>(params);
+Result<TaskList> listPutaways(db::Database& db, const TaskFilter& p) {
   return list_tasks(db, kPutawayKind, p.status, p.keyword);
 }
 
-Result<Putaway> getPutaway(db::Database& db, const std::string& params) {
-  return get_task(db, kPutawayKind, lenient_params<IdParams>(params).id, queryPutawayItems);
+Result<Putaway> getPutaway(db::Database& db, const IdParams& p) {
+  return get_task(db, kPutawayKind, p.id, queryPutawayItems);
 }
 
-Status confirmPutawayItem(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<ConfirmParams>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  const auto& p = *decoded;
+Status confirmPutawayItem(db::Database& db, const PutawayConfirmation& p) {
   if (p.item_id == 0) return fail(ErrorKind::invalid_input, "缺少明细 ID");
   if (!(p.put_qty > 0)) return fail(ErrorKind::invalid_input, "实上数量须大于 0");
   // The task's status, the binding and the line are read and written in one
@@ -335,8 +279,7 @@ Status confirmPutawayItem(db::Database& db, const std::string& params) {
   });
 }
 
-Status completePutaway(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<CompleteParams>(params);
+Status completePutaway(db::Database& db, const PutawayCompletion& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   // The status and the lines are read inside the transaction, and the task
   // is marked done only from pending: of two completions, one books.
@@ -372,12 +315,11 @@ Status completePutaway(db::Database& db, const std::string& params) {
   });
 }
 
-Status cancelPutaway(db::Database& db, const std::string& params) {
-  return cancel_task(db, kPutawayKind, lenient_params<IdParams>(params).id, "仅未完成的上架任务可取消");
+Status cancelPutaway(db::Database& db, const IdParams& p) {
+  return cancel_task(db, kPutawayKind, p.id, "仅未完成的上架任务可取消");
 }
 
-Result<std::vector<BoxLabel>> getBoxLabels(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<LabelParams>(params);
+Result<std::vector<BoxLabel>> getBoxLabels(db::Database& db, const LabelParams& p) {
   std::vector<std::int64_t> ids = p.location_ids;
   if (p.putaway_id > 0) {
     auto rows = db.Query(

@@ -92,17 +92,61 @@ std::vector<BoxRec> recommendEmptyBoxes(db::Queryer& q, std::int64_t warehouse_i
 // cannot be read.
 std::vector<PutawayItem> queryPutawayItems(db::Queryer& q, std::int64_t putaway_id);
 
+// ---- action parameters ----
+
+// The empty boxes recommended for a product in a warehouse, at most `limit`.
+struct RecommendParams {
+  std::int64_t warehouse_id = 0;
+  std::int64_t product_id = 0;
+  std::int64_t limit = 0;
+};
+ORLU_ACTION_PARAMS(RecommendParams, warehouse_id, product_id, limit)
+
+// The confirmation of one line: where it went and how much; `bind` also
+// binds the cell to the line's product. The operator arrives as "operator".
+struct PutawayConfirmation {
+  std::int64_t item_id = 0;
+  std::int64_t location_id = 0;
+  double put_qty = 0;
+  std::string operator_name;
+  bool bind = false;
+};
+inline void read_action_params(const Json& j, PutawayConfirmation& p, ParamReader& reader) {
+  reader.field(j, "item_id", p.item_id);
+  reader.field(j, "location_id", p.location_id);
+  reader.field(j, "put_qty", p.put_qty);
+  reader.field(j, "operator", p.operator_name);
+  reader.field(j, "bind", p.bind);
+}
+
+// The completion of a task; the operator arrives as "operator".
+struct PutawayCompletion {
+  std::int64_t id = 0;
+  std::string operator_name;
+};
+inline void read_action_params(const Json& j, PutawayCompletion& p, ParamReader& reader) {
+  reader.field(j, "id", p.id);
+  reader.field(j, "operator", p.operator_name);
+}
+
+// The box labels of the cells given and of a task's lines.
+struct LabelParams {
+  std::int64_t putaway_id = 0;
+  std::vector<std::int64_t> location_ids;
+};
+ORLU_ACTION_PARAMS(LabelParams, putaway_id, location_ids)
+
 // The actions of putaway tasks.
-[[nodiscard]] Result<CreatedPutaway> createPutaway(db::Database& db, const std::string& params);
+[[nodiscard]] Result<CreatedPutaway> createPutaway(db::Database& db, CreateTaskParams p);
 // "上架任务已生成: PA…"
 std::string created_putaway_text(const CreatedPutaway& task);
 // The recommended boxes; none (and no data in the answer) when no box is free.
-[[nodiscard]] Result<std::optional<std::vector<BoxRec>>> recommendBox(db::Database& db, const std::string& params);
-[[nodiscard]] Result<TaskList> listPutaways(db::Database& db, const std::string& params);
-[[nodiscard]] Result<Putaway> getPutaway(db::Database& db, const std::string& params);
-[[nodiscard]] Status confirmPutawayItem(db::Database& db, const std::string& params);
-[[nodiscard]] Status completePutaway(db::Database& db, const std::string& params);
-[[nodiscard]] Status cancelPutaway(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<BoxLabel>> getBoxLabels(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::optional<std::vector<BoxRec>>> recommendBox(db::Database& db, const RecommendParams& p);
+[[nodiscard]] Result<TaskList> listPutaways(db::Database& db, const TaskFilter& p);
+[[nodiscard]] Result<Putaway> getPutaway(db::Database& db, const IdParams& p);
+[[nodiscard]] Status confirmPutawayItem(db::Database& db, const PutawayConfirmation& p);
+[[nodiscard]] Status completePutaway(db::Database& db, const PutawayCompletion& p);
+[[nodiscard]] Status cancelPutaway(db::Database& db, const IdParams& p);
+[[nodiscard]] Result<std::vector<BoxLabel>> getBoxLabels(db::Database& db, const LabelParams& p);
 
 }  // namespace orlu::industry::warehousing

@@ -15,14 +15,6 @@ namespace orlu::industry::warehousing {
 
 namespace {
 
-struct ReportReq {
-  std::int64_t warehouse_id = 0;
-  std::int64_t days = 0;
-  std::string start_date;
-  std::string end_date;
-};
-ORLU_ACTION_PARAMS(ReportReq, warehouse_id, days, start_date, end_date)
-
 // The most abnormal readings the overview counts.
 constexpr std::int64_t kTempAlertLimit = 1000;
 
@@ -62,8 +54,7 @@ void add_reading_window(SqlConditions& where, const ReportReq& p) {
 
 }  // namespace
 
-Result<WarehouseOverview> warehouseOverview(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<ReportReq>(params);
+Result<WarehouseOverview> warehouseOverview(db::Database& db, const ReportReq& p) {
   WarehouseOverview out;
 
   SqlConditions stock;
@@ -76,7 +67,7 @@ Result<WarehouseOverview> warehouseOverview(db::Database& db, const std::string&
     out.total_qty = (*row)->get_double(1);
   }
 
-  if (auto soon = expiring_stock(db, params)) out.expiring_count = std::ssize(soon->list);
+  if (auto soon = expiring_stock(db, ExpiryFilter{p.warehouse_id, p.days})) out.expiring_count = std::ssize(soon->list);
   if (auto logs = temp_logs(db, p.warehouse_id, 0, true, kTempAlertLimit)) out.temp_alert_count = std::ssize(*logs);
 
   SqlConditions leases;
@@ -99,8 +90,7 @@ Result<WarehouseOverview> warehouseOverview(db::Database& db, const std::string&
   return out;
 }
 
-Result<std::vector<StockTurnoverRow>> stockTurnover(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<ReportReq>(params);
+Result<std::vector<StockTurnoverRow>> stockTurnover(db::Database& db, const ReportReq& p) {
   SqlConditions where;
   where.add("m.status = 1");
   if (p.warehouse_id > 0) where.add("m.warehouse_id = ?", p.warehouse_id);
@@ -122,8 +112,7 @@ Result<std::vector<StockTurnoverRow>> stockTurnover(db::Database& db, const std:
   return list;
 }
 
-Result<std::vector<TempComplianceRow>> tempCompliance(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<ReportReq>(params);
+Result<std::vector<TempComplianceRow>> tempCompliance(db::Database& db, const ReportReq& p) {
   SqlConditions where;
   if (p.warehouse_id > 0) where.add("t.warehouse_id = ?", p.warehouse_id);
   add_reading_window(where, p);
@@ -145,8 +134,7 @@ Result<std::vector<TempComplianceRow>> tempCompliance(db::Database& db, const st
   return list;
 }
 
-Result<std::vector<LeaseRevenueRow>> leaseRevenue(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<ReportReq>(params);
+Result<std::vector<LeaseRevenueRow>> leaseRevenue(db::Database& db, const ReportReq& p) {
   SqlConditions where;
   add_bill_warehouse(where, p.warehouse_id);
   add_window(where, "b.period_start", p);

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
+#include "industry/action_params.h"
 
 namespace orlu::industry::warehousing {
 
@@ -59,13 +60,25 @@ struct LeaseRevenueRow {
 };
 ORLU_JSON_FIELDS(LeaseRevenueRow, month, amount, paid, unpaid)
 
+// ---- action parameters ----
+
+// The filter of the reports: a warehouse (0: all), the expiry horizon in days
+// and a date range.
+struct ReportReq {
+  std::int64_t warehouse_id = 0;
+  std::int64_t days = 0;
+  std::string start_date;
+  std::string end_date;
+};
+ORLU_ACTION_PARAMS(ReportReq, warehouse_id, days, start_date, end_date)
+
 // Never fails: a figure whose query fails is 0.
-[[nodiscard]] Result<WarehouseOverview> warehouseOverview(db::Database& db, const std::string& params);
+[[nodiscard]] Result<WarehouseOverview> warehouseOverview(db::Database& db, const ReportReq& p);
 // Confirmed moves only, dated within the window (both bounds inclusive).
-[[nodiscard]] Result<std::vector<StockTurnoverRow>> stockTurnover(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<StockTurnoverRow>> stockTurnover(db::Database& db, const ReportReq& p);
 // Readings whose recording date (the first ten characters) lies in the window.
-[[nodiscard]] Result<std::vector<TempComplianceRow>> tempCompliance(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<TempComplianceRow>> tempCompliance(db::Database& db, const ReportReq& p);
 // Bills grouped by the month of their period start.
-[[nodiscard]] Result<std::vector<LeaseRevenueRow>> leaseRevenue(db::Database& db, const std::string& params);
+[[nodiscard]] Result<std::vector<LeaseRevenueRow>> leaseRevenue(db::Database& db, const ReportReq& p);
 
 }  // namespace orlu::industry::warehousing

@@ -27,6 +27,13 @@ struct SourceItem {
 };
 ORLU_ACTION_PARAMS(SourceItem, product_id, sku_id, quantity)
 
+// The filter of a task list: its status and a keyword.
+struct TaskFilter {
+  std::string status;
+  std::string keyword;
+};
+ORLU_ACTION_PARAMS(TaskFilter, status, keyword)
+
 // The parameters that create a pick list or a putaway task.
 struct CreateTaskParams {
   std::int64_t warehouse_id = 0;

@@ -16,47 +16,6 @@ constexpr std::int64_t kDefaultLogLimit = 200;
 constexpr std::int64_t kDefaultAlertLimit = 100;
 constexpr std::int64_t kAlertCenterLimit = 100;
 
-struct DeviceFilter {
-  std::int64_t warehouse_id = 0;
-};
-ORLU_ACTION_PARAMS(DeviceFilter, warehouse_id)
-
-struct IdParams {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(IdParams, id)
-
-struct ReadingInput {
-  std::int64_t location_id = 0;
-  std::int64_t device_id = 0;
-  std::string recorded_at;
-  std::optional<double> temperature;  // absent or null: not measured
-  std::optional<double> humidity;
-  std::string source;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(ReadingInput, location_id, device_id, recorded_at, temperature, humidity, source, remark)
-
-struct ReadingBatch {
-  std::int64_t warehouse_id = 0;
-  std::vector<ReadingInput> readings;
-};
-ORLU_ACTION_PARAMS(ReadingBatch, warehouse_id, readings)
-
-struct LogFilter {
-  std::int64_t warehouse_id = 0;
-  std::int64_t location_id = 0;
-  bool only_abnormal = false;
-  std::int64_t limit = 0;
-};
-ORLU_ACTION_PARAMS(LogFilter, warehouse_id, location_id, only_abnormal, limit)
-
-struct AlertFilter {
-  std::int64_t warehouse_id = 0;
-  std::int64_t limit = 0;
-};
-ORLU_ACTION_PARAMS(AlertFilter, warehouse_id, limit)
-
 // Whether `value` lies outside [min, max], judged only when min < max.
 bool outside(double min, double max, std::optional<double> value) {
   return value && min < max && (*value < min || *value > max);
@@ -143,10 +102,7 @@ Result<std::vector<TempLog>> temp_logs(db::Queryer& q, std::int64_t warehouse_id
   return scanTempLogs(*rows);
 }
 
-Result<IngestedReadings> ingestTempBatch(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<ReadingBatch>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  const ReadingBatch& batch = *decoded;
+Result<IngestedReadings> ingestTempBatch(db::Database& db, const ReadingBatch& batch) {
   if (batch.readings.empty()) return fail(ErrorKind::invalid_input, "无读数数据");
   std::int64_t abnormal_count = 0;
   // All or nothing: a reading without a location or one the database refuses
@@ -171,20 +127,17 @@ Result<IngestedReadings> ingestTempBatch(db::Database& db, const std::string& pa
   return IngestedReadings{batch.readings.size(), abnormal_count};
 }
 
-Result<std::vector<TempLog>> listTempLogs(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<LogFilter>(params);
+Result<std::vector<TempLog>> listTempLogs(db::Database& db, const LogFilter& p) {
   return temp_logs(db, p.warehouse_id, p.location_id, p.only_abnormal, p.limit > 0 ? p.limit : kDefaultLogLimit);
 }
 
-Result<std::vector<TempLog>> listTempAlerts(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<AlertFilter>(params);
+Result<std::vector<TempLog>> listTempAlerts(db::Database& db, const AlertFilter& p) {
   return temp_logs(db, p.warehouse_id, 0, true, p.limit > 0 ? p.limit : kDefaultAlertLimit);
 }
 
-Result<AlertCenter> listAlertCenter(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<AlertFilter>(params);
+Result<AlertCenter> listAlertCenter(db::Database& db, const AlertFilter& p) {
   AlertCenter center{local_today(), std::nullopt, 0, std::nullopt, 0};
-  if (auto soon = expiring_stock(db, params)) {
+  if (auto soon = expiring_stock(db, ExpiryFilter{p.warehouse_id, p.days})) {
     center.expiring_count = soon->list.size();
     center.expiring = std::move(soon->list);
   }
@@ -197,8 +150,7 @@ Result<AlertCenter> listAlertCenter(db::Database& db, const std::string& params)
 
 // ---- sources ----
 
-Result<std::vector<TempDevice>> listTempDevices(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<DeviceFilter>(params);
+Result<std::vector<TempDevice>> listTempDevices(db::Database& db, const DeviceFilter& p) {
   std::string sql =
       "SELECT d.id, d.warehouse_id, d.location_id, COALESCE(l.name, ''), d.name, COALESCE(d.provider, ''), "
       "COALESCE(d.endpoint, ''), COALESCE(d.api_key_ref, ''), COALESCE(d.pull_interval_sec, 0), "
@@ -219,10 +171,7 @@ Result<std::vector<TempDevice>> listTempDevices(db::Database& db, const std::str
   return devices;
 }
 
-Result<TempDevice> saveTempDevice(db::Database& db, const std::string& params) {
-  auto decoded = strict_params<TempDevice>(params);
-  if (!decoded) return std::unexpected(decoded.error());
-  TempDevice device = std::move(*decoded);
+Result<TempDevice> saveTempDevice(db::Database& db, TempDevice device) {
   if (trim_space(device.name).empty()) return fail(ErrorKind::invalid_input, "名称不能为空");
   if (device.provider.empty()) device.provider = "manual";
   const db::Params values{device.warehouse_id,      device.location_id, device.name,
@@ -247,8 +196,7 @@ Result<TempDevice> saveTempDevice(db::Database& db, const std::string& params) {
   return device;
 }
 
-Status deleteTempDevice(db::Database& db, const std::string& params) {
-  const auto p = lenient_params<IdParams>(params);
+Status deleteTempDevice(db::Database& db, const IdParams& p) {
   if (p.id == 0) return fail(ErrorKind::invalid_input, "缺少 ID");
   // Readings keep the device id they were delivered with.
   return db::run(db, "DELETE FROM wh_temp_device WHERE id = ?", {p.id});

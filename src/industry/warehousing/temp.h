@@ -112,12 +112,56 @@ struct AlertCenter {
 };
 ORLU_JSON_FIELDS(AlertCenter, today, expiring, expiring_count, temp_alerts, temp_count)
 
-[[nodiscard]] Result<std::vector<TempDevice>> listTempDevices(db::Database& db, const std::string& params);
-[[nodiscard]] Result<TempDevice> saveTempDevice(db::Database& db, const std::string& params);
-[[nodiscard]] Status deleteTempDevice(db::Database& db, const std::string& params);
-[[nodiscard]] Result<IngestedReadings> ingestTempBatch(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<TempLog>> listTempLogs(db::Database& db, const std::string& params);
-[[nodiscard]] Result<std::vector<TempLog>> listTempAlerts(db::Database& db, const std::string& params);
-[[nodiscard]] Result<AlertCenter> listAlertCenter(db::Database& db, const std::string& params);
+// ---- action parameters ----
+
+// The devices of a warehouse (0: all).
+struct DeviceFilter {
+  std::int64_t warehouse_id = 0;
+};
+ORLU_ACTION_PARAMS(DeviceFilter, warehouse_id)
+
+struct ReadingInput {
+  std::int64_t location_id = 0;
+  std::int64_t device_id = 0;
+  std::string recorded_at;
+  std::optional<double> temperature;  // absent or null: not measured
+  std::optional<double> humidity;
+  std::string source;
+  std::string remark;
+};
+ORLU_ACTION_PARAMS(ReadingInput, location_id, device_id, recorded_at, temperature, humidity, source, remark)
+
+// The readings to record, each one judged against its location's limits.
+struct ReadingBatch {
+  std::int64_t warehouse_id = 0;
+  std::vector<ReadingInput> readings;
+};
+ORLU_ACTION_PARAMS(ReadingBatch, warehouse_id, readings)
+
+// The filter of the reading log.
+struct LogFilter {
+  std::int64_t warehouse_id = 0;
+  std::int64_t location_id = 0;
+  bool only_abnormal = false;
+  std::int64_t limit = 0;
+};
+ORLU_ACTION_PARAMS(LogFilter, warehouse_id, location_id, only_abnormal, limit)
+
+// The filter of the alert lists; `days` is the expiry horizon of the alert
+// centre's expiring stock.
+struct AlertFilter {
+  std::int64_t warehouse_id = 0;
+  std::int64_t limit = 0;
+  std::int64_t days = 0;
+};
+ORLU_ACTION_PARAMS(AlertFilter, warehouse_id, limit, days)
+
+[[nodiscard]] Result<std::vector<TempDevice>> listTempDevices(db::Database& db, const DeviceFilter& p);
+[[nodiscard]] Result<TempDevice> saveTempDevice(db::Database& db, TempDevice device);
+[[nodiscard]] Status deleteTempDevice(db::Database& db, const IdParams& p);
+[[nodiscard]] Result<IngestedReadings> ingestTempBatch(db::Database& db, const ReadingBatch& batch);
+[[nodiscard]] Result<std::vector<TempLog>> listTempLogs(db::Database& db, const LogFilter& p);
+[[nodiscard]] Result<std::vector<TempLog>> listTempAlerts(db::Database& db, const AlertFilter& p);
+[[nodiscard]] Result<AlertCenter> listAlertCenter(db::Database& db, const AlertFilter& p);
 
 }  // namespace orlu::industry::warehousing

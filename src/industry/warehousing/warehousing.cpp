@@ -59,25 +59,25 @@ AddonModule pick_putaway_addon() {
   };
 }
 
-using Action = ActionEntry;
-
 // The module's actions by their exact names, each with the sentence its
-// answer carries on success.
-const std::map<std::string, Action, std::less<>>& action_table() {
-  static const std::map<std::string, Action, std::less<>> table = {
+// answer carries on success. The saving actions read their parameters
+// strictly (kStrict: "参数解析失败: " and the decoder's text); the lists,
+// lookups and the other changes go on with what they can read.
+const std::map<std::string, ActionEntry, std::less<>>& action_table() {
+  static const std::map<std::string, ActionEntry, std::less<>> table = {
       // location tree and plan layout
       {"ListLocationTree", answered<listLocationTree>},
-      {"SaveLocation", answered<saveLocation, "保存成功">},
+      {"SaveLocation", answered<saveLocation, "保存成功", kStrict>},
       {"DeleteLocation", answered<deleteLocation, "已删除">},
-      {"MoveLocationNode", answered<moveLocationNode, "移动成功">},
-      {"SetLocationStatus", answered<setLocationStatus, "已更新">},
-      {"SaveLocationLayout", answered<saveLocationLayout, "布局已保存">},
+      {"MoveLocationNode", answered<moveLocationNode, "移动成功", kStrict>},
+      {"SetLocationStatus", answered<setLocationStatus, "已更新", kStrict>},
+      {"SaveLocationLayout", answered<saveLocationLayout, "布局已保存", kStrict>},
       {"ListLayoutDecor", answered<listLayoutDecor>},
-      {"SaveLayoutDecor", answered<saveLayoutDecor, "已保存">},
+      {"SaveLayoutDecor", answered<saveLayoutDecor, "已保存", kStrict>},
       {"DeleteLayoutDecor", answered<deleteLayoutDecor, "已删除">},
       // box cells and SKU binding, location stock and moves
-      {"GenerateBoxes", answered_with<generateBoxes, generated_boxes_text>},
-      {"BindLocationSku", answered<bindLocationSku, "绑定成功">},
+      {"GenerateBoxes", answered_with<generateBoxes, generated_boxes_text, kStrict>},
+      {"BindLocationSku", answered<bindLocationSku, "绑定成功", kStrict>},
       {"UnbindLocationSku", answered<unbindLocationSku, "已解绑">},
       {"FindSkuLocations", answered<findSkuLocations>},
       {"GetLocationSku", answered<getLocationSku>},
@@ -86,39 +86,39 @@ const std::map<std::string, Action, std::less<>>& action_table() {
       {"ListExpiringSoon", answered<listExpiringSoon>},
       {"ListMoves", answered<listMoves>},
       {"GetMove", answered<getMove>},
-      {"SaveMove", answered<saveMove, "保存成功">},
+      {"SaveMove", answered<saveMove, "保存成功", kStrict>},
       {"ConfirmMove", answered<confirmMove, "已确认,货位库存已更新">},
       {"DeleteMove", answered<deleteMove, "已删除">},
       // leases and their bills
       {"ListLeases", answered<listLeases>},
       {"GetLease", answered<getLease>},
-      {"SaveLease", answered<saveLease, "保存成功">},
+      {"SaveLease", answered<saveLease, "保存成功", kStrict>},
       {"DeleteLease", answered<deleteLease, "已删除">},
       {"TerminateLease", answered<terminateLease, "租约已终止">},
       {"ListLeaseBills", answered<listLeaseBills>},
       {"GenerateLeaseBills", answered_with<generateLeaseBills, generated_bills_text>},
-      {"SettleLeaseBill", answered<settleLeaseBill, "收款已登记">},
+      {"SettleLeaseBill", answered<settleLeaseBill, "收款已登记", kStrict>},
       // temperature monitoring and the alert centre
       {"ListTempDevices", answered<listTempDevices>},
-      {"SaveTempDevice", answered<saveTempDevice, "保存成功">},
+      {"SaveTempDevice", answered<saveTempDevice, "保存成功", kStrict>},
       {"DeleteTempDevice", answered<deleteTempDevice, "已删除">},
-      {"IngestTempBatch", answered<ingestTempBatch, "已录入">},
+      {"IngestTempBatch", answered<ingestTempBatch, "已录入", kStrict>},
       {"ListTempLogs", answered<listTempLogs>},
       {"ListTempAlerts", answered<listTempAlerts>},
       {"ListAlertCenter", answered<listAlertCenter>},
       // pick lists
-      {"CreatePick", answered_with<createPick, created_pick_text>},
+      {"CreatePick", answered_with<createPick, created_pick_text, kStrict>},
       {"ListPicks", answered<listPicks>},
       {"GetPick", answered<getPick>},
-      {"ConfirmPickItem", answered<confirmPickItem, "已确认">},
+      {"ConfirmPickItem", answered<confirmPickItem, "已确认", kStrict>},
       {"CompletePick", answered<completePick, "拣货完成,已写入移库流水">},
       {"CancelPick", answered<cancelPick, "已取消">},
       // putaway tasks and empty-box recommendation
-      {"CreatePutaway", answered_with<createPutaway, created_putaway_text>},
+      {"CreatePutaway", answered_with<createPutaway, created_putaway_text, kStrict>},
       {"RecommendBox", answered<recommendBox>},
       {"ListPutaways", answered<listPutaways>},
       {"GetPutaway", answered<getPutaway>},
-      {"ConfirmPutawayItem", answered<confirmPutawayItem, "已上架确认">},
+      {"ConfirmPutawayItem", answered<confirmPutawayItem, "已上架确认", kStrict>},
       {"CompletePutaway", answered<completePutaway, "上架完成,已写入移库流水">},
       {"CancelPutaway", answered<cancelPutaway, "已取消">},
       {"GetBoxLabels", answered<getBoxLabels>},
