@@ -48,11 +48,13 @@ TEST(EyewearParams, WhatCannotBeReadStaysZero) {
       {R"({"product_id":-3})", -3, 0, ""},
       {R"({"product_id":9223372036854775808})", 0, 0, ""},
   };
+  // The module's rule never refuses: what cannot be read keeps its value.
   for (const auto& c : cases) {
-    auto p = read_params<Params>(c.text);
-    EXPECT_EQ(p.product_id, c.product_id) << c.text;
-    EXPECT_EQ(p.sph, c.sph) << c.text;
-    EXPECT_EQ(p.name, c.name) << c.text;
+    auto p = read_by_rule<Params>(kEyewearRule, c.text);
+    ASSERT_TRUE(p) << c.text;
+    EXPECT_EQ(p->product_id, c.product_id) << c.text;
+    EXPECT_EQ(p->sph, c.sph) << c.text;
+    EXPECT_EQ(p->name, c.name) << c.text;
   }
 }
 
@@ -68,10 +70,10 @@ TEST_F(EyewearLists, AreArraysEvenWhenEmpty) {
   exec("INSERT INTO warehouse (name, remark) VALUES (?, NULL)", {"二号仓"});
   auto none = rows_of(db(), "SELECT id, name FROM warehouse WHERE name = ?", {"无此仓"});
   ASSERT_TRUE(none);
-  EXPECT_EQ(*none, Json::array());
+  EXPECT_EQ(Json(*none).dump(), "[]");
   auto some = rows_of(db(), "SELECT name, remark FROM warehouse WHERE name = ?", {"二号仓"});
   ASSERT_TRUE(some);
-  EXPECT_EQ(*some, Json::parse(R"([{"name":"二号仓","remark":null}])"));
+  EXPECT_EQ(Json(*some).dump(), R"([{"name":"二号仓","remark":null}])");
   // A failed query fails with the database's own text.
   auto broken = rows_of(db(), "SELECT * FROM no_such_table");
   auto expected = db().Query("SELECT * FROM no_such_table");
