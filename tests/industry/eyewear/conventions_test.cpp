@@ -82,6 +82,29 @@ TEST_F(EyewearLists, AreArraysEvenWhenEmpty) {
   EXPECT_EQ(user_text(broken.error()), std::string(kDatabaseFailure) + expected.error().message);
 }
 
+// Every entry reads by the module's rule: an id written with a fraction or an
+// exponent is not read, so the action refuses it as missing.
+TEST_F(EyewearLists, EntriesReadIntegersOnlyAsWrittenWhole) {
+  struct Case {
+    const char* action;
+    const char* params;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"ListProductSkus", R"({"product_id":3.0})", "product_id 必填"},
+      {"GetLensMatrix", R"({"product_id":3e0})", "product_id 必填"},
+      {"SavePrescription", R"({"customer_id":1.0})", "customer_id 必填"},
+      {"SaveMemberVisit", R"({"member_id":2.0})", "member_id 必填"},
+      {"DeliverProcessingOrder", R"({"id":4.0})", "id 必填"},
+      {"SaveReceivingCheck", R"({"purchase_order_id":2e0})", "purchase_order_id 必填"},
+      {"SaveOutsourceTracking", R"({"processing_order_id":5.0})", "processing_order_id 必填"},
+  };
+  for (const auto& c : cases) {
+    auto out = module_action_answer(handle_action(db(), c.action, c.params));
+    EXPECT_EQ(Json(out), Json({{"success", false}, {"message", c.refusal}})) << c.action << " " << c.params;
+  }
+}
+
 TEST_F(EyewearLists, UnknownActionsReadNothing) {
   auto out = module_action_answer(handle_action(db(), "Foo", "{broken"));
   EXPECT_EQ(Json(out), Json({{"success", false}, {"message", "未知方法: Foo"}}));
