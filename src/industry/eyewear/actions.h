@@ -10,7 +10,8 @@
 
 namespace orlu::industry::eyewear {
 
-// One action: the open book and the parameter text as the framework passed it.
+// The entry of one action: the open book and the parameter text as the
+// framework passed it, read into the action's record by the entry.
 using Action = ActionEntry;
 
 // Every action by its name; names match exactly, letter case and all.

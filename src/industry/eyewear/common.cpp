@@ -10,16 +10,16 @@ std::unexpected<Error> missing(std::string_view keys) {
   return fail(ErrorKind::invalid_input, std::string(keys) + " 必填");
 }
 
-Result<Json> rows_of(db::Queryer& q, std::string_view sql, const db::Params& params) {
+Result<Rows> rows_of(db::Queryer& q, std::string_view sql, const db::Params& params) {
   auto rows = q.Query(sql, params);
   if (!rows) return std::unexpected(rows.error());
-  Json list = Json::array();
-  for (const auto& row : *rows) list.push_back(db::row_json(row));
+  Rows list;
+  for (const auto& row : *rows) list.list.push_back(db::row_json(row));
   return list;
 }
 
-Json rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params) {
-  return rows_of(q, sql, params).value_or(Json::array());
+Rows rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params) {
+  return rows_of(q, sql, params).value_or(Rows{});
 }
 
 Result<Saved> added(const Status& done, std::string number) {

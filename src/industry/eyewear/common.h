@@ -1,19 +1,20 @@
 #pragma once
-// What every eyewear action shares: how it reads its parameters, how it
-// refuses a missing one, how it reads rows, and how its save tells what it
+// What every eyewear action shares: how its entry reads its parameters, how
+// it refuses a missing one, how it reads rows, and how its save tells what it
 // did.
 //
-//   struct Params {
+//   struct SkuFilter {
 //     std::int64_t product_id = 0;
-//     double sph = 0;
 //   };
-//   ORLU_ACTION_PARAMS(Params, product_id, sph)
+//   ORLU_ACTION_PARAMS(SkuFilter, product_id)
 //
-//   Result<Json> listSkus(db::Database& db, const std::string& text) {
-//     auto p = read_params<Params>(text);
+//   Result<Rows> listSkus(db::Database& db, const SkuFilter& p) {
 //     if (p.product_id <= 0) return missing("product_id");
 //     return rows_of(db, "SELECT ... WHERE product_id = ?", {p.product_id});
 //   }
+//
+//   {"ListSkus", entry<listSkus>},
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,26 +31,48 @@ namespace orlu::industry::eyewear {
 inline constexpr const char* kSaved = "已保存";
 inline constexpr const char* kDeleted = "已删除";
 
-// Reads the parameter text into a record. A key that is absent, null or of
-// another type than its field keeps the field's value; an integer field takes
-// only numbers written without a fraction or an exponent; a text that does
-// not decode, or is not an object, reads as an empty object.
-template <class T>
-T read_params(std::string_view text, T defaults = {}) {
-  (void)decode_action_params(text, defaults, IntegerRule::kWrittenWhole);
-  return defaults;
-}
+// How the module's entries read an action's parameter text into its record:
+// a key that is absent, null or of another type than its field keeps the
+// field's value; an integer field takes only numbers written without a
+// fraction or an exponent; a text that does not decode, or is not an object,
+// reads as an empty object. Nothing is refused.
+inline constexpr ParamRule kEyewearRule{IntegerRule::kWrittenWhole};
+
+// The entry of an action read by the module's rule: `Words` on success (empty
+// for a read) and the value, if any.
+template <auto Op, FixedText Words = "">
+inline constexpr ActionEntry entry = answered<Op, Words, kEyewearRule>;
+
+// The entry of an action told by its confirmation alone, made from its value.
+template <auto Op, auto WordsOf>
+inline constexpr ActionEntry told = told_by<Op, WordsOf, kEyewearRule>;
+
+// The parameters of an action on one record: `{id}`.
+struct RecordId {
+  std::int64_t id = 0;
+};
+ORLU_ACTION_PARAMS(RecordId, id)
 
 // The refusal of a missing value, the caller's input: the key(s) followed by
 // " 必填", e.g. missing("product_id") or missing("supplier_id 和 cert_type").
 [[nodiscard]] std::unexpected<Error> missing(std::string_view keys);
 
-// Every row of the query as an object keyed by column name, in an array
-// (empty when no row); a failed query fails with the database's error.
-[[nodiscard]] Result<Json> rows_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
+// Rows read as the database holds them: each an object keyed by column name,
+// in the query's column order, whose values keep the types the database
+// gives them (integer, real, text, or null), so a list whose columns may mix
+// types answers exactly what is stored. Written as the JSON array of those
+// objects.
+struct Rows {
+  Json list = Json::array();
+};
+inline void to_json(Json& j, const Rows& rows) { j = rows.list; }
 
-// The same rows for reads that never fail: an empty array when the query fails.
-Json rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params = {});
+// Every row of the query, in order (none: an empty list); a failed query
+// fails with the database's error.
+[[nodiscard]] Result<Rows> rows_of(db::Queryer& q, std::string_view sql, const db::Params& params = {});
+
+// The same rows for reads that never fail: no rows when the query fails.
+Rows rows_or_empty(db::Queryer& q, std::string_view sql, const db::Params& params = {});
 
 // What a save did: added a record (numbered ones carry their new number) or
 // rewrote the one it was given.

@@ -15,59 +15,42 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-using enum compliance::ColumnKind;
-
-constexpr std::array<compliance::Column, 17> kReportColumns = {{
-    {"id", kInteger},
-    {"report_no", kText},
-    {"product_id", kInteger},
-    {"product_name", kText},
-    {"reg_no", kText},
-    {"batch_no", kText},
-    {"customer_id", kInteger},
-    {"customer_name", kText},
-    {"event_date", kText},
-    {"event_desc", kText},
-    {"injury_level", kText},
-    {"initial_action", kText},
-    {"report_date", kText},
-    {"report_to", kText},
-    {"follow_up", kText},
-    {"status", kText},
-    {"created_at", kText},
-}};
-
-// The report number is the save's own and never sent.
-struct ReportRecord {
-  std::int64_t id = 0;
-  std::int64_t product_id = 0;
-  std::string product_name;
-  std::string reg_no;
-  std::string batch_no;
-  std::int64_t customer_id = 0;
-  std::string customer_name;
-  std::string event_date;
-  std::string event_desc;
-  std::string injury_level;
-  std::string initial_action;
-  std::string report_date;
-  std::string report_to;
-  std::string follow_up;
-  std::string status;
+constexpr std::array<const char*, 17> kReportColumns = {
+    "id",          "report_no",     "product_id", "product_name", "reg_no",       "batch_no",
+    "customer_id", "customer_name", "event_date", "event_desc",   "injury_level", "initial_action",
+    "report_date", "report_to",     "follow_up",  "status",       "created_at",
 };
-ORLU_ACTION_PARAMS(ReportRecord, id, product_id, product_name, reg_no, batch_no, customer_id, customer_name, event_date,
-                   event_desc, injury_level, initial_action, report_date, report_to, follow_up, status)
+
+AdverseEvent adverse_event_of(const db::Row& r) {
+  return {.id = r.get_int("id"),
+          .report_no = r.get_text("report_no"),
+          .product_id = r.get_int("product_id"),
+          .product_name = r.get_text("product_name"),
+          .reg_no = r.get_text("reg_no"),
+          .batch_no = r.get_text("batch_no"),
+          .customer_id = r.get_int("customer_id"),
+          .customer_name = r.get_text("customer_name"),
+          .event_date = r.get_text("event_date"),
+          .event_desc = r.get_text("event_desc"),
+          .injury_level = r.get_text("injury_level"),
+          .initial_action = r.get_text("initial_action"),
+          .report_date = r.get_text("report_date"),
+          .report_to = r.get_text("report_to"),
+          .follow_up = r.get_text("follow_up"),
+          .status = r.get_text("status"),
+          .created_at = r.get_text("created_at")};
+}
 
 }  // namespace
 
-Result<Json> ListAdverseEvents(db::Database& db, const std::string&) {
+Result<std::vector<AdverseEvent>> ListAdverseEvents(db::Database& db) {
   static const std::string sql =
       compliance::select_columns(kReportColumns, "gsp_adverse_event ORDER BY id DESC LIMIT ?");
-  return compliance::typed_list(db, kReportColumns, sql, {compliance::kComplianceListLimit});
+  return compliance::records_of(db, sql, {compliance::kComplianceListLimit}, adverse_event_of);
 }
 
-Result<Saved> SaveAdverseEvent(db::Database& db, const std::string& params) {
-  auto r = read_params<ReportRecord>(params);
+Result<Saved> SaveAdverseEvent(db::Database& db, const ReportRecord& report) {
+  auto r = report;
   if (r.event_date.empty()) return missing("event_date");
   if (r.status.empty()) r.status = "draft";
   if (r.injury_level.empty()) r.injury_level = "none";

@@ -13,87 +13,50 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-using enum compliance::ColumnKind;
-
-constexpr std::array<compliance::Column, 10> kCertColumns = {{
-    {"id", kInteger},
-    {"supplier_id", kInteger},
-    {"cert_type", kText},
-    {"cert_no", kText},
-    {"issue_date", kText},
-    {"expiry_date", kText},
-    {"issuer", kText},
-    {"audit_status", kText},
-    {"auditor", kText},
-    {"audit_date", kText},
-}};
-
-constexpr std::array<compliance::Column, 9> kRegColumns = {{
-    {"id", kInteger},
-    {"product_id", kInteger},
-    {"device_class", kText},
-    {"reg_no", kText},
-    {"reg_name", kText},
-    {"reg_expiry", kText},
-    {"manufacturer", kText},
-    {"udi_di", kText},
-    {"status", kText},
-}};
-
-struct SupplierFilter {
-  std::int64_t supplier_id = 0;
+constexpr std::array<const char*, 10> kCertColumns = {
+    "id",          "supplier_id", "cert_type",    "cert_no", "issue_date",
+    "expiry_date", "issuer",      "audit_status", "auditor", "audit_date",
 };
-ORLU_ACTION_PARAMS(SupplierFilter, supplier_id)
 
-struct ProductFilter {
-  std::int64_t product_id = 0;
-};
-ORLU_ACTION_PARAMS(ProductFilter, product_id)
+SupplierCert supplier_cert_of(const db::Row& r) {
+  return {.id = r.get_int("id"),
+          .supplier_id = r.get_int("supplier_id"),
+          .cert_type = r.get_text("cert_type"),
+          .cert_no = r.get_text("cert_no"),
+          .issue_date = r.get_text("issue_date"),
+          .expiry_date = r.get_text("expiry_date"),
+          .issuer = r.get_text("issuer"),
+          .audit_status = r.get_text("audit_status"),
+          .auditor = r.get_text("auditor"),
+          .audit_date = r.get_text("audit_date")};
+}
 
-// The audit date is the save's own; `audit_remark` is never listed.
-struct CertRecord {
-  std::int64_t id = 0;
-  std::int64_t supplier_id = 0;
-  std::string cert_type;
-  std::string cert_no;
-  std::string issue_date;
-  std::string expiry_date;
-  std::string issuer;
-  std::string audit_status;
-  std::string auditor;
-  std::string audit_remark;
+constexpr std::array<const char*, 9> kRegColumns = {
+    "id", "product_id", "device_class", "reg_no", "reg_name", "reg_expiry", "manufacturer", "udi_di", "status",
 };
-ORLU_ACTION_PARAMS(CertRecord, id, supplier_id, cert_type, cert_no, issue_date, expiry_date, issuer, audit_status,
-                   auditor, audit_remark)
 
-// `status` keeps its column default; no save writes it.
-struct RegRecord {
-  std::int64_t id = 0;
-  std::int64_t product_id = 0;
-  std::string device_class;
-  std::string reg_no;
-  std::string reg_name;
-  std::string reg_expiry;
-  std::string manufacturer;
-  std::string manufacturer_addr;
-  std::string udi_di;
-  std::string udi_pi;
-};
-ORLU_ACTION_PARAMS(RegRecord, id, product_id, device_class, reg_no, reg_name, reg_expiry, manufacturer,
-                   manufacturer_addr, udi_di, udi_pi)
+ProductReg product_reg_of(const db::Row& r) {
+  return {.id = r.get_int("id"),
+          .product_id = r.get_int("product_id"),
+          .device_class = r.get_text("device_class"),
+          .reg_no = r.get_text("reg_no"),
+          .reg_name = r.get_text("reg_name"),
+          .reg_expiry = r.get_text("reg_expiry"),
+          .manufacturer = r.get_text("manufacturer"),
+          .udi_di = r.get_text("udi_di"),
+          .status = r.get_text("status")};
+}
 
 }  // namespace
 
-Result<Json> ListSupplierCerts(db::Database& db, const std::string& params) {
-  auto p = read_params<SupplierFilter>(params);
+Result<std::vector<SupplierCert>> ListSupplierCerts(db::Database& db, const SupplierFilter& p) {
   static const std::string sql = compliance::select_columns(
       kCertColumns, "gsp_supplier_cert WHERE (? <= 0 OR supplier_id = ?) ORDER BY id DESC LIMIT ?");
-  return compliance::typed_list(db, kCertColumns, sql,
-                                {p.supplier_id, p.supplier_id, compliance::kComplianceListLimit});
+  return compliance::records_of(db, sql, {p.supplier_id, p.supplier_id, compliance::kComplianceListLimit},
+                                supplier_cert_of);
 }
 
-Status SaveSupplierCert(db::Database& db, const std::string& params) {
-  auto c = read_params<CertRecord>(params);
+Status SaveSupplierCert(db::Database& db, const CertRecord& c) {
   if (c.supplier_id == 0 || c.cert_type.empty()) return missing("supplier_id 和 cert_type");
   if (c.id == 0) {
     // A new certificate waits for its audit, whatever the request says.
@@ -116,15 +79,14 @@ Status SaveSupplierCert(db::Database& db, const std::string& params) {
                  {c.cert_type, c.cert_no, c.issue_date, c.expiry_date, c.issuer, c.id});
 }
 
-Result<Json> ListProductRegs(db::Database& db, const std::string& params) {
-  auto p = read_params<ProductFilter>(params);
+Result<std::vector<ProductReg>> ListProductRegs(db::Database& db, const ProductFilter& p) {
   static const std::string sql = compliance::select_columns(
       kRegColumns, "gsp_product_reg WHERE (? <= 0 OR product_id = ?) ORDER BY id DESC LIMIT ?");
-  return compliance::typed_list(db, kRegColumns, sql, {p.product_id, p.product_id, compliance::kComplianceListLimit});
+  return compliance::records_of(db, sql, {p.product_id, p.product_id, compliance::kComplianceListLimit},
+                                product_reg_of);
 }
 
-Status SaveProductReg(db::Database& db, const std::string& params) {
-  auto r = read_params<RegRecord>(params);
+Status SaveProductReg(db::Database& db, const RegRecord& r) {
   if (r.product_id == 0 || r.reg_no.empty()) return missing("product_id 和 reg_no");
   if (r.id != 0) {
     return db::run(db,

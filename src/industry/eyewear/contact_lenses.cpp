@@ -15,26 +15,6 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-struct StockParams {
-  std::int64_t product_id = 0;
-  std::int64_t warehouse_id = 0;
-};
-ORLU_ACTION_PARAMS(StockParams, product_id, warehouse_id)
-
-struct ExpiringParams {
-  std::int64_t days = 90;
-};
-ORLU_ACTION_PARAMS(ExpiringParams, days)
-
-struct RxParams {
-  double od_sph = 0;
-  double od_cyl = 0;
-  double os_sph = 0;
-  double os_cyl = 0;
-  std::int64_t warehouse_id = 0;
-};
-ORLU_ACTION_PARAMS(RxParams, od_sph, od_cyl, os_sph, os_cyl, warehouse_id)
-
 // A cut-off stays a date of four-digit years, so that texts keep comparing
 // as dates: about 1,900 years back at most and up to the last such date.
 constexpr const char* kLastDate = "9999-12-31";
@@ -95,8 +75,7 @@ std::string local_cutoff_date(std::int64_t days) {
   return *date;
 }
 
-Result<Json> ListContactLensStock(db::Database& db, const std::string& params) {
-  auto p = read_params<StockParams>(params);
+Result<Rows> ListContactLensStock(db::Database& db, const ContactLensFilter& p) {
   return rows_of(db,
                  "SELECT s.id AS sku_id, s.product_id, s.attr1_value AS sph, ifnull(s.batch_no, '') AS batch_no, "
                  "s.expiry_date, ifnull(s.sale_price, 0) AS sale_price, ifnull(k.quantity, 0) AS quantity, "
@@ -108,8 +87,8 @@ Result<Json> ListContactLensStock(db::Database& db, const std::string& params) {
                  {p.product_id, p.warehouse_id});
 }
 
-Result<std::vector<ExpiringLens>> ListExpiringContactLens(db::Database& db, const std::string& params) {
-  auto p = read_params<ExpiringParams>(params);
+Result<std::vector<ExpiringLens>> ListExpiringContactLens(db::Database& db, const ExpiringFilter& filter) {
+  auto p = filter;
   if (p.days <= 0) p.days = 90;
   auto rows = db.Query(
       "SELECT s.id, s.product_id, s.attr1_value, ifnull(s.batch_no, ''), s.expiry_date, SUM(k.quantity) "
@@ -135,8 +114,7 @@ Result<std::vector<ExpiringLens>> ListExpiringContactLens(db::Database& db, cons
   return list;
 }
 
-Result<RxMatches> MatchLensByRx(db::Database& db, const std::string& params) {
-  auto p = read_params<RxParams>(params);
+Result<RxMatches> MatchLensByRx(db::Database& db, const RxPowers& p) {
   LocationLookup locations(db);
   const auto od_sph = lens_power_text(p.od_sph);
   const auto od_cyl = lens_power_text(p.od_cyl);

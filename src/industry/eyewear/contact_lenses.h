@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
+#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear {
 
@@ -21,9 +22,21 @@ int days_left(std::string_view expiry_date, SystemTime now);
 // Today's local date plus `days`, as a ten-character date text.
 std::string local_cutoff_date(std::int64_t days);
 
-// {product_id, warehouse_id}: one row per contact-lens SKU and stock row (a
-// SKU without stock rows as quantity 0 in warehouse 0), by expiry, at most 500.
-Result<Json> ListContactLensStock(db::Database& db, const std::string& params);
+// A filter id of 0 or below takes every product or warehouse.
+struct ContactLensFilter {
+  std::int64_t product_id = 0;
+  std::int64_t warehouse_id = 0;
+};
+ORLU_ACTION_PARAMS(ContactLensFilter, product_id, warehouse_id)
+
+// One row per contact-lens SKU and stock row (a SKU without stock rows as
+// quantity 0 in warehouse 0), by expiry, at most 500.
+Result<Rows> ListContactLensStock(db::Database& db, const ContactLensFilter& params);
+
+struct ExpiringFilter {
+  std::int64_t days = 90;
+};
+ORLU_ACTION_PARAMS(ExpiringFilter, days)
 
 // {days} (90 when 0 or less): contact-lens SKUs in stock that expire by today
 // plus that many days, expired ones included, by expiry, at most 200.
@@ -37,7 +50,18 @@ struct ExpiringLens {
   int days_left = 0;
 };
 ORLU_JSON_FIELDS(ExpiringLens, sku_id, product_id, sph, batch_no, expiry_date, quantity, days_left)
-Result<std::vector<ExpiringLens>> ListExpiringContactLens(db::Database& db, const std::string& params);
+Result<std::vector<ExpiringLens>> ListExpiringContactLens(db::Database& db, const ExpiringFilter& params);
+
+// The powers of a prescription's two eyes, and the warehouse (0 or below:
+// all).
+struct RxPowers {
+  double od_sph = 0;
+  double od_cyl = 0;
+  double os_sph = 0;
+  double os_cyl = 0;
+  std::int64_t warehouse_id = 0;
+};
+ORLU_ACTION_PARAMS(RxPowers, od_sph, od_cyl, os_sph, os_cyl, warehouse_id)
 
 // {od_sph, od_cyl, os_sph, os_cyl, warehouse_id}: for each eye the SKUs in
 // use and in stock whose sphere and cylinder texts equal the prescription's.
@@ -63,6 +87,6 @@ struct RxMatches {
   std::string os_rx;
 };
 ORLU_JSON_FIELDS(RxMatches, od_matches, os_matches, od_rx, os_rx)
-Result<RxMatches> MatchLensByRx(db::Database& db, const std::string& params);
+Result<RxMatches> MatchLensByRx(db::Database& db, const RxPowers& params);
 
 }  // namespace orlu::industry::eyewear

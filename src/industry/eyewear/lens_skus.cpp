@@ -21,39 +21,6 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-struct ProductParams {
-  std::int64_t product_id = 0;
-};
-ORLU_ACTION_PARAMS(ProductParams, product_id)
-
-struct MatrixParams {
-  std::int64_t product_id = 0;
-  std::int64_t warehouse_id = 0;
-};
-ORLU_ACTION_PARAMS(MatrixParams, product_id, warehouse_id)
-
-struct SkuEntry {
-  std::string attr1_name;
-  std::string attr1_value;
-  std::string attr2_name;
-  std::string attr2_value;
-  std::string attr3_name;
-  std::string attr3_value;
-  double purchase_price = 0;
-  double sale_price = 0;
-  std::string barcode;
-  std::string batch_no;
-  std::string expiry_date;
-};
-ORLU_ACTION_PARAMS(SkuEntry, attr1_name, attr1_value, attr2_name, attr2_value, attr3_name, attr3_value, purchase_price,
-                   sale_price, barcode, batch_no, expiry_date)
-
-struct SaveParams {
-  std::int64_t product_id = 0;
-  std::vector<SkuEntry> skus;
-};
-ORLU_ACTION_PARAMS(SaveParams, product_id, skus)
-
 constexpr const char* kProductId = "product_id";
 
 // The three powers that make a SKU unique within its product.
@@ -126,8 +93,7 @@ double lens_power_value(std::string_view text) {
   return value;
 }
 
-Result<Json> ListProductSkus(db::Database& db, const std::string& params) {
-  auto p = read_params<ProductParams>(params);
+Result<Rows> ListProductSkus(db::Database& db, const LensProduct& p) {
   if (p.product_id == 0) return missing(kProductId);
   return rows_of(db,
                  "SELECT id, product_id, ifnull(attr1_name, '') AS attr1_name, attr1_value, "
@@ -140,16 +106,14 @@ Result<Json> ListProductSkus(db::Database& db, const std::string& params) {
                  {p.product_id});
 }
 
-Result<std::size_t> SaveProductSkus(db::Database& db, const std::string& params) {
-  auto p = read_params<SaveParams>(params);
+Result<std::size_t> SaveProductSkus(db::Database& db, const ProductSkus& p) {
   if (p.product_id == 0) return missing(kProductId);
   auto done = db::in_transaction(db, [&](db::Tx& tx) { return save_skus(tx, p.product_id, p.skus); });
   if (!done) return std::unexpected(done.error());
   return p.skus.size();
 }
 
-Result<std::vector<LensCell>> GetLensMatrix(db::Database& db, const std::string& params) {
-  auto p = read_params<MatrixParams>(params);
+Result<std::vector<LensCell>> GetLensMatrix(db::Database& db, const LensMatrixFilter& p) {
   if (p.product_id == 0) return missing(kProductId);
   const auto boxes = skuBoxPaths(db, p.product_id);
   auto rows = db.Query(
@@ -192,8 +156,7 @@ Result<std::vector<LensCell>> GetLensMatrix(db::Database& db, const std::string&
   return list;
 }
 
-Result<RestockInfo> GetLensRestockInfo(db::Database& db, const std::string& params) {
-  auto p = read_params<ProductParams>(params);
+Result<RestockInfo> GetLensRestockInfo(db::Database& db, const LensProduct& p) {
   if (p.product_id == 0) return missing(kProductId);
   RestockInfo info;
 

@@ -13,32 +13,9 @@ namespace {
 
 constexpr int kListLimit = 200;
 
-struct Shipment {
-  std::int64_t id = 0;
-  std::int64_t processing_order_id = 0;
-  std::string factory_name;
-  std::string send_date;
-  std::string send_express;
-  std::string send_tracking_no;
-  std::string receive_date;
-  std::string receive_express;
-  std::string receive_tracking_no;
-  std::string qc_result;
-  double outsource_cost = 0;
-  std::string status;
-};
-ORLU_ACTION_PARAMS(Shipment, id, processing_order_id, factory_name, send_date, send_express, send_tracking_no,
-                   receive_date, receive_express, receive_tracking_no, qc_result, outsource_cost, status)
-
-struct ListFilter {
-  std::int64_t processing_order_id = 0;
-};
-ORLU_ACTION_PARAMS(ListFilter, processing_order_id)
-
 }  // namespace
 
-Result<Json> ListOutsourceTracking(db::Database& db, const std::string& params) {
-  auto filter = read_params<ListFilter>(params);
+Result<Rows> ListOutsourceTracking(db::Database& db, const OutsourceFilter& filter) {
   return rows_of(db, R"(SELECT id, CAST(COALESCE(processing_order_id, 0) AS INTEGER) AS processing_order_id,
     COALESCE(factory_name, '') AS factory_name, COALESCE(send_date, '') AS send_date,
     COALESCE(send_express, '') AS send_express, COALESCE(send_tracking_no, '') AS send_tracking_no,
@@ -53,8 +30,8 @@ LIMIT ?2)",
                  {filter.processing_order_id, kListLimit});
 }
 
-Result<Saved> SaveOutsourceTracking(db::Database& db, const std::string& params) {
-  auto s = read_params<Shipment>(params);
+Result<Saved> SaveOutsourceTracking(db::Database& db, const Shipment& shipment) {
+  auto s = shipment;
   if (s.processing_order_id == 0) return missing("processing_order_id");
 
   if (s.id != 0) {

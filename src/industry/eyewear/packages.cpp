@@ -12,24 +12,9 @@ namespace {
 
 constexpr const char* kNameRequired = "套餐名称必填";
 
-struct Package {
-  std::int64_t id = 0;
-  std::string name;
-  std::string description;
-  std::string items_config;
-  double original_price = 0;
-  double package_price = 0;
-};
-ORLU_ACTION_PARAMS(Package, id, name, description, items_config, original_price, package_price)
-
-struct RecordId {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(RecordId, id)
-
 }  // namespace
 
-Result<Json> ListPackages(db::Database& db, const std::string&) {
+Result<Rows> ListPackages(db::Database& db) {
   return rows_of(db, R"(SELECT id, COALESCE(name, '') AS name, COALESCE(description, '') AS description,
     COALESCE(items_config, '') AS items_config, CAST(COALESCE(original_price, 0) AS REAL) AS original_price,
     CAST(COALESCE(package_price, 0) AS REAL) AS package_price, CAST(COALESCE(status, 0) AS INTEGER) AS status
@@ -37,8 +22,7 @@ FROM package
 ORDER BY id DESC)");
 }
 
-Status SavePackage(db::Database& db, const std::string& params) {
-  auto p = read_params<Package>(params);
+Status SavePackage(db::Database& db, const Package& p) {
   // A name of blanks is a name.
   if (p.name.empty()) return fail(ErrorKind::invalid_input, kNameRequired);
   db::Params values = {p.name, p.description, p.items_config, p.original_price, p.package_price};
@@ -55,8 +39,7 @@ Status SavePackage(db::Database& db, const std::string& params) {
                  values);
 }
 
-Status DeletePackage(db::Database& db, const std::string& params) {
-  auto p = read_params<RecordId>(params);
+Status DeletePackage(db::Database& db, const RecordId& p) {
   return db::run(db, "DELETE FROM package WHERE id = ?", {p.id});
 }
 

@@ -20,42 +20,6 @@ namespace {
 constexpr const char* kRxDateInvalid = "验光日期无效";
 constexpr int kListLimit = 200;
 
-struct Prescription {
-  std::int64_t id = 0;
-  std::int64_t customer_id = 0;
-  std::string optometrist;
-  std::string rx_date;
-  double od_sph = 0;
-  double od_cyl = 0;
-  std::int64_t od_axis = 0;
-  double od_pd = 0;
-  double od_ph = 0;
-  double od_add = 0;
-  std::string od_va;
-  double os_sph = 0;
-  double os_cyl = 0;
-  std::int64_t os_axis = 0;
-  double os_pd = 0;
-  double os_ph = 0;
-  double os_add = 0;
-  std::string os_va;
-  double total_pd = 0;
-  std::string dominant_eye;
-  std::string purpose;
-  std::string remark;
-  std::string rx_type;
-  double od_bc = 0;
-  double od_dia = 0;
-  double od_cl_sph = 0;
-  double os_bc = 0;
-  double os_dia = 0;
-  double os_cl_sph = 0;
-  std::string contact_brand;
-};
-ORLU_ACTION_PARAMS(Prescription, id, customer_id, optometrist, rx_date, od_sph, od_cyl, od_axis, od_pd, od_ph, od_add,
-                   od_va, os_sph, os_cyl, os_axis, os_pd, os_ph, os_add, os_va, total_pd, dominant_eye, purpose, remark,
-                   rx_type, od_bc, od_dia, od_cl_sph, os_bc, os_dia, os_cl_sph, contact_brand)
-
 // The record's values in the order of its columns in the table.
 db::Params record_values(const Prescription& p) {
   return {p.customer_id, p.optometrist, p.rx_date,      p.od_sph,    p.od_cyl,       p.od_axis, p.od_pd, p.od_ph,
@@ -63,34 +27,6 @@ db::Params record_values(const Prescription& p) {
           p.os_va,       p.total_pd,    p.dominant_eye, p.purpose,   p.remark,       p.rx_type, p.od_bc, p.od_dia,
           p.od_cl_sph,   p.os_bc,       p.os_dia,       p.os_cl_sph, p.contact_brand};
 }
-
-struct ListFilter {
-  std::int64_t customer_id = 0;
-  std::string keyword;
-};
-ORLU_ACTION_PARAMS(ListFilter, customer_id, keyword)
-
-struct RecordId {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(RecordId, id)
-
-struct CustomerId {
-  std::int64_t customer_id = 0;
-};
-ORLU_ACTION_PARAMS(CustomerId, customer_id)
-
-struct Profile {
-  std::int64_t customer_id = 0;
-  std::string occupation;
-  std::string next_review_date;
-  std::int64_t review_interval_months = 0;
-  std::string preferred_brand;
-  std::string allergy_notes;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(Profile, customer_id, occupation, next_review_date, review_interval_months, preferred_brand,
-                   allergy_notes, remark)
 
 // Columns that older books added later may be NULL; they read as the
 // column's default.
@@ -147,13 +83,12 @@ ON CONFLICT(customer_id) DO UPDATE SET
       {customer_id, rx_date, eye_text(od_sph, od_cyl, od_axis), eye_text(os_sph, os_cyl, os_axis)});
 }
 
-Result<Json> listPrescriptions(db::Database& db, const std::string& params) {
-  auto filter = read_params<ListFilter>(params);
+Result<Rows> listPrescriptions(db::Database& db, const PrescriptionFilter& filter) {
   return rows_of(db, kListSql, {filter.customer_id, filter.keyword, kListLimit, like_pattern(filter.keyword)});
 }
 
-Result<Saved> savePrescription(db::Database& db, const std::string& params) {
-  auto rx = read_params<Prescription>(params);
+Result<Saved> savePrescription(db::Database& db, const Prescription& prescription) {
+  auto rx = prescription;
   if (rx.customer_id == 0) return missing("customer_id");
   if (rx.rx_date.empty()) rx.rx_date = local_date(now());
   // The next review is counted from this date: a typo would leave the
@@ -191,25 +126,45 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 
   return Saved{.added = true};
 }
 
-Status deletePrescription(db::Database& db, const std::string& params) {
-  auto p = read_params<RecordId>(params);
+Status deletePrescription(db::Database& db, const RecordId& p) {
   return db::run(db, "DELETE FROM prescription WHERE id = ?", {p.id});
 }
 
-Result<Json> getCustomerEyewear(db::Database& db, const std::string& params) {
-  auto p = read_params<CustomerId>(params);
+void to_json(Json& j, const CustomerEyewear& c) {
+  if (!c.profile) {
+    j = Json{{"customer_id", c.customer_id}, {"birthday", c.birthday}, {"gender", c.gender}};
+    return;
+  }
+  const auto& f = *c.profile;
+  j = Json{
+      {"id", f.id},
+      {"customer_id", c.customer_id},
+      {"birthday", c.birthday},
+      {"gender", c.gender},
+      {"occupation", f.occupation},
+      {"last_rx_date", f.last_rx_date},
+      {"last_rx_od", f.last_rx_od},
+      {"last_rx_os", f.last_rx_os},
+      {"next_review_date", f.next_review_date},
+      {"review_interval_months", f.review_interval_months},
+      {"preferred_brand", f.preferred_brand},
+      {"allergy_notes", f.allergy_notes},
+      {"remark", f.remark},
+  };
+}
+
+Result<CustomerEyewear> getCustomerEyewear(db::Database& db, const CustomerId& p) {
   if (p.customer_id == 0) return missing("customer_id");
 
   // A member that cannot be read counts as a missing one.
-  std::string birthday;
-  std::int64_t gender = 0;
+  CustomerEyewear found{.customer_id = p.customer_id, .birthday = {}, .gender = 0, .profile = std::nullopt};
   auto member = db.QueryRow(
       "SELECT COALESCE(birthday, '') AS birthday, CAST(COALESCE(gender, 0) AS INTEGER) AS gender "
       "FROM vip_member WHERE id = ?",
       {p.customer_id});
   if (member && *member) {
-    birthday = (*member)->get_text("birthday");
-    gender = (*member)->get_int("gender");
+    found.birthday = (*member)->get_text("birthday");
+    found.gender = (*member)->get_int("gender");
   }
 
   auto profile = db.QueryRow(
@@ -221,30 +176,25 @@ Result<Json> getCustomerEyewear(db::Database& db, const std::string& params) {
     COALESCE(remark, '') AS remark
 FROM customer_eyewear WHERE customer_id = ?)",
       {p.customer_id});
-  if (!profile || !*profile) {
-    return Json{{"customer_id", p.customer_id}, {"birthday", birthday}, {"gender", gender}};
-  }
+  if (!profile || !*profile) return found;
   const auto& row = **profile;
-  Json data = {
-      {"id", row.get_int("id")},
-      {"customer_id", p.customer_id},
-      {"birthday", birthday},
-      {"gender", gender},
-      {"occupation", row.get_text("occupation")},
-      {"last_rx_date", row.get_text("last_rx_date")},
-      {"last_rx_od", row.get_text("last_rx_od")},
-      {"last_rx_os", row.get_text("last_rx_os")},
-      {"next_review_date", row.get_text("next_review_date")},
-      {"review_interval_months", row.get_int("review_interval_months")},
-      {"preferred_brand", row.get_text("preferred_brand")},
-      {"allergy_notes", row.get_text("allergy_notes")},
-      {"remark", row.get_text("remark")},
+  found.profile = ProfileFields{
+      .id = row.get_int("id"),
+      .occupation = row.get_text("occupation"),
+      .last_rx_date = row.get_text("last_rx_date"),
+      .last_rx_od = row.get_text("last_rx_od"),
+      .last_rx_os = row.get_text("last_rx_os"),
+      .next_review_date = row.get_text("next_review_date"),
+      .review_interval_months = row.get_int("review_interval_months"),
+      .preferred_brand = row.get_text("preferred_brand"),
+      .allergy_notes = row.get_text("allergy_notes"),
+      .remark = row.get_text("remark"),
   };
-  return data;
+  return found;
 }
 
-Status saveCustomerEyewear(db::Database& db, const std::string& params) {
-  auto p = read_params<Profile>(params);
+Status saveCustomerEyewear(db::Database& db, const EyewearProfile& profile) {
+  auto p = profile;
   if (p.customer_id == 0) return missing("customer_id");
   if (p.review_interval_months == 0) p.review_interval_months = 12;
   // The last prescription and the review follow-up are not this save's.

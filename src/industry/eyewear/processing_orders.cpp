@@ -29,60 +29,6 @@ constexpr std::array<std::string_view, 8> kStatuses = {
     "pending", "processing", "outsource_sent", "outsource_received", "done", "notified", "picked_up", "cancelled",
 };
 
-struct Order {
-  std::int64_t id = 0;
-  std::int64_t prescription_id = 0;
-  std::int64_t customer_id = 0;
-  std::string process_mode;
-  std::string outsource_factory;
-  std::string outsource_contact;
-  std::string order_date;
-  std::string expect_date;
-  std::int64_t od_axis = 0;
-  double od_ph = 0;
-  std::int64_t os_axis = 0;
-  double os_ph = 0;
-  double frame_amount = 0;
-  double lens_amount = 0;
-  double process_fee = 0;
-  double discount_amount = 0;
-  std::int64_t package_id = 0;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(Order, id, prescription_id, customer_id, process_mode, outsource_factory, outsource_contact,
-                   order_date, expect_date, od_axis, od_ph, os_axis, os_ph, frame_amount, lens_amount, process_fee,
-                   discount_amount, package_id, remark)
-
-struct ListFilter {
-  std::string status;
-  std::string keyword;
-};
-ORLU_ACTION_PARAMS(ListFilter, status, keyword)
-
-struct StatusChange {
-  std::int64_t id = 0;
-  std::string status;
-};
-ORLU_ACTION_PARAMS(StatusChange, id, status)
-
-struct Delivery {
-  std::int64_t id = 0;
-  std::string pickup_remark;
-  std::string operator_name;
-};
-
-// `operator` is a keyword of the language; the record reads it by hand.
-[[maybe_unused]] inline void read_action_params(const Json& json, Delivery& d, ParamReader& reader) {
-  reader.field(json, "id", d.id);
-  reader.field(json, "pickup_remark", d.pickup_remark);
-  reader.field(json, "operator", d.operator_name);
-}
-
-struct OverdueFilter {
-  std::int64_t days = 0;
-};
-ORLU_ACTION_PARAMS(OverdueFilter, days)
-
 // Columns that older books added later may be NULL; they read as empty.
 constexpr const char* kListSql = R"(SELECT o.id, o.order_no,
     CAST(COALESCE(o.prescription_id, 0) AS INTEGER) AS prescription_id,
@@ -128,7 +74,7 @@ ORDER BY notified_at ASC, id ASC
 LIMIT ?3)";
 
 // The order's own values in the order the statements name their columns.
-db::Params order_values(const Order& o) {
+db::Params order_values(const ProcessingOrder& o) {
   const double total = o.frame_amount + o.lens_amount + o.process_fee;
   const double final_amount = total - o.discount_amount;
   return {o.prescription_id,
@@ -193,13 +139,12 @@ std::string visit_content(const DeliveryView& order, const std::string& pickup_r
 
 }  // namespace
 
-Result<Json> ListProcessingOrders(db::Database& db, const std::string& params) {
-  auto filter = read_params<ListFilter>(params);
+Result<Rows> ListProcessingOrders(db::Database& db, const ProcessingOrderFilter& filter) {
   return rows_of(db, kListSql, {filter.status, filter.keyword, like_pattern(filter.keyword), kListLimit});
 }
 
-Result<Saved> SaveProcessingOrder(db::Database& db, const std::string& params) {
-  auto order = read_params<Order>(params);
+Result<Saved> SaveProcessingOrder(db::Database& db, const ProcessingOrder& sent) {
+  auto order = sent;
   if (order.order_date.empty()) order.order_date = local_date(now());
   if (order.process_mode.empty()) order.process_mode = "self";
 
@@ -232,8 +177,7 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
   return added(done, order_no);
 }
 
-Status UpdateProcessingStatus(db::Database& db, const std::string& params) {
-  auto change = read_params<StatusChange>(params);
+Status UpdateProcessingStatus(db::Database& db, const ProcessingStatusChange& change) {
   if (!is_status(change.status)) return fail(ErrorKind::invalid_input, kInvalidStatus + change.status);
   // "done" and "picked_up" stamp every entry; the first notice's time stays.
   return db::run(db, R"(UPDATE processing_order SET status = ?1,
@@ -244,8 +188,7 @@ WHERE id = ?3)",
                  {change.status, local_datetime(now()), change.id});
 }
 
-Status DeliverProcessingOrder(db::Database& db, const std::string& params) {
-  auto delivery = read_params<Delivery>(params);
+Status DeliverProcessingOrder(db::Database& db, const Delivery& delivery) {
   if (delivery.id == 0) return missing("id");
   auto order = read_for_delivery(db, delivery.id);
   if (!order) return std::unexpected(order.error());
@@ -279,8 +222,7 @@ WHERE id = ? AND COALESCE(status, '') NOT IN ('picked_up', 'cancelled'))",
   return {};
 }
 
-Result<Json> GetOverduePickups(db::Database& db, const std::string& params) {
-  auto filter = read_params<OverdueFilter>(params);
+Result<Rows> GetOverduePickups(db::Database& db, const OverdueFilter& filter) {
   const std::int64_t days = filter.days <= 0 ? kDefaultOverdueDays : filter.days;
   return rows_of(db, kOverdueSql, {local_datetime(now()), days, kListLimit});
 }

@@ -22,19 +22,6 @@ constexpr int kBirthdayLimit = 200;
 
 constexpr std::array<std::string_view, 4> kReviewStatuses = {"pending", "contacted", "visited", "lost"};
 
-struct StatusChange {
-  std::int64_t customer_id = 0;
-  std::string status;
-  std::string operator_name;
-};
-
-// `operator` is a keyword of the language; the record reads it by hand.
-[[maybe_unused]] inline void read_action_params(const Json& json, StatusChange& s, ParamReader& reader) {
-  reader.field(json, "customer_id", s.customer_id);
-  reader.field(json, "status", s.status);
-  reader.field(json, "operator", s.operator_name);
-}
-
 std::string today() { return local_date(now()); }
 
 // The last date a due list reaches: today's local date plus 30 days.
@@ -42,7 +29,7 @@ std::string due_until() { return add_days(today(), kDueDays).value_or(today()); 
 
 }  // namespace
 
-Result<Json> getReviewReminders(db::Database& db, const std::string&) {
+Result<Rows> getReviewReminders(db::Database& db) {
   return rows_of(db, R"(SELECT e.customer_id, e.next_review_date,
     COALESCE(e.last_rx_date, '') AS last_rx_date, COALESCE(e.last_rx_od, '') AS last_rx_od,
     COALESCE(e.last_rx_os, '') AS last_rx_os,
@@ -57,8 +44,7 @@ LIMIT ?)",
                  {due_until(), kReminderLimit});
 }
 
-Status setReviewStatus(db::Database& db, const std::string& params) {
-  auto s = read_params<StatusChange>(params);
+Status setReviewStatus(db::Database& db, const ReviewStatusChange& s) {
   if (s.customer_id == 0) return missing("customer_id");
   if (std::ranges::find(kReviewStatuses, s.status) == kReviewStatuses.end()) {
     return fail(ErrorKind::invalid_input, kInvalidStatus + s.status);
@@ -72,7 +58,7 @@ Status setReviewStatus(db::Database& db, const std::string& params) {
   return {};
 }
 
-Result<Json> getVisitDueReminders(db::Database& db, const std::string&) {
+Result<Rows> getVisitDueReminders(db::Database& db) {
   // The latest visit of each member, whatever its date: a later visit
   // without a next date ends the plan of an earlier one.
   return rows_of(db, R"(SELECT v.id AS visit_id, v.member_id, COALESCE(v.visit_date, '') AS visit_date,
@@ -88,7 +74,7 @@ LIMIT ?)",
                  {due_until(), kReminderLimit});
 }
 
-Result<std::vector<BirthdayReminder>> getBirthdayReminders(db::Database& db, const std::string&) {
+Result<std::vector<BirthdayReminder>> getBirthdayReminders(db::Database& db) {
   // Month and day of today and the next six days, across month and year ends.
   const std::string first = today();
   db::Params params;

@@ -9,18 +9,32 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "db/database.h"
+#include "industry/eyewear/common.h"
 
 namespace orlu::industry::eyewear {
 
 // Profiles whose next review falls on or before the date 30 days ahead,
 // overdue ones included, whatever their status; earliest first, at most 100.
-Result<Json> getReviewReminders(db::Database& db, const std::string& params);
+Result<Rows> getReviewReminders(db::Database& db);
+struct ReviewStatusChange {
+  std::int64_t customer_id = 0;
+  std::string status;
+  std::string operator_name;
+};
+
+// `operator` is a keyword of the language; the record reads it by hand.
+[[maybe_unused]] inline void read_action_params(const Json& json, ReviewStatusChange& s, ParamReader& reader) {
+  reader.field(json, "customer_id", s.customer_id);
+  reader.field(json, "status", s.status);
+  reader.field(json, "operator", s.operator_name);
+}
+
 // Sets a profile's review status ("pending", "contacted", "visited", "lost")
 // with who (`operator`) and when.
-Status setReviewStatus(db::Database& db, const std::string& params);
+Status setReviewStatus(db::Database& db, const ReviewStatusChange& params);
 // Each member's latest visit (highest id) whose next visit date falls on or
 // before the date 30 days ahead; earliest first, at most 100.
-Result<Json> getVisitDueReminders(db::Database& db, const std::string& params);
+Result<Rows> getVisitDueReminders(db::Database& db);
 // Active members whose birthday (YYYY-MM-DD) falls on today or one of the
 // next six days, by month and day; at most 200.
 struct BirthdayReminder {
@@ -35,6 +49,6 @@ struct BirthdayReminder {
 };
 ORLU_JSON_FIELDS(BirthdayReminder, member_id, member_name, member_phone, birthday, level_name, balance, points,
                  is_today)
-Result<std::vector<BirthdayReminder>> getBirthdayReminders(db::Database& db, const std::string& params);
+Result<std::vector<BirthdayReminder>> getBirthdayReminders(db::Database& db);
 
 }  // namespace orlu::industry::eyewear

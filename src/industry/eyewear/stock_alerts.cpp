@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <variant>
 
 #include "base/clock.h"
 #include "base/json.h"
@@ -13,31 +14,10 @@ namespace orlu::industry::eyewear {
 
 namespace {
 
-constexpr const char* kNeedProduct = "参数错误：需要 product_id";
 constexpr const char* kNeedId = "参数错误：需要 id";
 constexpr const char* kSeries = "series";
 constexpr const char* kSku = "sku";
 constexpr std::int64_t kDefaultWarnDays = 90;
-
-struct AlertConfig {
-  std::int64_t id = 0;
-  std::int64_t product_id = 0;
-  std::string product_name;
-  std::string alert_mode;
-  std::int64_t series_min_total = 0;
-  std::int64_t series_min_variety = 0;
-  std::int64_t sku_min_qty = 0;
-  std::int64_t expiry_warn_days = 0;
-  std::int64_t is_active = 0;
-  std::string created_at;
-};
-ORLU_ACTION_PARAMS(AlertConfig, id, product_id, product_name, alert_mode, series_min_total, series_min_variety,
-                   sku_min_qty, expiry_warn_days, is_active, created_at)
-
-struct RecordId {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(RecordId, id)
 
 // One active setting as the evaluation reads it.
 struct ActiveSetting {
@@ -50,11 +30,17 @@ struct ActiveSetting {
   std::int64_t expiry_warn_days = 0;
 };
 
-Json alert_of(const char* type, const ActiveSetting& s) {
-  return {{"type", type}, {"product_id", s.product_id}, {"product_name", s.product_name}};
+StockAlert alert_of(const char* type, const ActiveSetting& s) {
+  StockAlert alert;
+  alert.type = type;
+  alert.product_id = s.product_id;
+  alert.product_name = s.product_name;
+  return alert;
 }
 
-void series_alerts(db::Database& db, const ActiveSetting& s, Json& alerts) {
+using Alerts = std::vector<StockAlert>;
+
+void series_alerts(db::Database& db, const ActiveSetting& s, Alerts& alerts) {
   double total = 0;
   std::int64_t variety = 0;
   auto row = db.QueryRow(
@@ -68,19 +54,19 @@ void series_alerts(db::Database& db, const ActiveSetting& s, Json& alerts) {
   }
   if (s.series_min_total > 0 && total < static_cast<double>(s.series_min_total)) {
     auto alert = alert_of("series_total", s);
-    alert["current"] = total;
-    alert["threshold"] = s.series_min_total;
+    alert.current = total;
+    alert.threshold = s.series_min_total;
     alerts.push_back(std::move(alert));
   }
   if (s.series_min_variety > 0 && variety < s.series_min_variety) {
     auto alert = alert_of("series_variety", s);
-    alert["current"] = variety;
-    alert["threshold"] = s.series_min_variety;
+    alert.current = variety;
+    alert.threshold = s.series_min_variety;
     alerts.push_back(std::move(alert));
   }
 }
 
-void sku_alerts(db::Database& db, const ActiveSetting& s, Json& alerts) {
+void sku_alerts(db::Database& db, const ActiveSetting& s, Alerts& alerts) {
   auto rows = db.Query(
       "SELECT s.id, s.attr1_value, ifnull(s.attr2_value, ''), ifnull(SUM(k.quantity), 0) AS q "
       "FROM product_sku s LEFT JOIN stock_sku k ON k.sku_id = s.id "
@@ -89,15 +75,15 @@ void sku_alerts(db::Database& db, const ActiveSetting& s, Json& alerts) {
   if (!rows) return;
   for (const auto& row : *rows) {
     auto alert = alert_of("sku_low", s);
-    alert["sku_id"] = row.get_int(0);
-    alert["sku_attrs"] = row.get_text(1) + " " + row.get_text(2);
-    alert["current"] = row.get_double(3);
-    alert["threshold"] = s.sku_min_qty;
+    alert.sku_id = row.get_int(0);
+    alert.sku_attrs = row.get_text(1) + " " + row.get_text(2);
+    alert.current = row.get_double(3);
+    alert.threshold = s.sku_min_qty;
     alerts.push_back(std::move(alert));
   }
 }
 
-void expiry_alerts(db::Database& db, const ActiveSetting& s, SystemTime at, Json& alerts) {
+void expiry_alerts(db::Database& db, const ActiveSetting& s, SystemTime at, Alerts& alerts) {
   auto rows = db.Query(
       "SELECT s.id, s.attr1_value, ifnull(s.batch_no, ''), s.expiry_date, SUM(k.quantity) "
       "FROM product_sku s JOIN stock_sku k ON k.sku_id = s.id "
@@ -108,19 +94,30 @@ void expiry_alerts(db::Database& db, const ActiveSetting& s, SystemTime at, Json
   for (const auto& row : *rows) {
     auto alert = alert_of("expiry", s);
     auto expiry = row.get_text(3);
-    alert["sku_id"] = row.get_int(0);
-    alert["sku_attrs"] = row.get_text(1);
-    alert["batch_no"] = row.get_text(2);
-    alert["days_left"] = days_left(expiry, at);
-    alert["expiry_date"] = std::move(expiry);
-    alert["current"] = row.get_double(4);
+    alert.sku_id = row.get_int(0);
+    alert.sku_attrs = row.get_text(1);
+    alert.batch_no = row.get_text(2);
+    alert.days_left = days_left(expiry, at);
+    alert.expiry_date = std::move(expiry);
+    alert.current = row.get_double(4);
     alerts.push_back(std::move(alert));
   }
 }
 
 }  // namespace
 
-Result<Json> ListStockAlertConfigs(db::Database& db, const std::string&) {
+void to_json(Json& j, const StockAlert& alert) {
+  j = Json{{"type", alert.type}, {"product_id", alert.product_id}, {"product_name", alert.product_name}};
+  if (alert.sku_id) j["sku_id"] = *alert.sku_id;
+  if (alert.sku_attrs) j["sku_attrs"] = *alert.sku_attrs;
+  if (alert.batch_no) j["batch_no"] = *alert.batch_no;
+  if (alert.days_left) j["days_left"] = *alert.days_left;
+  if (alert.expiry_date) j["expiry_date"] = *alert.expiry_date;
+  std::visit([&](auto current) { j["current"] = current; }, alert.current);
+  if (alert.threshold) j["threshold"] = *alert.threshold;
+}
+
+Result<Rows> ListStockAlertConfigs(db::Database& db) {
   return rows_of(db,
                  "SELECT c.id, c.product_id, ifnull(p.name, '') AS product_name, "
                  "ifnull(c.alert_mode, '') AS alert_mode, ifnull(c.series_min_total, 0) AS series_min_total, "
@@ -130,11 +127,9 @@ Result<Json> ListStockAlertConfigs(db::Database& db, const std::string&) {
                  "FROM stock_alert_config c LEFT JOIN product p ON p.id = c.product_id ORDER BY c.id DESC");
 }
 
-Status SaveStockAlertConfig(db::Database& db, const std::string& params) {
-  AlertConfig c;
-  if (decode_action_params(params, c, IntegerRule::kWrittenWhole) || c.product_id <= 0) {
-    return fail(ErrorKind::invalid_input, kNeedProduct);
-  }
+Status SaveStockAlertConfig(db::Database& db, const AlertConfig& config) {
+  if (config.product_id <= 0) return fail(ErrorKind::invalid_input, kNeedProduct);
+  auto c = config;
   if (c.alert_mode != kSeries && c.alert_mode != kSku) c.alert_mode = kSeries;
   if (c.expiry_warn_days <= 0) c.expiry_warn_days = kDefaultWarnDays;
   auto done = db::run(db,
@@ -149,20 +144,19 @@ Status SaveStockAlertConfig(db::Database& db, const std::string& params) {
   return done;
 }
 
-Status DeleteStockAlertConfig(db::Database& db, const std::string& params) {
-  auto p = read_params<RecordId>(params);
+Status DeleteStockAlertConfig(db::Database& db, const RecordId& p) {
   if (p.id <= 0) return fail(ErrorKind::invalid_input, kNeedId);
   return db::run(db, "DELETE FROM stock_alert_config WHERE id = ?", {p.id});
 }
 
-Result<Json> GetStockAlerts(db::Database& db, const std::string&) {
+Result<std::vector<StockAlert>> GetStockAlerts(db::Database& db) {
   auto rows = db.Query(
       "SELECT c.product_id, ifnull(p.name, ''), ifnull(c.alert_mode, ''), ifnull(c.series_min_total, 0), "
       "ifnull(c.series_min_variety, 0), ifnull(c.sku_min_qty, 0), ifnull(c.expiry_warn_days, 0) "
       "FROM stock_alert_config c LEFT JOIN product p ON p.id = c.product_id WHERE c.is_active = 1 ORDER BY c.id");
   if (!rows) return std::unexpected(rows.error());
   const auto at = now();
-  Json alerts = Json::array();
+  Alerts alerts;
   for (const auto& row : *rows) {
     const ActiveSetting s{row.get_int(0), row.get_text(1), row.get_text(2), row.get_int(3),
                           row.get_int(4), row.get_int(5),  row.get_int(6)};

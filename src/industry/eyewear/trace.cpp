@@ -17,16 +17,6 @@ constexpr const char* kNeedStart = "请提供 supplier_id 或 product_id";
 constexpr int kStartLimit = 50;
 constexpr int kLinkedLimit = 100;
 
-struct TraceKeys {
-  std::int64_t supplier_id = 0;
-  std::int64_t product_id = 0;
-  std::int64_t customer_id = 0;
-  std::int64_t member_id = 0;
-  std::int64_t sales_id = 0;
-  std::int64_t processing_order_id = 0;
-};
-ORLU_ACTION_PARAMS(TraceKeys, supplier_id, product_id, customer_id, member_id, sales_id, processing_order_id)
-
 // A set of ids travels into a query as one bound JSON array, read there with
 // json_each.
 using IdSet = std::set<std::int64_t>;
@@ -64,18 +54,11 @@ std::string newest(std::string_view query, int limit) {
   return std::string(query) + " ORDER BY id DESC LIMIT " + std::to_string(limit);
 }
 
-Json trace_object() {
-  return {{"purchases", Json::array()},
-          {"sales", Json::array()},
-          {"processing_orders", Json::array()},
-          {"products", Json::array()}};
-}
-
 // Adds the products of the listed orders' lines in `item_table`.
-void collect_products(db::Database& db, std::string_view item_table, const Json& orders, IdSet& into) {
-  if (orders.empty()) return;
+void collect_products(db::Database& db, std::string_view item_table, const Rows& orders, IdSet& into) {
+  if (orders.list.empty()) return;
   IdSet ids;
-  for (const auto& order : orders) ids.insert(order["id"].get<std::int64_t>());
+  for (const auto& order : orders.list) ids.insert(order["id"].get<std::int64_t>());
   auto rows = db.Query("SELECT DISTINCT product_id FROM " + std::string(item_table) + " WHERE order_id" + kInSet,
                        {as_json_array(ids)});
   if (!rows) return;
@@ -84,10 +67,14 @@ void collect_products(db::Database& db, std::string_view item_table, const Json&
 
 }  // namespace
 
-Result<Json> TraceForward(db::Database& db, const std::string& params) {
-  const auto keys = read_params<TraceKeys>(params);
-  Json trace = trace_object();
-  Json purchases;
+void to_json(Json& j, const TracedPurchase& purchase) {
+  j = purchase.row;
+  j["items"] = purchase.items;
+}
+
+Result<ForwardTrace> TraceForward(db::Database& db, const TraceKeys& keys) {
+  ForwardTrace trace;
+  Rows purchases;
   if (keys.supplier_id > 0) {
     purchases = rows_or_empty(db, newest(std::string(kPurchaseSelect) + "WHERE o.supplier_id = ?", kStartLimit),
                               {keys.supplier_id});
@@ -103,32 +90,32 @@ Result<Json> TraceForward(db::Database& db, const std::string& params) {
   }
 
   IdSet products;
-  for (auto& purchase : purchases) {
-    purchase["items"] = rows_or_empty(
+  for (auto& row : purchases.list) {
+    TracedPurchase purchase{.row = std::move(row), .items = {}};
+    purchase.items = rows_or_empty(
         db,
         "SELECT i.product_id AS product_id, ifnull(p.name, '') AS product_name, ifnull(i.quantity, 0) AS quantity, "
         "ifnull(i.price, 0) AS price FROM purchase_order_item i LEFT JOIN product p ON p.id = i.product_id "
         "WHERE i.order_id = ?",
-        {purchase["id"].get<std::int64_t>()});
-    for (const auto& item : purchase["items"]) products.insert(item["product_id"].get<std::int64_t>());
+        {purchase.row["id"].get<std::int64_t>()});
+    for (const auto& item : purchase.items.list) products.insert(item["product_id"].get<std::int64_t>());
+    trace.purchases.push_back(std::move(purchase));
   }
-  trace["purchases"] = std::move(purchases);
   if (products.empty()) return trace;
 
   const std::string set = as_json_array(products);
-  trace["sales"] = rows_or_empty(
+  trace.sales = rows_or_empty(
       db, newest(std::string(kSalesSelect) + "WHERE o.id" + holding_products("sales_order_item"), kLinkedLimit), {set});
-  trace["processing_orders"] = rows_or_empty(
+  trace.processing_orders = rows_or_empty(
       db, newest(std::string(kProcessingSelect) + "WHERE id" + holding_products("processing_order_item"), kLinkedLimit),
       {set});
   return trace;
 }
 
-Result<Json> TraceBackward(db::Database& db, const std::string& params) {
-  const auto keys = read_params<TraceKeys>(params);
-  Json trace = trace_object();
+Result<Trace> TraceBackward(db::Database& db, const TraceKeys& keys) {
+  Trace trace;
 
-  Json sales = Json::array();
+  Rows sales;
   if (keys.sales_id > 0) {
     sales = rows_or_empty(db, std::string(kSalesSelect) + "WHERE o.id = ?", {keys.sales_id});
   } else if (keys.customer_id > 0) {
@@ -141,7 +128,7 @@ Result<Json> TraceBackward(db::Database& db, const std::string& params) {
 
   // Processing orders record the member they are made for; a partner id is
   // never read as a member id.
-  Json processing = Json::array();
+  Rows processing;
   if (keys.processing_order_id > 0) {
     processing = rows_or_empty(db, std::string(kProcessingSelect) + "WHERE id = ?", {keys.processing_order_id});
   } else if (keys.member_id > 0) {
@@ -152,10 +139,10 @@ Result<Json> TraceBackward(db::Database& db, const std::string& params) {
   IdSet products;
   collect_products(db, "sales_order_item", sales, products);
   collect_products(db, "processing_order_item", processing, products);
-  trace["sales"] = std::move(sales);
-  trace["processing_orders"] = std::move(processing);
+  trace.sales = std::move(sales);
+  trace.processing_orders = std::move(processing);
   if (!products.empty()) {
-    trace["purchases"] = rows_or_empty(
+    trace.purchases = rows_or_empty(
         db, newest(std::string(kPurchaseSelect) + "WHERE o.id" + holding_products("purchase_order_item"), kLinkedLimit),
         {as_json_array(products)});
   }

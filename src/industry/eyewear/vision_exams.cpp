@@ -12,38 +12,9 @@ namespace {
 
 constexpr int kListLimit = 200;
 
-struct VisionExam {
-  std::int64_t id = 0;
-  std::int64_t customer_id = 0;
-  std::string exam_date;
-  std::string examiner;
-  double npc = 0;
-  double amp_od = 0;
-  double amp_os = 0;
-  double facility_od = 0;
-  double facility_os = 0;
-  double facility_ou = 0;
-  std::string phoria_distance;
-  std::string phoria_near;
-  std::string remark;
-};
-ORLU_ACTION_PARAMS(VisionExam, id, customer_id, exam_date, examiner, npc, amp_od, amp_os, facility_od, facility_os,
-                   facility_ou, phoria_distance, phoria_near, remark)
-
-struct ListFilter {
-  std::int64_t customer_id = 0;
-};
-ORLU_ACTION_PARAMS(ListFilter, customer_id)
-
-struct RecordId {
-  std::int64_t id = 0;
-};
-ORLU_ACTION_PARAMS(RecordId, id)
-
 }  // namespace
 
-Result<Json> listVisionExams(db::Database& db, const std::string& params) {
-  auto filter = read_params<ListFilter>(params);
+Result<Rows> listVisionExams(db::Database& db, const VisionExamFilter& filter) {
   return rows_of(db, R"(SELECT id, customer_id, COALESCE(exam_date, '') AS exam_date,
     COALESCE(examiner, '') AS examiner, CAST(COALESCE(npc, 0) AS REAL) AS npc,
     CAST(COALESCE(amp_od, 0) AS REAL) AS amp_od, CAST(COALESCE(amp_os, 0) AS REAL) AS amp_os,
@@ -58,8 +29,8 @@ LIMIT ?2)",
                  {filter.customer_id, kListLimit});
 }
 
-Result<Saved> saveVisionExam(db::Database& db, const std::string& params) {
-  auto e = read_params<VisionExam>(params);
+Result<Saved> saveVisionExam(db::Database& db, const VisionExam& exam) {
+  auto e = exam;
   if (e.customer_id == 0) return missing("customer_id");
   if (e.exam_date.empty()) e.exam_date = local_date(now());
   db::Params values = {e.customer_id, e.exam_date,       e.examiner,    e.npc,
@@ -79,8 +50,7 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
                        values));
 }
 
-Status deleteVisionExam(db::Database& db, const std::string& params) {
-  auto p = read_params<RecordId>(params);
+Status deleteVisionExam(db::Database& db, const RecordId& p) {
   return db::run(db, "DELETE FROM vision_function_exam WHERE id = ?", {p.id});
 }
 

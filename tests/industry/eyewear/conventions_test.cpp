@@ -48,11 +48,13 @@ TEST(EyewearParams, WhatCannotBeReadStaysZero) {
       {R"({"product_id":-3})", -3, 0, ""},
       {R"({"product_id":9223372036854775808})", 0, 0, ""},
   };
+  // The module's rule never refuses: what cannot be read keeps its value.
   for (const auto& c : cases) {
-    auto p = read_params<Params>(c.text);
-    EXPECT_EQ(p.product_id, c.product_id) << c.text;
-    EXPECT_EQ(p.sph, c.sph) << c.text;
-    EXPECT_EQ(p.name, c.name) << c.text;
+    auto p = read_by_rule<Params>(kEyewearRule, c.text);
+    ASSERT_TRUE(p) << c.text;
+    EXPECT_EQ(p->product_id, c.product_id) << c.text;
+    EXPECT_EQ(p->sph, c.sph) << c.text;
+    EXPECT_EQ(p->name, c.name) << c.text;
   }
 }
 
@@ -68,16 +70,39 @@ TEST_F(EyewearLists, AreArraysEvenWhenEmpty) {
   exec("INSERT INTO warehouse (name, remark) VALUES (?, NULL)", {"二号仓"});
   auto none = rows_of(db(), "SELECT id, name FROM warehouse WHERE name = ?", {"无此仓"});
   ASSERT_TRUE(none);
-  EXPECT_EQ(*none, Json::array());
+  EXPECT_EQ(Json(*none).dump(), "[]");
   auto some = rows_of(db(), "SELECT name, remark FROM warehouse WHERE name = ?", {"二号仓"});
   ASSERT_TRUE(some);
-  EXPECT_EQ(*some, Json::parse(R"([{"name":"二号仓","remark":null}])"));
+  EXPECT_EQ(Json(*some).dump(), R"([{"name":"二号仓","remark":null}])");
   // A failed query fails with the database's own text.
   auto broken = rows_of(db(), "SELECT * FROM no_such_table");
   auto expected = db().Query("SELECT * FROM no_such_table");
   ASSERT_FALSE(expected);
   ASSERT_FALSE(broken);
   EXPECT_EQ(user_text(broken.error()), std::string(kDatabaseFailure) + expected.error().message);
+}
+
+// Every entry reads by the module's rule: an id written with a fraction or an
+// exponent is not read, so the action refuses it as missing.
+TEST_F(EyewearLists, EntriesReadIntegersOnlyAsWrittenWhole) {
+  struct Case {
+    const char* action;
+    const char* params;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"ListProductSkus", R"({"product_id":3.0})", "product_id 必填"},
+      {"GetLensMatrix", R"({"product_id":3e0})", "product_id 必填"},
+      {"SavePrescription", R"({"customer_id":1.0})", "customer_id 必填"},
+      {"SaveMemberVisit", R"({"member_id":2.0})", "member_id 必填"},
+      {"DeliverProcessingOrder", R"({"id":4.0})", "id 必填"},
+      {"SaveReceivingCheck", R"({"purchase_order_id":2e0})", "purchase_order_id 必填"},
+      {"SaveOutsourceTracking", R"({"processing_order_id":5.0})", "processing_order_id 必填"},
+  };
+  for (const auto& c : cases) {
+    auto out = module_action_answer(handle_action(db(), c.action, c.params));
+    EXPECT_EQ(Json(out), Json({{"success", false}, {"message", c.refusal}})) << c.action << " " << c.params;
+  }
 }
 
 TEST_F(EyewearLists, UnknownActionsReadNothing) {

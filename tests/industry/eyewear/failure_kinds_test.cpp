@@ -43,28 +43,29 @@ TEST_F(EyewearFailureKinds, EachRefusalCarriesItsKind) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"SKUs of no product", [&] { return error_of(SaveProductSkus(db(), R"({"skus":[]})")); },
-       ErrorKind::invalid_input, "product_id 必填"},
-      {"a package without a name", [&] { return error_of(SavePackage(db(), "{}")); }, ErrorKind::invalid_input,
+      {"SKUs of no product", [&] { return error_of(SaveProductSkus(db(), ProductSkus{})); }, ErrorKind::invalid_input,
+       "product_id 必填"},
+      {"a package without a name", [&] { return error_of(SavePackage(db(), Package{})); }, ErrorKind::invalid_input,
        "套餐名称必填"},
       {"a prescription of a date that is none",
-       [&] { return error_of(savePrescription(db(), R"({"customer_id":1,"rx_date":"2026-13-01"})")); },
+       [&] { return error_of(savePrescription(db(), Prescription{.customer_id = 1, .rx_date = "2026-13-01"})); },
        ErrorKind::invalid_input, "验光日期无效"},
       {"an unknown processing status",
-       [&] { return error_of(UpdateProcessingStatus(db(), R"({"id":41,"status":"lost"})")); }, ErrorKind::invalid_input,
-       "无效状态: lost"},
-      {"a delivery of an order that is gone", [&] { return error_of(DeliverProcessingOrder(db(), R"({"id":99})")); },
-       ErrorKind::not_found, "加工单不存在"},
-      {"a second delivery", [&] { return error_of(DeliverProcessingOrder(db(), R"({"id":41})")); }, ErrorKind::conflict,
-       "该加工单已交付"},
-      {"a delivery of a cancelled order", [&] { return error_of(DeliverProcessingOrder(db(), R"({"id":42})")); },
+       [&] { return error_of(UpdateProcessingStatus(db(), ProcessingStatusChange{.id = 41, .status = "lost"})); },
+       ErrorKind::invalid_input, "无效状态: lost"},
+      {"a delivery of an order that is gone",
+       [&] { return error_of(DeliverProcessingOrder(db(), Delivery{.id = 99})); }, ErrorKind::not_found,
+       "加工单不存在"},
+      {"a second delivery", [&] { return error_of(DeliverProcessingOrder(db(), Delivery{.id = 41})); },
+       ErrorKind::conflict, "该加工单已交付"},
+      {"a delivery of a cancelled order", [&] { return error_of(DeliverProcessingOrder(db(), Delivery{.id = 42})); },
        ErrorKind::refused, "已取消的加工单不能交付"},
       {"a review status without a profile",
-       [&] { return error_of(setReviewStatus(db(), R"({"customer_id":5,"status":"lost"})")); }, ErrorKind::not_found,
-       "未找到该会员的眼镜档案"},
-      {"an alert setting of no product", [&] { return error_of(SaveStockAlertConfig(db(), "{}")); },
+       [&] { return error_of(setReviewStatus(db(), ReviewStatusChange{.customer_id = 5, .status = "lost"})); },
+       ErrorKind::not_found, "未找到该会员的眼镜档案"},
+      {"an alert setting of no product", [&] { return error_of(SaveStockAlertConfig(db(), AlertConfig{})); },
        ErrorKind::invalid_input, "参数错误：需要 product_id"},
-      {"a trace from nowhere", [&] { return error_of(TraceForward(db(), "{}")); }, ErrorKind::invalid_input,
+      {"a trace from nowhere", [&] { return error_of(TraceForward(db(), TraceKeys{})); }, ErrorKind::invalid_input,
        "请提供 supplier_id 或 product_id"},
   };
   for (const auto& c : cases) {
@@ -78,7 +79,7 @@ TEST_F(EyewearFailureKinds, EachRefusalCarriesItsKind) {
 TEST_F(EyewearFailureKinds, AFailedWriteIsStorage) {
   auto book = read_only_book();
   ASSERT_TRUE(book);
-  auto e = error_of(SavePackage(*book, R"({"name":"近视套餐"})"));
+  auto e = error_of(SavePackage(*book, Package{.name = "近视套餐"}));
   EXPECT_EQ(e.kind, ErrorKind::storage);
   EXPECT_TRUE(e.from_database);
 }

@@ -72,9 +72,10 @@ TEST_F(StockAlerts, SaveKeepsOneRowPerProductWithDefaultsForWhatIsOff) {
 }
 
 TEST_F(StockAlerts, SaveAndDeleteRefuseWhatTheyCannotRead) {
-  for (const char* text : {"not json", "", "[]", R"({"product_id":0})", R"({"product_id":-3})", "{}",
-                           R"({"product_id":"7"})", R"({"product_id":7.5})", R"({"product_id":7,"sku_min_qty":"3"})",
-                           R"({"product_id":7,"alert_mode":1})", R"({"product_id":7,"is_active":true})"}) {
+  for (const char* text :
+       {"not json", "", "[]", R"({"product_id":0})", R"({"product_id":-3})", "{}", R"({"product_id":"7"})",
+        R"({"product_id":7.5})", R"({"product_id":7,"sku_min_qty":"3"})", R"({"product_id":7,"alert_mode":1})",
+        R"({"product_id":7,"is_active":true})", R"({"product_id":7,"is_active":1.0})", R"({"product_id":7e0})"}) {
     EXPECT_EQ(Json(call("SaveStockAlertConfig", text)),
               Json({{"success", false}, {"message", "参数错误：需要 product_id"}}))
         << text;
