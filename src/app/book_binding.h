@@ -44,16 +44,6 @@ Answer words_answer(Result<T> r, std::string_view words) {
 
 }  // namespace binding_detail
 
-// An `op(db, args...)` that makes its own answer.
-template <class... Args>
-void bind_on_book(BindingTable& t, std::string name, PsiResult (*op)(db::Database&, Args...)) {
-  t.bind(std::move(name), [op](std::decay_t<Args>... args) -> PsiResult {
-    auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
-    return op(**db, std::move(args)...);
-  });
-}
-
 // A typed `op(db, args...)`: on success `words` (none unless given) and the
 // value; a committed change reads `words` and its warnings, a save also
 // carries the record as saved.

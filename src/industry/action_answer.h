@@ -125,13 +125,10 @@ struct Signature<R (*)(db::Database&, P)> {
   using Record = std::remove_cvref_t<P>;
   template <ParamRule Rule, class Call>
   static Return run(db::Database& db, const std::string& text, Call call) {
-    if constexpr (std::is_same_v<Record, std::string>) {
-      return call(db, text);  // the text as sent
-    } else {
-      auto params = read_by_rule<Record>(Rule, text);
-      if (!params) return std::unexpected(std::move(params.error()));
-      return call(db, *params);
-    }
+    static_assert(!std::is_same_v<Record, std::string>, "an action takes its parameter record, not the text");
+    auto params = read_by_rule<Record>(Rule, text);
+    if (!params) return std::unexpected(std::move(params.error()));
+    return call(db, *params);
   }
 };
 

@@ -9,15 +9,14 @@
 //   };
 //   ORLU_ACTION_PARAMS(ListParams, search, warehouse_id, only_stock)
 //
-//   // List actions go on whatever arrives: a key that is absent, null or of
-//   // the wrong type keeps its value and the rest is read; a text that is
-//   // not JSON leaves every field as it was.
+//   // An action's table entry reads its record by the rule it names
+//   // (industry/action_answer.h). A lenient reading goes on whatever
+//   // arrives: a key that is absent, null or of the wrong type keeps its
+//   // value and the rest is read; a text that is not JSON leaves every field
+//   // as it was. A strict one refuses any decoding error with its text
+//   // ("参数解析失败: ") followed by the decoder's.
 //   auto list = read_params_lenient<ListParams>(text);
-//
-//   // Saving actions refuse any decoding error: "参数解析失败: " followed by
-//   // the decoder's text (a module may give its own prefix).
-//   auto save = read_params<SaveParams>(text);
-//   if (!save) return ActionResult::failure(save.error());
+//   auto save = read_params<ListParams>(text);  // Result<ListParams>
 //
 // Keys the record does not name are ignored. Fields may be bool, integers,
 // floating-point numbers, std::string, Json (any value), std::vector and
