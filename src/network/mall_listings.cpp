@@ -105,7 +105,9 @@ Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_
 }
 
 PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id) {
-  return cloud::service_reply_answer(mall_push_stock(listing_id, product_id));
+  auto reply = mall_push_stock(listing_id, product_id);
+  if (!reply) return PsiResult::failure(reply.error());
+  return PsiResult::ok(reply->message, reply->data);
 }
 
 Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id) {

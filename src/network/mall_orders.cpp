@@ -253,7 +253,9 @@ Result<cloud::ServiceReply> mall_confirm_order(const std::string& order_no) {
 }
 
 PsiResult PsiMallConfirmOrder(const std::string& order_no) {
-  return cloud::service_reply_answer(mall_confirm_order(order_no));
+  auto reply = mall_confirm_order(order_no);
+  if (!reply) return PsiResult::failure(reply.error());
+  return PsiResult::ok(reply->message, reply->data);
 }
 
 Result<cloud::ServiceReply> mall_ship_order(const std::string& order_no) {

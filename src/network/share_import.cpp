@@ -152,6 +152,10 @@ Result<cloud::ServiceReply> list_my_shares() {
   return cloud::ServiceReply{std::move(reply->message), std::move(data["items"])};
 }
 
-PsiResult PsiListMyShares() { return cloud::service_reply_answer(list_my_shares()); }
+PsiResult PsiListMyShares() {
+  auto reply = list_my_shares();
+  if (!reply) return PsiResult::failure(reply.error());
+  return PsiResult::ok(reply->message, reply->data);
+}
 
 }  // namespace orlu

@@ -321,7 +321,9 @@ Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id) {
 }
 
 PsiResult PsiCloudBackupDelete(std::int64_t backup_id) {
-  return cloud::service_reply_answer(cloud_backup_delete(backup_id));
+  auto reply = cloud_backup_delete(backup_id);
+  if (!reply) return PsiResult::failure(reply.error());
+  return PsiResult::ok(reply->message, reply->data);
 }
 
 }  // namespace orlu::sync

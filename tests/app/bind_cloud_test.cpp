@@ -176,6 +176,13 @@ TEST_F(BindCloudTest, EachAnswerIsWrittenKeyByKey) {
        R"({"success":false,"message":"角色不存在"})"},
       {"PsiRoleDelete", {4}, "/api/role/4", FakeReply::json({{"success", false}}), R"({"success":false,"message":""})"},
       {"PsiRoleDelete", {4}, "/api/role/4", FakeReply::html(), R"({"success":false,"message":""})"},
+      // A typed value's envelope: `data` left out when the service gives none.
+      {"PsiGetReferralInfo", Json::array(), "/api/referral/code", FakeReply::ok(nullptr, "有"),
+       R"({"success":true,"message":""})"},
+      {"PsiGetReferralInfo", Json::array(), "/api/referral/code", FakeReply::ok({{"code", "A"}}),
+       R"({"success":true,"message":"","data":{"code":"A"}})"},
+      {"PsiGetReferralInfo", Json::array(), "/api/referral/code", FakeReply::refuse("活动已结束"),
+       R"({"success":false,"message":"活动已结束"})"},
       // The service refuses the token: signed out.
       {"AuthCheckSession", Json::array(), "/api/auth/me", FakeReply::refuse("登录已过期", 401),
        R"({"success":false,"message":"登录已过期"})"},
