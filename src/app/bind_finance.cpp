@@ -17,8 +17,8 @@ void register_finance_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiDeletePayment", core::delete_payment, core::kDeleted);
   bind_on_book(t, "PsiListPayments", core::list_payments);
   // Every unpaid order of a large book: written as they are read.
-  bind_written_list(t, "PsiListReceivables", core::each_receivable);
-  bind_written_list(t, "PsiListPayables", core::each_payable);
+  bind_on_book(t, "PsiListReceivables", core::each_receivable);
+  bind_on_book(t, "PsiListPayables", core::each_payable);
 
   bind_on_book(t, "PsiAddPartnerFund", core::add_partner_fund, core::kFundRecorded);
   bind_on_book(t, "PsiListPartnerFunds", core::list_partner_funds);

@@ -1,6 +1,8 @@
 // The marketplace: merchant number, shop, relations and friend partners,
 // listings, price tiers and prices, orders, settlement, after-sales and
 // notifications.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,14 @@
 #include "network/mall_shop.h"
 
 namespace orlu {
+
+namespace {
+
+std::string friend_sync_message(const FriendSync& synced) {
+  return fmt::format("已同步线上友商：新增 {}，已存在 {}", synced.added, synced.linked);
+}
+
+}  // namespace
 
 void register_mall_bindings(App&, BindingTable& t) {
   using std::int64_t;
@@ -75,7 +85,7 @@ void register_mall_bindings(App&, BindingTable& t) {
   t.bind("PsiMallCancelOrder", [](string order_no) { return service_reply_answer(mall_cancel_order(order_no)); });
   t.bind("PsiMallRejectOrder",
          [](string order_no, string reason) { return service_reply_answer(mall_reject_order(order_no, reason)); });
-  t.bind("PsiMallConfirmOrder", [](string order_no) { return PsiMallConfirmOrder(order_no); });
+  t.bind("PsiMallConfirmOrder", [](string order_no) { return service_reply_answer(mall_confirm_order(order_no)); });
   t.bind("PsiMallShipOrder", [](string order_no) { return service_reply_answer(mall_ship_order(order_no)); });
   t.bind("PsiMallReceiveOrder", [](string order_no, std::vector<MallReceiveItem> items) {
     return service_reply_answer(mall_receive_order(order_no, items));

@@ -32,42 +32,42 @@ PsiResult added_or_saved(Result<core::Saved<Row>> saved) {
 
 void register_master_data_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiListCategories", core::list_categories);
-  bind_answered(t, "PsiSaveCategory", core::save_category, added_or_saved);
-  bind_change(t, "PsiDeleteCategory", core::delete_category, core::kDeleted);
+  bind_on_book(t, "PsiSaveCategory", core::save_category, added_or_saved);
+  bind_on_book(t, "PsiDeleteCategory", core::delete_category, core::kDeleted);
   bind_on_book(t, "PsiListUnits", core::list_units);
-  bind_answered(t, "PsiSaveUnit", core::save_unit, added_or_saved);
-  bind_change(t, "PsiDeleteUnit", core::delete_unit, core::kDeleted);
+  bind_on_book(t, "PsiSaveUnit", core::save_unit, added_or_saved);
+  bind_on_book(t, "PsiDeleteUnit", core::delete_unit, core::kDeleted);
   bind_on_book(t, "PsiListBrands", core::list_brands);
-  bind_answered(t, "PsiSaveBrand", core::save_brand, added_or_saved);
-  bind_change(t, "PsiDeleteBrand", core::delete_brand, core::kDeleted);
+  bind_on_book(t, "PsiSaveBrand", core::save_brand, added_or_saved);
+  bind_on_book(t, "PsiDeleteBrand", core::delete_brand, core::kDeleted);
 
   bind_on_book(t, "PsiListPayMethods", core::list_pay_methods);
-  bind_answered(t, "PsiSavePayMethod", core::save_pay_method, added_or_saved);
-  bind_change(t, "PsiDeletePayMethod", core::delete_pay_method, core::kDeleted);
+  bind_on_book(t, "PsiSavePayMethod", core::save_pay_method, added_or_saved);
+  bind_on_book(t, "PsiDeletePayMethod", core::delete_pay_method, core::kDeleted);
   bind_on_book(t, "PsiListWarehouses", core::list_warehouses);
-  bind_answered(t, "PsiSaveWarehouse", core::save_warehouse, added_or_saved);
-  bind_change(t, "PsiDeleteWarehouse", core::delete_warehouse, core::kDeleted);
+  bind_on_book(t, "PsiSaveWarehouse", core::save_warehouse, added_or_saved);
+  bind_on_book(t, "PsiDeleteWarehouse", core::delete_warehouse, core::kDeleted);
 
   bind_on_book(t, "PsiListPartnerTypes", core::list_partner_types);
-  bind_answered(t, "PsiSavePartnerType", core::save_partner_type, added_or_saved);
-  bind_change(t, "PsiDeletePartnerType", core::delete_partner_type, core::kDeleted);
+  bind_on_book(t, "PsiSavePartnerType", core::save_partner_type, added_or_saved);
+  bind_on_book(t, "PsiDeletePartnerType", core::delete_partner_type, core::kDeleted);
   bind_on_book(t, "PsiListPartners", core::list_partners);
-  bind_change(t, "PsiSavePartner", core::save_partner, core::kSaved);
-  bind_change(t, "PsiDeletePartner", core::delete_partner, core::kDeleted);
+  bind_on_book(t, "PsiSavePartner", core::save_partner, core::kSaved);
+  bind_on_book(t, "PsiDeletePartner", core::delete_partner, core::kDeleted);
   bind_on_book(t, "PsiSetPartnerTypes", core::assign_partner_types, "已设置");
 
   bind_on_book(t, "PsiListCustomers", core::list_customers);
   bind_on_book(t, "PsiListSuppliers", core::list_suppliers);
-  bind_change(t, "PsiSaveCustomer", core::save_customer, core::kSaved);
-  bind_change(t, "PsiSaveSupplier", core::save_supplier, core::kSaved);
-  bind_change(t, "PsiDeleteCustomer", core::delete_customer, core::kDeleted);
-  bind_change(t, "PsiDeleteSupplier", core::delete_supplier, core::kDeleted);
+  bind_on_book(t, "PsiSaveCustomer", core::save_customer, core::kSaved);
+  bind_on_book(t, "PsiSaveSupplier", core::save_supplier, core::kSaved);
+  bind_on_book(t, "PsiDeleteCustomer", core::delete_customer, core::kDeleted);
+  bind_on_book(t, "PsiDeleteSupplier", core::delete_supplier, core::kDeleted);
   bind_on_book(t, "PsiListCustomerCategories", core::list_customer_categories);
   bind_on_book(t, "PsiListSupplierCategories", core::list_customer_categories);
-  bind_answered(t, "PsiSaveCustomerCategory", core::save_customer_category, added_or_saved);
-  bind_answered(t, "PsiSaveSupplierCategory", core::save_customer_category, added_or_saved);
-  bind_change(t, "PsiDeleteCustomerCategory", core::delete_customer_category, core::kDeleted);
-  bind_change(t, "PsiDeleteSupplierCategory", core::delete_customer_category, core::kDeleted);
+  bind_on_book(t, "PsiSaveCustomerCategory", core::save_customer_category, added_or_saved);
+  bind_on_book(t, "PsiSaveSupplierCategory", core::save_customer_category, added_or_saved);
+  bind_on_book(t, "PsiDeleteCustomerCategory", core::delete_customer_category, core::kDeleted);
+  bind_on_book(t, "PsiDeleteSupplierCategory", core::delete_customer_category, core::kDeleted);
 }
 
 }  // namespace orlu

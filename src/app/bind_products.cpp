@@ -10,7 +10,7 @@ namespace orlu {
 void register_product_bindings(App&, BindingTable& t) {
   bind_on_book(t, "PsiListProducts", core::list_products);
   // "添加成功" or "保存成功", with the record as saved either way.
-  bind_answered(
+  bind_on_book(
       t, "PsiSaveProduct", core::save_product, +[](Result<core::Saved<core::PsiProduct>> saved) {
         return added_or_changed_answer(std::move(saved), core::kAdded, core::kSaved);
       });

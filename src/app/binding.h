@@ -237,7 +237,9 @@ class BindingTable {
   // once; registering it again replaces the handler.
   void add(std::string name, int arity, Handler handler);
 
-  // Registers a callable with typed parameters, e.g.
+  // Use for an operation that answers a record of its own or a typed result
+  // without words; an operation on the open book takes bind_on_book, one with
+  // words on success bind_with_message. E.g.
   //   table.bind("PsiOpenPosWindow", [&app](std::int64_t id) { return app.PsiOpenPosWindow(id); });
   template <class F>
   void bind(std::string name, F f) {

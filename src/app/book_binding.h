@@ -1,5 +1,9 @@
 #pragma once
-// Binding of an operation on the open book.
+// Binding of an operation on the open book. Use bind_on_book for every
+// operation whose first parameter is the book's database: it hands the
+// operation the open book, or answers the failure of psiGetDB
+// ("未打开账套，请先选择账套") when no book is open. How its success reads
+// depends on what is given beside the operation (see each overload).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,8 +21,30 @@
 
 namespace orlu {
 
-// Binds `op(db, args...)` on the open book, or the failure of psiGetDB
-// ("未打开账套，请先选择账套") when no book is open.
+namespace binding_detail {
+
+template <class T>
+inline constexpr bool is_saved_v = false;
+template <class R>
+inline constexpr bool is_saved_v<core::Saved<R>> = true;
+
+// The typed answer of `r` whose success reads `words`: a committed change
+// with its follow-ups' warnings behind them (and a save with the record as
+// saved), anything else with its value, a list written row by row.
+template <class T>
+Answer words_answer(Result<T> r, std::string_view words) {
+  if constexpr (std::is_same_v<T, core::Committed>) {
+    return Json(committed_answer(std::move(r), words));
+  } else if constexpr (is_saved_v<T>) {
+    return Json(saved_answer(std::move(r), words));
+  } else {
+    return envelope_answer(std::move(r), std::string(words));
+  }
+}
+
+}  // namespace binding_detail
+
+// An `op(db, args...)` that makes its own answer.
 template <class... Args>
 void bind_on_book(BindingTable& t, std::string name, PsiResult (*op)(db::Database&, Args...)) {
   t.bind(std::move(name), [op](std::decay_t<Args>... args) -> PsiResult {
@@ -28,30 +54,51 @@ void bind_on_book(BindingTable& t, std::string name, PsiResult (*op)(db::Databas
   });
 }
 
-// Binds a typed `op(db, args...)` on the open book: its value becomes the
-// answer's data and `ok_message` its message (a list is written to text row
-// by row, see envelope_answer).
+// A typed `op(db, args...)`: on success `words` (none unless given) and the
+// value; a committed change reads `words` and its warnings, a save also
+// carries the record as saved.
 template <class T, class... Args>
-void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
-                  std::string ok_message = {}) {
-  t.bind(std::move(name), [op, ok_message = std::move(ok_message)](std::decay_t<Args>... args) -> Answer {
+void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...), std::string words = {}) {
+  t.bind(std::move(name), [op, words = std::move(words)](std::decay_t<Args>... args) -> Answer {
     auto db = books::psiGetDB();
-    if (!db) return envelope_answer(Result<T>(std::unexpected(db.error())));
-    return envelope_answer(op(**db, std::move(args)...), ok_message);
+    if (!db) return Json(PsiResult::failure(db.error()));
+    return binding_detail::words_answer(op(**db, std::move(args)...), words);
   });
 }
 
-// Binds a list on the open book whose rows `each(db, fn)` hands to `fn` one
-// at a time: each is written to the answer's text as it comes (in the form
-// of its JSON fields), so that the rows are never held together, nor the
-// text twice. The answer reads as that of a typed list with an empty
-// message; a failed read is the answer's failure.
+// A typed `op(db, args...)` whose success reads `words_of(value)`, with the
+// value.
+template <class T, class... Args>
+void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
+                  std::string (*words_of)(const T&)) {
+  t.bind(std::move(name), [op, words_of](std::decay_t<Args>... args) -> PsiResult {
+    auto db = books::psiGetDB();
+    if (!db) return PsiResult::failure(db.error());
+    return to_psi_result(op(**db, std::move(args)...), words_of);
+  });
+}
+
+// A typed `op(db, args...)` whose whole answer `answer(result)` makes.
+template <class T, class... Args>
+void bind_on_book(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
+                  PsiResult (*answer)(Result<T>)) {
+  t.bind(std::move(name), [op, answer](std::decay_t<Args>... args) -> PsiResult {
+    auto db = books::psiGetDB();
+    if (!db) return PsiResult::failure(db.error());
+    return answer(op(**db, std::move(args)...));
+  });
+}
+
+// A list whose rows `each(db, fn)` hands to `fn` one at a time: each is
+// written to the answer's text as it comes (in the form of its JSON fields),
+// so that the rows are never held together, nor the text twice. The answer
+// reads as that of a typed list; a failed read is the answer's failure.
 template <class T>
-void bind_written_list(BindingTable& t, std::string name,
-                       Status (*each)(db::Database&, const std::function<Status(const T&)>&)) {
+void bind_on_book(BindingTable& t, std::string name,
+                  Status (*each)(db::Database&, const std::function<Status(const T&)>&)) {
   t.bind(std::move(name), [each]() -> Answer {
     auto db = books::psiGetDB();
-    if (!db) return envelope_answer(Result<std::vector<T>>(std::unexpected(db.error())));
+    if (!db) return Json(PsiResult::failure(db.error()));
     BlockText text;
     std::string piece;
     JsonWriter w(piece);
@@ -66,38 +113,11 @@ void bind_written_list(BindingTable& t, std::string name,
       piece.clear();
       return {};
     });
-    if (!read) return envelope_answer(Result<std::vector<T>>(std::unexpected(read.error())));
+    if (!read) return Json(PsiResult::failure(read.error()));
     w.end_array();
     w.end_object();
     text.append(piece);
     return Answer::written(std::move(text).join());
-  });
-}
-
-// Binds a typed `op(db, args...)` on the open book whose answer
-// `answer(result)` makes of its outcome.
-template <class T, class... Args>
-void bind_answered(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...),
-                   PsiResult (*answer)(Result<T>)) {
-  t.bind(std::move(name), [op, answer](std::decay_t<Args>... args) -> PsiResult {
-    auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
-    return answer(op(**db, std::move(args)...));
-  });
-}
-
-// Binds a committed change on the open book: `done` and its follow-ups'
-// warnings as the message, a saved record as the data.
-template <class T, class... Args>
-void bind_change(BindingTable& t, std::string name, Result<T> (*op)(db::Database&, Args...), std::string_view done) {
-  t.bind(std::move(name), [op, done](std::decay_t<Args>... args) -> PsiResult {
-    auto db = books::psiGetDB();
-    if (!db) return PsiResult::failure(db.error());
-    if constexpr (std::is_same_v<T, core::Committed>) {
-      return committed_answer(op(**db, std::move(args)...), done);
-    } else {
-      return saved_answer(op(**db, std::move(args)...), done);
-    }
   });
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The client of the partner-contacts application's local socket, seen from
-// the rest of the program: one process-wide client whose calls are
-// serialised by its own lock: the socket client of crm_sdk.h, which tests
-// may replace.
+// the rest of the program: one process-wide client, the socket client of
+// crm_sdk.h unless tests install another.
 #include <chrono>
 #include <expected>
 #include <memory>
@@ -30,8 +29,9 @@ using CrmResult = std::expected<Json, CrmError>;
 class CrmClient {
  public:
   virtual ~CrmClient() = default;
-  // Sends one request and answers the reply's `data`. Holds the client's
-  // lock for the whole call.
+  // Sends one request and answers the reply's `data`. Whether calls of
+  // several threads wait for each other is the client's own: the socket
+  // client (CrmSDK) holds its lock for the whole call, one call at a time.
   virtual CrmResult Call(std::string_view action, const Json& payload) = 0;
   // Whether a connection is open or can be opened now.
   virtual bool Connected() = 0;
@@ -44,9 +44,9 @@ std::shared_ptr<CrmClient> crmClient();
 std::shared_ptr<CrmClient> install_crm_client(std::shared_ptr<CrmClient> client);
 
 // The throttled log note that the application is not running: at most one
-// line "[crm] CRM 未运行，已静默降级 action=%s err=%v" per 10 minutes. It has
-// a mutex of its own, held while the line is written, so it is taken before
-// the application log's.
+// line "[crm] CRM 未运行，已静默降级 action=" + the action + " err=" + the
+// error's text per 10 minutes. It has a mutex of its own, held while the
+// line is written, so it is taken before the application log's.
 class CrmUnavailableLog {
  public:
   static constexpr std::chrono::seconds kEvery{600};

@@ -14,7 +14,8 @@ namespace orlu {
 
 // The failure of `action`, of kind remote: "CRM 未连接（Pellan未运行）" with the
 // throttled note when the application is not running, else "CRM 通信异常，请重试或查看日志"
-// with the log line "[crm] 调用失败 action=%s err=%v".
+// with the log line "[crm] 调用失败 action=" + the action + " err=" + the
+// error's text.
 Error crm_failure(std::string_view action, const CrmError& error);
 
 // Each answers the reply's data.

@@ -104,12 +104,6 @@ Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_
   return mall_request("PATCH", listing_path(listing_id) + "/stock", &body);
 }
 
-PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id) {
-  auto reply = mall_push_stock(listing_id, product_id);
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok(reply->message, reply->data);
-}
-
 Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id) {
   return mall_request("POST", listing_path(listing_id) + "/offline");
 }

@@ -7,7 +7,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "network/mall_request.h"
 
 namespace orlu {
@@ -60,7 +59,6 @@ inline void from_json(const Json& j, ListingFields& f) {
 // PATCH /api/mall/listings/{id}/stock {available_qty, cost_ref} from a fresh
 // snapshot of the product.
 [[nodiscard]] Result<cloud::ServiceReply> mall_push_stock(std::int64_t listing_id, std::int64_t product_id);
-PsiResult PsiMallPushStock(std::int64_t listing_id, std::int64_t product_id);
 // POST /api/mall/listings/{id}/offline.
 [[nodiscard]] Result<cloud::ServiceReply> mall_offline_listing(std::int64_t listing_id);
 

@@ -252,12 +252,6 @@ Result<cloud::ServiceReply> mall_confirm_order(const std::string& order_no) {
   return reply;
 }
 
-PsiResult PsiMallConfirmOrder(const std::string& order_no) {
-  auto reply = mall_confirm_order(order_no);
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok(reply->message, reply->data);
-}
-
 Result<cloud::ServiceReply> mall_ship_order(const std::string& order_no) {
   MallOrderGuard guard(order_no);
   auto step = begin_step(order_no);

@@ -20,7 +20,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "db/queryer.h"
@@ -152,8 +151,6 @@ class MallOrderGuard {
 // The seller accepts a pending order: saves the local sales order (or reuses
 // the one already saved for it) and reports its id; the service's reply.
 [[nodiscard]] Result<cloud::ServiceReply> mall_confirm_order(const std::string& order_no);
-// `cloud::service_reply_answer(mall_confirm_order(order_no))`.
-PsiResult PsiMallConfirmOrder(const std::string& order_no);
 // The seller ships: approves the sales order, shares it when the order has
 // no share code, reports the shipment and refreshes the listings' stock.
 [[nodiscard]] Result<cloud::ServiceReply> mall_ship_order(const std::string& order_no);

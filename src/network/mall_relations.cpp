@@ -130,10 +130,4 @@ Result<FriendSync> sync_friend_partners() {
   return FriendSync{added, linked};
 }
 
-std::string friend_sync_message(const FriendSync& synced) {
-  return fmt::format("已同步线上友商：新增 {}，已存在 {}", synced.added, synced.linked);
-}
-
-PsiResult PsiSyncFriendPartners() { return to_psi_result(sync_friend_partners(), &friend_sync_message); }
-
 }  // namespace orlu

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/psi_result.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "cloud/cloud_json.h"
 #include "db/queryer.h"
 #include "network/mall_request.h"
@@ -57,9 +58,5 @@ struct FriendSync {
 };
 ORLU_JSON_FIELDS(FriendSync, added, linked)
 [[nodiscard]] Result<FriendSync> sync_friend_partners();
-// "已同步线上友商：新增 %d，已存在 %d".
-std::string friend_sync_message(const FriendSync& synced);
-// `sync_friend_partners()` answered with that message and the counts.
-PsiResult PsiSyncFriendPartners();
 
 }  // namespace orlu

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/psi_result.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "network/mall_request.h"
 
 namespace orlu {

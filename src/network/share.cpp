@@ -71,15 +71,6 @@ Result<ShareLink> share_order(Result<Order> (*get)(db::Database&, std::int64_t),
 
 }  // namespace
 
-void to_json(Json& j, const ShareResult& r) {
-  j = Json::object();
-  j["success"] = r.success;
-  j["message"] = r.message;
-  if (!r.url.empty()) j["url"] = r.url;
-  if (!r.code.empty()) j["code"] = r.code;
-  if (!r.owner_url.empty()) j["owner_url"] = r.owner_url;
-}
-
 Json share_request_body(const ShareRequest& request) {
   Json body = Json::object();
   body["doc_type"] = request.doc_type;
@@ -101,13 +92,6 @@ Result<ShareLink> share_document(const ShareRequest& request) {
   auto data = cloud::read_lenient<shareAPIData>(reply->data);
   return ShareLink{data.url, data.code, data.owner_url};
 }
-
-ShareResult share_answer(const Result<ShareLink>& shared) {
-  if (!shared) return ShareResult::failure(user_text(shared.error()));
-  return ShareResult{true, "分享链接已生成", shared->url, shared->code, shared->owner_url};
-}
-
-ShareResult doShare(const ShareRequest& request) { return share_answer(share_document(request)); }
 
 Json shared_order_payload(const Json& order) {
   Json payload = Json::object();
@@ -141,21 +125,13 @@ Result<ShareLink> share_purchase_order(std::int64_t order_id, const std::string&
                      "purchase_order", "采购单");
 }
 
-ShareResult PsiShareSalesOrder(std::int64_t order_id, const std::string& passcode) {
-  return share_answer(share_sales_order(order_id, passcode));
-}
-
-ShareResult PsiSharePurchaseOrder(std::int64_t order_id, const std::string& passcode) {
-  return share_answer(share_purchase_order(order_id, passcode));
-}
-
-ShareResult PsiRevokeShare(std::int64_t share_id) {
+Status revoke_share(std::int64_t share_id) {
   std::string token = cloud::loadSessionLocal();
-  if (token.empty()) return ShareResult::failure(kSignInFirst);
+  if (token.empty()) return fail(ErrorKind::refused, kSignInFirst);
   auto reply = cloud::authPost(cloud::cloud_url(fmt::format("/api/share/{}/revoke", share_id)), Json::object(), token);
-  if (!reply) return ShareResult::failure(kNetworkFailed + reply.error().message);
-  if (!reply->success) return ShareResult::failure(reply->message);
-  return ShareResult{true, "已撤销", {}, {}, {}};
+  if (!reply) return fail(ErrorKind::remote, kNetworkFailed + reply.error().message);
+  if (!reply->success) return fail(ErrorKind::remote, reply->message);
+  return {};
 }
 
 }  // namespace orlu

@@ -3,8 +3,8 @@
 // from a bill-of-materials template, an assembly confirmation and a statement
 // of the open receivables and payables with one party. The service keeps
 // each snapshot for 168 hours, optionally behind a pass code, and answers
-// the link, the share's code and an owner link. Nothing is kept locally:
-// sharing one document twice makes two shares.
+// the link, the share's code and an owner link (see ShareLink). Nothing is
+// kept locally: sharing one document twice makes two shares.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,19 +16,6 @@
 namespace orlu {
 
 inline constexpr int kShareTtlHours = 168;
-
-// The answer of every share operation; `url`, `code` and `owner_url` are
-// left out of the JSON when empty.
-struct ShareResult {
-  bool success = false;
-  std::string message;
-  std::string url;
-  std::string code;
-  std::string owner_url;
-
-  static ShareResult failure(std::string message) { return {false, std::move(message), {}, {}, {}}; }
-};
-void to_json(Json& j, const ShareResult& r);
 
 // A share request body: {doc_type, title, merchant_name, counterparty_name
 // (left out when absent), payload, ttl_hours 168, passcode (only when not
@@ -54,11 +41,6 @@ struct ShareLink {
 // (nothing is sent), "网络连接失败：" + the error on a failed exchange, the
 // service's message on a refusal; else the link fields.
 [[nodiscard]] Result<ShareLink> share_document(const ShareRequest& request);
-// The answer of a share: "分享链接已生成" with the link fields, or the
-// failure's text.
-ShareResult share_answer(const Result<ShareLink>& shared);
-// `share_answer(share_document(request))`.
-ShareResult doShare(const ShareRequest& request);
 
 // The shared order payload of a sales or purchase order, from the order as
 // the get operation answers it.
@@ -68,16 +50,21 @@ Json shared_order_payload(const Json& order);
 // is open).
 [[nodiscard]] Result<ShareLink> share_sales_order(std::int64_t order_id, const std::string& passcode);
 [[nodiscard]] Result<ShareLink> share_purchase_order(std::int64_t order_id, const std::string& passcode);
-ShareResult PsiShareSalesOrder(std::int64_t order_id, const std::string& passcode);
-ShareResult PsiSharePurchaseOrder(std::int64_t order_id, const std::string& passcode);
-// A quote from a bill-of-materials template ("模板不存在").
-ShareResult PsiShareBomQuote(std::int64_t template_id, const std::string& passcode);
-// The confirmation of an assembly order ("组装单不存在").
-ShareResult PsiShareAssemblyConfirm(std::int64_t assembly_id, const std::string& passcode);
-// Every open receivable and payable of the party of exactly that name.
-ShareResult PsiShareStatement(const std::string& party_name, const std::string& passcode);
-// Revokes a share by its id: "已撤销", or the service's message.
-ShareResult PsiRevokeShare(std::int64_t share_id);
+// A quote from a bill-of-materials template ("模板不存在"). A book without
+// the digital-products module has none to share:
+// "当前账套未启用3C数码行业插件，无法分享装机单据". A failed read answers
+// the database's own text, without the lead user_text gives it.
+[[nodiscard]] Result<ShareLink> share_bom_quote(std::int64_t template_id, const std::string& passcode);
+// The confirmation of an assembly order ("组装单不存在"); refused and failed
+// as a quote is.
+[[nodiscard]] Result<ShareLink> share_assembly_confirm(std::int64_t assembly_id, const std::string& passcode);
+// Every open receivable and payable of the party of exactly that name
+// ("往来单位不能为空" for none).
+[[nodiscard]] Result<ShareLink> share_statement(const std::string& party_name, const std::string& passcode);
+// Revokes a share by its id: "请先登录" without a saved login (nothing is
+// sent), "网络连接失败：" + the error on a failed exchange, the service's
+// message on a refusal.
+[[nodiscard]] Status revoke_share(std::int64_t share_id);
 
 // One line of a document on a statement.
 struct statementShareItem {

@@ -149,12 +149,6 @@ Result<std::optional<ShareAckRetry>> retry_pending_share_acks() {
   return ShareAckRetry{total, delivered, failed};
 }
 
-std::string share_ack_retry_message(const std::optional<ShareAckRetry>& retried) {
-  return retried ? std::string() : std::string("未登录，跳过重试");
-}
-
-PsiResult PsiRetryPendingShareAck() { return to_psi_result(retry_pending_share_acks(), &share_ack_retry_message); }
-
 void retry_pending_share_ack_task() { (void)retry_pending_share_acks(); }
 
 }  // namespace orlu

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "base/psi_result.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "platform/stderr_log.h"
 
 namespace orlu {
@@ -50,11 +51,6 @@ ORLU_JSON_FIELDS(ShareAckRetry, total, success, failed)
 // Otherwise gives up rows tried 20 times, sends every other queued
 // acknowledgement once and answers the counts.
 [[nodiscard]] Result<std::optional<ShareAckRetry>> retry_pending_share_acks();
-// "未登录，跳过重试" for a retry skipped without a login, else nothing.
-std::string share_ack_retry_message(const std::optional<ShareAckRetry>& retried);
-// `retry_pending_share_acks()` answered with that message and the counts
-// (no data when skipped).
-PsiResult PsiRetryPendingShareAck();
 
 // The task form, whose answer nobody reads.
 void retry_pending_share_ack_task();

@@ -36,6 +36,9 @@ Json quote_payload(std::string order_no, std::string order_date, double total_am
 // module; a book without the module has none to share.
 constexpr const char* kNoDigitalModule = "当前账套未启用3C数码行业插件，无法分享装机单据";
 
+// A failed read is told by the database's own text alone.
+std::unexpected<Error> read_failure(const Error& e) { return fail(ErrorKind::storage, e.message, e.detail); }
+
 bool digital_table(db::Queryer& db, const char* table) {
   auto found = db::has_row(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
   // An unreadable schema is left to the reads that follow.
@@ -44,20 +47,20 @@ bool digital_table(db::Queryer& db, const char* table) {
 
 }  // namespace
 
-ShareResult PsiShareBomQuote(std::int64_t template_id, const std::string& passcode) {
+Result<ShareLink> share_bom_quote(std::int64_t template_id, const std::string& passcode) {
   auto db = books::psiGetDB();
-  if (!db) return ShareResult::failure(db.error().message);
-  if (!digital_table(**db, "bom_template")) return ShareResult::failure(kNoDigitalModule);
+  if (!db) return std::unexpected(db.error());
+  if (!digital_table(**db, "bom_template")) return fail(ErrorKind::refused, kNoDigitalModule);
   auto head = (*db)->QueryRow(
       "SELECT name, description, total_cost, suggest_price, created_at FROM bom_template WHERE id = ?", {template_id});
-  if (!head) return ShareResult::failure(head.error().message);
-  if (!*head) return ShareResult::failure("模板不存在");
+  if (!head) return read_failure(head.error());
+  if (!*head) return fail(ErrorKind::not_found, "模板不存在");
   auto lines = (*db)->Query(
       "SELECT COALESCE(p.name, '') AS product_name, i.component_type, i.quantity, "
       "COALESCE(p.sale_price, 0) AS sale_price, i.remark FROM bom_template_item i "
       "LEFT JOIN product p ON p.id = i.product_id WHERE i.template_id = ? ORDER BY i.id",
       {template_id});
-  if (!lines) return ShareResult::failure(lines.error().message);
+  if (!lines) return read_failure(lines.error());
   Json items = Json::array();
   double total_qty = 0;
   double sum = 0;
@@ -77,25 +80,25 @@ ShareResult PsiShareBomQuote(std::int64_t template_id, const std::string& passco
                                   suggest > 0 ? suggest : sum, total_qty, t.get_text("description"), std::move(items));
   request.merchant_name = sync::getMerchantName();
   request.passcode = passcode;
-  return doShare(request);
+  return share_document(request);
 }
 
-ShareResult PsiShareAssemblyConfirm(std::int64_t assembly_id, const std::string& passcode) {
+Result<ShareLink> share_assembly_confirm(std::int64_t assembly_id, const std::string& passcode) {
   auto db = books::psiGetDB();
-  if (!db) return ShareResult::failure(db.error().message);
-  if (!digital_table(**db, "assembly_order")) return ShareResult::failure(kNoDigitalModule);
+  if (!db) return std::unexpected(db.error());
+  if (!digital_table(**db, "assembly_order")) return fail(ErrorKind::refused, kNoDigitalModule);
   auto head = (*db)->QueryRow(
       "SELECT a.order_no, a.assembly_date, a.sale_price, a.remark, COALESCE(p.name, '') AS customer_name "
       "FROM assembly_order a LEFT JOIN partner p ON p.id = a.customer_id WHERE a.id = ?",
       {assembly_id});
-  if (!head) return ShareResult::failure(head.error().message);
-  if (!*head) return ShareResult::failure("组装单不存在");
+  if (!head) return read_failure(head.error());
+  if (!*head) return fail(ErrorKind::not_found, "组装单不存在");
   auto lines = (*db)->Query(
       "SELECT COALESCE(p.name, '') AS product_name, i.component_type, i.quantity, i.cost_price, i.amount, "
       "i.remark FROM assembly_order_item i LEFT JOIN product p ON p.id = i.product_id "
       "WHERE i.order_id = ? ORDER BY i.id",
       {assembly_id});
-  if (!lines) return ShareResult::failure(lines.error().message);
+  if (!lines) return read_failure(lines.error());
   Json items = Json::array();
   double total_qty = 0;
   for (const auto& row : *lines) {
@@ -111,7 +114,7 @@ ShareResult PsiShareAssemblyConfirm(std::int64_t assembly_id, const std::string&
                                   total_qty, a.get_text("remark"), std::move(items));
   request.merchant_name = sync::getMerchantName();
   request.passcode = passcode;
-  return doShare(request);
+  return share_document(request);
 }
 
 }  // namespace orlu

@@ -86,10 +86,6 @@ Result<SharePreview> preview_share_import(const std::string& code_or_link, const
                       std::move(order.remark),          std::move(order.items)};
 }
 
-PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::string& passcode) {
-  return to_psi_result(preview_share_import(code_or_link, passcode));
-}
-
 Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::string& code_or_link,
                                                                      const std::string& passcode) {
   auto token = import_token();
@@ -150,12 +146,6 @@ Result<cloud::ServiceReply> list_my_shares() {
     return fail(ErrorKind::remote, "解析分享列表失败");
   }
   return cloud::ServiceReply{std::move(reply->message), std::move(data["items"])};
-}
-
-PsiResult PsiListMyShares() {
-  auto reply = list_my_shares();
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok(reply->message, reply->data);
 }
 
 }  // namespace orlu

@@ -11,7 +11,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "core/orders/order_outcome.h"
@@ -90,13 +89,11 @@ struct SharePreview {
 ORLU_JSON_FIELDS(SharePreview, doc_type, title, merchant_name, counterparty_name, created_at, order_no, order_date,
                  total_amount, total_qty, remark, items)
 [[nodiscard]] Result<SharePreview> preview_share_import(const std::string& code_or_link, const std::string& passcode);
-PsiResult PsiPreviewShareImport(const std::string& code_or_link, const std::string& passcode);
 // Imports a shared sales order as an unapproved purchase order: the order as
 // the purchase save saved it.
 Result<core::Saved<core::PsiPurchaseOrder>> import_share_as_purchase(const std::string& code_or_link,
                                                                      const std::string& passcode);
 // The merchant's shares as the service lists them, with its message.
 [[nodiscard]] Result<cloud::ServiceReply> list_my_shares();
-PsiResult PsiListMyShares();
 
 }  // namespace orlu

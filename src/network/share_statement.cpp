@@ -80,8 +80,8 @@ Json statement_share_payload(const std::string& party_name, const std::string& g
               {"pay_unpaid", pay_unpaid}};
 }
 
-ShareResult PsiShareStatement(const std::string& party_name, const std::string& passcode) {
-  if (party_name.empty()) return ShareResult::failure("往来单位不能为空");
+Result<ShareLink> share_statement(const std::string& party_name, const std::string& passcode) {
+  if (party_name.empty()) return fail(ErrorKind::invalid_input, "往来单位不能为空");
   ShareRequest request;
   request.doc_type = "statement";
   request.title = "对账单 " + party_name;
@@ -89,7 +89,7 @@ ShareResult PsiShareStatement(const std::string& party_name, const std::string& 
   request.merchant_name = statementMerchantName();
   request.counterparty_name = party_name;
   request.passcode = passcode;
-  return doShare(request);
+  return share_document(request);
 }
 
 }  // namespace orlu

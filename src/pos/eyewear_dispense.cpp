@@ -1,7 +1,6 @@
 #include "pos/eyewear_dispense.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <optional>
@@ -156,17 +155,6 @@ Result<PsiDispensed> eyewear_dispense(PsiDispenseRequest request) {
   }
 
   return PsiDispensed{sale->id, sale->order_no, processing_id, processing_no, sale->total_amount, std::move(warnings)};
-}
-
-std::string dispense_message(const PsiDispensed& done) {
-  std::string message = "配镜开单完成：" + done.sales_order_no;
-  if (!done.processing_order_no.empty()) message += "，加工单 " + done.processing_order_no;
-  if (!done.warnings.empty()) message += "（" + fmt::format("{}", fmt::join(done.warnings, "；")) + "）";
-  return message;
-}
-
-PsiResult PsiEyewearDispense(PsiDispenseRequest request) {
-  return to_psi_result(eyewear_dispense(std::move(request)), &dispense_message);
 }
 
 }  // namespace orlu::pos

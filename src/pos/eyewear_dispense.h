@@ -15,7 +15,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "core/finance/payments.h"
 #include "industry/eyewear/dispensed_processing.h"
 
@@ -60,10 +59,5 @@ ORLU_JSON_FIELDS(PsiDispensed, sales_order_id, sales_order_no, processing_order_
 
 // Dispenses; a failed save of the sales order is its error unchanged.
 [[nodiscard]] Result<PsiDispensed> eyewear_dispense(PsiDispenseRequest request);
-// "配镜开单完成：" + the sales-order number (+ "，加工单 " + its number)
-// (+ "（" + the warnings joined by "；" + "）").
-std::string dispense_message(const PsiDispensed& done);
-// `eyewear_dispense` answered with that message and the value as data.
-PsiResult PsiEyewearDispense(PsiDispenseRequest request);
 
 }  // namespace orlu::pos

@@ -123,38 +123,30 @@ Result<std::optional<PsiPosShift>> psiPosLoadShiftByID(db::Queryer& q, std::int6
 }
 
 Status psiPosComputeShiftTotals(db::Queryer& q, PsiPosShift& shift) {
-  auto cash = q.QueryRow(
+  // Every total in one pass over the shift's rows.
+  auto totals = q.QueryRow(
       "SELECT COALESCE(SUM(CASE WHEN type = 2 THEN amount END), 0), "
       "COALESCE(SUM(CASE WHEN type = 3 THEN amount END), 0), "
       "COALESCE(SUM(CASE WHEN type = 4 THEN ABS(amount) END), 0), "
-      "COUNT(CASE WHEN type = 2 THEN 1 END) "
-      "FROM pos_cash_log WHERE shift_id = ?",
-      {shift.id});
-  if (!cash) return std::unexpected(cash.error());
-  auto member = q.QueryRow(
-      "SELECT COALESCE(SUM(CASE WHEN type = 7 THEN amount END), 0), "
+      "COUNT(CASE WHEN type = 2 THEN 1 END), "
+      "COALESCE(SUM(CASE WHEN type = 7 THEN amount END), 0), "
       "COALESCE(SUM(CASE WHEN type = 8 THEN amount END), 0) "
       "FROM pos_cash_log WHERE shift_id = ?",
       {shift.id});
-  if (!member) return std::unexpected(member.error());
+  if (!totals) return std::unexpected(totals.error());
   // Aggregates without GROUP BY always yield one row.
-  const db::Row& c = **cash;
-  const db::Row& m = **member;
-  shift.total_sales_cash = c.get_double(0);
-  shift.total_cash_in = c.get_double(1);
-  shift.total_cash_out = c.get_double(2);
-  shift.order_count = c.get_int(3);
+  const db::Row& t = **totals;
+  shift.total_sales_cash = t.get_double(0);
+  shift.total_cash_in = t.get_double(1);
+  shift.total_cash_out = t.get_double(2);
+  shift.order_count = t.get_int(3);
   shift.expected_cash = shift.opening_cash + shift.total_sales_cash + shift.total_cash_in - shift.total_cash_out;
-  shift.total_sales_vip = m.get_double(0);
-  shift.total_sales_points = m.get_double(1);
+  shift.total_sales_vip = t.get_double(4);
+  shift.total_sales_points = t.get_double(5);
   return {};
 }
 
 void to_json(Json& j, const PsiPosSaleRecord& record) { j = record.shift ? Json(*record.shift) : Json(); }
-
-std::string pos_sale_record_message(const PsiPosSaleRecord& record) {
-  return record.recorded ? "" : "金额为 0，无需记账";
-}
 
 Result<PsiPosCurrentShift> pos_write_cash_log(db::Database& db, std::int64_t shift_id, int type, std::int64_t order_id,
                                               const std::string& remark, double amount) {
@@ -304,34 +296,5 @@ Result<std::vector<PsiPosShift>> pos_list_shifts(db::Database& db, std::int64_t 
   }
   return list;
 }
-
-PsiResult PsiPosOpenShift(db::Database& db, std::int64_t cashier_id, const std::string& cashier_name,
-                          double opening_cash, const std::string& remark) {
-  return to_psi_result(pos_open_shift(db, cashier_id, cashier_name, opening_cash, remark));
-}
-PsiResult PsiPosGetCurrentShift(db::Database& db) { return to_psi_result(pos_current_shift(db)); }
-PsiResult PsiPosListCashLogs(db::Database& db, std::int64_t shift_id) {
-  return to_psi_result(pos_list_cash_logs(db, shift_id));
-}
-PsiResult PsiPosCashIn(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark) {
-  return to_psi_result(pos_cash_in(db, shift_id, amount, remark));
-}
-PsiResult PsiPosCashOut(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark) {
-  return to_psi_result(pos_cash_out(db, shift_id, amount, remark));
-}
-PsiResult PsiPosRecordSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double amount) {
-  return to_psi_result(pos_record_sale(db, shift_id, order_id, amount), pos_sale_record_message);
-}
-PsiResult PsiPosRecordVipSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double stored_value,
-                              double points_value) {
-  return to_psi_result(pos_record_vip_sale(db, shift_id, order_id, stored_value, points_value));
-}
-PsiResult PsiPosOpenCashDrawer(db::Database& db, std::int64_t shift_id, const std::string& remark) {
-  return to_psi_result(pos_open_cash_drawer(db, shift_id, remark));
-}
-PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double counted_cash, const std::string& remark) {
-  return to_psi_result(pos_close_shift(db, shift_id, counted_cash, remark), "交班完成");
-}
-PsiResult PsiPosListShifts(db::Database& db, std::int64_t limit) { return to_psi_result(pos_list_shifts(db, limit)); }
 
 }  // namespace orlu::pos

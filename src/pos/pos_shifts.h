@@ -13,7 +13,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/database.h"
 
 namespace orlu::pos {
@@ -98,8 +97,6 @@ struct PsiPosSaleRecord {
 };
 // The shift after the write; null when nothing was written or no shift is open.
 void to_json(Json& j, const PsiPosSaleRecord& record);
-// "金额为 0，无需记账" when nothing was written, otherwise empty.
-std::string pos_sale_record_message(const PsiPosSaleRecord& record);
 
 // Writes one ordinary cash-log row into an open shift, with the shift's
 // cashier name and, for an empty remark, the type's label.
@@ -134,20 +131,5 @@ std::string pos_sale_record_message(const PsiPosSaleRecord& record);
                                                   const std::string& remark);
 // The newest shifts (50 for a limit below 1), open ones with live totals.
 [[nodiscard]] Result<std::vector<PsiPosShift>> pos_list_shifts(db::Database& db, std::int64_t limit);
-
-// The answers of the operations above as the interface receives them
-// ("交班完成" for the closing, pos_sale_record_message for a cash sale).
-PsiResult PsiPosOpenShift(db::Database& db, std::int64_t cashier_id, const std::string& cashier_name,
-                          double opening_cash, const std::string& remark);
-PsiResult PsiPosGetCurrentShift(db::Database& db);
-PsiResult PsiPosListCashLogs(db::Database& db, std::int64_t shift_id);
-PsiResult PsiPosCashIn(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark);
-PsiResult PsiPosCashOut(db::Database& db, std::int64_t shift_id, double amount, const std::string& remark);
-PsiResult PsiPosRecordSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double amount);
-PsiResult PsiPosRecordVipSale(db::Database& db, std::int64_t shift_id, std::int64_t order_id, double stored_value,
-                              double points_value);
-PsiResult PsiPosOpenCashDrawer(db::Database& db, std::int64_t shift_id, const std::string& remark);
-PsiResult PsiPosCloseShift(db::Database& db, std::int64_t shift_id, double counted_cash, const std::string& remark);
-PsiResult PsiPosListShifts(db::Database& db, std::int64_t limit);
 
 }  // namespace orlu::pos

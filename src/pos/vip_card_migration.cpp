@@ -68,18 +68,10 @@ Result<PsiVipCardMigration> vip_migrate_member_cards() {
         {card_id, -balance});
     ++run.migrated;
   }
-  if (!run.first_failure.empty() && run.migrated == 0) return fail(first_kind, vip_card_migration_message(run));
+  if (!run.first_failure.empty() && run.migrated == 0) {
+    return fail(first_kind, fmt::format("已迁移 0/{} 张储值卡，失败示例：{}", run.total, run.first_failure));
+  }
   return run;
 }
-
-std::string vip_card_migration_message(const PsiVipCardMigration& run) {
-  if (!run.has_old_cards) return "当前账套无旧储值卡数据";
-  if (run.total == 0) return "没有待迁移的活跃储值卡";
-  std::string message = fmt::format("已迁移 {}/{} 张储值卡", run.migrated, run.total);
-  if (!run.first_failure.empty()) message += "，失败示例：" + run.first_failure;
-  return message;
-}
-
-PsiResult PsiMigrateMemberCards() { return to_psi_message(vip_migrate_member_cards(), &vip_card_migration_message); }
 
 }  // namespace orlu::pos

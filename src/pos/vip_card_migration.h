@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/error.h"
-#include "base/psi_result.h"
 
 namespace orlu::pos {
 
@@ -22,14 +21,8 @@ struct PsiVipCardMigration {
 };
 
 // Moves the cards; fails (with the kind of the first card's failure) only
-// when cards failed and none was moved, with vip_card_migration_message.
+// when cards failed and none was moved: "已迁移 0/" and the number of cards,
+// " 张储值卡，失败示例：" and the first card's failure.
 [[nodiscard]] Result<PsiVipCardMigration> vip_migrate_member_cards();
-
-// "当前账套无旧储值卡数据", "没有待迁移的活跃储值卡", or "已迁移 %d/%d 张储值卡"
-// with the first failure behind "，失败示例：".
-std::string vip_card_migration_message(const PsiVipCardMigration& run);
-
-// The answer as the interface receives it: the message, no data.
-PsiResult PsiMigrateMemberCards();
 
 }  // namespace orlu::pos

@@ -181,7 +181,8 @@ struct Charged {
 
 // Recharges what the till charged from one card for the order. On failure
 // the log gets the card and the amount (never the PIN) and the answer is the
-// text to show, "冲正失败：卡 %s ¥%.2f，请手工充值".
+// text to show: "冲正失败：卡 " and the card number, " ¥" and the amount with
+// two decimals, then "，请手工充值".
 std::optional<std::string> compensate(const std::string& order_no, const Charged& card) {
   auto reply = vipCardCloud("recharge", {{"card_no", card.card_no},
                                          {"amount", card.amount},
@@ -403,61 +404,6 @@ Result<Json> vip_card_refund(std::string card_no, std::string reason) {
   const std::string card = trim_space(card_no);
   return plain_operation(
       "refund", {{"card_no", card}, {"remark", std::move(reason)}, {"request_id", vipRequestID("rf-" + card)}});
-}
-
-std::string vip_card_issued_message(const PsiVipCardBatch& batch) {
-  return fmt::format("已发放 {} 张卡（批次 {}）", batch.cards.size(), batch.batch_no);
-}
-
-std::string vip_card_sold_message(const PsiVipCardsSold& sold) {
-  return fmt::format("已售出 {} 张卡", sold.cards.size());
-}
-
-std::string vip_card_exported_message(const PsiVipCardBatch& batch) {
-  return fmt::format("已导出批次 {} 共 {} 张卡", batch.batch_no, batch.cards.size());
-}
-
-PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
-                               std::string remark) {
-  return to_psi_result(
-      vip_card_batch_issue(count, amount, valid_days, card_len, std::move(start_no), std::move(remark)),
-      vip_card_issued_message);
-}
-PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
-                         std::string remark) {
-  return to_psi_result(
-      vip_card_sell(std::move(card_no), amount, std::move(password), std::move(pay_method), std::move(remark)),
-      "售卡成功");
-}
-PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
-                              std::string pay_method, std::string remark) {
-  return to_psi_result(
-      vip_card_batch_sell(std::move(card_nos), amount, std::move(password), std::move(pay_method), std::move(remark)),
-      vip_card_sold_message);
-}
-PsiResult PsiVipCardList(std::string batch_no, std::string status) {
-  return to_psi_result(vip_card_list(std::move(batch_no), std::move(status)));
-}
-PsiResult PsiVipCardSummary(std::string card_no) { return to_psi_result(vip_card_summary(std::move(card_no))); }
-PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, std::string pay_method,
-                             std::string remark) {
-  return to_psi_result(vip_card_recharge(std::move(card_no), amount, gift, std::move(pay_method), std::move(remark)),
-                       "充值成功");
-}
-PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
-  return to_psi_result(vip_card_pos_pay(sales_order_id, std::move(lines)), "储值卡扣款成功");
-}
-PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines) {
-  return to_psi_result(vip_card_pos_reverse(sales_order_id, std::move(lines)), "储值卡已冲正");
-}
-PsiResult PsiVipCardSetStatus(std::string card_no, std::string status, std::string remark) {
-  return to_psi_result(vip_card_set_status(std::move(card_no), std::move(status), std::move(remark)), "状态已更新");
-}
-PsiResult PsiVipCardExportBatch(std::string batch_no) {
-  return to_psi_result(vip_card_export_batch(std::move(batch_no)), vip_card_exported_message);
-}
-PsiResult PsiVipCardRefund(std::string card_no, std::string reason) {
-  return to_psi_result(vip_card_refund(std::move(card_no), std::move(reason)), "退卡完成");
 }
 
 }  // namespace orlu::pos

@@ -15,7 +15,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "cloud/cloud_client.h"
 
 namespace orlu::pos {
@@ -97,30 +96,5 @@ ORLU_JSON_FIELDS(PsiVipCardPaid, card_no, amount, balance)
 [[nodiscard]] Result<PsiVipCardBatch> vip_card_export_batch(std::string batch_no);
 // The service's {refund_amount}.
 [[nodiscard]] Result<Json> vip_card_refund(std::string card_no, std::string reason);
-
-// The messages of the batches: "已发放 %d 张卡（批次 %s）", "已售出 %d 张卡",
-// "已导出批次 %s 共 %d 张卡".
-std::string vip_card_issued_message(const PsiVipCardBatch& batch);
-std::string vip_card_sold_message(const PsiVipCardsSold& sold);
-std::string vip_card_exported_message(const PsiVipCardBatch& batch);
-
-// The answers of the operations above as the interface receives them:
-// "售卡成功", "充值成功", "储值卡扣款成功", "储值卡已冲正", "状态已更新",
-// "退卡完成" and the batches' messages on success.
-PsiResult PsiVipCardBatchIssue(int count, double amount, int valid_days, int card_len, std::string start_no,
-                               std::string remark);
-PsiResult PsiVipCardSell(std::string card_no, double amount, std::string password, std::string pay_method,
-                         std::string remark);
-PsiResult PsiVipCardBatchSell(std::vector<std::string> card_nos, double amount, std::string password,
-                              std::string pay_method, std::string remark);
-PsiResult PsiVipCardList(std::string batch_no, std::string status);
-PsiResult PsiVipCardSummary(std::string card_no);
-PsiResult PsiVipCardRecharge(std::string card_no, double amount, double gift, std::string pay_method,
-                             std::string remark);
-PsiResult PsiVipCardPosPay(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines);
-PsiResult PsiVipCardPosReverse(std::int64_t sales_order_id, std::vector<PsiVipCardPayLine> lines);
-PsiResult PsiVipCardSetStatus(std::string card_no, std::string status, std::string remark);
-PsiResult PsiVipCardExportBatch(std::string batch_no);
-PsiResult PsiVipCardRefund(std::string card_no, std::string reason);
 
 }  // namespace orlu::pos

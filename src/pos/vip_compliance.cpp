@@ -73,7 +73,4 @@ Status vip_compliance_accept() {
   return {};
 }
 
-PsiResult PsiVipComplianceStatus() { return to_psi_result(vip_compliance_status()); }
-PsiResult PsiVipComplianceAccept() { return to_psi_result(vip_compliance_accept(), "已记录同意"); }
-
 }  // namespace orlu::pos

@@ -8,7 +8,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 
 namespace orlu::pos {
 
@@ -29,10 +28,5 @@ void to_json(Json& j, const PsiVipComplianceState& state);
 [[nodiscard]] Result<PsiVipComplianceState> vip_compliance_status();
 // Records the acceptance on the service, then in the book.
 [[nodiscard]] Status vip_compliance_accept();
-
-// The answers of the operations above as the interface receives them
-// ("已记录同意" for the acceptance).
-PsiResult PsiVipComplianceStatus();
-PsiResult PsiVipComplianceAccept();
 
 }  // namespace orlu::pos

@@ -165,12 +165,4 @@ void vipReassignLevels(db::Queryer& db) {
   }
 }
 
-PsiResult PsiVipPointRuleGet() { return to_psi_result(vip_point_rule_get()); }
-PsiResult PsiVipPointRuleSave(int points_per_yuan, int max_deduct_pct) {
-  return to_psi_result(vip_point_rule_save(points_per_yuan, max_deduct_pct), "积分规则已保存");
-}
-PsiResult PsiVipLevelList() { return to_psi_result(vip_level_list()); }
-PsiResult PsiVipLevelSave(PsiVipLevel level) { return to_psi_result(vip_level_save(std::move(level))); }
-PsiResult PsiVipLevelDelete(std::int64_t id) { return to_psi_result(vip_level_delete(id)); }
-
 }  // namespace orlu::pos

@@ -11,7 +11,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/queryer.h"
 
 namespace orlu::pos {
@@ -52,14 +51,6 @@ PsiVipPointRule psiVipGetPointRule(db::Queryer& db);
 // Deletes a level; its members, locked or not, become unlocked members at
 // the level of their spending.
 [[nodiscard]] Status vip_level_delete(std::int64_t id);
-
-// The answers of the operations above as the interface receives them
-// (success "积分规则已保存" for the point rule's save, otherwise no message).
-PsiResult PsiVipPointRuleGet();
-PsiResult PsiVipPointRuleSave(int points_per_yuan, int max_deduct_pct);
-PsiResult PsiVipLevelList();
-PsiResult PsiVipLevelSave(PsiVipLevel level);
-PsiResult PsiVipLevelDelete(std::int64_t id);
 
 // The level for a total spending: the highest threshold not above it, the
 // lower sort order between equal thresholds; 0 when none.

@@ -291,23 +291,4 @@ void to_json(Json& j, const PsiVipMemberImport& done) {
            {"errors", done.errors.empty() ? Json() : Json(done.errors)}};
 }
 
-std::string vip_member_import_summary(const PsiVipMemberImport& done) {
-  std::string summary = fmt::format("导入完成：新建 {}，更新 {}，跳过 {}", done.created, done.updated, done.skipped);
-  if (done.booked > 0) summary += fmt::format("，余额/积分入账 {}", done.booked);
-  if (!done.errors.empty()) {
-    summary += "；";
-    for (std::size_t i = 0; i < done.errors.size(); ++i) {
-      if (i > 0) summary += "；";
-      summary += done.errors[i];
-    }
-  }
-  return summary;
-}
-
-PsiResult PsiVipMemberExportCSV() { return to_psi_result(vip_member_export_csv()); }
-
-PsiResult PsiVipMemberImportCSV(std::string text) {
-  return to_psi_result(vip_member_import_csv(std::move(text)), vip_member_import_summary);
-}
-
 }  // namespace orlu::pos

@@ -9,7 +9,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 
 namespace orlu::pos {
 
@@ -38,13 +37,5 @@ void to_json(Json& j, const PsiVipMemberImport& done);
 // Imports the text. There is no transaction over the import: rows written
 // before a failing row stay, and so do the bookings made at the service.
 [[nodiscard]] Result<PsiVipMemberImport> vip_member_import_csv(std::string text);
-// The summary line of an import: "导入完成：新建 %d，更新 %d，跳过 %d"
-// (+ "，余额/积分入账 %d") (+ "；" + the problems joined by "；").
-std::string vip_member_import_summary(const PsiVipMemberImport& done);
-
-// The answers of the operations above as the interface receives them; the
-// import's message is its summary line.
-PsiResult PsiVipMemberExportCSV();
-PsiResult PsiVipMemberImportCSV(std::string text);
 
 }  // namespace orlu::pos

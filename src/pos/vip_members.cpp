@@ -322,17 +322,4 @@ void psiVipRecalcOrderMember(db::Queryer& db, std::int64_t sales_order_id) {
   vipRecalcMember(db, row && *row ? (*row)->get_int(0) : 0);
 }
 
-PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int status, std::string tag) {
-  return to_psi_result(vip_member_list(std::move(keyword), level_id, status, std::move(tag)));
-}
-PsiResult PsiVipFind(std::string text) { return to_psi_result(vip_find(std::move(text))); }
-PsiResult PsiVipMemberSave(PsiVipMember member) { return to_psi_result(vip_member_save(std::move(member))); }
-PsiResult PsiVipMemberSetStatus(std::int64_t id, int status) {
-  return to_psi_result(vip_member_set_status(id, status));
-}
-PsiResult PsiVipMemberRebindCard(std::int64_t id, std::string card_no) {
-  return to_psi_result(vip_member_rebind_card(id, std::move(card_no)));
-}
-PsiResult PsiVipMemberGet(std::int64_t id) { return to_psi_result(vip_member_get(id)); }
-
 }  // namespace orlu::pos

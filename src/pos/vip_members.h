@@ -13,7 +13,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/queryer.h"
 
 namespace orlu::pos {
@@ -90,15 +89,6 @@ ORLU_JSON_FIELDS(PsiVipMemberDetail, member, orders)
 [[nodiscard]] Status vip_member_rebind_card(std::int64_t id, std::string card_no);
 // The member with the latest sales orders; "会员不存在" for an unknown id.
 [[nodiscard]] Result<PsiVipMemberDetail> vip_member_get(std::int64_t id);
-
-// The answers of the operations above as the interface receives them (no
-// message on success).
-PsiResult PsiVipMemberList(std::string keyword, std::int64_t level_id, int status, std::string tag);
-PsiResult PsiVipFind(std::string text);
-PsiResult PsiVipMemberSave(PsiVipMember member);
-PsiResult PsiVipMemberSetStatus(std::int64_t id, int status);
-PsiResult PsiVipMemberRebindCard(std::int64_t id, std::string card_no);
-PsiResult PsiVipMemberGet(std::int64_t id);
 
 // "T" and the clock's Unix time in nanoseconds: the temporary number of a
 // member created while signed in, replaced by the cloud service's number.

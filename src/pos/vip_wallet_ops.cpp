@@ -171,28 +171,4 @@ Result<std::optional<PsiVipPosPayment>> vip_pos_pay(std::int64_t member_id, std:
   return PsiVipPosPayment{*state, earned};
 }
 
-std::string vip_pos_pay_message(const std::optional<PsiVipPosPayment>& payment) {
-  return payment ? "会员入账成功" : "无需会员入账";
-}
-
-PsiResult PsiVipSummary(std::int64_t member_id) { return to_psi_result(vip_summary(member_id)); }
-PsiResult PsiVipRecharge(std::int64_t member_id, double amount, double gift, std::string pay_method,
-                         std::string remark) {
-  return to_psi_result(vip_recharge(member_id, amount, gift, std::move(pay_method), std::move(remark)), "充值成功");
-}
-PsiResult PsiVipDeduct(std::int64_t member_id, double amount, std::string remark) {
-  return to_psi_result(vip_deduct(member_id, amount, std::move(remark)), "扣款成功");
-}
-PsiResult PsiVipAdjust(std::int64_t member_id, double balance_delta, std::int64_t points_delta, std::string remark) {
-  return to_psi_result(vip_adjust(member_id, balance_delta, points_delta, std::move(remark)), "调整成功");
-}
-PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int64_t log_id) {
-  return to_psi_result(vip_reversal(member_id, std::move(log_kind), log_id), "红冲成功");
-}
-PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
-                       std::int64_t points_used, double earn_amount) {
-  return to_psi_result(vip_pos_pay(member_id, sales_order_id, balance_used, points_used, earn_amount),
-                       vip_pos_pay_message);
-}
-
 }  // namespace orlu::pos

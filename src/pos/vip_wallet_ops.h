@@ -11,7 +11,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "pos/vip_wallet.h"
 
 namespace orlu::pos {
@@ -53,20 +52,5 @@ ORLU_JSON_FIELDS(PsiVipPosPayment, state, points_earned)
 [[nodiscard]] Result<std::optional<PsiVipPosPayment>> vip_pos_pay(std::int64_t member_id, std::int64_t sales_order_id,
                                                                   double balance_used, std::int64_t points_used,
                                                                   double earn_amount);
-// The message of a till payment's booking: "会员入账成功", or "无需会员入账"
-// when nothing was booked.
-std::string vip_pos_pay_message(const std::optional<PsiVipPosPayment>& payment);
-
-// The answers of the operations above as the interface receives them:
-// "充值成功", "扣款成功", "调整成功", "红冲成功" with the wallet state,
-// vip_pos_pay_message with the payment.
-PsiResult PsiVipSummary(std::int64_t member_id);
-PsiResult PsiVipRecharge(std::int64_t member_id, double amount, double gift, std::string pay_method,
-                         std::string remark);
-PsiResult PsiVipDeduct(std::int64_t member_id, double amount, std::string remark);
-PsiResult PsiVipAdjust(std::int64_t member_id, double balance_delta, std::int64_t points_delta, std::string remark);
-PsiResult PsiVipReversal(std::int64_t member_id, std::string log_kind, std::int64_t log_id);
-PsiResult PsiVipPosPay(std::int64_t member_id, std::int64_t sales_order_id, double balance_used,
-                       std::int64_t points_used, double earn_amount);
 
 }  // namespace orlu::pos

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "base/psi_result.h"
+#include "base/error.h"
 #include "books/current_book.h"
 #include "cloud/session.h"
 #include "sync/doc_upload.h"

@@ -176,18 +176,6 @@ Result<CloudBackupMade> cloud_backup(const fs::path& data_dir, const std::string
   return CloudBackupMade{book->entry.name, {raw_size, encoded_size}};
 }
 
-std::string cloud_backup_message(const CloudBackupMade& made) {
-  return fmt::format("云端备份成功：{}（原始 {:.1f} KB → 加密后 {:.1f} KB）", made.book_name,
-                     static_cast<double>(made.sizes.raw_size) / 1024.0,
-                     static_cast<double>(made.sizes.encoded_size) / 1024.0);
-}
-
-CloudBackupSizes cloud_backup_sizes(const CloudBackupMade& made) { return made.sizes; }
-
-PsiResult PsiCloudBackup(const fs::path& data_dir, const std::string& pass_phrase, const std::string& remark) {
-  return to_psi_result(cloud_backup(data_dir, pass_phrase, remark), &cloud_backup_message, &cloud_backup_sizes);
-}
-
 Result<std::optional<std::vector<PsiCloudBackupItem>>> cloud_backup_list() {
   auto data = signed_in_get("/api/backup/list");
   if (!data) return std::unexpected(data.error());
@@ -203,16 +191,12 @@ Result<std::optional<std::vector<PsiCloudBackupItem>>> cloud_backup_list() {
   return items;
 }
 
-PsiResult PsiCloudBackupList() { return to_psi_result(cloud_backup_list()); }
-
 Result<Json> cloud_backup_status() {
   auto data = signed_in_get("/api/backup/status");
   if (!data) return std::unexpected(data.error());
   if (!data->is_null() && !data->is_object()) return fail(ErrorKind::remote, "解析状态失败");
   return data;
 }
-
-PsiResult PsiCloudBackupStatus() { return to_psi_result(cloud_backup_status()); }
 
 Result<std::string> cloud_backup_download(std::int64_t backup_id, const std::string& file_name,
                                           platform::Dialogs* dialogs) {
@@ -244,14 +228,6 @@ Result<std::string> cloud_backup_download(std::int64_t backup_id, const std::str
     return fail(saved.error().kind, "下载失败: " + saved.error().message);
   }
   return *chosen;
-}
-
-std::string cloud_backup_download_message(const std::string& saved) {
-  return "备份已保存到 " + saved + "（加密文件，恢复时需备份口令）";
-}
-
-PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs) {
-  return to_psi_message(cloud_backup_download(backup_id, file_name, dialogs), &cloud_backup_download_message);
 }
 
 Status cloud_restore(const fs::path& data_dir, std::int64_t backup_id, const std::string& pass_phrase) {
@@ -306,10 +282,6 @@ Status cloud_restore(const fs::path& data_dir, std::int64_t backup_id, const std
   return {};
 }
 
-PsiResult PsiCloudRestore(const fs::path& data_dir, std::int64_t backup_id, const std::string& pass_phrase) {
-  return to_psi_result(cloud_restore(data_dir, backup_id, pass_phrase), "云端恢复成功，数据已替换");
-}
-
 Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id) {
   auto token = signed_in_token();
   if (!token) return std::unexpected(token.error());
@@ -318,12 +290,6 @@ Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id) {
   if (!reply->success) return fail(ErrorKind::remote, reply->message);
   // The reply's data is not passed on.
   return cloud::ServiceReply{std::move(reply->message), nullptr};
-}
-
-PsiResult PsiCloudBackupDelete(std::int64_t backup_id) {
-  auto reply = cloud_backup_delete(backup_id);
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok(reply->message, reply->data);
 }
 
 }  // namespace orlu::sync

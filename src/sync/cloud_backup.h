@@ -3,8 +3,7 @@
 // save one as a file, restore one into the open book and delete one. The
 // book leaves the machine only as a sealed container; the pass phrase lives
 // only in memory for the call (never logged, stored or sent). Every
-// operation answers a typed result; the Psi* forms give the interface's
-// answer of each. `data_dir` is the data folder.
+// operation answers a typed result. `data_dir` is the data folder.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,8 +11,8 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 #include "platform/shell.h"
@@ -45,43 +44,29 @@ struct CloudBackupMade {
 };
 
 // Uploads a consistent snapshot of the open book (plain or sealed alike) as
-// a container. The book is not changed.
+// a container and answers the book's name with the sizes. The book is not
+// changed.
 [[nodiscard]] Result<CloudBackupMade> cloud_backup(const std::filesystem::path& data_dir,
                                                    const std::string& pass_phrase, const std::string& remark);
-// "云端备份成功：%s（原始 %.1f KB → 加密后 %.1f KB）"; the answer's data are
-// the sizes.
-std::string cloud_backup_message(const CloudBackupMade& made);
-CloudBackupSizes cloud_backup_sizes(const CloudBackupMade& made);
-PsiResult PsiCloudBackup(const std::filesystem::path& data_dir, const std::string& pass_phrase,
-                         const std::string& remark);
 
 // The account's backups; none when the service gives none.
 [[nodiscard]] Result<std::optional<std::vector<PsiCloudBackupItem>>> cloud_backup_list();
-PsiResult PsiCloudBackupList();
 // The service's status object unchanged (null when none).
 [[nodiscard]] Result<Json> cloud_backup_status();
-PsiResult PsiCloudBackupStatus();
 
 // Saves a backup's container unchanged where the user chooses and answers
 // the path; "已取消" when no path is chosen.
 [[nodiscard]] Result<std::string> cloud_backup_download(std::int64_t backup_id, const std::string& file_name,
                                                         platform::Dialogs* dialogs);
-// "备份已保存到 %s（加密文件，恢复时需备份口令）" (the answer has no data).
-std::string cloud_backup_download_message(const std::string& saved);
-PsiResult PsiCloudBackupDownload(std::int64_t backup_id, const std::string& file_name, platform::Dialogs* dialogs);
 
 // Replaces the open book's data by a backup and opens the book again (a
 // sealed one with the key it was open with). The backup is opened and
 // checked as a database of this program before the book is touched.
 [[nodiscard]] Status cloud_restore(const std::filesystem::path& data_dir, std::int64_t backup_id,
                                    const std::string& pass_phrase);
-// "云端恢复成功，数据已替换".
-PsiResult PsiCloudRestore(const std::filesystem::path& data_dir, std::int64_t backup_id,
-                          const std::string& pass_phrase);
 
 // Deletes a backup; answers the service's message (without data).
 [[nodiscard]] Result<cloud::ServiceReply> cloud_backup_delete(std::int64_t backup_id);
-PsiResult PsiCloudBackupDelete(std::int64_t backup_id);
 
 // The name of an uploaded container: the cleaned book name, "_",
 // yyyyMMdd_HHmmss and ".vmbk".

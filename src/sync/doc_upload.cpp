@@ -429,14 +429,6 @@ Result<std::optional<UploadAccepted>> sync_upload() {
   return UploadAccepted{std::move(sent.message), std::move(sent.data)};
 }
 
-std::string upload_message(const std::optional<UploadAccepted>& sent) {
-  return sent ? sent->message : std::string("没有新数据需要同步");
-}
-
-Json upload_data(const std::optional<UploadAccepted>& sent) { return sent ? sent->data : Json(); }
-
-PsiResult PsiSyncUpload() { return to_psi_result(sync_upload(), &upload_message, &upload_data); }
-
 Result<int> sync_full_reupload() {
   auto start = upload_start();
   if (!start) return std::unexpected(start.error());
@@ -466,13 +458,6 @@ Result<int> sync_full_reupload() {
   return sent;
 }
 
-std::string full_reupload_message(const int& sent) {
-  if (sent == 0) return "没有需要补传的数据";
-  return fmt::format("全量补传完成，共上报 {} 批数据", sent);
-}
-
-PsiResult PsiSyncFullReupload() { return to_psi_message(sync_full_reupload(), &full_reupload_message); }
-
 Result<std::vector<tableStatus>> sync_status() {
   auto db = books::psiGetDB();
   if (!db) return std::unexpected(db.error());
@@ -491,7 +476,5 @@ Result<std::vector<tableStatus>> sync_status() {
   }
   return out;
 }
-
-PsiResult PsiSyncStatus() { return to_psi_result(sync_status()); }
 
 }  // namespace orlu::sync

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/queryer.h"
 
 namespace orlu::sync {
@@ -228,20 +228,13 @@ struct UploadAccepted {
 // "请先登录账号"; transport failure: "网络连接失败: " + its text; refusal:
 // the service's message.
 [[nodiscard]] Result<std::optional<UploadAccepted>> sync_upload();
-// The service's message and data, or "没有新数据需要同步" without data.
-std::string upload_message(const std::optional<UploadAccepted>& sent);
-Json upload_data(const std::optional<UploadAccepted>& sent);
-PsiResult PsiSyncUpload();
 
 // Resets the cursors and uploads batch after batch (at most 500); answers
-// how many were sent.
+// how many were sent. A failed batch: "已补传 " + the batches sent + " 批后"
+// and what failed.
 [[nodiscard]] Result<int> sync_full_reupload();
-// "全量补传完成，共上报 %d 批数据", or "没有需要补传的数据" when none was sent.
-std::string full_reupload_message(const int& sent);
-PsiResult PsiSyncFullReupload();
 
 // Per table: cursor id, time and the rows waiting. Needs no login.
 [[nodiscard]] Result<std::vector<tableStatus>> sync_status();
-PsiResult PsiSyncStatus();
 
 }  // namespace orlu::sync

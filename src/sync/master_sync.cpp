@@ -65,17 +65,4 @@ std::optional<std::string> master_sync_failure(const Result<MasterSyncOutcome>& 
   return fmt::format("商品档案上行失败（{}），下行 {} 条", synced->push_failure->message, synced->pulled);
 }
 
-PsiResult master_sync_answer(const Result<MasterSyncOutcome>& synced) {
-  if (auto failure = master_sync_failure(synced)) {
-    PsiResult r = PsiResult::failure(std::move(*failure));
-    if (synced) r.data = Json(*synced);
-    return r;
-  }
-  if (!synced->logged_in) return PsiResult::ok("未登录云端，跳过同步", Json(*synced));
-  return PsiResult::ok(fmt::format("商品档案同步完成（上行 {}，下行 {}）", synced->pushed, synced->pulled),
-                       Json(*synced));
-}
-
-PsiResult PsiSyncMasterData() { return master_sync_answer(sync_master_data()); }
-
 }  // namespace orlu::sync

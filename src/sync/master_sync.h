@@ -6,7 +6,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 
 namespace orlu::sync {
 
@@ -25,12 +24,9 @@ void to_json(Json& j, const MasterSyncOutcome& o);
 // push and the pull both run. Synchronisations of the process run one at a
 // time: a second caller waits for the running one and then runs its own.
 [[nodiscard]] Result<MasterSyncOutcome> sync_master_data();
-// The text of a failed synchronisation, a failed push among them
-// ("商品档案上行失败（%v），下行 %d 条"); none when it succeeded.
+// The text of a failed synchronisation: the error's text, or for a failed
+// push "商品档案上行失败（" + the push's message + "），下行 " + the rows
+// pulled + " 条"; none when it succeeded.
 std::optional<std::string> master_sync_failure(const Result<MasterSyncOutcome>& synced);
-// Success "未登录云端，跳过同步" or "商品档案同步完成（上行 %d，下行 %d）",
-// or the failure's text; data = the outcome (after a failed push too).
-PsiResult master_sync_answer(const Result<MasterSyncOutcome>& synced);
-PsiResult PsiSyncMasterData();
 
 }  // namespace orlu::sync

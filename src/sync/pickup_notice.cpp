@@ -1,18 +1,11 @@
 #include "sync/pickup_notice.h"
 
-#include <utility>
-
+#include "base/json.h"
 #include "cloud/cloud_client.h"
 #include "cloud/session.h"
 #include "sync/merchant_name.h"
 
 namespace orlu::sync {
-
-void to_json(Json& j, const NotifyResult& r) {
-  j = Json::object();
-  j["success"] = r.success;
-  j["message"] = r.message;
-}
 
 std::string pickup_notice_text(const std::string& merchant, const std::string& customer_name,
                                const std::string& order_no) {
@@ -31,13 +24,6 @@ Status send_pickup_notice(const std::string& phone, const std::string& customer_
   if (!reply) return fail(reply.error().kind, "网络连接失败：" + reply.error().message);
   if (!reply->success) return fail(ErrorKind::remote, reply->message);
   return {};
-}
-
-NotifyResult PsiSendPickupNotify(const std::string& phone, const std::string& customer_name,
-                                 const std::string& order_no) {
-  auto sent = send_pickup_notice(phone, customer_name, order_no);
-  if (!sent) return {false, sent.error().message};
-  return {true, std::string(kPickupNoticeSent)};
 }
 
 }  // namespace orlu::sync

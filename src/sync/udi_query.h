@@ -3,27 +3,18 @@
 // service: by device code, registration number, product name or maker. The
 // rows are the service's (`udi`, `reg_cert`, `product_name`, `manufacturer`,
 // `spec`, `status`) and are passed on as they come; nothing is stored.
-#include <cstdint>
 #include <string>
 
+#include "base/error.h"
 #include "base/json.h"
 
 namespace orlu::sync {
 
-struct UDIQueryResult {
-  bool success = false;
-  std::string message;
-  Json data;  // the service's `data` unchanged; null: left out
-  std::int64_t total = 0;
-  std::string source;  // "cloud" on success
-};
-
-// {success, message, data (left out when null), total, source}.
-void to_json(Json& j, const UDIQueryResult& r);
-
 // Refuses an empty keyword ("请输入查询关键词") and then a missing login
 // ("请先登录云端账号") before anything is sent; otherwise posts {keyword,
-// type} to "/api/udi/query" with the login token.
-UDIQueryResult PsiQueryUDI(const std::string& keyword, const std::string& type);
+// type} to "/api/udi/query" with the login token and answers the service's
+// `data` unchanged (null when it sent none). A failed exchange:
+// "网络连接失败：" + its text; a refusal: the service's message.
+[[nodiscard]] Result<Json> query_udi(const std::string& keyword, const std::string& type);
 
 }  // namespace orlu::sync

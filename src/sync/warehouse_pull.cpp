@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/app_log.h"
 #include "base/text.h"
@@ -296,16 +297,6 @@ Result<MasterDataPull> pull_master_data() {
   return MasterDataPull{total, joined};
 }
 
-std::string master_data_pull_message(const MasterDataPull& pulled) {
-  std::string message = fmt::format("基础数据同步完成，共更新 {} 条", pulled.total);
-  if (!pulled.failures.empty()) message += "；部分失败：" + pulled.failures;
-  return message;
-}
-
-PsiResult PsiPullMasterData(const std::vector<std::string>& /*tables*/) {
-  return to_psi_message(pull_master_data(), &master_data_pull_message);
-}
-
 Result<Json> lookup_cloud_product(const std::string& barcode, const std::string& name) {
   const std::string token = cloud::loadSessionLocal();
   if (token.empty()) return Json{{"logged_in", false}};
@@ -325,10 +316,6 @@ Result<Json> lookup_cloud_product(const std::string& barcode, const std::string&
               {"name_match", cloud::row_value(resp->data, "name_match")}};
 }
 
-PsiResult PsiLookupCloudProduct(const std::string& barcode, const std::string& name) {
-  return to_psi_result(lookup_cloud_product(barcode, name));
-}
-
 Result<Json> master_versions() {
   const std::string token = cloud::loadSessionLocal();
   if (token.empty()) return fail(kSignInFirst);
@@ -337,7 +324,5 @@ Result<Json> master_versions() {
   if (!resp->success) return fail(ErrorKind::remote, resp->message);
   return std::move(resp->data);
 }
-
-PsiResult PsiGetMasterVersions() { return to_psi_result(master_versions()); }
 
 }  // namespace orlu::sync

@@ -10,11 +10,9 @@
 // product form, and the query of the service's master-data versions.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "db/queryer.h"
 #include "sync/master_pull.h"
 
@@ -55,20 +53,14 @@ struct MasterDataPull {
   std::string failures;  // joined; empty when every step succeeded
 };
 [[nodiscard]] Result<MasterDataPull> pull_master_data();
-// "基础数据同步完成，共更新 %d 条" (+ "；部分失败：" and the failures).
-std::string master_data_pull_message(const MasterDataPull& pulled);
-// `tables` is not consulted.
-PsiResult PsiPullMasterData(const std::vector<std::string>& tables);
 
 // Signed out: {logged_in: false}. Both texts empty: two empty lists and no
 // request. Service unreachable: {logged_in: true, offline: true}. A refused
 // reply fails with its message; otherwise {logged_in: true, barcode_match,
 // name_match} as the service sent them.
 [[nodiscard]] Result<Json> lookup_cloud_product(const std::string& barcode, const std::string& name);
-PsiResult PsiLookupCloudProduct(const std::string& barcode, const std::string& name);
 
 // The service's master-data versions, passed through unread.
 [[nodiscard]] Result<Json> master_versions();
-PsiResult PsiGetMasterVersions();
 
 }  // namespace orlu::sync

@@ -84,6 +84,34 @@ TEST_F(VipCardBindings, HoldersOfTheEditRightReachTheService) {
   }
 }
 
+// The messages made at the table from what the batches did, and the fixed
+// ones, answered with the values as data.
+TEST_F(VipCardBindings, SuccessAnswersCarryTheirMessages) {
+  sign_in_owner();
+  Json issued = call("PsiVipCardBatchIssue", Json::array({2, 80, 0, 4, "700", ""}));
+  ASSERT_EQ(issued["success"], true) << issued.dump();
+  const std::string batch = issued["data"]["batch_no"];
+  EXPECT_EQ(issued["message"], "已发放 2 张卡（批次 " + batch + "）");
+  EXPECT_EQ(issued["data"]["cards"].size(), 2u);
+
+  Json one = call("PsiVipCardSell", Json::array({"0700", 80, "", "cash", ""}));
+  EXPECT_EQ(one, Json({{"success", true},
+                       {"message", "售卡成功"},
+                       {"data", {{"card_no", "0700"}, {"balance", 80.0}, {"status", "active"}}}}));
+  Json sold = call("PsiVipCardBatchSell", Json::array({Json::array({"0701"}), -1, "", "cash", ""}));
+  EXPECT_EQ(sold["message"], "已售出 1 张卡");
+  EXPECT_EQ(sold["data"]["duplicate"], false);
+  Json exported = call("PsiVipCardExportBatch", Json::array({batch}));
+  EXPECT_EQ(exported["message"], "已导出批次 " + batch + " 共 2 张卡");
+  EXPECT_EQ(exported["data"]["batch_no"], batch);
+
+  // A value-less success answers its message alone.
+  EXPECT_EQ(call("PsiVipComplianceAccept", Json::array()), Json({{"success", true}, {"message", "已记录同意"}}));
+  // A refusal answers the error's text, no data.
+  EXPECT_EQ(call("PsiVipCardSell", Json::array({"0700", 80, "", "cash", ""})),
+            Json({{"success", false}, {"message", "卡 0700 不是未售出状态"}}));
+}
+
 class VipCardBindingsWithoutBook : public WithCardTable<testing::FakeCloudTest> {};
 
 TEST_F(VipCardBindingsWithoutBook, TheTillAndTheComplianceNeedAnOpenBook) {

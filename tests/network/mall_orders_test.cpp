@@ -222,7 +222,7 @@ TEST_F(MallOrders, TwoConfirmationsAtOnceSaveOneSalesOrder) {
   std::int64_t screw = add_product("螺丝");
   sold("MO1", "pending", {line(1, screw, "", "螺丝", 2, 5)});
   std::vector<std::thread> threads;
-  for (int i = 0; i < 2; ++i) threads.emplace_back([] { (void)PsiMallConfirmOrder("MO1"); });
+  for (int i = 0; i < 2; ++i) threads.emplace_back([this] { (void)call("PsiMallConfirmOrder", {"MO1"}); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(count("SELECT COUNT(*) FROM sales_order"), 1);
   EXPECT_EQ(cloud_.mall_order("MO1")->at("status"), "confirmed");

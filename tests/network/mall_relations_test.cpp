@@ -177,8 +177,8 @@ TEST_F(MallRelations, TwoRunsAtOnceAddAFriendOnce) {
   });
   PsiResult first;
   PsiResult second;
-  std::thread a([&] { first = PsiSyncFriendPartners(); });
-  std::thread b([&] { second = PsiSyncFriendPartners(); });
+  std::thread a([&] { first = call("PsiSyncFriendPartners"); });
+  std::thread b([&] { second = call("PsiSyncFriendPartners"); });
   a.join();
   b.join();
   ASSERT_TRUE(first.success && second.success) << first.message << second.message;
@@ -201,7 +201,7 @@ TEST_F(MallRelations, ARunOfAnotherProcessAtOnceAddsAFriendOnce) {
         return db::run(tx, "INSERT INTO partner (code, name, remark, status) VALUES (?, ?, ?, 1)",
                        {"M-00000901", "甲", "线上友商 M-00000901"});
       },
-      [&] { r = PsiSyncFriendPartners(); });
+      [&] { r = call("PsiSyncFriendPartners"); });
   ASSERT_TRUE(other) << user_text(other.error());
   EXPECT_EQ(r.message, "已同步线上友商：新增 0，已存在 1");
   EXPECT_EQ(partners("M-00000901"), 1);

@@ -12,21 +12,27 @@
 #include "base/tasks.h"
 #include "books/book_lifecycle.h"
 #include "cloud/session.h"
+#include "support/binding_fixture.h"
 #include "support/book_cloud_fixture.h"
 #include "support/book_registry_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu {
 namespace {
 
 using ShareAck = testing::BookRegistryTest;
+// The retry run as the interface starts it.
+using ShareAckAnswers = testing::WithBindings<testing::BookRegistryTest, register_share_bindings>;
 
-TEST_F(ShareAck, AnswersWithoutABookOrALogin) {
-  EXPECT_EQ(Json(PsiRetryPendingShareAck()), Json::parse(R"({"success":false,"message":"未打开账套"})"));
+TEST_F(ShareAckAnswers, AnswersWithoutABookOrALogin) {
+  const Json none = Json::array();
+  EXPECT_EQ(call("PsiRetryPendingShareAck", none), Json::parse(R"({"success":false,"message":"未打开账套"})"));
   auto made = create("甲");
   ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "").success);
-  EXPECT_EQ(Json(PsiRetryPendingShareAck()), Json::parse(R"({"success":true,"message":"未登录，跳过重试"})"));
+  EXPECT_EQ(call("PsiRetryPendingShareAck", none), Json::parse(R"({"success":true,"message":"未登录，跳过重试"})"));
   sign_in_owner();
-  EXPECT_TRUE(PsiRetryPendingShareAck().success);
+  EXPECT_EQ(call("PsiRetryPendingShareAck", none),
+            Json::parse(R"({"success":true,"message":"","data":{"total":0,"success":0,"failed":0}})"));
 }
 
 TEST_F(ShareAck, EachOpeningStartsOneRetryRun) {
@@ -122,9 +128,9 @@ TEST_F(ShareAckQueue, RetryRun) {
   exec("INSERT INTO pending_share_ack (share_code, received_order_no, retry_count) VALUES (?, 'PO3', 1)", {good});
   cloud_.script("/api/share/ack/BUSY", testing::FakeReply::refuse("服务繁忙"));
 
-  auto r = PsiRetryPendingShareAck();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data, Json::parse(R"({"total":3,"success":1,"failed":2})"));
+  auto r = retry_pending_share_acks();
+  ASSERT_TRUE(testing::succeeded(r));
+  EXPECT_EQ(testing::json_of(r), Json::parse(R"({"total":3,"success":1,"failed":2})"));
   EXPECT_TRUE(cloud_.received("/api/share/ack/OLD").empty());
   EXPECT_EQ(rows(), 1);
   EXPECT_EQ(retries("BUSY"), 20);
@@ -135,8 +141,8 @@ TEST_F(ShareAckQueue, RetryRun) {
 
   // The row that reached 20 attempts is dropped by the next run, untried.
   cloud_.clear_received();
-  r = PsiRetryPendingShareAck();
-  EXPECT_EQ(r.data, Json::parse(R"({"total":0,"success":0,"failed":0})"));
+  r = retry_pending_share_acks();
+  EXPECT_EQ(testing::json_of(r), Json::parse(R"({"total":0,"success":0,"failed":0})"));
   EXPECT_EQ(rows(), 0);
   EXPECT_TRUE(cloud_.received().empty());
   EXPECT_EQ(log().size(), 1u);  // an empty queue writes no line

@@ -63,6 +63,11 @@ class ShareImportTest : public testing::WithBindings<testing::OrderCloudTest, re
     return {{"product_name", name}, {"product_code", code},  {"unit", ""},  {"quantity", qty},
             {"price", price},       {"amount", qty * price}, {"remark", ""}};
   }
+  // The preview and the list of one's shares as the interface calls them.
+  Json preview_answer(const std::string& code_or_link, const std::string& passcode) {
+    return call("PsiPreviewShareImport", {code_or_link, passcode});
+  }
+  Json my_shares_answer() { return call("PsiListMyShares", Json::array()); }
   std::int64_t seller_ = 0;
 };
 
@@ -103,8 +108,8 @@ TEST_F(ShareImportTest, Refusals) {
   cloud::clearSessionLocal();
   cloud_.clear_received();
   EXPECT_EQ(error_text(import_share_as_purchase("C1", "")), "请先登录账号");
-  EXPECT_EQ(PsiPreviewShareImport("C1", "").message, "请先登录账号");
-  EXPECT_EQ(PsiListMyShares().message, "请先登录账号");
+  EXPECT_EQ(preview_answer("C1", "")["message"], "请先登录账号");
+  EXPECT_EQ(my_shares_answer()["message"], "请先登录账号");
   EXPECT_TRUE(cloud_.received().empty());
 }
 
@@ -122,11 +127,11 @@ TEST_F(ShareImportTest, ImportsASharedSalesOrderAsAnUnapprovedPurchaseOrder) {
        {line("新品", 2, 12, "N-1"), line("  ", 9, 9), line("螺母", 1, 3, "OLD"), line("别名", 4, 1, "C-螺母")}}};
   std::string code = share("sales_order", payload, "   ");
 
-  auto preview = PsiPreviewShareImport("  https://x.example/s/" + code + "  ", "");
-  ASSERT_TRUE(preview.success) << preview.message;
-  EXPECT_EQ(preview.data["order_no"], "SO1");
-  EXPECT_EQ(preview.data["items"].size(), 4u);
-  EXPECT_FALSE(preview.data.contains("paid_amount"));
+  auto preview = preview_answer("  https://x.example/s/" + code + "  ", "");
+  ASSERT_EQ(preview["success"], true) << preview["message"];
+  EXPECT_EQ(preview["data"]["order_no"], "SO1");
+  EXPECT_EQ(preview["data"]["items"].size(), 4u);
+  EXPECT_FALSE(preview["data"].contains("paid_amount"));
   EXPECT_EQ(cloud_.last("/api/share/import")->json()["dry_run"], true);
   EXPECT_EQ(count("SELECT COUNT(*) FROM purchase_order"), 0);
 
@@ -201,17 +206,17 @@ TEST_F(ShareImportTest, PreviewShowsAnyKindBehindItsPassCode) {
                                                 {"merchant_name", "卖家商行"},
                                                 {"passcode", "1234"},
                                                 {"payload", {{"party_name", "小店"}, {"total_amount", 9}}}});
-  EXPECT_EQ(PsiPreviewShareImport(code, "").message, "访问口令错误");
-  auto r = PsiPreviewShareImport(code, "1234");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["doc_type"], "statement");
-  EXPECT_EQ(r.data["merchant_name"], "卖家商行");
-  EXPECT_EQ(r.data["total_amount"], 9);
-  EXPECT_EQ(r.data["items"], Json::array());
+  EXPECT_EQ(preview_answer(code, "")["message"], "访问口令错误");
+  auto r = preview_answer(code, "1234");
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["data"]["doc_type"], "statement");
+  EXPECT_EQ(r["data"]["merchant_name"], "卖家商行");
+  EXPECT_EQ(r["data"]["total_amount"], 9);
+  EXPECT_EQ(r["data"]["items"], Json::array());
   cloud_.script("/api/share/import", testing::FakeReply::ok("not a document"));
-  EXPECT_EQ(PsiPreviewShareImport(code, "1234").message, "解析分享数据失败");
+  EXPECT_EQ(preview_answer(code, "1234")["message"], "解析分享数据失败");
   testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-  EXPECT_EQ(PsiPreviewShareImport(code, "1234").message.rfind("网络连接失败：", 0), 0u);
+  EXPECT_EQ(preview_answer(code, "1234")["message"].get<std::string>().rfind("网络连接失败：", 0), 0u);
 }
 
 TEST_F(ShareImportTest, AcknowledgingAnEmptyCodeIsSkipped) {
@@ -228,12 +233,12 @@ TEST_F(ShareImportTest, ListsMyShares) {
   cloud_.add_share(seller_, {{"title", "销售单 SO0"}});
   std::int64_t me = cloud_.accounts().back().id;
   cloud_.add_share(me, {{"title", "销售单 SO1"}});
-  auto r = PsiListMyShares();
-  ASSERT_TRUE(r.success) << r.message;
-  ASSERT_EQ(r.data.size(), 1u);
-  EXPECT_EQ(r.data[0]["title"], "销售单 SO1");
+  auto r = my_shares_answer();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  ASSERT_EQ(r["data"].size(), 1u);
+  EXPECT_EQ(r["data"][0]["title"], "销售单 SO1");
   cloud_.script("/api/share/list", testing::FakeReply::ok({{"items", "none"}}));
-  EXPECT_EQ(PsiListMyShares().message, "解析分享列表失败");
+  EXPECT_EQ(my_shares_answer()["message"], "解析分享列表失败");
 }
 
 }  // namespace

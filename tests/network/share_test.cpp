@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/orders/sales_orders.h"
+#include "support/binding_fixture.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu {
 namespace {
@@ -16,8 +18,21 @@ namespace {
 using testing::sales_line;
 using testing::sales_order;
 
-class ShareTest : public testing::OrderCloudTest {
+class ShareTest : public testing::WithBindings<testing::OrderCloudTest, register_share_bindings> {
  protected:
+  // The share operations as the interface calls them: their answers.
+  Json sales_answer(std::int64_t id, const std::string& passcode) { return call("PsiShareSalesOrder", {id, passcode}); }
+  Json purchase_answer(std::int64_t id, const std::string& passcode) {
+    return call("PsiSharePurchaseOrder", {id, passcode});
+  }
+  Json quote_answer(std::int64_t id, const std::string& passcode) { return call("PsiShareBomQuote", {id, passcode}); }
+  Json assembly_answer(std::int64_t id, const std::string& passcode) {
+    return call("PsiShareAssemblyConfirm", {id, passcode});
+  }
+  Json statement_answer(const std::string& party, const std::string& passcode) {
+    return call("PsiShareStatement", {party, passcode});
+  }
+  Json revoke_answer(std::int64_t id) { return call("PsiRevokeShare", {id}); }
   std::int64_t saved_sales_order() {
     std::int64_t product = add_product("螺丝");
     auto order = sales_order(add_warehouse("主仓"), {sales_line(product, 2, 5)});
@@ -50,11 +65,11 @@ TEST_F(ShareTest, PassCodeIsSentOnlyWhenNotEmpty) {
     bool sent;
   };
   for (const Case& c : std::vector<Case>{{"", false}, {"   ", true}, {"abc", true}}) {
-    ShareResult r = PsiShareSalesOrder(id, c.passcode);
-    ASSERT_TRUE(r.success) << r.message;
-    EXPECT_EQ(r.message, "分享链接已生成");
-    EXPECT_FALSE(r.url.empty());
-    EXPECT_FALSE(r.code.empty());
+    Json r = sales_answer(id, c.passcode);
+    ASSERT_EQ(r["success"], true) << r["message"];
+    EXPECT_EQ(r["message"], "分享链接已生成");
+    EXPECT_FALSE(r.value("url", std::string()).empty());
+    EXPECT_FALSE(r.value("code", std::string()).empty());
     Json body = last_create();
     EXPECT_EQ(body.contains("passcode"), c.sent) << "[" << c.passcode << "]";
     if (c.sent) {
@@ -77,12 +92,12 @@ TEST_F(ShareTest, PassCodeIsSentOnlyWhenNotEmpty) {
 
 TEST_F(ShareTest, OrdersNeedALoginAndAnExistingOrder) {
   std::int64_t id = saved_sales_order();
-  EXPECT_EQ(Json(PsiShareSalesOrder(id, "")), Json::parse(R"({"success":false,"message":"请先登录"})"));
-  EXPECT_EQ(Json(PsiShareSalesOrder(id + 100, "")), Json::parse(R"({"success":false,"message":"订单不存在"})"));
-  EXPECT_EQ(Json(PsiSharePurchaseOrder(id + 100, "")), Json::parse(R"({"success":false,"message":"订单不存在"})"));
+  EXPECT_EQ(sales_answer(id, ""), Json::parse(R"({"success":false,"message":"请先登录"})"));
+  EXPECT_EQ(sales_answer(id + 100, ""), Json::parse(R"({"success":false,"message":"订单不存在"})"));
+  EXPECT_EQ(purchase_answer(id + 100, ""), Json::parse(R"({"success":false,"message":"订单不存在"})"));
   EXPECT_TRUE(cloud_.received().empty());
   sign_in_owner();
-  EXPECT_EQ(PsiShareSalesOrder(id + 100, "").message, "订单不存在");
+  EXPECT_EQ(sales_answer(id + 100, "")["message"], "订单不存在");
   EXPECT_TRUE(cloud_.received("/api/share/create").empty());
 }
 
@@ -90,13 +105,13 @@ TEST_F(ShareTest, RefusalsAndRevoking) {
   sign_in_owner();
   std::int64_t id = saved_sales_order();
   cloud_.script("/api/share/create", testing::FakeReply::refuse("分享次数已达上限"));
-  EXPECT_EQ(PsiShareSalesOrder(id, "").message, "分享次数已达上限");
+  EXPECT_EQ(sales_answer(id, "")["message"], "分享次数已达上限");
   cloud_.clear_scripts();
-  ASSERT_TRUE(PsiShareSalesOrder(id, "").success);
-  auto revoked = PsiRevokeShare(cloud_.shares().back().id);
-  EXPECT_EQ(Json(revoked), Json::parse(R"({"success":true,"message":"已撤销"})"));
+  ASSERT_EQ(sales_answer(id, "")["success"], true);
+  auto revoked = revoke_answer(cloud_.shares().back().id);
+  EXPECT_EQ(revoked, Json::parse(R"({"success":true,"message":"已撤销"})"));
   EXPECT_EQ(cloud_.last("/api/share/1/revoke")->json(), Json::object());
-  EXPECT_EQ(PsiRevokeShare(99).message, "分享不存在");
+  EXPECT_EQ(revoke_answer(99)["message"], "分享不存在");
 }
 
 TEST_F(ShareTest, StatementSumsTheOpenDocumentsOfExactlyTheParty) {
@@ -113,8 +128,8 @@ TEST_F(ShareTest, StatementSumsTheOpenDocumentsOfExactlyTheParty) {
       {product});
   exec("UPDATE product SET unit = '盒' WHERE id = ?", {product});
 
-  ShareResult r = PsiShareStatement("甲方", "");
-  ASSERT_TRUE(r.success) << r.message;
+  Json r = statement_answer("甲方", "");
+  ASSERT_EQ(r["success"], true) << r["message"];
   Json body = last_create();
   EXPECT_EQ(body["doc_type"], "statement");
   EXPECT_EQ(body["title"], "对账单 甲方");
@@ -132,8 +147,8 @@ TEST_F(ShareTest, StatementSumsTheOpenDocumentsOfExactlyTheParty) {
   EXPECT_EQ(p["recv_unpaid"], 60);
   EXPECT_EQ(p["pay_unpaid"], 50);
 
-  EXPECT_EQ(PsiShareStatement("", "").message, "往来单位不能为空");
-  ASSERT_TRUE(PsiShareStatement("无此单位", "").success);
+  EXPECT_EQ(statement_answer("", "")["message"], "往来单位不能为空");
+  ASSERT_EQ(statement_answer("无此单位", "")["success"], true);
   EXPECT_EQ(last_create()["payload"]["records"], Json::array());
   EXPECT_EQ(last_create()["payload"]["total_amount"], 0);
 }
@@ -157,14 +172,14 @@ TEST_F(ShareTest, DigitalDocumentsInABookWithoutTheModuleAreRefusedInWords) {
   sign_in_owner();
   struct Case {
     const char* what;
-    ShareResult result;
+    Json result;
   };
   const Case cases[] = {
-      {"quote of a template", PsiShareBomQuote(1, "")},
-      {"assembly confirmation", PsiShareAssemblyConfirm(1, "8888")},
+      {"quote of a template", quote_answer(1, "")},
+      {"assembly confirmation", assembly_answer(1, "8888")},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Json(c.result), (Json{{"success", false}, {"message", "当前账套未启用3C数码行业插件，无法分享装机单据"}}))
+    EXPECT_EQ(c.result, (Json{{"success", false}, {"message", "当前账套未启用3C数码行业插件，无法分享装机单据"}}))
         << c.what;
   }
   EXPECT_TRUE(cloud_.received("/api/share/create").empty());
@@ -210,7 +225,7 @@ TEST_F(DigitalShareTest, BomQuoteTotals) {
   exec("INSERT INTO bom_template_item (template_id, product_id, component_type, quantity) VALUES (?, 999, 'gone', 4)",
        {tpl});
 
-  ASSERT_TRUE(PsiShareBomQuote(tpl, "").success);
+  ASSERT_EQ(quote_answer(tpl, "")["success"], true);
   Json body = last_create();
   EXPECT_EQ(body["doc_type"], "bom_quote");
   EXPECT_EQ(body["title"], "装机报价单 办公机");
@@ -227,14 +242,14 @@ TEST_F(DigitalShareTest, BomQuoteTotals) {
                                            "price":0.0,"amount":0.0,"remark":""})"));
 
   exec("DELETE FROM bom_template_item WHERE product_id = 999");
-  ASSERT_TRUE(PsiShareBomQuote(tpl, "").success);
+  ASSERT_EQ(quote_answer(tpl, "")["success"], true);
   EXPECT_EQ(last_create()["payload"]["total_qty"], 3);
   EXPECT_EQ(last_create()["payload"]["total_amount"], 25);
   exec("UPDATE bom_template SET suggest_price = 30");
-  ASSERT_TRUE(PsiShareBomQuote(tpl, "").success);
+  ASSERT_EQ(quote_answer(tpl, "")["success"], true);
   EXPECT_EQ(last_create()["payload"]["total_amount"], 30);
 
-  EXPECT_EQ(PsiShareBomQuote(tpl + 1, "").message, "模板不存在");
+  EXPECT_EQ(quote_answer(tpl + 1, "")["message"], "模板不存在");
 }
 
 TEST_F(DigitalShareTest, AssemblyConfirmation) {
@@ -249,7 +264,7 @@ TEST_F(DigitalShareTest, AssemblyConfirmation) {
       "INSERT INTO assembly_order_item (order_id, product_id, component_type, quantity, cost_price, amount) "
       "VALUES (?, ?, 'cpu', 2, 7, 14)",
       {order, cpu});
-  ASSERT_TRUE(PsiShareAssemblyConfirm(order, "").success);
+  ASSERT_EQ(assembly_answer(order, "")["success"], true);
   Json body = last_create();
   EXPECT_EQ(body["doc_type"], "assembly_confirm");
   EXPECT_EQ(body["title"], "装机配置确认单 AS1");
@@ -259,7 +274,38 @@ TEST_F(DigitalShareTest, AssemblyConfirmation) {
   EXPECT_EQ(body["payload"]["order_date"], "2026-03-02");
   EXPECT_EQ(body["payload"]["items"][0]["price"], 7);
   EXPECT_EQ(body["payload"]["items"][0]["amount"], 14);
-  EXPECT_EQ(PsiShareAssemblyConfirm(order + 1, "").message, "组装单不存在");
+  EXPECT_EQ(assembly_answer(order + 1, "")["message"], "组装单不存在");
+}
+
+TEST_F(DigitalShareTest, EachRefusalHasItsKind) {
+  auto expect = [](const auto& r, ErrorKind kind, const std::string& text) {
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error().kind, kind) << text;
+    EXPECT_EQ(testing::error_text(r), text);
+  };
+  const std::int64_t order = saved_sales_order();
+  expect(share_sales_order(order + 100, ""), ErrorKind::not_found, "订单不存在");
+  expect(share_sales_order(order, ""), ErrorKind::refused, "请先登录");
+  expect(revoke_share(1), ErrorKind::refused, "请先登录");
+  sign_in_owner();
+  expect(share_purchase_order(order + 100, ""), ErrorKind::not_found, "订单不存在");
+  expect(share_bom_quote(1, ""), ErrorKind::not_found, "模板不存在");
+  expect(share_assembly_confirm(1, ""), ErrorKind::not_found, "组装单不存在");
+  expect(share_statement("", ""), ErrorKind::invalid_input, "往来单位不能为空");
+  // A failed read answers the database's own text, as the share answer always did.
+  const std::int64_t tpl = exec("INSERT INTO bom_template (name) VALUES ('办公')");
+  exec("DROP TABLE bom_template_item");
+  expect(share_bom_quote(tpl, ""), ErrorKind::storage, "no such table: bom_template_item");
+  EXPECT_EQ(quote_answer(tpl, ""), (Json{{"success", false}, {"message", "no such table: bom_template_item"}}));
+  expect(revoke_share(99), ErrorKind::remote, "分享不存在");
+  cloud_.script("/api/share/create", testing::FakeReply::refuse("分享次数已达上限"));
+  expect(share_sales_order(order, ""), ErrorKind::remote, "分享次数已达上限");
+  cloud_.clear_scripts();
+  auto shared = share_sales_order(order, "");
+  ASSERT_TRUE(testing::succeeded(shared));
+  EXPECT_FALSE(shared->url.empty());
+  EXPECT_FALSE(shared->code.empty());
+  EXPECT_TRUE(testing::succeeded(revoke_share(cloud_.shares().back().id)));
 }
 
 }  // namespace

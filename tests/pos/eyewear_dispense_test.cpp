@@ -77,6 +77,8 @@ class EyewearDispense
     return request({item("frame", frame_, "镜架A", 300), od, item("lens_os", lens_, "镜片B", 200),
                     item("care", care_, "护理液C", 50)});
   }
+  // The bound operation's answer, as the interface receives it.
+  Json dispense(const PsiDispenseRequest& r) { return call("PsiEyewearDispense", Json::array({Json(r)})); }
   std::int64_t rows(const std::string& table) { return count("SELECT COUNT(*) FROM " + table); }
   std::string text(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_text(); }
   double number(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_double(); }
@@ -109,10 +111,10 @@ TEST_F(EyewearDispense, RefusalsBeforeTheSaleLeaveOnlyTheServiceProductsOfEarlie
       {second_empty, "明细数量不能为0：镜架A", 1},
   };
   for (const auto& c : cases) {
-    PsiResult r = PsiEyewearDispense(c.request);
-    EXPECT_FALSE(r.success) << c.message;
-    EXPECT_EQ(r.message, c.message);
-    EXPECT_TRUE(r.data.is_null());
+    auto r = eyewear_dispense(c.request);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().kind, ErrorKind::invalid_input) << c.message;
+    EXPECT_EQ(testing::error_text(r), c.message);
     EXPECT_EQ(rows("product"), products + c.new_products) << c.message;
   }
   EXPECT_EQ(text("SELECT name FROM product ORDER BY id DESC LIMIT 1"), "套餐-学生A");
@@ -123,8 +125,8 @@ TEST_F(EyewearDispense, RefusalsBeforeTheSaleLeaveOnlyTheServiceProductsOfEarlie
   // Without the eyewear tables nothing else is looked at.
   exec("DROP TABLE processing_order");
   PsiDispenseRequest nothing;
-  EXPECT_EQ(PsiEyewearDispense(nothing).message, "请先启用眼镜光学行业插件");
-  EXPECT_EQ(PsiEyewearDispense(second_empty).message, "请先启用眼镜光学行业插件");
+  EXPECT_EQ(testing::error_text(eyewear_dispense(nothing)), "请先启用眼镜光学行业插件");
+  EXPECT_EQ(testing::error_text(eyewear_dispense(second_empty)), "请先启用眼镜光学行业插件");
   EXPECT_EQ(rows("product"), products + 1);
 }
 
@@ -220,12 +222,12 @@ TEST_F(EyewearDispense, StoredValueAndPointsAreBookedAndPaidBesideThePayLines) {
   r.points_used = 2000;
   r.points_value = 20;
 
-  PsiResult done = PsiEyewearDispense(r);
-  ASSERT_TRUE(done.success) << done.message;
-  const std::string so = done.data["sales_order_no"];
-  EXPECT_EQ(done.message, "配镜开单完成：" + so);
-  EXPECT_EQ(done.data["processing_order_id"], 0);
-  EXPECT_EQ(done.data["processing_order_no"], "");
+  Json done = dispense(r);
+  ASSERT_EQ(done["success"], true) << done.dump();
+  const std::string so = done["data"]["sales_order_no"];
+  EXPECT_EQ(done["message"], "配镜开单完成：" + so);
+  EXPECT_EQ(done["data"]["processing_order_id"], 0);
+  EXPECT_EQ(done["data"]["processing_order_no"], "");
   EXPECT_EQ(rows("processing_order"), 0);
 
   auto sent = cloud_.last("/api/vip/consume");
@@ -237,7 +239,7 @@ TEST_F(EyewearDispense, StoredValueAndPointsAreBookedAndPaidBesideThePayLines) {
   EXPECT_EQ(body["request_id"], "so-" + so);
   EXPECT_EQ(cloud_.vip_wallet(kCloudMember).balance, 50);
 
-  const std::int64_t sale = done.data["sales_order_id"];
+  const std::int64_t sale = done["data"]["sales_order_id"];
   EXPECT_EQ(
       text("SELECT group_concat(pay_method || ':' || amount || ':' || remark, ',') FROM (SELECT * FROM payment_record "
            "WHERE biz_type = 'sales' AND order_id = ? ORDER BY id)",
@@ -254,10 +256,10 @@ TEST_F(EyewearDispense, AWalletRefusalStopsWhenMoneyWasUsedAndOnlyWarnsForPoints
   r.need_processing = true;
   r.balance_amount = 100;
   r.pay_lines = {{"cash", 650}};
-  PsiResult refused = PsiEyewearDispense(r);
-  EXPECT_FALSE(refused.success);
+  auto refused = eyewear_dispense(r);
+  ASSERT_FALSE(refused);
   const std::string so = text("SELECT order_no FROM sales_order");
-  EXPECT_EQ(refused.message, "销售单 " + so + " 已审核出库，但会员储值/积分入账失败：余额不足");
+  EXPECT_EQ(testing::error_text(refused), "销售单 " + so + " 已审核出库，但会员储值/积分入账失败：余额不足");
   EXPECT_EQ(count("SELECT audit_status FROM sales_order"), 1);
   EXPECT_EQ(rows("payment_record"), 0);
   EXPECT_EQ(rows("processing_order"), 0);
@@ -265,12 +267,12 @@ TEST_F(EyewearDispense, AWalletRefusalStopsWhenMoneyWasUsedAndOnlyWarnsForPoints
   // Nothing used and signed out: the points are not earned, the rest is done.
   cloud::clearSessionLocal();
   r.balance_amount = 0;
-  PsiResult warned = PsiEyewearDispense(r);
-  ASSERT_TRUE(warned.success) << warned.message;
+  Json warned = dispense(r);
+  ASSERT_EQ(warned["success"], true) << warned.dump();
   const std::string warning = std::string("会员积分累计失败：") + kSignedOut;
-  EXPECT_EQ(warned.data["warnings"], Json::array({warning}));
-  EXPECT_EQ(warned.message, "配镜开单完成：" + warned.data["sales_order_no"].get<std::string>() + "，加工单 " +
-                                warned.data["processing_order_no"].get<std::string>() + "（" + warning + "）");
+  EXPECT_EQ(warned["data"]["warnings"], Json::array({warning}));
+  EXPECT_EQ(warned["message"], "配镜开单完成：" + warned["data"]["sales_order_no"].get<std::string>() + "，加工单 " +
+                                   warned["data"]["processing_order_no"].get<std::string>() + "（" + warning + "）");
   EXPECT_EQ(rows("payment_record"), 1);
   EXPECT_EQ(rows("processing_order"), 1);
 }
@@ -289,10 +291,10 @@ TEST_F(EyewearDispense, PackagesFindTheirServiceProductByTheTrimmedNameAndTheWor
     r.need_processing = true;
     r.process_mode = "   ";
     r.order_date = "2026-12-01";
-    PsiResult done = PsiEyewearDispense(r);
-    ASSERT_TRUE(done.success) << done.message;
-    const std::int64_t sale = done.data["sales_order_id"];
-    const std::int64_t order = done.data["processing_order_id"];
+    Json done = dispense(r);
+    ASSERT_EQ(done["success"], true) << done.dump();
+    const std::int64_t sale = done["data"]["sales_order_id"];
+    const std::int64_t order = done["data"]["processing_order_id"];
     EXPECT_EQ(text("SELECT order_date FROM sales_order WHERE id = ?", {sale}), "2026-12-01");
     EXPECT_EQ(text("SELECT order_date || '|' || process_mode FROM processing_order WHERE id = ?", {order}),
               "2026-12-14|self");
@@ -311,19 +313,21 @@ TEST_F(EyewearDispense, PackagesFindTheirServiceProductByTheTrimmedNameAndTheWor
 TEST_F(EyewearDispense, FailuresOfTheSaveAndTheApprovalNameWhatStaysBehind) {
   // The save's own refusal comes back unchanged.
   PsiDispenseRequest negative = request({item("package", 0, "套餐-B", -5)});
-  PsiResult save_refused = PsiEyewearDispense(negative);
-  EXPECT_FALSE(save_refused.success);
-  EXPECT_EQ(save_refused.message, testing::error_text(core::save_sales_order(
-                                      db(), testing::sales_order(warehouse_, {testing::sales_line(frame_, 1, -5)}))));
+  auto save_refused = eyewear_dispense(negative);
+  ASSERT_FALSE(save_refused);
+  EXPECT_EQ(testing::error_text(save_refused),
+            testing::error_text(
+                core::save_sales_order(db(), testing::sales_order(warehouse_, {testing::sales_line(frame_, 1, -5)}))));
   EXPECT_EQ(rows("sales_order"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product WHERE name = '套餐-B'"), 1);
 
   // More frames than in stock: the sale stays a draft.
-  PsiResult unapproved = PsiEyewearDispense(request({item("frame", frame_, "镜架A", 300, 11)}));
-  EXPECT_FALSE(unapproved.success);
+  auto unapproved = eyewear_dispense(request({item("frame", frame_, "镜架A", 300, 11)}));
+  ASSERT_FALSE(unapproved);
+  const std::string unapproved_text = testing::error_text(unapproved);
   const std::string so = text("SELECT order_no FROM sales_order");
-  EXPECT_TRUE(unapproved.message.starts_with("销售单 " + so + " 已保存为草稿，但审核出库失败：")) << unapproved.message;
-  EXPECT_GT(unapproved.message.size(), ("销售单 " + so + " 已保存为草稿，但审核出库失败：").size());
+  EXPECT_TRUE(unapproved_text.starts_with("销售单 " + so + " 已保存为草稿，但审核出库失败：")) << unapproved_text;
+  EXPECT_GT(unapproved_text.size(), ("销售单 " + so + " 已保存为草稿，但审核出库失败：").size());
   EXPECT_EQ(count("SELECT audit_status FROM sales_order"), 0);
   EXPECT_EQ(stock_qty(frame_, warehouse_), 10);
 }
@@ -334,22 +338,23 @@ TEST_F(EyewearDispense, ProcessingOrderFailuresAreWarningsAndAMissingLineIsNever
   exec(
       "CREATE TRIGGER refuse_care BEFORE INSERT ON processing_order_item WHEN NEW.item_type = 'care' "
       "BEGIN SELECT RAISE(ABORT, '明细被拒'); END");
-  PsiResult partial = PsiEyewearDispense(r);
-  ASSERT_TRUE(partial.success) << partial.message;
+  Json partial = dispense(r);
+  ASSERT_EQ(partial["success"], true) << partial.dump();
   const std::string point_warning = std::string("会员积分累计失败：") + kSignedOut;
-  EXPECT_EQ(partial.data["warnings"], Json::array({point_warning, "加工单明细写入失败：明细被拒"}));
-  EXPECT_TRUE(partial.message.ends_with("（" + point_warning + "；加工单明细写入失败：明细被拒）"));
+  EXPECT_EQ(partial["data"]["warnings"], Json::array({point_warning, "加工单明细写入失败：明细被拒"}));
+  EXPECT_TRUE(
+      partial["message"].get<std::string>().ends_with("（" + point_warning + "；加工单明细写入失败：明细被拒）"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM processing_order_item WHERE order_id = ?",
-                  {partial.data["processing_order_id"].get<std::int64_t>()}),
+                  {partial["data"]["processing_order_id"].get<std::int64_t>()}),
             3);
 
   exec("CREATE TRIGGER refuse_order BEFORE INSERT ON processing_order BEGIN SELECT RAISE(ABORT, '加工单被拒'); END");
-  PsiResult failed = PsiEyewearDispense(r);
-  ASSERT_TRUE(failed.success) << failed.message;
-  const std::string so = failed.data["sales_order_no"];
-  EXPECT_EQ(failed.message, "配镜开单完成：" + so + "（" + point_warning + "；加工单创建失败：加工单被拒）");
-  EXPECT_EQ(failed.data["processing_order_id"], 0);
-  EXPECT_EQ(failed.data["processing_order_no"], "");
+  Json failed = dispense(r);
+  ASSERT_EQ(failed["success"], true) << failed.dump();
+  const std::string so = failed["data"]["sales_order_no"];
+  EXPECT_EQ(failed["message"], "配镜开单完成：" + so + "（" + point_warning + "；加工单创建失败：加工单被拒）");
+  EXPECT_EQ(failed["data"]["processing_order_id"], 0);
+  EXPECT_EQ(failed["data"]["processing_order_no"], "");
   EXPECT_EQ(text("SELECT remark FROM sales_order WHERE order_no = ?", {so}), "配镜开单");
   EXPECT_EQ(rows("processing_order"), 1);
 }

@@ -11,10 +11,12 @@
 #include "support/book_cloud_fixture.h"
 #include "support/book_fixture.h"
 #include "support/cloud_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
 
+using testing::error_text;
 using testing::FakeReply;
 
 class EyewearCardsTest : public testing::WithFakeCloud<testing::ConfigFolderTest> {
@@ -59,6 +61,18 @@ class EyewearCardsTest : public testing::WithFakeCloud<testing::ConfigFolderTest
         .as_int();
   }
 
+  // A run that must succeed; answers what it found and did.
+  static PsiVipCardMigration ran(const Result<PsiVipCardMigration>& r) {
+    EXPECT_TRUE(testing::succeeded(r));
+    return r ? *r : PsiVipCardMigration{};
+  }
+  static void expect_run(const PsiVipCardMigration& run, int total, int migrated, const std::string& first_failure) {
+    EXPECT_TRUE(run.has_old_cards);
+    EXPECT_EQ(run.total, total);
+    EXPECT_EQ(run.migrated, migrated);
+    EXPECT_EQ(run.first_failure, first_failure);
+  }
+
   std::shared_ptr<db::Database> db_;
 };
 
@@ -68,9 +82,7 @@ TEST_F(EyewearCardsTest, OnlyActiveCardsWithABalanceAreLookedAt) {
   card("C-", m, -5);
   card("CM", m, 50, "migrated");
   card("CF", m, 50, "frozen");
-  PsiResult r = PsiMigrateMemberCards();
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "没有待迁移的活跃储值卡");
+  expect_run(ran(vip_migrate_member_cards()), 0, 0, "");
   EXPECT_TRUE(cloud_.received().empty());
 }
 
@@ -78,9 +90,10 @@ TEST_F(EyewearCardsTest, SignedOutEveryCardFailsAndStaysActive) {
   const std::int64_t m = member("甲");
   const std::int64_t first = card("C001", m, 80);
   const std::int64_t second = card("C002", m, 20);
-  PsiResult r = PsiMigrateMemberCards();
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "已迁移 0/2 张储值卡，失败示例：卡 C001：储值/积分为联网功能，请先登录云端账号");
+  auto r = vip_migrate_member_cards();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::refused);
+  EXPECT_EQ(error_text(r), "已迁移 0/2 张储值卡，失败示例：卡 C001：储值/积分为联网功能，请先登录云端账号");
   for (std::int64_t id : {first, second}) EXPECT_EQ(status(id), "active");
   EXPECT_DOUBLE_EQ(balance(first), 80);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM member_card_log").as_int(), 0);
@@ -96,9 +109,7 @@ TEST_F(EyewearCardsTest, SignedInTheCardsMoveAndAMissingMemberIsReported) {
   const std::int64_t third = card("C003", b, 12.5);
   const std::int64_t fourth = card("C004", a, 20);
 
-  PsiResult r = PsiMigrateMemberCards();
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "已迁移 3/4 张储值卡，失败示例：卡 C002 对应会员 #99 不存在");
+  expect_run(ran(vip_migrate_member_cards()), 4, 3, "卡 C002 对应会员 #99 不存在");
 
   const auto sent = cloud_.received("/api/vip/adjust");
   ASSERT_EQ(sent.size(), 3u);
@@ -134,11 +145,9 @@ TEST_F(EyewearCardsTest, SignedInTheCardsMoveAndAMissingMemberIsReported) {
 
   // The member turns up: the next run moves the card left over, then nothing is left.
   exec("INSERT INTO vip_member (id, member_no, name) VALUES (99, 'M-丙', '丙')");
-  EXPECT_EQ(PsiMigrateMemberCards().message, "已迁移 1/1 张储值卡");
+  expect_run(ran(vip_migrate_member_cards()), 1, 1, "");
   EXPECT_EQ(status(orphan), "migrated");
-  PsiResult again = PsiMigrateMemberCards();
-  EXPECT_TRUE(again.success);
-  EXPECT_EQ(again.message, "没有待迁移的活跃储值卡");
+  expect_run(ran(vip_migrate_member_cards()), 0, 0, "");
   EXPECT_EQ(cloud_.received("/api/vip/adjust").size(), 4u);
 }
 
@@ -148,27 +157,28 @@ TEST_F(EyewearCardsTest, RefusalsOfTheServiceLeaveTheCardsActive) {
   const std::int64_t first = card("C001", m, 80);
   card("C002", m, 20);
   cloud_.script("/api/vip/adjust", FakeReply::refuse("服务维护中"));
-  PsiResult r = PsiMigrateMemberCards();
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "已迁移 0/2 张储值卡，失败示例：卡 C001：服务维护中");
+  auto r = vip_migrate_member_cards();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::remote);
+  EXPECT_EQ(error_text(r), "已迁移 0/2 张储值卡，失败示例：卡 C001：服务维护中");
   EXPECT_EQ(status(first), "active");
 
   // A card booked before whose mark was lost is recognised by its key.
   cloud_.clear_scripts();
   exec("UPDATE member_card SET status = 'frozen' WHERE card_no = 'C002'");
-  ASSERT_TRUE(PsiMigrateMemberCards().success);
+  ASSERT_TRUE(testing::succeeded(vip_migrate_member_cards()));
   exec("UPDATE member_card SET status = 'active', balance = 80 WHERE id = ?", {first});
-  PsiResult repeated = PsiMigrateMemberCards();
-  EXPECT_EQ(repeated.message, "已迁移 1/1 张储值卡");
+  expect_run(ran(vip_migrate_member_cards()), 1, 1, "");
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(cloud_id(m)).balance, 80);
 }
 
 class GeneralBookCardsTest : public testing::OpenBookCloudTest {};
 
 TEST_F(GeneralBookCardsTest, ABookWithoutTheOldTablesHasNothingToMove) {
-  PsiResult r = PsiMigrateMemberCards();
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "当前账套无旧储值卡数据");
+  auto r = vip_migrate_member_cards();
+  ASSERT_TRUE(testing::succeeded(r));
+  EXPECT_FALSE(r->has_old_cards);
+  EXPECT_EQ(r->total, 0);
 }
 
 }  // namespace

@@ -17,14 +17,18 @@
 #include "cloud/session.h"
 #include "core/orders/sales_orders.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
 
+using testing::error_text;
 using testing::FakeCloud;
 using testing::FakeReply;
 using testing::FakeRequest;
+using testing::json_of;
 using testing::sales_line;
+using testing::succeeded;
 
 constexpr const char* kSignedOut = "储值卡为联网功能，请先登录云端账号";
 constexpr const char* kBom = "\xEF\xBB\xBF";
@@ -91,11 +95,10 @@ TEST_F(VipCards, TheTillChargesCardsInOrderAndAnswersTheirBalances) {
   active_card("6002", "222222", 50);
   const std::int64_t order = new_order();
 
-  PsiResult r = PsiVipCardPosPay(order, {line(" 6001 ", " 111111 ", 30), line("6002", "222222", 50)});
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "储值卡扣款成功");
-  EXPECT_EQ(r.data, (Json::array({{{"card_no", "6001"}, {"amount", 30.0}, {"balance", 70.0}},
-                                  {{"card_no", "6002"}, {"amount", 50.0}, {"balance", 0.0}}})));
+  auto r = vip_card_pos_pay(order, {line(" 6001 ", " 111111 ", 30), line("6002", "222222", 50)});
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(json_of(r), (Json::array({{{"card_no", "6001"}, {"amount", 30.0}, {"balance", 70.0}},
+                                      {{"card_no", "6002"}, {"amount", 50.0}, {"balance", 0.0}}})));
   auto consumes = cloud_.received("/api/vip/card/consume");
   ASSERT_EQ(consumes.size(), 2u);
   Json first = consumes[0].json();
@@ -114,18 +117,18 @@ TEST_F(VipCards, TheTillChargesCardsInOrderAndAnswersTheirBalances) {
 
   // The same payment sent again carries the same keys; the service books
   // nothing again, and the till is told so instead of a charge.
-  PsiResult again = PsiVipCardPosPay(order, {line("6001", "111111", 30), line("6002", "222222", 50)});
-  EXPECT_FALSE(again.success);
-  EXPECT_EQ(again.message, "卡 6001 已为单号 " + number_ + " 扣款 ¥30.00，云端按重复请求处理，本次 ¥30.00 未扣款");
+  auto again = vip_card_pos_pay(order, {line("6001", "111111", 30), line("6002", "222222", 50)});
+  EXPECT_FALSE(again);
+  EXPECT_EQ(error_text(again), "卡 6001 已为单号 " + number_ + " 扣款 ¥30.00，云端按重复请求处理，本次 ¥30.00 未扣款");
   consumes = cloud_.received("/api/vip/card/consume");
   ASSERT_EQ(consumes.size(), 3u);
   EXPECT_EQ(consumes[2].json()["request_id"], "so-" + number_ + "-6001");
   EXPECT_DOUBLE_EQ(balance_of("6001"), 70);
 
   // No card at all: nothing to charge.
-  PsiResult none = PsiVipCardPosPay(order, {});
-  EXPECT_TRUE(none.success);
-  EXPECT_EQ(none.data, Json::array());
+  auto none = vip_card_pos_pay(order, {});
+  EXPECT_TRUE(succeeded(none));
+  EXPECT_EQ(json_of(none), Json::array());
 }
 
 TEST_F(VipCards, ARefusedCardStopsThePaymentAndTheCardsChargedBeforeAreRestored) {
@@ -136,9 +139,9 @@ TEST_F(VipCards, ARefusedCardStopsThePaymentAndTheCardsChargedBeforeAreRestored)
   cloud_.refuse_vip_card("consume", "7002", "该卡已冻结");
   const std::int64_t order = new_order();
 
-  PsiResult r = PsiVipCardPosPay(order, {line("7001", "a1", 30), line("7002", "a2", 20), line("7003", "a3", 10)});
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "卡 7002 扣款失败：该卡已冻结");
+  auto r = vip_card_pos_pay(order, {line("7001", "a1", 30), line("7002", "a2", 20), line("7003", "a3", 10)});
+  EXPECT_FALSE(r);
+  EXPECT_EQ(error_text(r), "卡 7002 扣款失败：该卡已冻结");
   EXPECT_EQ(cloud_.received("/api/vip/card/consume").size(), 2u);
   EXPECT_FALSE(sent_for("7003"));
   auto recharges = cloud_.received("/api/vip/card/recharge");
@@ -154,8 +157,8 @@ TEST_F(VipCards, ARefusedCardStopsThePaymentAndTheCardsChargedBeforeAreRestored)
   // The compensation refused too: the answer says which card keeps its loss.
   cloud_.refuse_vip_card("recharge", "7001", "云端繁忙");
   const std::int64_t second = new_order();
-  PsiResult lost = PsiVipCardPosPay(second, {line("7001", "a1", 30), line("7002", "a2", 20)});
-  EXPECT_EQ(lost.message, "卡 7002 扣款失败：该卡已冻结；冲正失败：卡 7001 ¥30.00，请手工充值");
+  auto lost = vip_card_pos_pay(second, {line("7001", "a1", 30), line("7002", "a2", 20)});
+  EXPECT_EQ(error_text(lost), "卡 7002 扣款失败：该卡已冻结；冲正失败：卡 7001 ¥30.00，请手工充值");
   EXPECT_DOUBLE_EQ(balance_of("7001"), 70);
 }
 
@@ -199,14 +202,14 @@ TEST_F(VipCards, AReplayedChargeIsToldAsWhatTheServiceBooked) {
     active_card("9001", "p1", 10);
     active_card("9002", "p2", 100);
     const std::int64_t order = new_order();
-    PsiResult paid = PsiVipCardPosPay(order, {line("9001", "p1", 10)});
-    ASSERT_TRUE(paid.success) << paid.message;
+    auto paid = vip_card_pos_pay(order, {line("9001", "p1", 10)});
+    ASSERT_TRUE(succeeded(paid));
     EXPECT_DOUBLE_EQ(balance_of("9001"), 0);
     if (!c.summary_readable) cloud_.script("/api/vip/card/summary", FakeReply::refuse("暂不可用"));
 
-    PsiResult again = PsiVipCardPosPay(order, c.again);
-    EXPECT_FALSE(again.success);
-    EXPECT_EQ(again.message, fmt::format(fmt::runtime(c.answer), number_));
+    auto again = vip_card_pos_pay(order, c.again);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(error_text(again), fmt::format(fmt::runtime(c.answer), number_));
     EXPECT_DOUBLE_EQ(balance_of("9001"), c.card_9001);
     EXPECT_DOUBLE_EQ(balance_of("9002"), c.card_9002);
     cloud_.clear_scripts();
@@ -219,23 +222,23 @@ TEST_F(VipCards, CardAmountsBeyondTheBoundAreRefusedBeforeAnythingIsSent) {
   const double huge = 1e308;
   struct Case {
     const char* what;
-    PsiResult result;
+    std::string error;
     const char* message;
   };
   const Case cases[] = {
-      {"issue at 1e308", PsiVipCardBatchIssue(1, huge, 0, 0, "", ""), "金额超出允许范围"},
-      {"issue at -1e308", PsiVipCardBatchIssue(1, -huge, 0, 0, "", ""), "面额不能为负"},
-      {"issue at -1", PsiVipCardBatchIssue(1, -1, 0, 0, "", ""), "面额不能为负"},
-      {"sale at 1e308", PsiVipCardSell("5001", huge, "", "cash", ""), "金额超出允许范围"},
-      {"sale at -1e308", PsiVipCardSell("5001", -huge, "", "cash", ""), "金额超出允许范围"},
-      {"batch sale at 1e308", PsiVipCardBatchSell({"5001"}, huge, "", "cash", ""), "金额超出允许范围"},
-      {"recharge of 1e308", PsiVipCardRecharge("5001", huge, 0, "cash", ""), "金额超出允许范围"},
-      {"gift of 1e308", PsiVipCardRecharge("5001", 10, huge, "cash", ""), "金额超出允许范围"},
-      {"till payment of 1e308", PsiVipCardPosPay(new_order(), {line("5001", "p", huge)}), "金额超出允许范围"},
+      {"issue at 1e308", error_text(vip_card_batch_issue(1, huge, 0, 0, "", "")), "金额超出允许范围"},
+      {"issue at -1e308", error_text(vip_card_batch_issue(1, -huge, 0, 0, "", "")), "面额不能为负"},
+      {"issue at -1", error_text(vip_card_batch_issue(1, -1, 0, 0, "", "")), "面额不能为负"},
+      {"sale at 1e308", error_text(vip_card_sell("5001", huge, "", "cash", "")), "金额超出允许范围"},
+      {"sale at -1e308", error_text(vip_card_sell("5001", -huge, "", "cash", "")), "金额超出允许范围"},
+      {"batch sale at 1e308", error_text(vip_card_batch_sell({"5001"}, huge, "", "cash", "")), "金额超出允许范围"},
+      {"recharge of 1e308", error_text(vip_card_recharge("5001", huge, 0, "cash", "")), "金额超出允许范围"},
+      {"gift of 1e308", error_text(vip_card_recharge("5001", 10, huge, "cash", "")), "金额超出允许范围"},
+      {"till payment of 1e308", error_text(vip_card_pos_pay(new_order(), {line("5001", "p", huge)})),
+       "金额超出允许范围"},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(c.result.success) << c.what;
-    EXPECT_EQ(c.result.message, c.message) << c.what;
+    EXPECT_EQ(c.error, c.message) << c.what;
   }
   EXPECT_TRUE(card_requests().empty());
   EXPECT_DOUBLE_EQ(balance_of("5001"), 100);
@@ -267,13 +270,13 @@ TEST_F(VipCards, TheTillsChecksComeBeforeAnyCharge) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(PsiVipCardPosPay(c.order, c.lines).message, c.answer);
-    EXPECT_EQ(PsiVipCardPosReverse(c.order, c.lines).message, c.answer);
+    EXPECT_EQ(error_text(vip_card_pos_pay(c.order, c.lines)), c.answer);
+    EXPECT_EQ(error_text(vip_card_pos_reverse(c.order, c.lines)), c.answer);
   }
   EXPECT_TRUE(card_requests().empty());
 
   cloud::clearSessionLocal();
-  EXPECT_EQ(PsiVipCardPosPay(order, {line(" 8001", "p", 10), line("8002", "q", 10)}).message,
+  EXPECT_EQ(error_text(vip_card_pos_pay(order, {line(" 8001", "p", 10), line("8002", "q", 10)})),
             std::string("卡 8001 扣款失败：") + kSignedOut);
   EXPECT_TRUE(card_requests().empty());
   EXPECT_DOUBLE_EQ(balance_of("8001"), 100);
@@ -285,11 +288,10 @@ TEST_F(VipCards, TheReversalGivesBackAPaidSaleAndNamesWhatItCouldNot) {
   active_card("9002", "p2", 100);
   const std::int64_t order = new_order();
   const std::vector<PsiVipCardPayLine> lines = {line("9001", "p1", 40), line(" 9002 ", "p2", 25.5)};
-  ASSERT_TRUE(PsiVipCardPosPay(order, lines).success);
+  ASSERT_TRUE(succeeded(vip_card_pos_pay(order, lines)));
 
-  PsiResult r = PsiVipCardPosReverse(order, lines);
-  EXPECT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "储值卡已冲正");
+  auto r = vip_card_pos_reverse(order, lines);
+  EXPECT_TRUE(succeeded(r));
   auto recharges = cloud_.received("/api/vip/card/recharge");
   ASSERT_EQ(recharges.size(), 2u);
   EXPECT_EQ(recharges[1].json()["card_no"], "9002");
@@ -300,29 +302,28 @@ TEST_F(VipCards, TheReversalGivesBackAPaidSaleAndNamesWhatItCouldNot) {
   EXPECT_DOUBLE_EQ(balance_of("9002"), 100);
 
   // Sent again: the same keys, replayed by the service, nothing given twice.
-  EXPECT_TRUE(PsiVipCardPosReverse(order, lines).success);
+  EXPECT_TRUE(succeeded(vip_card_pos_reverse(order, lines)));
   EXPECT_DOUBLE_EQ(balance_of("9001"), 100);
 
   const std::int64_t next = new_order();
-  ASSERT_TRUE(PsiVipCardPosPay(next, lines).success);
+  ASSERT_TRUE(succeeded(vip_card_pos_pay(next, lines)));
   cloud_.refuse_vip_card("recharge", "9001", "云端繁忙");
   cloud_.refuse_vip_card("recharge", "9002", "云端繁忙");
-  EXPECT_EQ(PsiVipCardPosReverse(next, lines).message,
+  EXPECT_EQ(error_text(vip_card_pos_reverse(next, lines)),
             "冲正失败：卡 9001 ¥40.00，请手工充值；冲正失败：卡 9002 ¥25.50，请手工充值");
   cloud::clearSessionLocal();
-  EXPECT_EQ(PsiVipCardPosReverse(next, {lines[0]}).message, "冲正失败：卡 9001 ¥40.00，请手工充值");
+  EXPECT_EQ(error_text(vip_card_pos_reverse(next, {lines[0]})), "冲正失败：卡 9001 ¥40.00，请手工充值");
 }
 
 TEST_F(VipCards, IssuingABatchAnswersItsPrintingList) {
   sign_in_owner();
-  PsiResult r = PsiVipCardBatchIssue(1, 50, 0, 0, "", " 首批 ");
-  ASSERT_TRUE(r.success) << r.message;
+  auto r = vip_card_batch_issue(1, 50, 0, 0, "", " 首批 ");
+  ASSERT_TRUE(succeeded(r));
   const FakeCloud::VipCard card = cloud_.vip_cards().at(0);
-  EXPECT_EQ(r.message, "已发放 1 张卡（批次 " + card.batch_no + "）");
-  EXPECT_EQ(r.data["batch_no"], card.batch_no);
-  EXPECT_EQ(r.data["cards"], (Json::array({{{"card_no", card.card_no}, {"pin", card.pin}, {"balance", 50.0}}})));
-  EXPECT_EQ(r.data["csv"], std::string(kBom) + "批次,卡号,卡密,面额\n" + card.batch_no + "," + card.card_no + "," +
-                               card.pin + ",50.00\n");
+  EXPECT_EQ(json_of(r)["batch_no"], card.batch_no);
+  EXPECT_EQ(json_of(r)["cards"], (Json::array({{{"card_no", card.card_no}, {"pin", card.pin}, {"balance", 50.0}}})));
+  EXPECT_EQ(json_of(r)["csv"], std::string(kBom) + "批次,卡号,卡密,面额\n" + card.batch_no + "," + card.card_no + "," +
+                                   card.pin + ",50.00\n");
   Json sent = cloud_.last("/api/vip/card/batch-issue")->json();
   EXPECT_EQ(sent["count"], 1);
   EXPECT_EQ(sent["amount"], 50.0);
@@ -333,86 +334,84 @@ TEST_F(VipCards, IssuingABatchAnswersItsPrintingList) {
   EXPECT_TRUE(is_key(sent["request_id"], "issue-")) << sent["request_id"];
 
   // Numbered from a start number: trimmed before it is sent.
-  PsiResult numbered = PsiVipCardBatchIssue(3, 100.5, 30, 8, " 0099 ", "");
-  ASSERT_TRUE(numbered.success) << numbered.message;
+  auto numbered = vip_card_batch_issue(3, 100.5, 30, 8, " 0099 ", "");
+  ASSERT_TRUE(succeeded(numbered));
   EXPECT_EQ(cloud_.last("/api/vip/card/batch-issue")->json()["start_no"], "0099");
-  const std::string batch = numbered.data["batch_no"];
-  EXPECT_EQ(numbered.data["csv"].get<std::string>().substr(0, 3), kBom);
-  std::istringstream lines(numbered.data["csv"].get<std::string>().substr(3));
+  const std::string batch = json_of(numbered)["batch_no"];
+  EXPECT_EQ(json_of(numbered)["csv"].get<std::string>().substr(0, 3), kBom);
+  std::istringstream lines(json_of(numbered)["csv"].get<std::string>().substr(3));
   std::vector<std::string> rows;
   for (std::string row; std::getline(lines, row);) rows.push_back(row);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[3], batch + ",00000101," + cloud_.vip_card("00000101")->pin + ",100.50");
 
-  EXPECT_EQ(PsiVipCardBatchIssue(0, 50, 0, 0, "", "").message, "发卡数量必须大于 0");
-  EXPECT_EQ(PsiVipCardBatchIssue(-3, 50, 0, 0, "", "").message, "发卡数量必须大于 0");
+  EXPECT_EQ(error_text(vip_card_batch_issue(0, 50, 0, 0, "", "")), "发卡数量必须大于 0");
+  EXPECT_EQ(error_text(vip_card_batch_issue(-3, 50, 0, 0, "", "")), "发卡数量必须大于 0");
   EXPECT_EQ(cloud_.received("/api/vip/card/batch-issue").size(), 2u);
-  EXPECT_EQ(PsiVipCardBatchIssue(1, 5000, 0, 0, "", "").message, "面额须在 0-1000 元之间（不记名卡单卡上限 1000 元）");
+  EXPECT_EQ(error_text(vip_card_batch_issue(1, 5000, 0, 0, "", "")),
+            "面额须在 0-1000 元之间（不记名卡单卡上限 1000 元）");
 
   for (const Json& data : {Json("已发放"), Json{{"batch_no", 7}}, Json{{"batch_no", "B"}, {"cards", "x"}},
                            Json{{"batch_no", "B"}, {"cards", {1, 2}}}}) {
     cloud_.script("/api/vip/card/batch-issue", FakeReply::ok(data));
-    EXPECT_EQ(PsiVipCardBatchIssue(1, 50, 0, 0, "", "").message, "云端返回解析失败") << data.dump();
+    EXPECT_EQ(error_text(vip_card_batch_issue(1, 50, 0, 0, "", "")), "云端返回解析失败") << data.dump();
   }
 }
 
 TEST_F(VipCards, ExportingABatchAnswersEveryCardWithItsPin) {
   sign_in_owner();
-  ASSERT_TRUE(PsiVipCardBatchIssue(2, 80, 0, 6, "500", "").success);
+  ASSERT_TRUE(succeeded(vip_card_batch_issue(2, 80, 0, 6, "500", "")));
   const std::string batch = cloud_.vip_cards().at(0).batch_no;
-  ASSERT_TRUE(PsiVipCardSell("000500", 60, "", "cash", "").success);
+  ASSERT_TRUE(succeeded(vip_card_sell("000500", 60, "", "cash", "")));
   cloud_.set_vip_card([&] {
     auto card = *cloud_.vip_card("000501");
     card.expire_at = "2027-01-31";
     return card;
   }());
 
-  PsiResult r = PsiVipCardExportBatch(" " + batch + " ");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "已导出批次 " + batch + " 共 2 张卡");
+  auto r = vip_card_export_batch(" " + batch + " ");
+  ASSERT_TRUE(succeeded(r));
   EXPECT_EQ(cloud_.last("/api/vip/card/export")->target, "/api/vip/card/export?batch_no=" + batch);
-  EXPECT_EQ(r.data["batch_no"], batch);
-  EXPECT_EQ(r.data["cards"].size(), 2u);
+  EXPECT_EQ(json_of(r)["batch_no"], batch);
+  EXPECT_EQ(json_of(r)["cards"].size(), 2u);
   const std::string pin0 = cloud_.vip_card("000500")->pin;
   const std::string pin1 = cloud_.vip_card("000501")->pin;
-  EXPECT_EQ(r.data["csv"], std::string(kBom) + "批次,卡号,卡密,面额,余额,状态,有效期至\n" + batch + ",000500," + pin0 +
-                               ",80.00,80.00,active,\n" + batch + ",000501," + pin1 +
-                               ",80.00,80.00,unsold,2027-01-31\n");
+  EXPECT_EQ(json_of(r)["csv"], std::string(kBom) + "批次,卡号,卡密,面额,余额,状态,有效期至\n" + batch + ",000500," +
+                                   pin0 + ",80.00,80.00,active,\n" + batch + ",000501," + pin1 +
+                                   ",80.00,80.00,unsold,2027-01-31\n");
 
-  for (const char* blank : {"", "  \t"}) EXPECT_EQ(PsiVipCardExportBatch(blank).message, "缺少批次号");
-  EXPECT_EQ(PsiVipCardExportBatch("无 此&批").message, "批次不存在");
+  for (const char* blank : {"", "  \t"}) EXPECT_EQ(error_text(vip_card_export_batch(blank)), "缺少批次号");
+  EXPECT_EQ(error_text(vip_card_export_batch("无 此&批")), "批次不存在");
   EXPECT_EQ(cloud_.last("/api/vip/card/export")->target,
             "/api/vip/card/export?batch_no=%E6%97%A0+%E6%AD%A4%26%E6%89%B9");
   cloud_.script("/api/vip/card/export", FakeReply::ok(Json::array()));
-  EXPECT_EQ(PsiVipCardExportBatch(batch).message, "云端返回解析失败");
+  EXPECT_EQ(error_text(vip_card_export_batch(batch)), "云端返回解析失败");
 }
 
 TEST_F(VipCards, SellingAndBatchSellingSendTrimmedNumbers) {
   sign_in_owner();
-  ASSERT_TRUE(PsiVipCardBatchIssue(3, 100, 0, 4, "1000", "").success);
+  ASSERT_TRUE(succeeded(vip_card_batch_issue(3, 100, 0, 4, "1000", "")));
 
-  PsiResult one = PsiVipCardSell(" 1000 ", 90, " 8888 ", "wechat", " 备注 ");
-  ASSERT_TRUE(one.success) << one.message;
-  EXPECT_EQ(one.message, "售卡成功");
-  EXPECT_EQ(one.data, (Json{{"card_no", "1000"}, {"balance", 100.0}, {"status", "active"}}));
+  auto one = vip_card_sell(" 1000 ", 90, " 8888 ", "wechat", " 备注 ");
+  ASSERT_TRUE(succeeded(one));
+  EXPECT_EQ(json_of(one), (Json{{"card_no", "1000"}, {"balance", 100.0}, {"status", "active"}}));
   Json sold = cloud_.last("/api/vip/card/sell")->json();
   EXPECT_EQ(sold["card_no"], "1000");
   EXPECT_EQ(sold["password"], "8888");
   EXPECT_EQ(sold["pay_method"], "wechat");
   EXPECT_EQ(sold["remark"], " 备注 ");
   EXPECT_TRUE(is_key(sold["request_id"], "sell-1000-")) << sold["request_id"];
-  EXPECT_EQ(PsiVipCardSell("1000", 90, "", "cash", "").message, "卡 1000 不是未售出状态");
+  EXPECT_EQ(error_text(vip_card_sell("1000", 90, "", "cash", "")), "卡 1000 不是未售出状态");
 
   // One card of the batch cannot be sold: none is.
-  PsiResult refused = PsiVipCardBatchSell({"1001", "1000"}, -1, "", "cash", "");
-  EXPECT_EQ(refused.message, "卡 1000 不是未售出状态");
+  auto refused = vip_card_batch_sell({"1001", "1000"}, -1, "", "cash", "");
+  EXPECT_EQ(error_text(refused), "卡 1000 不是未售出状态");
   EXPECT_EQ(cloud_.vip_card("1001")->status, "unsold");
 
-  PsiResult batch = PsiVipCardBatchSell({" 1001", "", "  ", "1002 "}, -1, " ", "cash", "批量");
-  ASSERT_TRUE(batch.success) << batch.message;
-  EXPECT_EQ(batch.message, "已售出 2 张卡");
-  EXPECT_EQ(batch.data["duplicate"], false);
-  EXPECT_EQ(batch.data["cards"].size(), 2u);
+  auto batch = vip_card_batch_sell({" 1001", "", "  ", "1002 "}, -1, " ", "cash", "批量");
+  ASSERT_TRUE(succeeded(batch));
+  EXPECT_EQ(json_of(batch)["duplicate"], false);
+  EXPECT_EQ(json_of(batch)["cards"].size(), 2u);
   Json sent = cloud_.last("/api/vip/card/batch-sell")->json();
   EXPECT_EQ(sent["card_nos"], Json::array({"1001", "1002"}));
   EXPECT_EQ(sent["amount"], -1.0);
@@ -422,73 +421,71 @@ TEST_F(VipCards, SellingAndBatchSellingSendTrimmedNumbers) {
 
   const std::size_t before = card_requests().size();
   for (const auto& blanks : {std::vector<std::string>{}, std::vector<std::string>{"", " \t "}}) {
-    EXPECT_EQ(PsiVipCardBatchSell(blanks, 10, "", "cash", "").message, "请选择要售出的卡");
+    EXPECT_EQ(error_text(vip_card_batch_sell(blanks, 10, "", "cash", "")), "请选择要售出的卡");
   }
   EXPECT_EQ(card_requests().size(), before);
 
   for (const Json& data : {Json("ok"), Json{{"cards", {1}}}, Json{{"cards", Json::array()}, {"duplicate", "no"}}}) {
     cloud_.script("/api/vip/card/batch-sell", FakeReply::ok(data));
-    EXPECT_EQ(PsiVipCardBatchSell({"1001"}, 10, "", "cash", "").message, "云端返回解析失败") << data.dump();
+    EXPECT_EQ(error_text(vip_card_batch_sell({"1001"}, 10, "", "cash", "")), "云端返回解析失败") << data.dump();
   }
   cloud_.script("/api/vip/card/batch-sell",
                 FakeReply::ok({{"cards", Json::array({{{"card_no", "1001"}}})}, {"duplicate", true}}));
-  PsiResult replayed = PsiVipCardBatchSell({"1001"}, 10, "", "cash", "");
-  EXPECT_EQ(replayed.message, "已售出 1 张卡");
-  EXPECT_EQ(replayed.data["duplicate"], true);
+  auto replayed = vip_card_batch_sell({"1001"}, 10, "", "cash", "");
+  EXPECT_TRUE(succeeded(replayed));
+  EXPECT_EQ(json_of(replayed)["cards"].size(), 1u);
+  EXPECT_EQ(json_of(replayed)["duplicate"], true);
 }
 
 TEST_F(VipCards, RechargeStatusAndRefundCarryTheirKeys) {
   sign_in_owner();
   active_card("3001", "p", 100);
 
-  PsiResult recharged = PsiVipCardRecharge(" 3001 ", 200, 20, "cash", "");
-  ASSERT_TRUE(recharged.success) << recharged.message;
-  EXPECT_EQ(recharged.message, "充值成功");
-  EXPECT_EQ(recharged.data, (Json{{"balance", 320.0}, {"refundable", 300.0}}));
+  auto recharged = vip_card_recharge(" 3001 ", 200, 20, "cash", "");
+  ASSERT_TRUE(succeeded(recharged));
+  EXPECT_EQ(json_of(recharged), (Json{{"balance", 320.0}, {"refundable", 300.0}}));
   Json sent = cloud_.last("/api/vip/card/recharge")->json();
   EXPECT_EQ(sent["card_no"], "3001");
   EXPECT_EQ(sent["gift"], 20.0);
   EXPECT_TRUE(is_key(sent["request_id"], "cr-3001-")) << sent["request_id"];
   // The service's refusal is answered unchanged.
-  EXPECT_EQ(PsiVipCardRecharge("3001", 700, 0, "cash", "").message, "超出不记名卡单卡上限 1000 元");
+  EXPECT_EQ(error_text(vip_card_recharge("3001", 700, 0, "cash", "")), "超出不记名卡单卡上限 1000 元");
 
   const std::size_t before = card_requests().size();
   for (double amount : {0.0, -5.0})
-    EXPECT_EQ(PsiVipCardRecharge("3001", amount, 0, "cash", "").message, "充值金额必须大于 0");
-  EXPECT_EQ(PsiVipCardRecharge("3001", 10, -1, "cash", "").message, "赠送金额不能为负");
-  for (const char* blank : {"", " \n "}) EXPECT_EQ(PsiVipCardRefund("3001", blank).message, "请填写退卡原因");
+    EXPECT_EQ(error_text(vip_card_recharge("3001", amount, 0, "cash", "")), "充值金额必须大于 0");
+  EXPECT_EQ(error_text(vip_card_recharge("3001", 10, -1, "cash", "")), "赠送金额不能为负");
+  for (const char* blank : {"", " \n "}) EXPECT_EQ(error_text(vip_card_refund("3001", blank)), "请填写退卡原因");
   EXPECT_EQ(card_requests().size(), before);
 
-  PsiResult frozen = PsiVipCardSetStatus(" 3001", "frozen", " 挂失 ");
-  ASSERT_TRUE(frozen.success) << frozen.message;
-  EXPECT_EQ(frozen.message, "状态已更新");
+  auto frozen = vip_card_set_status(" 3001", "frozen", " 挂失 ");
+  ASSERT_TRUE(succeeded(frozen));
   sent = cloud_.last("/api/vip/card/status")->json();
   EXPECT_EQ(sent["status"], "frozen");
   EXPECT_EQ(sent["remark"], " 挂失 ");
   EXPECT_TRUE(is_key(sent["request_id"], "st-3001-")) << sent["request_id"];
-  EXPECT_EQ(PsiVipCardRefund("3001", "顾客要求").message, "该卡当前状态不可退卡");
-  ASSERT_TRUE(PsiVipCardSetStatus("3001", "active", "").success);
+  EXPECT_EQ(error_text(vip_card_refund("3001", "顾客要求")), "该卡当前状态不可退卡");
+  ASSERT_TRUE(succeeded(vip_card_set_status("3001", "active", "")));
 
-  PsiResult refunded = PsiVipCardRefund("3001 ", " 顾客要求 ");
-  ASSERT_TRUE(refunded.success) << refunded.message;
-  EXPECT_EQ(refunded.message, "退卡完成");
-  EXPECT_EQ(refunded.data, (Json{{"refund_amount", 300.0}}));
+  auto refunded = vip_card_refund("3001 ", " 顾客要求 ");
+  ASSERT_TRUE(succeeded(refunded));
+  EXPECT_EQ(json_of(refunded), (Json{{"refund_amount", 300.0}}));
   sent = cloud_.last("/api/vip/card/refund")->json();
   EXPECT_EQ(sent["remark"], " 顾客要求 ");
   EXPECT_TRUE(is_key(sent["request_id"], "rf-3001-")) << sent["request_id"];
 
   // Data that is not an object is left out.
   cloud_.script("/api/vip/card/status", FakeReply::ok("已更新"));
-  PsiResult plain = PsiVipCardSetStatus("3001", "frozen", "");
-  EXPECT_TRUE(plain.success);
-  EXPECT_TRUE(plain.data.is_null());
+  auto plain = vip_card_set_status("3001", "frozen", "");
+  EXPECT_TRUE(succeeded(plain));
+  EXPECT_TRUE(json_of(plain).is_null());
 }
 
 TEST_F(VipCards, ListAndSummaryAskWithEscapedQueries) {
   sign_in_owner();
-  ASSERT_TRUE(PsiVipCardBatchIssue(2, 100, 0, 4, "2000", "").success);
+  ASSERT_TRUE(succeeded(vip_card_batch_issue(2, 100, 0, 4, "2000", "")));
   const std::string batch = cloud_.vip_cards().at(0).batch_no;
-  ASSERT_TRUE(PsiVipCardSell("2000", 100, "1234", "cash", "").success);
+  ASSERT_TRUE(succeeded(vip_card_sell("2000", 100, "1234", "cash", "")));
   struct Case {
     std::string batch, status, target;
     std::size_t rows;
@@ -503,65 +500,65 @@ TEST_F(VipCards, ListAndSummaryAskWithEscapedQueries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    PsiResult r = PsiVipCardList(c.batch, c.status);
-    ASSERT_TRUE(r.success) << r.message;
-    EXPECT_EQ(r.data.size(), c.rows);
+    auto r = vip_card_list(c.batch, c.status);
+    ASSERT_TRUE(succeeded(r));
+    EXPECT_EQ(json_of(r).size(), c.rows);
     auto sent = cloud_.last("/api/vip/card/list");
     EXPECT_EQ(sent->target, c.target);
     EXPECT_FALSE(sent->has_header("Content-Type") && !sent->body.empty());
   }
-  EXPECT_EQ(PsiVipCardList("", "active").data[0]["has_password"], true);
+  EXPECT_EQ(json_of(vip_card_list("", "active"))[0]["has_password"], true);
 
-  PsiResult summary = PsiVipCardSummary(" 2000 ");
-  ASSERT_TRUE(summary.success) << summary.message;
+  auto summary = vip_card_summary(" 2000 ");
+  ASSERT_TRUE(succeeded(summary));
   EXPECT_EQ(cloud_.last("/api/vip/card/summary")->target, "/api/vip/card/summary?card_no=2000");
-  EXPECT_EQ(summary.data["state"]["balance"], 100.0);
-  EXPECT_EQ(summary.data["logs"][0]["biz_type"], "sell");
-  EXPECT_EQ(PsiVipCardSummary("0000").message, "卡不存在");
+  EXPECT_EQ(json_of(summary)["state"]["balance"], 100.0);
+  EXPECT_EQ(json_of(summary)["logs"][0]["biz_type"], "sell");
+  EXPECT_EQ(error_text(vip_card_summary("0000")), "卡不存在");
 
   cloud_.script("/api/vip/card/list", FakeReply::ok({{"not", "a list"}}));
-  PsiResult odd = PsiVipCardList("", "");
-  EXPECT_TRUE(odd.success);
-  EXPECT_TRUE(odd.data.is_null());
+  auto odd = vip_card_list("", "");
+  EXPECT_TRUE(succeeded(odd));
+  EXPECT_TRUE(json_of(odd).is_null());
   cloud_.script("/api/vip/card/list", FakeReply::html());
-  EXPECT_FALSE(PsiVipCardList("", "").success);
+  EXPECT_FALSE((vip_card_list("", "")));
 }
 
 TEST_F(VipCards, SignedOutEveryCardOperationIsRefusedBeforeAnythingIsSent) {
   const std::int64_t order = new_order();
-  const std::vector<PsiResult> answers = {
-      PsiVipCardBatchIssue(1, 50, 0, 0, "", ""),
-      PsiVipCardSell("1", 10, "", "cash", ""),
-      PsiVipCardBatchSell({"1"}, 10, "", "cash", ""),
-      PsiVipCardList("", ""),
-      PsiVipCardSummary("1"),
-      PsiVipCardRecharge("1", 10, 0, "cash", ""),
-      PsiVipCardSetStatus("1", "frozen", ""),
-      PsiVipCardExportBatch("B1"),
-      PsiVipCardRefund("1", "原因"),
+  const std::vector<std::string> answers = {
+      error_text(vip_card_batch_issue(1, 50, 0, 0, "", "")),
+      error_text(vip_card_sell("1", 10, "", "cash", "")),
+      error_text(vip_card_batch_sell({"1"}, 10, "", "cash", "")),
+      error_text(vip_card_list("", "")),
+      error_text(vip_card_summary("1")),
+      error_text(vip_card_recharge("1", 10, 0, "cash", "")),
+      error_text(vip_card_set_status("1", "frozen", "")),
+      error_text(vip_card_export_batch("B1")),
+      error_text(vip_card_refund("1", "原因")),
   };
-  for (const auto& a : answers) EXPECT_EQ(a.message, kSignedOut);
-  EXPECT_EQ(PsiVipCardPosPay(order, {line("1", "", 5)}).message, std::string("卡 1 扣款失败：") + kSignedOut);
+  for (const auto& a : answers) EXPECT_EQ(a, kSignedOut);
+  EXPECT_EQ(error_text(vip_card_pos_pay(order, {line("1", "", 5)})), std::string("卡 1 扣款失败：") + kSignedOut);
   EXPECT_TRUE(cloud_.received().empty());
 }
 
 TEST_F(VipCards, NoLogLineCarriesAPin) {
   sign_in_owner();
-  ASSERT_TRUE(PsiVipCardBatchIssue(3, 100, 0, 0, "", "").success);
+  ASSERT_TRUE(succeeded(vip_card_batch_issue(3, 100, 0, 0, "", "")));
   const std::vector<FakeCloud::VipCard> cards = cloud_.vip_cards();
   const std::string batch = cards.at(0).batch_no;
-  ASSERT_TRUE(PsiVipCardExportBatch(batch).success);
-  ASSERT_TRUE(PsiVipCardBatchSell({cards[0].card_no, cards[1].card_no, cards[2].card_no}, -1, "", "cash", "").success);
-  ASSERT_TRUE(PsiVipCardSummary(cards[0].card_no).success);
+  ASSERT_TRUE(succeeded(vip_card_export_batch(batch)));
+  ASSERT_TRUE(
+      succeeded(vip_card_batch_sell({cards[0].card_no, cards[1].card_no, cards[2].card_no}, -1, "", "cash", "")));
+  ASSERT_TRUE(succeeded(vip_card_summary(cards[0].card_no)));
   const std::int64_t order = new_order();
-  ASSERT_TRUE(PsiVipCardPosPay(order, {line(cards[0].card_no, cards[0].pin, 10)}).success);
+  ASSERT_TRUE(succeeded(vip_card_pos_pay(order, {line(cards[0].card_no, cards[0].pin, 10)})));
   // A failed payment whose compensation fails too writes its own log line.
   cloud_.refuse_vip_card("consume", cards[2].card_no, "该卡已冻结");
   cloud_.refuse_vip_card("recharge", cards[1].card_no, "云端繁忙");
   const std::int64_t failing = new_order();
-  EXPECT_FALSE(
-      PsiVipCardPosPay(failing, {line(cards[1].card_no, cards[1].pin, 12.5), line(cards[2].card_no, cards[2].pin, 1)})
-          .success);
+  EXPECT_FALSE((vip_card_pos_pay(
+      failing, {line(cards[1].card_no, cards[1].pin, 12.5), line(cards[2].card_no, cards[2].pin, 1)})));
 
   std::string log;
   for (const auto& entry : std::filesystem::directory_iterator(psiLogDir())) {

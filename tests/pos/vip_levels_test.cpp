@@ -6,16 +6,20 @@
 #include <vector>
 
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
 
+using testing::error_text;
+using testing::json_of;
+
 class VipLevels : public testing::OrderBookTest {
  protected:
   std::vector<PsiVipLevel> levels() {
-    auto r = PsiVipLevelList();
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data.get<std::vector<PsiVipLevel>>();
+    auto r = vip_level_list();
+    EXPECT_TRUE(testing::succeeded(r));
+    return r ? *r : std::vector<PsiVipLevel>{};
   }
   std::int64_t level_id(const std::string& name) {
     return scalar("SELECT id FROM vip_level WHERE name = ?", {name}).as_int();
@@ -23,13 +27,13 @@ class VipLevels : public testing::OrderBookTest {
   std::int64_t member_level(std::int64_t member) {
     return scalar("SELECT level_id FROM vip_member WHERE id = ?", {member}).as_int();
   }
-  PsiResult save(const std::string& name, double discount, std::int64_t id = 0, double threshold = 0) {
+  Result<PsiVipLevel> save(const std::string& name, double discount, std::int64_t id = 0, double threshold = 0) {
     PsiVipLevel level;
     level.id = id;
     level.name = name;
     level.discount = discount;
     level.threshold = threshold;
-    return PsiVipLevelSave(level);
+    return vip_level_save(level);
   }
   void set_rule(const char* key, const char* value) {
     exec("INSERT OR REPLACE INTO vip_setting (key, value) VALUES (?, ?)", {key, value});
@@ -53,9 +57,7 @@ TEST_F(VipLevels, NewBookHasTheDefaultLevelsAndRule) {
     EXPECT_EQ(list[i].members, 0);
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_setting"), 0);
-  auto rule = PsiVipPointRuleGet();
-  ASSERT_TRUE(rule.success);
-  EXPECT_EQ(rule.data, Json({{"points_per_yuan", 100}, {"max_deduct_pct", 50}}));
+  EXPECT_EQ(json_of(vip_point_rule_get()), Json({{"points_per_yuan", 100}, {"max_deduct_pct", 50}}));
 
   // Members are counted per level, frozen ones included.
   const std::int64_t frozen = add_member("甲");
@@ -83,23 +85,20 @@ TEST_F(VipLevels, StoredRuleFallsBackOnBadValues) {
 }
 
 TEST_F(VipLevels, SavingThePointRule) {
-  EXPECT_EQ(PsiVipPointRuleSave(0, 10).message, "抵现比例必须大于 0");
-  EXPECT_EQ(PsiVipPointRuleSave(10, 101).message, "抵扣上限须在 0-100 之间");
-  EXPECT_EQ(PsiVipPointRuleSave(10, -1).message, "抵扣上限须在 0-100 之间");
-  auto saved = PsiVipPointRuleSave(20, 100);
-  EXPECT_TRUE(saved.success);
-  EXPECT_EQ(saved.message, "积分规则已保存");
-  EXPECT_EQ(PsiVipPointRuleSave(30, 40).message, "积分规则已保存");
-  EXPECT_EQ(PsiVipPointRuleGet().data, Json({{"points_per_yuan", 30}, {"max_deduct_pct", 40}}));
+  EXPECT_EQ(error_text(vip_point_rule_save(0, 10)), "抵现比例必须大于 0");
+  EXPECT_EQ(error_text(vip_point_rule_save(10, 101)), "抵扣上限须在 0-100 之间");
+  EXPECT_EQ(error_text(vip_point_rule_save(10, -1)), "抵扣上限须在 0-100 之间");
+  EXPECT_TRUE(testing::succeeded(vip_point_rule_save(20, 100)));
+  EXPECT_EQ(json_of(vip_point_rule_get()), Json({{"points_per_yuan", 20}, {"max_deduct_pct", 100}}));
+  EXPECT_TRUE(testing::succeeded(vip_point_rule_save(30, 40)));
+  EXPECT_EQ(json_of(vip_point_rule_get()), Json({{"points_per_yuan", 30}, {"max_deduct_pct", 40}}));
 
   // A write that fails is reported, and neither value is kept.
   exec(
       "CREATE TRIGGER refuse_cap BEFORE UPDATE ON vip_setting WHEN NEW.key = 'max_deduct_pct' "
       "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
-  auto failed = PsiVipPointRuleSave(60, 70);
-  EXPECT_FALSE(failed.success);
-  EXPECT_EQ(failed.message, "数据库操作失败: 磁盘已满");
-  EXPECT_EQ(PsiVipPointRuleGet().data, Json({{"points_per_yuan", 30}, {"max_deduct_pct", 40}}));
+  EXPECT_EQ(error_text(vip_point_rule_save(60, 70)), "数据库操作失败: 磁盘已满");
+  EXPECT_EQ(json_of(vip_point_rule_get()), Json({{"points_per_yuan", 30}, {"max_deduct_pct", 40}}));
 }
 
 TEST_F(VipLevels, LevelSaveRules) {
@@ -111,19 +110,19 @@ TEST_F(VipLevels, LevelSaveRules) {
   int n = 0;
   for (const auto& c : cases) {
     auto r = save("等级" + std::to_string(++n), c.discount);
-    EXPECT_EQ(r.success, c.ok) << c.discount;
-    EXPECT_EQ(r.message, c.ok ? "" : "折扣需在 1-100 之间（95=95折）");
+    EXPECT_EQ(r.has_value(), c.ok) << c.discount;
+    EXPECT_EQ(error_text(r), c.ok ? "" : "折扣需在 1-100 之间（95=95折）");
   }
-  EXPECT_EQ(save(" \t", 90).message, "等级名称不能为空");
-  EXPECT_EQ(save("银卡", 90).message, "等级名称已存在");
-  EXPECT_EQ(save(" 银卡 ", 90).message, "等级名称已存在");
+  EXPECT_EQ(error_text(save(" \t", 90)), "等级名称不能为空");
+  EXPECT_EQ(error_text(save("银卡", 90)), "等级名称已存在");
+  EXPECT_EQ(error_text(save(" 银卡 ", 90)), "等级名称已存在");
 
   // Renaming a level to its own name passes; the name is trimmed.
   const std::int64_t silver = level_id("银卡");
   auto renamed = save(" 银卡　", 92, silver, 1000);
-  ASSERT_TRUE(renamed.success) << renamed.message;
-  EXPECT_EQ(renamed.data["name"], "银卡");
-  EXPECT_EQ(renamed.data["id"], silver);
+  ASSERT_TRUE(testing::succeeded(renamed));
+  EXPECT_EQ(renamed->name, "银卡");
+  EXPECT_EQ(renamed->id, silver);
   EXPECT_DOUBLE_EQ(scalar("SELECT discount FROM vip_level WHERE id = ?", {silver}).as_double(), 92);
 
   PsiVipLevel added;
@@ -134,10 +133,10 @@ TEST_F(VipLevels, LevelSaveRules) {
   added.color = "#000";
   added.sort_order = 9;
   added.members = 42;
-  auto r = PsiVipLevelSave(added);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["id"], level_id("钻石"));
-  EXPECT_EQ(r.data["members"], 42);  // as passed in
+  auto r = vip_level_save(added);
+  ASSERT_TRUE(testing::succeeded(r));
+  EXPECT_EQ(r->id, level_id("钻石"));
+  EXPECT_EQ(r->members, 42);  // as passed in
   EXPECT_EQ(levels().back().name, "钻石");
   EXPECT_EQ(levels().back().members, 0);
 }
@@ -166,23 +165,20 @@ TEST_F(VipLevels, LevelChangesMoveUnlockedMembers) {
   exec("UPDATE vip_member SET level_id = ?, updated_at = 'old' WHERE id = ?", {level_id("普通"), right});
 
   // Lowering the silver threshold moves the unlocked member only.
-  ASSERT_TRUE(save("银卡", 95, level_id("银卡"), 500).success);
+  ASSERT_TRUE(testing::succeeded(save("银卡", 95, level_id("银卡"), 500)));
   EXPECT_EQ(member_level(free_member), level_id("银卡"));
   EXPECT_EQ(member_level(locked), level_id("金卡"));
   EXPECT_EQ(scalar("SELECT updated_at FROM vip_member WHERE id = ?", {right}).as_text(), "old");
 
   // Deleting a level frees its locked members at their automatic level.
-  auto deleted = PsiVipLevelDelete(level_id("金卡"));
-  EXPECT_TRUE(deleted.success);
-  EXPECT_EQ(deleted.message, "");
-  EXPECT_TRUE(deleted.data.is_null());
+  EXPECT_TRUE(testing::succeeded(vip_level_delete(level_id("金卡"))));
   EXPECT_EQ(member_level(locked), level_id("银卡"));
   EXPECT_EQ(scalar("SELECT level_locked FROM vip_member WHERE id = ?", {locked}).as_int(), 0);
 }
 
 TEST_F(VipLevels, DeletingEveryLevelSeedsTheDefaultsAgain) {
   const std::int64_t member = add_member("甲", 2000);
-  for (const auto& level : levels()) ASSERT_TRUE(PsiVipLevelDelete(level.id).success);
+  for (const auto& level : levels()) ASSERT_TRUE(testing::succeeded(vip_level_delete(level.id)));
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_level"), 0);
   EXPECT_EQ(member_level(member), 0);
   EXPECT_EQ(levels().size(), 3u);  // the next membership call seeds them

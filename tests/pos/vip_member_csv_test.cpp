@@ -11,9 +11,14 @@
 
 #include "cloud/session.h"
 #include "support/order_fixture.h"
+#include "support/typed_result.h"
 
 namespace orlu::pos {
 namespace {
+
+using testing::error_text;
+using testing::json_of;
+using testing::succeeded;
 
 constexpr const char* kBom = "\xEF\xBB\xBF";
 constexpr const char* kHeader = "会员号,卡号,姓名,手机号,性别,生日,微信,等级,标签,备注,状态,储值余额,积分,累计消费\n";
@@ -36,6 +41,18 @@ class VipMemberCsv : public testing::OrderCloudTest {
          points});
   }
   std::string text(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_text(); }
+  // An import that must succeed; answers what it did.
+  static PsiVipMemberImport imported(const std::string& csv) {
+    auto r = vip_member_import_csv(csv);
+    EXPECT_TRUE(succeeded(r)) << csv;
+    return r ? *r : PsiVipMemberImport{};
+  }
+  static void expect_counts(const PsiVipMemberImport& done, int created, int updated, int skipped, int booked) {
+    EXPECT_EQ(done.created, created);
+    EXPECT_EQ(done.updated, updated);
+    EXPECT_EQ(done.skipped, skipped);
+    EXPECT_EQ(done.booked, booked);
+  }
   std::vector<Json> adjustments() const {
     std::vector<Json> out;
     for (const auto& r : cloud_.received("/api/vip/adjust")) out.push_back(r.json());
@@ -44,9 +61,7 @@ class VipMemberCsv : public testing::OrderCloudTest {
 };
 
 TEST_F(VipMemberCsv, AnEmptyBookExportsTheHeaderAlone) {
-  PsiResult r = PsiVipMemberExportCSV();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data, (Json{{"csv", std::string(kBom) + kHeader}, {"count", 0}}));
+  EXPECT_EQ(json_of(vip_member_export_csv()), (Json{{"csv", std::string(kBom) + kHeader}, {"count", 0}}));
 }
 
 TEST_F(VipMemberCsv, ExportWritesTheColumnsOfEveryMemberByIdWithQuoting) {
@@ -55,15 +70,14 @@ TEST_F(VipMemberCsv, ExportWritesTheColumnsOfEveryMemberByIdWithQuoting) {
   exec("UPDATE vip_member SET remark = '两\n行', tags = '', gender = 7, status = 3 WHERE id = ?", {second});
   member("M0003", "王五", "13800000003", 1, "", 1, 7.999, 5);
 
-  PsiResult r = PsiVipMemberExportCSV();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["count"], 3);
-  EXPECT_EQ(r.data["csv"],
-            std::string(kBom) + kHeader +
-                "M0002,CM0002,\"张,三\",13800000001,女,1990-02-03,wx,银卡,\"老客,VIP\",备注,冻结,"
-                "12.50,30,1000.50\n"
-                "M0001,CM0001,\" 李\"\"四\"\"\",,,1990-02-03,wx,,,\"两\n行\",,0.00,0,1000.50\n"
-                "M0003,CM0003,王五,13800000003,男,1990-02-03,wx,,\"老客,VIP\",备注,正常,8.00,5,1000.50\n");
+  auto r = vip_member_export_csv();
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(r->count, 3);
+  EXPECT_EQ(r->csv, std::string(kBom) + kHeader +
+                        "M0002,CM0002,\"张,三\",13800000001,女,1990-02-03,wx,银卡,\"老客,VIP\",备注,冻结,"
+                        "12.50,30,1000.50\n"
+                        "M0001,CM0001,\" 李\"\"四\"\"\",,,1990-02-03,wx,,,\"两\n行\",,0.00,0,1000.50\n"
+                        "M0003,CM0003,王五,13800000003,男,1990-02-03,wx,,\"老客,VIP\",备注,正常,8.00,5,1000.50\n");
 }
 
 TEST_F(VipMemberCsv, WholeFileRefusalsWriteNothing) {
@@ -78,12 +92,14 @@ TEST_F(VipMemberCsv, WholeFileRefusalsWriteNothing) {
       {"姓名,积分\n张三,\n李四,abc\n", kNeedsSignIn},
   };
   for (const auto& [csv, message] : cases) {
-    PsiResult r = PsiVipMemberImportCSV(csv);
-    EXPECT_FALSE(r.success) << csv;
+    auto r = vip_member_import_csv(csv);
+    ASSERT_FALSE(r) << csv;
+    EXPECT_EQ(r.error().kind, message == kNeedsSignIn ? ErrorKind::refused : ErrorKind::invalid_input) << csv;
+    const std::string text = error_text(r);
     if (message.ends_with(": ")) {
-      EXPECT_TRUE(r.message.starts_with(message) && r.message.size() > message.size()) << r.message;
+      EXPECT_TRUE(text.starts_with(message) && text.size() > message.size()) << text;
     } else {
-      EXPECT_EQ(r.message, message) << csv;
+      EXPECT_EQ(text, message) << csv;
     }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member"), before);
@@ -91,10 +107,9 @@ TEST_F(VipMemberCsv, WholeFileRefusalsWriteNothing) {
 
   // The same file without the two wallet columns imports the records; a
   // byte-order mark in front of the header is no part of its first cell.
-  PsiResult r = PsiVipMemberImportCSV(std::string(kBom) + "姓名\n张三\n李四\n王五\n");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "导入完成：新建 3，更新 0，跳过 0");
-  EXPECT_EQ(r.data, (Json{{"created", 3}, {"updated", 0}, {"skipped", 0}, {"errors", nullptr}}));
+  const PsiVipMemberImport done = imported(std::string(kBom) + "姓名\n张三\n李四\n王五\n");
+  expect_counts(done, 3, 0, 0, 0);
+  EXPECT_EQ(Json(done), (Json{{"created", 3}, {"updated", 0}, {"skipped", 0}, {"errors", nullptr}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member WHERE source = 'import'"), 3);
 }
 
@@ -108,12 +123,13 @@ TEST_F(VipMemberCsv, ReimportingAnExportMatchesByPhoneLocksLevelsAndBooksNothing
   }
   cloud_.set_vip_wallet(500 + a, {12.5, 30});
   cloud_.set_vip_wallet(500 + b, {0.1 + 0.2, 0});
-  const std::string exported = PsiVipMemberExportCSV().data["csv"];
+  auto exported = vip_member_export_csv();
+  ASSERT_TRUE(succeeded(exported));
   exec("UPDATE vip_member SET name = 'x', remark = '', level_locked = 0");
 
-  PsiResult r = PsiVipMemberImportCSV(exported);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "导入完成：新建 0，更新 3，跳过 0");
+  const PsiVipMemberImport done = imported(exported->csv);
+  expect_counts(done, 0, 3, 0, 0);
+  EXPECT_TRUE(done.errors.empty());
   EXPECT_TRUE(adjustments().empty());
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member"), 3);
   EXPECT_EQ(text("SELECT name FROM vip_member WHERE id = ?", {a}), "张,三");
@@ -141,10 +157,9 @@ TEST_F(VipMemberCsv, RowMessagesAndBookings) {
       "新丙,13800000005,CM0009,,,\n"   // card already used
       "老会员改,13800000001,,,15,x\n"  // row 7
       "老会员改,13800000001,,,10.004,8\n";
-  PsiResult r = PsiVipMemberImportCSV(csv);
-  ASSERT_TRUE(r.success) << r.message;
-  ASSERT_EQ(r.data["errors"].size(), 4u) << r.data.dump();
-  const std::string duplicate_card = r.data["errors"][2];
+  const PsiVipMemberImport done = imported(csv);
+  ASSERT_EQ(done.errors.size(), 4u) << Json(done).dump();
+  const std::string duplicate_card = done.errors[2];
   EXPECT_TRUE(duplicate_card.starts_with("第6行：") && duplicate_card.size() > std::string("第6行：").size());
   const std::vector<std::string> errors = {
       "第2行：储值余额格式错误，已跳过",
@@ -152,9 +167,8 @@ TEST_F(VipMemberCsv, RowMessagesAndBookings) {
       duplicate_card,
       "第7行：积分格式错误，已跳过",
   };
-  EXPECT_EQ(r.data["errors"], Json(errors));
-  EXPECT_EQ(r.message, "导入完成：新建 2，更新 3，跳过 1，余额/积分入账 2；" + errors[0] + "；" + errors[1] + "；" +
-                           errors[2] + "；" + errors[3]);
+  EXPECT_EQ(done.errors, errors);
+  expect_counts(done, 2, 3, 1, 2);
 
   // Row 2 saved without a booking; row 7's points refused its balance too.
   EXPECT_EQ(text("SELECT name FROM vip_member WHERE id = ?", {known}), "老会员改");
@@ -190,13 +204,13 @@ TEST_F(VipMemberCsv, AMatchedRowReplacesTheRecordButKeepsNumberPhoneAndCard) {
   exec("UPDATE vip_member SET level_locked = 1 WHERE id = ?", {known});
 
   // Header cells trimmed, a repeated header's later column wins, short records read empty.
-  PsiResult r = PsiVipMemberImportCSV(
+  const PsiVipMemberImport done = imported(
       " 姓名 ,手机号,卡号,备注,姓名\n"
       "忽略, 13800000001 ,,,新名\n"
       "甲\n"
       "乙,,,\n");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "导入完成：新建 0，更新 1，跳过 2");
+  expect_counts(done, 0, 1, 2, 0);
+  EXPECT_TRUE(done.errors.empty());
 
   auto row = db().QueryRow(
       "SELECT member_no, card_no, name, phone, gender, birthday, wechat, tags, remark, status, level_id, "
@@ -218,7 +232,7 @@ TEST_F(VipMemberCsv, AMatchedRowReplacesTheRecordButKeepsNumberPhoneAndCard) {
   EXPECT_EQ(m.get_int(11), 1);
 
   // A card in the file replaces the member's.
-  ASSERT_TRUE(PsiVipMemberImportCSV("姓名,手机号,卡号,性别,状态\n老会员,13800000001,NEW1,男,冻结\n").success);
+  ASSERT_TRUE(succeeded(vip_member_import_csv("姓名,手机号,卡号,性别,状态\n老会员,13800000001,NEW1,男,冻结\n")));
   EXPECT_EQ(text("SELECT card_no FROM vip_member WHERE id = ?", {known}), "NEW1");
   EXPECT_EQ(count("SELECT gender FROM vip_member WHERE id = ?", {known}), 1);
   EXPECT_EQ(count("SELECT status FROM vip_member WHERE id = ?", {known}), 0);
@@ -226,12 +240,13 @@ TEST_F(VipMemberCsv, AMatchedRowReplacesTheRecordButKeepsNumberPhoneAndCard) {
 
 TEST_F(VipMemberCsv, RowsWithoutPhoneCreateMembersEveryTime) {
   const std::string csv = "姓名,手机号,会员号\n无号,,\n有号,,X100\n";
-  PsiResult first = PsiVipMemberImportCSV(csv);
-  EXPECT_EQ(first.message, "导入完成：新建 2，更新 0，跳过 0");
-  PsiResult second = PsiVipMemberImportCSV(csv);
-  ASSERT_TRUE(second.success);
-  EXPECT_TRUE(second.message.starts_with("导入完成：新建 1，更新 0，跳过 0；第3行：")) << second.message;
-  EXPECT_EQ(second.data["created"], 1);
+  const PsiVipMemberImport first = imported(csv);
+  expect_counts(first, 2, 0, 0, 0);
+  EXPECT_TRUE(first.errors.empty());
+  const PsiVipMemberImport second = imported(csv);
+  expect_counts(second, 1, 0, 0, 0);
+  ASSERT_EQ(second.errors.size(), 1u);
+  EXPECT_TRUE(second.errors[0].starts_with("第3行：")) << second.errors[0];
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member WHERE name = '无号'"), 2);
   EXPECT_EQ(text("SELECT group_concat(member_no, ' ') FROM (SELECT member_no FROM vip_member WHERE name = '无号' "
                  "ORDER BY id)"),
@@ -239,7 +254,7 @@ TEST_F(VipMemberCsv, RowsWithoutPhoneCreateMembersEveryTime) {
 
   // Signed in, a new member without a number gets a temporary one.
   sign_in_owner();
-  ASSERT_TRUE(PsiVipMemberImportCSV("姓名\n在线\n").success);
+  ASSERT_TRUE(succeeded(vip_member_import_csv("姓名\n在线\n")));
   EXPECT_TRUE(text("SELECT member_no FROM vip_member WHERE name = '在线'").starts_with("T"));
 }
 
@@ -252,15 +267,14 @@ TEST_F(VipMemberCsv, OnlyFiniteNumbersAtTheStartOfACellAreTargets) {
       {".,", "储值余额"},   {"e5,", "储值余额"},  {",99999999999999999999", "积分"}, {"1.5e3x,", ""},
   };
   for (const auto& [cells, column] : refused) {
-    PsiResult r = PsiVipMemberImportCSV("姓名,手机号,储值余额,积分\n甲,13800000001," + cells + "\n");
-    ASSERT_TRUE(r.success) << r.message;
+    const PsiVipMemberImport done = imported("姓名,手机号,储值余额,积分\n甲,13800000001," + cells + "\n");
     if (column.empty()) continue;
-    EXPECT_EQ(r.data["errors"], Json::array({"第2行：" + column + "格式错误，已跳过"})) << cells;
+    EXPECT_EQ(done.errors, std::vector<std::string>{"第2行：" + column + "格式错误，已跳过"}) << cells;
   }
   // "1.5e3x" reads as 1500 (points left empty), then "-.5" and "+2" read as signed numbers.
   ASSERT_EQ(cloud_.received("/api/vip/adjust").size(), 1u);
   EXPECT_EQ(cloud_.last("/api/vip/adjust")->json()["balance_delta"], 1500.0);
-  ASSERT_TRUE(PsiVipMemberImportCSV("姓名,手机号,储值余额,积分\n甲,13800000001,1499.5元,+2分\n").success);
+  ASSERT_TRUE(succeeded(vip_member_import_csv("姓名,手机号,储值余额,积分\n甲,13800000001,1499.5元,+2分\n")));
   Json body = cloud_.last("/api/vip/adjust")->json();
   EXPECT_EQ(body["balance_delta"], -0.5);
   EXPECT_EQ(body["points_delta"], 2);

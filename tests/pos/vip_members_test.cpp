@@ -21,6 +21,8 @@
 namespace orlu::pos {
 namespace {
 
+using testing::error_text;
+using testing::json_of;
 using testing::succeeded;
 
 class VipMembers : public testing::OrderBookTest {
@@ -128,11 +130,11 @@ TEST_F(VipMembers, TwoRecalculationsAtOnceKeepTheLaterOrder) {
 
 class VipMemberOps : public testing::OrderCloudTest {
  protected:
-  PsiResult save(PsiVipMember m) { return PsiVipMemberSave(std::move(m)); }
+  Result<PsiVipMember> save(PsiVipMember m) { return vip_member_save(std::move(m)); }
   PsiVipMember saved(PsiVipMember m) {
     auto r = save(std::move(m));
-    EXPECT_TRUE(r.success) << r.message;
-    return r.success ? r.data.get<PsiVipMember>() : PsiVipMember{};
+    EXPECT_TRUE(succeeded(r));
+    return r ? *r : PsiVipMember{};
   }
   static PsiVipMember person(const std::string& name, const std::string& phone = "", const std::string& card = "") {
     PsiVipMember m;
@@ -141,11 +143,11 @@ class VipMemberOps : public testing::OrderCloudTest {
     m.card_no = card;
     return m;
   }
-  std::vector<PsiVipMember> members(const PsiResult& r) {
-    EXPECT_TRUE(r.success) << r.message;
-    return r.data.get<std::vector<PsiVipMember>>();
+  std::vector<PsiVipMember> members(const Result<std::vector<PsiVipMember>>& r) {
+    EXPECT_TRUE(succeeded(r));
+    return r ? *r : std::vector<PsiVipMember>{};
   }
-  std::vector<std::string> names(const PsiResult& r) {
+  std::vector<std::string> names(const Result<std::vector<PsiVipMember>>& r) {
     std::vector<std::string> out;
     for (const auto& m : members(r)) out.push_back(m.name);
     return out;
@@ -178,16 +180,16 @@ TEST_F(VipMemberOps, LocalNumbersFollowTheLargestMNumber) {
 
 TEST_F(VipMemberOps, MembersSavedAtOnceDrawDifferentNumbers) {
   constexpr int kSavers = 6;
-  std::vector<PsiResult> results(kSavers);
+  std::vector<Result<PsiVipMember>> results(kSavers);
   std::vector<std::thread> threads;
   for (int i = 0; i < kSavers; ++i) {
-    threads.emplace_back([&results, i] { results[i] = PsiVipMemberSave(person("同时" + std::to_string(i))); });
+    threads.emplace_back([&results, i] { results[i] = vip_member_save(person("同时" + std::to_string(i))); });
   }
   for (auto& t : threads) t.join();
   std::set<std::string> numbers;
   for (const auto& r : results) {
-    ASSERT_TRUE(r.success) << r.message;
-    numbers.insert(r.data["member_no"].get<std::string>());
+    ASSERT_TRUE(succeeded(r));
+    numbers.insert(r->member_no);
   }
   EXPECT_EQ(numbers.size(), static_cast<std::size_t>(kSavers));
   EXPECT_EQ(*numbers.rbegin(), "M0006");
@@ -233,9 +235,9 @@ TEST_F(VipMemberOps, TemporaryNumbersStayUniqueUnderAStoppedOrSteppedBackClock) 
     if (c.by_import) {
       const std::string csv = fmt::format("姓名\n导入{}\n导入{}\n", row, row + 1);
       row += 2;
-      PsiResult imported = PsiVipMemberImportCSV(csv);
-      ASSERT_TRUE(imported.success) << imported.message;
-      EXPECT_EQ(imported.data["created"], 2) << imported.message;
+      auto imported = vip_member_import_csv(csv);
+      ASSERT_TRUE(succeeded(imported));
+      EXPECT_EQ(imported->created, 2);
       auto rows = db().Query("SELECT member_no FROM vip_member WHERE source = 'import' ORDER BY id DESC LIMIT 2");
       ASSERT_TRUE(rows);
       for (auto it = rows->rbegin(); it != rows->rend(); ++it) numbers.push_back(it->get_text(0));
@@ -255,8 +257,8 @@ TEST_F(VipMemberOps, SavingANewMember) {
   m.status = 0;
   m.balance = 500;  // read only: never written by a save
   auto r = save(m);
-  ASSERT_TRUE(r.success) << r.message;
-  const auto out = r.data.get<PsiVipMember>();
+  ASSERT_TRUE(succeeded(r));
+  const PsiVipMember out = *r;
   EXPECT_GT(out.id, 0);
   EXPECT_EQ(out.name, "张三");
   EXPECT_EQ(out.phone, "13800000001");
@@ -265,9 +267,9 @@ TEST_F(VipMemberOps, SavingANewMember) {
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.source, "manual");
 
-  auto got = PsiVipMemberGet(out.id);
-  ASSERT_TRUE(got.success) << got.message;
-  const auto stored = got.data["member"].get<PsiVipMember>();
+  auto got = vip_member_get(out.id);
+  ASSERT_TRUE(succeeded(got));
+  const PsiVipMember stored = got->member;
   EXPECT_EQ(stored.id_card_no, "110");
   EXPECT_EQ(stored.level_name, "银卡");
   EXPECT_DOUBLE_EQ(stored.discount, 95);
@@ -283,16 +285,16 @@ TEST_F(VipMemberOps, SavingANewMember) {
   const auto lee = saved(locked);
   EXPECT_EQ(lee.level_id, 77);
   EXPECT_EQ(lee.source, "pos");
-  const Json lee_row = PsiVipMemberGet(lee.id).data["member"];
+  const Json lee_row = json_of(vip_member_get(lee.id))["member"];
   EXPECT_EQ(lee_row["level_name"], "");  // a level that does not exist reads as none
   EXPECT_EQ(lee_row["discount"], 100.0);
 
-  EXPECT_EQ(save(person(" ")).message, "会员姓名不能为空");
-  EXPECT_EQ(save(person("重号", "13800000001")).message, "手机号已被其他会员使用");
-  EXPECT_EQ(save(person("重卡", "", "C-1")).message, "卡号已被其他会员使用");
+  EXPECT_EQ(error_text(save(person(" "))), "会员姓名不能为空");
+  EXPECT_EQ(error_text(save(person("重号", "13800000001"))), "手机号已被其他会员使用");
+  EXPECT_EQ(error_text(save(person("重卡", "", "C-1"))), "卡号已被其他会员使用");
   PsiVipMember twin = person("重编号");
   twin.member_no = out.member_no;
-  EXPECT_FALSE(save(twin).success);  // the unique number refuses it
+  EXPECT_FALSE(save(twin));  // the unique number refuses it
 }
 
 TEST_F(VipMemberOps, UpdatingAMember) {
@@ -301,15 +303,16 @@ TEST_F(VipMemberOps, UpdatingAMember) {
   exec("UPDATE vip_member SET balance = 8, points = 9, total_spent = 10, source = 'import' WHERE id = ?", {first.id});
 
   first.phone = "13800000002";
-  EXPECT_EQ(save(first).message, "手机号已被其他会员使用");
+  EXPECT_EQ(error_text(save(first)), "手机号已被其他会员使用");
   first.phone = "13800000001";  // its own phone
   first.name = "甲改";
   first.member_no = "NEW";
   first.status = 0;
   first.total_spent = 6000;
-  auto r = save(first);
-  ASSERT_TRUE(r.success) << r.message;
-  auto row = PsiVipMemberGet(first.id).data["member"].get<PsiVipMember>();
+  ASSERT_TRUE(succeeded(save(first)));
+  auto got = vip_member_get(first.id);
+  ASSERT_TRUE(succeeded(got));
+  const PsiVipMember& row = got->member;
   EXPECT_EQ(row.name, "甲改");
   EXPECT_EQ(row.member_no, "M0001");
   EXPECT_EQ(row.status, 1);
@@ -322,38 +325,36 @@ TEST_F(VipMemberOps, UpdatingAMember) {
   // An id that does not exist changes nothing and still succeeds.
   PsiVipMember ghost = person("无");
   ghost.id = 999;
-  EXPECT_TRUE(save(ghost).success);
+  EXPECT_TRUE(succeeded(save(ghost)));
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_member"), 2);
 }
 
 TEST_F(VipMemberOps, StatusAndCard) {
   auto a = saved(person("甲", "", "C-1"));
   auto b = saved(person("乙", "", "C-2"));
-  EXPECT_EQ(PsiVipMemberSetStatus(a.id, 2).message, "无效状态");
-  EXPECT_EQ(PsiVipMemberSetStatus(a.id, -1).message, "无效状态");
-  auto frozen = PsiVipMemberSetStatus(a.id, 0);
-  EXPECT_TRUE(frozen.success);
-  EXPECT_EQ(frozen.message, "");
+  EXPECT_EQ(error_text(vip_member_set_status(a.id, 2)), "无效状态");
+  EXPECT_EQ(error_text(vip_member_set_status(a.id, -1)), "无效状态");
+  EXPECT_TRUE(succeeded(vip_member_set_status(a.id, 0)));
   EXPECT_EQ(scalar("SELECT status FROM vip_member WHERE id = ?", {a.id}).as_int(), 0);
 
-  EXPECT_EQ(PsiVipMemberRebindCard(a.id, " C-2 ").message, "新卡号已被其他会员使用");
-  EXPECT_TRUE(PsiVipMemberRebindCard(a.id, " C-1 ").success);  // its own card
-  EXPECT_TRUE(PsiVipMemberRebindCard(b.id, " C-9 ").success);
+  EXPECT_EQ(error_text(vip_member_rebind_card(a.id, " C-2 ")), "新卡号已被其他会员使用");
+  EXPECT_TRUE(succeeded(vip_member_rebind_card(a.id, " C-1 ")));  // its own card
+  EXPECT_TRUE(succeeded(vip_member_rebind_card(b.id, " C-9 ")));
   EXPECT_EQ(scalar("SELECT card_no FROM vip_member WHERE id = ?", {b.id}).as_text(), "C-9");
-  EXPECT_TRUE(PsiVipMemberRebindCard(b.id, "  ").success);
+  EXPECT_TRUE(succeeded(vip_member_rebind_card(b.id, "  ")));
   EXPECT_EQ(scalar("SELECT card_no FROM vip_member WHERE id = ?", {b.id}).as_text(), "");
-  EXPECT_TRUE(PsiVipMemberRebindCard(a.id, "C-9").success);  // the freed card
+  EXPECT_TRUE(succeeded(vip_member_rebind_card(a.id, "C-9")));  // the freed card
 }
 
 TEST_F(VipMemberOps, FindListsExactMatchesFirst) {
   auto frozen = saved(person("冻结", "", "13900"));
-  ASSERT_TRUE(PsiVipMemberSetStatus(frozen.id, 0).success);
+  ASSERT_TRUE(succeeded(vip_member_set_status(frozen.id, 0)));
   for (int i = 0; i < 25; ++i) saved(person("号" + std::to_string(i), "13900" + std::to_string(100 + i)));
   auto exact = saved(person("周一", "13900"));
 
   // The exact phone first, then partial matches without it again and
   // without the frozen member, whose card number is the same text.
-  auto found = members(PsiVipFind(" 13900 "));
+  auto found = members(vip_find(" 13900 "));
   ASSERT_GE(found.size(), 20u);
   ASSERT_LE(found.size(), 21u);
   EXPECT_EQ(found[0].id, exact.id);
@@ -362,14 +363,14 @@ TEST_F(VipMemberOps, FindListsExactMatchesFirst) {
     EXPECT_TRUE(ids.insert(m.id).second) << m.name;
     EXPECT_NE(m.id, frozen.id);
   }
-  EXPECT_TRUE(members(PsiVipFind("  ")).empty());
-  EXPECT_TRUE(members(PsiVipFind("冻结")).empty());
-  EXPECT_EQ(names(PsiVipFind(exact.member_no)), std::vector<std::string>{"周一"});
+  EXPECT_TRUE(members(vip_find("  ")).empty());
+  EXPECT_TRUE(members(vip_find("冻结")).empty());
+  EXPECT_EQ(names(vip_find(exact.member_no)), std::vector<std::string>{"周一"});
 
   // One text that is one member's phone and another's card: both exact, oldest first.
   auto by_phone = saved(person("电话", "7700123"));
   auto by_card = saved(person("卡号", "", "7700123"));
-  auto both = members(PsiVipFind("7700123"));
+  auto both = members(vip_find("7700123"));
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[0].id, by_phone.id);
   EXPECT_EQ(both[1].id, by_card.id);
@@ -386,7 +387,7 @@ TEST_F(VipMemberOps, ListFilters) {
   auto b = saved(near);
   saved(gold);
   exec("UPDATE vip_member SET level_id = 0 WHERE id = ?", {b.id});
-  ASSERT_TRUE(PsiVipMemberSetStatus(a.id, 0).success);
+  ASSERT_TRUE(succeeded(vip_member_set_status(a.id, 0)));
 
   struct Case {
     std::string keyword;
@@ -410,30 +411,29 @@ TEST_F(VipMemberOps, ListFilters) {
       {"' OR 1=1 --", -1, -1, "", {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(names(PsiVipMemberList(c.keyword, c.level, c.status, c.tag)), c.want) << c.keyword << "|" << c.tag;
+    EXPECT_EQ(names(vip_member_list(c.keyword, c.level, c.status, c.tag)), c.want) << c.keyword << "|" << c.tag;
   }
 }
 
 TEST_F(VipMemberOps, DetailListsTheMembersOrders) {
   auto m = saved(person("甲"));
-  EXPECT_EQ(PsiVipMemberGet(m.id + 1).message, "会员不存在");
+  EXPECT_EQ(error_text(vip_member_get(m.id + 1)), "会员不存在");
   exec("INSERT INTO sales_order (order_no, order_date, member_id, total_amount) VALUES ('SO1', '2026-01-01', ?, 80)",
        {m.id});
   exec(
       "INSERT INTO sales_order (order_no, order_date, member_id, total_amount, paid_amount, audit_status, status) "
       "VALUES ('SO2', '2026-01-02', ?, 50, 20, 1, 0)",
       {m.id});
-  auto got = PsiVipMemberGet(m.id);
-  ASSERT_TRUE(got.success);
-  EXPECT_EQ(got.data["member"]["name"], "甲");
-  ASSERT_EQ(got.data["orders"].size(), 2u);
-  const Json& latest = got.data["orders"][0];
+  const Json got = json_of(vip_member_get(m.id));
+  EXPECT_EQ(got["member"]["name"], "甲");
+  ASSERT_EQ(got["orders"].size(), 2u);
+  const Json& latest = got["orders"][0];
   EXPECT_EQ(latest["order_no"], "SO2");
   EXPECT_EQ(latest["paid_amount"], 20.0);
   EXPECT_EQ(latest["audit_status"], 1);
   EXPECT_EQ(latest["status"], 0);
-  EXPECT_EQ(got.data["orders"][1]["paid_amount"], 0.0);
-  EXPECT_EQ(got.data["orders"][1]["audit_status"], 0);
+  EXPECT_EQ(got["orders"][1]["paid_amount"], 0.0);
+  EXPECT_EQ(got["orders"][1]["audit_status"], 0);
 }
 
 TEST_F(VipMemberOps, ApprovalAddsThePaidAmount) {

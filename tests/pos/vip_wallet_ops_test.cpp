@@ -24,8 +24,10 @@
 namespace orlu::pos {
 namespace {
 
+using testing::error_text;
 using testing::FakeReply;
 using testing::FakeRequest;
+using testing::json_of;
 using testing::sales_line;
 using testing::succeeded;
 
@@ -90,37 +92,36 @@ TEST_F(VipWalletOps, SignedOutTheSummaryShowsTheCacheAndEveryMovementIsRefused) 
   exec("INSERT INTO vip_balance_log (cloud_id, member_id, biz_type, amount, balance_after) VALUES (5, ?, 'x', 1, 1)",
        {other});
 
-  PsiResult r = PsiVipSummary(member_);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["online"], false);
-  EXPECT_EQ(r.data["balance"], 12.5);
-  EXPECT_EQ(r.data["points"], 7);
-  ASSERT_EQ(r.data["balance_logs"].size(), 2u);
-  const Json& first = r.data["balance_logs"][0];
+  const Json r = json_of(vip_summary(member_));
+  EXPECT_EQ(r["online"], false);
+  EXPECT_EQ(r["balance"], 12.5);
+  EXPECT_EQ(r["points"], 7);
+  ASSERT_EQ(r["balance_logs"].size(), 2u);
+  const Json& first = r["balance_logs"][0];
   EXPECT_EQ(first["cloud_id"], 9);
   EXPECT_EQ(first["member_id"], member_);
   EXPECT_EQ(first["biz_type"], "recharge");
   EXPECT_EQ(first["amount"], 10.0);
   EXPECT_EQ(first["order_no"], "");
   EXPECT_EQ(first.size(), 13u) << "every column of the cache table: " << first.dump();
-  ASSERT_EQ(r.data["point_logs"].size(), 1u);
-  EXPECT_EQ(r.data["point_logs"][0]["points_after"], 7);
+  ASSERT_EQ(r["point_logs"].size(), 1u);
+  EXPECT_EQ(r["point_logs"][0]["points_after"], 7);
 
-  EXPECT_EQ(PsiVipSummary(9999).data, (Json{{"online", false},
-                                            {"balance", 0.0},
-                                            {"points", 0},
-                                            {"balance_logs", Json::array()},
-                                            {"point_logs", Json::array()}}));
+  EXPECT_EQ(json_of(vip_summary(9999)), (Json{{"online", false},
+                                              {"balance", 0.0},
+                                              {"points", 0},
+                                              {"balance_logs", Json::array()},
+                                              {"point_logs", Json::array()}}));
 
   const std::int64_t order = order_of(member_);
-  const std::vector<PsiResult> movements = {
-      PsiVipRecharge(member_, 100, 0, "cash", ""),
-      PsiVipDeduct(member_, 5, ""),
-      PsiVipAdjust(member_, 1, 1, ""),
-      PsiVipReversal(member_, "balance", 1),
-      PsiVipPosPay(member_, order, 10, 0, 10),
+  const std::vector<std::string> movements = {
+      error_text(vip_recharge(member_, 100, 0, "cash", "")),
+      error_text(vip_deduct(member_, 5, "")),
+      error_text(vip_adjust(member_, 1, 1, "")),
+      error_text(vip_reversal(member_, "balance", 1)),
+      error_text(vip_pos_pay(member_, order, 10, 0, 10)),
   };
-  for (const auto& m : movements) EXPECT_EQ(m.message, kSignedOut);
+  for (const auto& m : movements) EXPECT_EQ(m, kSignedOut);
   EXPECT_TRUE(cloud_.received().empty());
 }
 
@@ -128,9 +129,8 @@ TEST_F(VipWalletOps, AMemberNeverSynchronisedIsPushedOnceFirst) {
   sign_in_owner();
   const std::int64_t fresh = exec("INSERT INTO vip_member (member_no, name) VALUES ('T1765000000', '新会员')");
 
-  PsiResult r = PsiVipRecharge(fresh, 50, 5, "cash", "首充");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "充值成功");
+  auto r = vip_recharge(fresh, 50, 5, "cash", "首充");
+  ASSERT_TRUE(succeeded(r));
   ASSERT_EQ(cloud_.received("/api/sync/vip/push").size(), 1u);
   const std::int64_t cloud_id =
       scalar("SELECT cloud_id FROM master_map WHERE table_name = 'vip_member' AND local_id = ?", {fresh}).as_int();
@@ -139,17 +139,17 @@ TEST_F(VipWalletOps, AMemberNeverSynchronisedIsPushedOnceFirst) {
   auto sent = cloud_.last("/api/vip/recharge");
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->json()["member_cloud_id"], cloud_id);
-  EXPECT_EQ(r.data, (Json{{"member_cloud_id", cloud_id}, {"balance", 55.0}, {"points", 0}, {"duplicate", false}}));
+  EXPECT_EQ(json_of(r), (Json{{"member_cloud_id", cloud_id}, {"balance", 55.0}, {"points", 0}, {"duplicate", false}}));
   EXPECT_EQ(cached_balance(fresh), 55);
 
   // Paired now: the next movement sends no push.
-  ASSERT_TRUE(PsiVipDeduct(fresh, 5, "").success);
+  ASSERT_TRUE(succeeded(vip_deduct(fresh, 5, "")));
   EXPECT_EQ(cloud_.received("/api/sync/vip/push").size(), 1u);
 
   // A push that gives the member no id: nothing else is sent.
   cloud_.set_vip_push_assigns(false);
   const std::int64_t stranger = add_member("会员乙");
-  EXPECT_EQ(PsiVipDeduct(stranger, 5, "").message, kNotSynced);
+  EXPECT_EQ(error_text(vip_deduct(stranger, 5, "")), kNotSynced);
   EXPECT_EQ(cloud_.received("/api/sync/vip/push").size(), 2u);
   EXPECT_EQ(cloud_.received("/api/vip/deduct").size(), 1u);
 }
@@ -160,11 +160,11 @@ TEST_F(VipWalletOps, TheTillsBookingCarriesTheOrdersKeyAndEarnsPointsByTheLevels
   exec("UPDATE vip_member SET level_id = ?, level_locked = 1 WHERE id = ?", {level, member_});
   const std::int64_t order = order_of(member_);
 
-  PsiResult r = PsiVipPosPay(member_, order, 20, 10, 12.5);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "会员入账成功");
-  EXPECT_EQ(r.data["points_earned"], 18);
-  EXPECT_EQ(r.data["state"],
+  auto r = vip_pos_pay(member_, order, 20, 10, 12.5);
+  ASSERT_TRUE(succeeded(r));
+  ASSERT_TRUE(r->has_value()) << "booked";
+  EXPECT_EQ(json_of(r)["points_earned"], 18);
+  EXPECT_EQ(json_of(r)["state"],
             (Json{{"member_cloud_id", kCloudMember}, {"balance", 80.0}, {"points", 58}, {"duplicate", false}}));
   auto sent = cloud_.last("/api/vip/consume");
   ASSERT_TRUE(sent);
@@ -180,15 +180,16 @@ TEST_F(VipWalletOps, TheTillsBookingCarriesTheOrdersKeyAndEarnsPointsByTheLevels
   EXPECT_EQ(cached_points(member_), 58);
 
   // Sent again: the same key; the service's replayed state is reported as a success.
-  PsiResult again = PsiVipPosPay(member_, order, 20, 10, 12.5);
-  EXPECT_EQ(again.message, "会员入账成功");
-  EXPECT_EQ(again.data["state"]["duplicate"], true);
-  EXPECT_EQ(again.data["state"]["balance"], 80.0);
+  auto again = vip_pos_pay(member_, order, 20, 10, 12.5);
+  ASSERT_TRUE(succeeded(again));
+  ASSERT_TRUE(again->has_value()) << "booked";
+  EXPECT_EQ((*again)->state.duplicate, true);
+  EXPECT_EQ((*again)->state.balance, 80.0);
   EXPECT_EQ(cloud_.last("/api/vip/consume")->json()["request_id"], "so-" + number_);
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 80);
   EXPECT_EQ(cloud_.vip_wallet(kCloudMember).points, 58);
 
-  EXPECT_EQ(PsiVipPosPay(member_, 99999, 20, 0, 20).message, "订单不存在");
+  EXPECT_EQ(error_text(vip_pos_pay(member_, 99999, 20, 0, 20)), "订单不存在");
 
   // Nothing used and nothing earned: no request, signed in or not.
   const std::int64_t plain = add_member("会员乙");
@@ -196,10 +197,9 @@ TEST_F(VipWalletOps, TheTillsBookingCarriesTheOrdersKeyAndEarnsPointsByTheLevels
   const std::size_t before = wallet_requests().size();
   for (bool signed_in : {true, false}) {
     if (!signed_in) cloud::clearSessionLocal();
-    PsiResult none = PsiVipPosPay(plain, small, 0, 0, 0.5);
-    EXPECT_TRUE(none.success);
-    EXPECT_EQ(none.message, "无需会员入账");
-    EXPECT_TRUE(none.data.is_null());
+    auto none = vip_pos_pay(plain, small, 0, 0, 0.5);
+    ASSERT_TRUE(succeeded(none));
+    EXPECT_FALSE(none->has_value());
   }
   EXPECT_EQ(wallet_requests().size(), before);
 }
@@ -207,9 +207,9 @@ TEST_F(VipWalletOps, TheTillsBookingCarriesTheOrdersKeyAndEarnsPointsByTheLevels
 TEST_F(VipWalletOps, DeletingTheTillsOrderGivesTheMemberBackWhatItBooked) {
   sign_in_owner();
   const std::int64_t order = order_of(member_);
-  EXPECT_EQ(PsiVipPosPay(member_, order, 500, 0, 30).message, "余额不足");
-  EXPECT_EQ(PsiVipPosPay(member_, order, 0, 60, 30).message, "积分不足");
-  ASSERT_TRUE(PsiVipPosPay(member_, order, 30, 20, 30).success);
+  EXPECT_EQ(error_text(vip_pos_pay(member_, order, 500, 0, 30)), "余额不足");
+  EXPECT_EQ(error_text(vip_pos_pay(member_, order, 0, 60, 30)), "积分不足");
+  ASSERT_TRUE(succeeded(vip_pos_pay(member_, order, 30, 20, 30)));
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 70);
   EXPECT_EQ(cloud_.vip_wallet(kCloudMember).points, 60);
 
@@ -227,8 +227,10 @@ TEST_F(VipWalletOps, DeletingTheTillsOrderGivesTheMemberBackWhatItBooked) {
   const std::string deleted_number = number_;
   const std::int64_t next = order_of(member_);
   EXPECT_NE(number_, deleted_number);
-  PsiResult booked = PsiVipPosPay(member_, next, 30, 0, 30);
-  EXPECT_EQ(booked.data["state"]["duplicate"], false);
+  auto booked = vip_pos_pay(member_, next, 30, 0, 30);
+  ASSERT_TRUE(succeeded(booked));
+  ASSERT_TRUE(booked->has_value()) << "booked";
+  EXPECT_EQ((*booked)->state.duplicate, false);
   EXPECT_EQ(cloud_.last("/api/vip/consume")->json()["request_id"], "so-" + number_);
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 70);
 }
@@ -288,23 +290,22 @@ TEST_F(VipWalletOps, TheSummaryReplacesTheCacheAndAnswersTheHundredNewest) {
   // Read also with a status other than 200.
   cloud_.script("/api/vip/summary", FakeReply::json({{"success", true}, {"data", data}}, 400));
 
-  PsiResult r = PsiVipSummary(member_);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["online"], true);
-  EXPECT_EQ(r.data["balance"], 300.5);
-  EXPECT_EQ(r.data["points"], 9);
-  ASSERT_EQ(r.data["balance_logs"].size(), 100u);
-  EXPECT_EQ(r.data["balance_logs"][0]["cloud_id"], 150);
-  EXPECT_EQ(r.data["balance_logs"][99]["cloud_id"], 51);
+  const Json r = json_of(vip_summary(member_));
+  EXPECT_EQ(r["online"], true);
+  EXPECT_EQ(r["balance"], 300.5);
+  EXPECT_EQ(r["points"], 9);
+  ASSERT_EQ(r["balance_logs"].size(), 100u);
+  EXPECT_EQ(r["balance_logs"][0]["cloud_id"], 150);
+  EXPECT_EQ(r["balance_logs"][99]["cloud_id"], 51);
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_balance_log WHERE member_id = ?", {member_}), 151);
   EXPECT_EQ(cloud_.last("/api/vip/summary")->target, "/api/vip/summary?member_cloud_id=501");
   // Keys read by their column's kind.
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_balance_log WHERE cloud_id = 0 AND amount = 0 AND remark = '12' "
                   "AND pay_method = 'true' AND order_no = '' AND request_id = '' AND created_at = ''"),
             1);
-  ASSERT_EQ(r.data["point_logs"].size(), 1u);
-  EXPECT_EQ(r.data["point_logs"][0]["points"], 3);
-  EXPECT_EQ(r.data["point_logs"][0]["points_after"], 0);
+  ASSERT_EQ(r["point_logs"].size(), 1u);
+  EXPECT_EQ(r["point_logs"][0]["points"], 3);
+  EXPECT_EQ(r["point_logs"][0]["points_after"], 0);
 
   // Replies that cannot be taken over leave the summary offline and the cache as it was.
   const FakeReply unusable[] = {
@@ -318,21 +319,21 @@ TEST_F(VipWalletOps, TheSummaryReplacesTheCacheAndAnswersTheHundredNewest) {
   };
   for (const auto& reply : unusable) {
     cloud_.script("/api/vip/summary", reply);
-    PsiResult offline = PsiVipSummary(member_);
-    EXPECT_EQ(offline.data["online"], false) << reply.body;
-    EXPECT_EQ(offline.data["balance"], 300.5);
-    EXPECT_EQ(offline.data["balance_logs"].size(), 100u);
+    const Json offline = json_of(vip_summary(member_));
+    EXPECT_EQ(offline["online"], false) << reply.body;
+    EXPECT_EQ(offline["balance"], 300.5);
+    EXPECT_EQ(offline["balance_logs"].size(), 100u);
   }
 
   // The service's own summary: the cache holds exactly its rows.
   cloud_.clear_scripts();
-  ASSERT_TRUE(PsiVipRecharge(member_, 10, 0, "cash", "").success);
-  PsiResult fresh = PsiVipSummary(member_);
-  EXPECT_EQ(fresh.data["online"], true);
-  EXPECT_EQ(fresh.data["balance"], 110.0);
-  ASSERT_EQ(fresh.data["balance_logs"].size(), 1u);
-  EXPECT_EQ(fresh.data["balance_logs"][0]["biz_type"], "recharge");
-  EXPECT_EQ(fresh.data["balance_logs"][0]["request_id"].get<std::string>().rfind("rc-", 0), 0u);
+  ASSERT_TRUE(succeeded(vip_recharge(member_, 10, 0, "cash", "")));
+  const Json fresh = json_of(vip_summary(member_));
+  EXPECT_EQ(fresh["online"], true);
+  EXPECT_EQ(fresh["balance"], 110.0);
+  ASSERT_EQ(fresh["balance_logs"].size(), 1u);
+  EXPECT_EQ(fresh["balance_logs"][0]["biz_type"], "recharge");
+  EXPECT_EQ(fresh["balance_logs"][0]["request_id"].get<std::string>().rfind("rc-", 0), 0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_balance_log"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM vip_point_log"), 0);
 }
@@ -343,40 +344,43 @@ TEST_F(VipWalletOps, TheServicesRepliesReachTheCallerAsTheyAre) {
   struct Case {
     const char* what;
     FakeReply reply;
-    std::string message;
+    bool ok;
+    std::string error;
   };
   const Case cases[] = {
-      {"a refusal", FakeReply::refuse("会员已冻结"), "会员已冻结"},
-      {"a refusal with status 400", FakeReply::json({{"success", false}, {"message", "参数错误"}}, 400), "参数错误"},
-      {"a success with status 400", FakeReply::json({{"success", true}, {"data", state}}, 400), "扣款成功"},
-      {"a success without data", FakeReply::ok(), "云端返回解析失败"},
-      {"a state that does not read", FakeReply::ok(Json{{"points", 1.5}}), "云端返回解析失败"},
-      {"a list for a state", FakeReply::ok(Json::array()), "云端返回解析失败"},
-      {"an HTML page", FakeReply::html(502), ""},
+      {"a refusal", FakeReply::refuse("会员已冻结"), false, "会员已冻结"},
+      {"a refusal with status 400", FakeReply::json({{"success", false}, {"message", "参数错误"}}, 400), false,
+       "参数错误"},
+      {"a success with status 400", FakeReply::json({{"success", true}, {"data", state}}, 400), true, ""},
+      {"a success without data", FakeReply::ok(), false, "云端返回解析失败"},
+      {"a state that does not read", FakeReply::ok(Json{{"points", 1.5}}), false, "云端返回解析失败"},
+      {"a list for a state", FakeReply::ok(Json::array()), false, "云端返回解析失败"},
+      {"an HTML page", FakeReply::html(502), false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     exec("UPDATE vip_member SET balance = 7, points = 7 WHERE id = ?", {member_});
     cloud_.script("/api/vip/deduct", c.reply);
-    PsiResult r = PsiVipDeduct(member_, 5, "");
-    EXPECT_EQ(r.message, c.message);
-    EXPECT_EQ(cached_balance(member_), r.success ? 95 : 7);
+    auto r = vip_deduct(member_, 5, "");
+    EXPECT_EQ(r.has_value(), c.ok);
+    EXPECT_EQ(error_text(r), c.error);
+    EXPECT_EQ(cached_balance(member_), c.ok ? 95 : 7);
   }
   cloud_.clear_scripts();
 
   // The fake's own ledger refuses beyond the balance.
-  EXPECT_EQ(PsiVipDeduct(member_, 500, "").message, "余额不足");
+  EXPECT_EQ(error_text(vip_deduct(member_, 500, "")), "余额不足");
 
   // Booked, but answered unreadably: the error, and the cache waits for the next summary.
   cloud_.set_vip_unreadable_after_booking(true);
-  EXPECT_EQ(PsiVipRecharge(member_, 10, 0, "cash", "").message, "云端返回解析失败");
+  EXPECT_EQ(error_text(vip_recharge(member_, 10, 0, "cash", "")), "云端返回解析失败");
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 110);
   EXPECT_EQ(cached_balance(member_), 7);
   cloud_.set_vip_unreadable_after_booking(false);
 
   {
     testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-    EXPECT_EQ(PsiVipDeduct(member_, 5, "").message, "网络连接失败，请检查网络");
+    EXPECT_EQ(error_text(vip_deduct(member_, 5, "")), "网络连接失败，请检查网络");
   }
 }
 
@@ -386,49 +390,46 @@ TEST_F(VipWalletOps, ValuesAreCheckedBeforeAnythingIsSent) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* what;
-    PsiResult result;
+    std::string error;
     const char* message;
   };
   const Case cases[] = {
-      {"recharge of 0", PsiVipRecharge(member_, 0, 5, "cash", ""), "充值金额必须大于 0"},
-      {"negative recharge", PsiVipRecharge(member_, -10, 0, "cash", ""), "充值金额必须大于 0"},
-      {"negative gift", PsiVipRecharge(member_, 10, -1, "cash", ""), "赠送金额不能为负"},
-      {"deduction of 0", PsiVipDeduct(member_, 0, ""), "扣款金额必须大于 0"},
-      {"negative deduction", PsiVipDeduct(member_, -5, ""), "扣款金额必须大于 0"},
-      {"negative stored value at the till", PsiVipPosPay(member_, order, -20, 0, 30), "储值或积分抵扣不能为负数"},
-      {"negative points at the till", PsiVipPosPay(member_, order, 0, -10, 30), "储值或积分抵扣不能为负数"},
-      {"infinite stored value at the till", PsiVipPosPay(member_, order, inf, 0, 30), "金额超出允许范围"},
-      {"earning base not a number", PsiVipPosPay(member_, order, 5, 0, std::nan("")), "金额超出允许范围"},
-      {"recharge of 1e308", PsiVipRecharge(member_, 1e308, 0, "cash", ""), "金额超出允许范围"},
-      {"gift of 1e308", PsiVipRecharge(member_, 10, 1e308, "cash", ""), "金额超出允许范围"},
-      {"deduction of 1e308", PsiVipDeduct(member_, 1e308, ""), "金额超出允许范围"},
-      {"adjustment of 1e308", PsiVipAdjust(member_, 1e308, 0, ""), "金额超出允许范围"},
-      {"adjustment of -1e308", PsiVipAdjust(member_, -1e308, 0, ""), "金额超出允许范围"},
-      {"adjustment not a number", PsiVipAdjust(member_, std::nan(""), 0, ""), "金额超出允许范围"},
-      {"points adjustment of 2^62", PsiVipAdjust(member_, 0, std::int64_t{1} << 62, ""), "积分超出允许范围"},
+      {"recharge of 0", error_text(vip_recharge(member_, 0, 5, "cash", "")), "充值金额必须大于 0"},
+      {"negative recharge", error_text(vip_recharge(member_, -10, 0, "cash", "")), "充值金额必须大于 0"},
+      {"negative gift", error_text(vip_recharge(member_, 10, -1, "cash", "")), "赠送金额不能为负"},
+      {"deduction of 0", error_text(vip_deduct(member_, 0, "")), "扣款金额必须大于 0"},
+      {"negative deduction", error_text(vip_deduct(member_, -5, "")), "扣款金额必须大于 0"},
+      {"negative stored value at the till", error_text(vip_pos_pay(member_, order, -20, 0, 30)),
+       "储值或积分抵扣不能为负数"},
+      {"negative points at the till", error_text(vip_pos_pay(member_, order, 0, -10, 30)), "储值或积分抵扣不能为负数"},
+      {"infinite stored value at the till", error_text(vip_pos_pay(member_, order, inf, 0, 30)), "金额超出允许范围"},
+      {"earning base not a number", error_text(vip_pos_pay(member_, order, 5, 0, std::nan(""))), "金额超出允许范围"},
+      {"recharge of 1e308", error_text(vip_recharge(member_, 1e308, 0, "cash", "")), "金额超出允许范围"},
+      {"gift of 1e308", error_text(vip_recharge(member_, 10, 1e308, "cash", "")), "金额超出允许范围"},
+      {"deduction of 1e308", error_text(vip_deduct(member_, 1e308, "")), "金额超出允许范围"},
+      {"adjustment of 1e308", error_text(vip_adjust(member_, 1e308, 0, "")), "金额超出允许范围"},
+      {"adjustment of -1e308", error_text(vip_adjust(member_, -1e308, 0, "")), "金额超出允许范围"},
+      {"adjustment not a number", error_text(vip_adjust(member_, std::nan(""), 0, "")), "金额超出允许范围"},
+      {"points adjustment of 2^62", error_text(vip_adjust(member_, 0, std::int64_t{1} << 62, "")), "积分超出允许范围"},
   };
-  for (const auto& c : cases) {
-    EXPECT_FALSE(c.result.success) << c.what;
-    EXPECT_EQ(c.result.message, c.message) << c.what;
-  }
+  for (const auto& c : cases) EXPECT_EQ(c.error, c.message) << c.what;
   EXPECT_TRUE(wallet_requests().empty());
   EXPECT_DOUBLE_EQ(cloud_.vip_wallet(kCloudMember).balance, 100);
 
   // Adjustments stay signed.
-  PsiResult adjusted = PsiVipAdjust(member_, -30.5, -5, "盘点");
-  EXPECT_EQ(adjusted.message, "调整成功");
+  auto adjusted = vip_adjust(member_, -30.5, -5, "盘点");
+  ASSERT_TRUE(succeeded(adjusted));
   Json body = cloud_.last("/api/vip/adjust")->json();
   EXPECT_EQ(body["balance_delta"], -30.5);
   EXPECT_EQ(body["points_delta"], -5);
   EXPECT_EQ(body["remark"], "盘点");
-  EXPECT_EQ(adjusted.data["balance"], 69.5);
+  EXPECT_EQ(adjusted->balance, 69.5);
   EXPECT_EQ(cached_points(member_), 45);
 
   // A reversal names the movement and carries no key.
   const Json logs = cloud_.vip_balance_logs(kCloudMember);
   ASSERT_EQ(logs.size(), 1u);
-  PsiResult reversed = PsiVipReversal(member_, "balance", logs[0]["id"].get<std::int64_t>());
-  EXPECT_EQ(reversed.message, "红冲成功");
+  EXPECT_TRUE(succeeded(vip_reversal(member_, "balance", logs[0]["id"].get<std::int64_t>())));
   body = cloud_.last("/api/vip/reversal")->json();
   EXPECT_EQ(body["log_kind"], "balance");
   EXPECT_EQ(body["log_id"], logs[0]["id"]);
@@ -448,7 +449,7 @@ TEST_F(VipWalletOps, TheCacheEndsAtTheServicesLastBalanceUnderSixteenConcurrentC
     std::vector<std::thread> tills;
     for (int i = 0; i < kTills; ++i) {
       tills.emplace_back([&, i] {
-        if (PsiVipPosPay(member_, orders[i], 10, 0, 0).success) ++booked;
+        if (vip_pos_pay(member_, orders[i], 10, 0, 0)) ++booked;
       });
     }
     for (auto& t : tills) t.join();
@@ -463,12 +464,14 @@ TEST_F(VipWalletOps, TheCacheEndsAtTheServicesLastBalanceUnderSixteenConcurrentC
   // cache keeps the later state.
   cloud_.set_vip_wallet(kCloudMember, {100, 50});
   const std::int64_t first = order_of(member_);
-  ASSERT_TRUE(PsiVipPosPay(member_, first, 10, 0, 0).success);
-  ASSERT_TRUE(PsiVipDeduct(member_, 30, "").success);
+  ASSERT_TRUE(succeeded(vip_pos_pay(member_, first, 10, 0, 0)));
+  ASSERT_TRUE(succeeded(vip_deduct(member_, 30, "")));
   EXPECT_EQ(cached_balance(member_), 60);
-  PsiResult again = PsiVipPosPay(member_, first, 10, 0, 0);
-  EXPECT_EQ(again.data["state"]["duplicate"], true);
-  EXPECT_EQ(again.data["state"]["balance"], 90.0);
+  auto again = vip_pos_pay(member_, first, 10, 0, 0);
+  ASSERT_TRUE(succeeded(again));
+  ASSERT_TRUE(again->has_value()) << "booked";
+  EXPECT_EQ((*again)->state.duplicate, true);
+  EXPECT_EQ((*again)->state.balance, 90.0);
   EXPECT_EQ(cached_balance(member_), 60);
 }
 
@@ -480,9 +483,9 @@ TEST_F(VipWalletOps, RequestKeysAndCommonKeys) {
   const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
   const std::string id = std::to_string(member_);
 
-  ASSERT_TRUE(PsiVipRecharge(member_, 10, 0, "wechat", "").success);
-  ASSERT_TRUE(PsiVipDeduct(member_, 1, "").success);
-  ASSERT_TRUE(PsiVipAdjust(member_, 0, 1, "").success);
+  ASSERT_TRUE(succeeded(vip_recharge(member_, 10, 0, "wechat", "")));
+  ASSERT_TRUE(succeeded(vip_deduct(member_, 1, "")));
+  ASSERT_TRUE(succeeded(vip_adjust(member_, 0, 1, "")));
   EXPECT_EQ(cloud_.last("/api/vip/recharge")->json()["request_id"], "rc-" + id + "-" + std::to_string(ns));
   EXPECT_EQ(cloud_.last("/api/vip/deduct")->json()["request_id"], "dd-" + id + "-" + std::to_string(ns + 1));
   EXPECT_EQ(cloud_.last("/api/vip/adjust")->json()["request_id"], "aj-" + id + "-" + std::to_string(ns + 2));

@@ -20,13 +20,16 @@
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
 #include "support/memory_use.h"
+#include "support/typed_result.h"
 
 namespace orlu::sync {
 namespace {
 
 namespace fs = std::filesystem;
 using orlu::testing::BookRegistryTest;
+using orlu::testing::error_text;
 using orlu::testing::FakeReply;
+using orlu::testing::succeeded;
 
 const std::string kPass = "backup-pass-1";
 
@@ -47,13 +50,13 @@ TEST_F(CloudBackupTest, PassPhraseLengthIsCountedInBytesBeforeAnythingIsSent) {
   sign_in_owner();
   open_new("门店");
   cloud_.clear_received();
-  PsiResult short_one = PsiCloudBackup(data_dir(), "1234567", "");
-  EXPECT_FALSE(short_one.success);
-  EXPECT_EQ(short_one.message, "加密口令长度不能少于 8 位（建议同时含字母与数字）");
+  auto short_one = cloud_backup(data_dir(), "1234567", "");
+  ASSERT_FALSE(short_one);
+  EXPECT_EQ(short_one.error().kind, ErrorKind::invalid_input);
+  EXPECT_EQ(error_text(short_one), "加密口令长度不能少于 8 位（建议同时含字母与数字）");
   EXPECT_TRUE(cloud_.received().empty());
   for (const std::string& pass : {std::string("12345678"), std::string("口令好")}) {
-    PsiResult r = PsiCloudBackup(data_dir(), pass, "");
-    EXPECT_TRUE(r.success) << pass << r.message;
+    EXPECT_TRUE(succeeded(cloud_backup(data_dir(), pass, ""))) << pass;
   }
 }
 
@@ -61,9 +64,9 @@ TEST_F(CloudBackupTest, FormCarriesTheBookNameUnchangedAndACleanFileName) {
   sign_in_owner();
   auto book = create("A/B:C店");
   ASSERT_TRUE(books::PsiOpenTenant(data_dir(), book.id, "").success);
-  PsiResult r = PsiCloudBackup(data_dir(), kPass, "月末备份");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message.rfind("云端备份成功：A/B:C店（原始 ", 0), 0u) << r.message;
+  auto r = cloud_backup(data_dir(), kPass, "月末备份");
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(r->book_name, "A/B:C店");
   auto sent = cloud_.last("/api/backup/upload");
   ASSERT_TRUE(sent.has_value());
   ASSERT_NE(sent->part("tenant_name"), nullptr);
@@ -74,24 +77,22 @@ TEST_F(CloudBackupTest, FormCarriesTheBookNameUnchangedAndACleanFileName) {
   EXPECT_EQ(name.substr(name.size() - 5), ".vmbk");
   EXPECT_EQ(name.find_first_of("/:"), std::string::npos);
   EXPECT_EQ(sent->part("file")->content.substr(0, 5), std::string("VMBK\x01"));
-  EXPECT_EQ(r.data["encoded_size"].get<std::size_t>(), sent->part("file")->content.size());
+  EXPECT_EQ(r->sizes.encoded_size, sent->part("file")->content.size());
+  EXPECT_GT(r->sizes.raw_size, 0u);
 }
 
 TEST_F(CloudBackupTest, RestoreReplacesTheDataAndLeavesTheBookOpen) {
   sign_in_owner();
   std::int64_t id = open_new("门店");
   exec("INSERT INTO probe VALUES ('before')");
-  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  ASSERT_TRUE(succeeded(cloud_backup(data_dir(), kPass, "")));
   exec("INSERT INTO probe VALUES ('after')");
 
-  PsiResult wrong = PsiCloudRestore(data_dir(), last_backup_id(), kPass + "x");
-  EXPECT_EQ(wrong.message, "解密失败：口令错误或数据已损坏");
+  EXPECT_EQ(error_text(cloud_restore(data_dir(), last_backup_id(), kPass + "x")), "解密失败：口令错误或数据已损坏");
   EXPECT_EQ(books::psiCurrentTenantID(), id);
   EXPECT_EQ(probes(), 2);
 
-  PsiResult r = PsiCloudRestore(data_dir(), last_backup_id(), kPass);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "云端恢复成功，数据已替换");
+  ASSERT_TRUE(succeeded(cloud_restore(data_dir(), last_backup_id(), kPass)));
   EXPECT_EQ(books::psiCurrentTenantID(), id);
   EXPECT_EQ(probes(), 1);
   EXPECT_EQ(query_text("SELECT x FROM probe"), "before");
@@ -107,7 +108,7 @@ TEST_F(CloudBackupTest, RestoreIsRefusedWhileAnotherProcessHoldsTheBook) {
   sign_in_owner();
   std::int64_t id = open_new("门店");
   exec("INSERT INTO probe VALUES ('before')");
-  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  ASSERT_TRUE(succeeded(cloud_backup(data_dir(), kPass, "")));
   exec("INSERT INTO probe VALUES ('after')");
   const fs::path ready = root() / "ready";
   // A point-of-sale window of the same book: another process with it open.
@@ -118,9 +119,7 @@ TEST_F(CloudBackupTest, RestoreIsRefusedWhileAnotherProcessHoldsTheBook) {
   ASSERT_TRUE(orlu::testing::wait_until([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }));
   cloud_.clear_received();
 
-  PsiResult r = PsiCloudRestore(data_dir(), last_backup_id(), kPass);
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, books::kBookHeldElsewhere);
+  EXPECT_EQ(error_text(cloud_restore(data_dir(), last_backup_id(), kPass)), books::kBookHeldElsewhere);
   EXPECT_TRUE(cloud_.received().empty());  // refused before anything was fetched
   EXPECT_EQ(books::psiCurrentTenantID(), id);
   EXPECT_EQ(probes(), 2);
@@ -134,7 +133,8 @@ TEST(CloudBackupChild, Run) {
   const fs::path data = std::getenv("ORLU_CHILD_DATA");
   const std::int64_t id = std::stoll(std::getenv("ORLU_CHILD_BOOK"));
   ASSERT_TRUE(books::PsiOpenTenant(data, id, std::getenv("ORLU_CHILD_PASSWORD")).success);
-  orlu::testing::write_text(std::getenv("ORLU_CHILD_READY"), PsiCloudBackup(data, kPass, "").message);
+  auto made = cloud_backup(data, kPass, "");
+  orlu::testing::write_text(std::getenv("ORLU_CHILD_READY"), made ? made->book_name : error_text(made));
 }
 
 // A process killed while it backs a sealed book up to the cloud leaves no
@@ -181,8 +181,7 @@ TEST_F(CloudBackupTest, PayloadsThatAreNoBookOfThisProgramLeaveTheBookUntouched)
   for (const auto& payload : payloads) {
     auto container = cloud::bkEncrypt(*cloud::bkGzip(payload), kPass);
     std::int64_t backup = cloud_.add_backup({0, account, "门店", "", "x.vmbk", *container, ""});
-    PsiResult r = PsiCloudRestore(data_dir(), backup, kPass);
-    EXPECT_EQ(r.message, "备份内容不是有效的 SQLite 数据库");
+    EXPECT_EQ(error_text(cloud_restore(data_dir(), backup, kPass)), "备份内容不是有效的 SQLite 数据库");
     EXPECT_EQ(books::psiCurrentTenantID(), id);
     EXPECT_EQ(query_text("SELECT x FROM probe"), "kept");
   }
@@ -197,11 +196,11 @@ TEST_F(CloudBackupTest, BackupTakenWhileOrdersAreSavedHoldsEveryEarlierOne) {
     auto db = books::psiGetDB();
     while (!stop) (void)(*db)->Exec("INSERT INTO probe VALUES ('during')");
   });
-  PsiResult r = PsiCloudBackup(data_dir(), kPass, "");
+  auto r = cloud_backup(data_dir(), kPass, "");
   stop = true;
   writer.join();
-  ASSERT_TRUE(r.success) << r.message;
-  ASSERT_TRUE(PsiCloudRestore(data_dir(), last_backup_id(), kPass).success);
+  ASSERT_TRUE(succeeded(r));
+  ASSERT_TRUE(succeeded(cloud_restore(data_dir(), last_backup_id(), kPass)));
   EXPECT_EQ(query_text("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM probe WHERE x = 'early'"), "50");
 }
@@ -213,12 +212,10 @@ TEST_F(CloudBackupTest, SealedBookRestoresSealedAndOpen) {
   ASSERT_TRUE(books::PsiOpenTenant(data_dir(), made.id, "book-pass").success);
   exec("CREATE TABLE IF NOT EXISTS probe (x TEXT)");
   exec("INSERT INTO probe VALUES ('sealed before')");
-  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  ASSERT_TRUE(succeeded(cloud_backup(data_dir(), kPass, "")));
   exec("INSERT INTO probe VALUES ('sealed after')");
 
-  PsiResult r = PsiCloudRestore(data_dir(), last_backup_id(), kPass);
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "云端恢复成功，数据已替换");
+  ASSERT_TRUE(succeeded(cloud_restore(data_dir(), last_backup_id(), kPass)));
   EXPECT_EQ(books::psiCurrentTenantID(), made.id);
   EXPECT_EQ(query_text("SELECT group_concat(x) FROM probe"), "sealed before");
   fs::path stored = file_of(made.id);
@@ -234,11 +231,11 @@ TEST_F(CloudBackupTest, SealedBookRestoresSealedAndOpen) {
 TEST_F(CloudBackupTest, DownloadListStatusAndDelete) {
   sign_in_owner();
   open_new("门店");
-  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  ASSERT_TRUE(succeeded(cloud_backup(data_dir(), kPass, "")));
   std::int64_t id = last_backup_id();
 
   dialogs_.push_answer({});
-  EXPECT_EQ(PsiCloudBackupDownload(id, "", &dialogs_).message, "已取消");
+  EXPECT_EQ(error_text(cloud_backup_download(id, "", &dialogs_)), "已取消");
   auto shown = dialogs_.asked_options().back();
   EXPECT_EQ(shown.title, "选择备份保存位置");
   EXPECT_EQ(shown.default_filename.rfind("云备份_" + std::to_string(id) + "_", 0), 0u);
@@ -248,39 +245,41 @@ TEST_F(CloudBackupTest, DownloadListStatusAndDelete) {
 
   fs::path target = tmp_dir() / "saved.vmbk";
   dialogs_.push_answer({target.string()});
-  PsiResult saved = PsiCloudBackupDownload(id, "", &dialogs_);
-  ASSERT_TRUE(saved.success) << saved.message;
-  EXPECT_EQ(saved.message, "备份已保存到 " + target.string() + "（加密文件，恢复时需备份口令）");
+  auto saved = cloud_backup_download(id, "", &dialogs_);
+  ASSERT_TRUE(succeeded(saved));
+  EXPECT_EQ(*saved, target.string());
   EXPECT_EQ(*read_file(target), cloud_.backups().back().bytes);
 
   cloud_.script("/api/backup/download/" + std::to_string(id), FakeReply::html(404));
   dialogs_.push_answer({(tmp_dir() / "other.vmbk").string()});
-  EXPECT_EQ(PsiCloudBackupDownload(id, "", &dialogs_).message, "下载失败: 下载失败 HTTP 404");
+  EXPECT_EQ(error_text(cloud_backup_download(id, "", &dialogs_)), "下载失败: 下载失败 HTTP 404");
   EXPECT_FALSE(fs::exists(tmp_dir() / "other.vmbk"));
   cloud_.clear_scripts();
 
-  PsiResult list = PsiCloudBackupList();
-  ASSERT_TRUE(list.success);
-  ASSERT_EQ(list.data.size(), 1u);
-  EXPECT_EQ(list.data[0]["tenant_name"], "门店");
-  EXPECT_TRUE(PsiCloudBackupStatus().success);
+  auto list = cloud_backup_list();
+  ASSERT_TRUE(succeeded(list));
+  ASSERT_TRUE(list->has_value());
+  ASSERT_EQ((*list)->size(), 1u);
+  EXPECT_EQ((**list)[0].tenant_name, "门店");
+  EXPECT_TRUE(succeeded(cloud_backup_status()));
 
   cloud_.script("/api/backup/list", FakeReply::ok());
-  PsiResult empty = PsiCloudBackupList();
-  EXPECT_TRUE(empty.success);
-  EXPECT_TRUE(empty.data.is_null());
+  auto empty = cloud_backup_list();
+  ASSERT_TRUE(succeeded(empty));
+  EXPECT_FALSE(empty->has_value());
   cloud_.clear_scripts();
 
-  PsiResult deleted = PsiCloudBackupDelete(id);
-  EXPECT_TRUE(deleted.success);
-  EXPECT_EQ(deleted.message, "删除成功");
+  auto deleted = cloud_backup_delete(id);
+  ASSERT_TRUE(succeeded(deleted));
+  EXPECT_EQ(deleted->message, "删除成功");
+  EXPECT_TRUE(deleted->data.is_null());
   EXPECT_TRUE(cloud_.backups().empty());
 }
 
 TEST_F(CloudBackupTest, ALongErrorReplyToADownloadOrRestoreIsNotKept) {
   sign_in_owner();
   open_new("门店");
-  ASSERT_TRUE(PsiCloudBackup(data_dir(), kPass, "").success);
+  ASSERT_TRUE(succeeded(cloud_backup(data_dir(), kPass, "")));
   const std::int64_t id = last_backup_id();
   // Far longer than the ordinary reply limit, which an error reply keeps to
   // whatever the limit of a successful one.
@@ -292,24 +291,23 @@ TEST_F(CloudBackupTest, ALongErrorReplyToADownloadOrRestoreIsNotKept) {
 
   const fs::path target = tmp_dir() / "failed.vmbk";
   dialogs_.push_answer({target.string()});
-  EXPECT_EQ(PsiCloudBackupDownload(id, "", &dialogs_).message, "下载失败: 下载失败 HTTP 500");
+  EXPECT_EQ(error_text(cloud_backup_download(id, "", &dialogs_)), "下载失败: 下载失败 HTTP 500");
   EXPECT_FALSE(fs::exists(target));
-  PsiResult restored = PsiCloudRestore(data_dir(), id, kPass);
-  EXPECT_FALSE(restored.success);
-  EXPECT_EQ(restored.message, "下载失败: 下载失败 HTTP 500");
+  EXPECT_EQ(error_text(cloud_restore(data_dir(), id, kPass)), "下载失败: 下载失败 HTTP 500");
   EXPECT_LE(testing::peak_resident_bytes(), before + cloud::kMaxReplyBytes);
   // The book is untouched and still open.
   EXPECT_EQ(probes(), 0);
 }
 
 TEST_F(CloudBackupTest, NobodySignedInOrNoBookOpen) {
-  EXPECT_EQ(PsiCloudBackup(data_dir(), kPass, "").message, "请先打开账套");
-  EXPECT_EQ(PsiCloudRestore(data_dir(), 1, kPass).message, "请先打开要恢复的账套");
+  EXPECT_EQ(error_text(cloud_backup(data_dir(), kPass, "")), "请先打开账套");
+  EXPECT_EQ(error_text(cloud_restore(data_dir(), 1, kPass)), "请先打开要恢复的账套");
   open_new("门店");
-  for (PsiResult r :
-       {PsiCloudBackup(data_dir(), kPass, ""), PsiCloudRestore(data_dir(), 1, kPass), PsiCloudBackupList(),
-        PsiCloudBackupStatus(), PsiCloudBackupDelete(1), PsiCloudBackupDownload(1, "", &dialogs_)}) {
-    EXPECT_EQ(r.message, "请先登录账号");
+  for (const std::string& text :
+       {error_text(cloud_backup(data_dir(), kPass, "")), error_text(cloud_restore(data_dir(), 1, kPass)),
+        error_text(cloud_backup_list()), error_text(cloud_backup_status()), error_text(cloud_backup_delete(1)),
+        error_text(cloud_backup_download(1, "", &dialogs_))}) {
+    EXPECT_EQ(text, "请先登录账号");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "base/config_dir.h"
 #include "base/device_id.h"
 #include "books/current_book.h"
+#include "support/binding_fixture.h"
 #include "support/book_cloud_fixture.h"
 
 namespace orlu::sync {
@@ -49,7 +50,7 @@ constexpr ListKey kLists[] = {
     {"stock_adjusts", "source_adjust_id", "stock_adjust"}, {"stock_transfers", "source_transfer_id", "stock_transfer"},
 };
 
-class DocUpload : public testing::OpenBookCloudTest {
+class DocUpload : public testing::WithBindings<testing::OpenBookCloudTest, register_sync_bindings> {
  protected:
   std::int64_t count(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_int(); }
 
@@ -135,13 +136,17 @@ class DocUpload : public testing::OpenBookCloudTest {
     return out;
   }
   SyncCursor cursor(std::string_view table) { return getCursor(db(), table); }
+  // The operations as the interface calls them: their answers.
+  Json upload() { return call("PsiSyncUpload", Json::array()); }
+  Json full_reupload() { return call("PsiSyncFullReupload", Json::array()); }
+  Json status_answer() { return call("PsiSyncStatus", Json::array()); }
   // Uploads until nothing new is left (at most `limit` times); the number of
   // uploads that sent something.
   int upload_all(int limit = 5) {
     for (int sent = 0; sent < limit; ++sent) {
-      PsiResult r = PsiSyncUpload();
-      EXPECT_TRUE(r.success) << r.message;
-      if (r.message == "没有新数据需要同步" || !r.success) return sent;
+      Json r = upload();
+      EXPECT_EQ(r["success"], true) << r["message"];
+      if (r["message"] == "没有新数据需要同步" || r["success"] != true) return sent;
     }
     ADD_FAILURE() << "uploads never ran dry";
     return limit;
@@ -171,10 +176,10 @@ class DocUpload : public testing::OpenBookCloudTest {
 TEST_F(DocUpload, TheFirstUploadSendsTheFirstBatchOfEveryTableInIdOrder) {
   sign_in_owner();
   generate();
-  PsiResult r = PsiSyncUpload();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "上报成功");
-  EXPECT_EQ(r.data, (Json{{"received", 1600}}));
+  Json r = upload();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["message"], "上报成功");
+  EXPECT_EQ(r["data"], (Json{{"received", 1600}}));
   ASSERT_EQ(uploads().size(), 1u);
   Json body = last_payload();
   std::vector<std::string> keys;
@@ -273,9 +278,9 @@ TEST_F(DocUpload, TheFirstUploadSendsTheFirstBatchOfEveryTableInIdOrder) {
 TEST_F(DocUpload, SuccessiveUploadsSendEveryRowOnceAndThenNothing) {
   sign_in_owner();
   generate();
-  ASSERT_TRUE(PsiSyncUpload().success);
+  ASSERT_EQ(upload()["success"], true);
   const std::string began = cursor("sales_order").scan_started_at;
-  ASSERT_TRUE(PsiSyncUpload().success);
+  ASSERT_EQ(upload()["success"], true);
   ASSERT_EQ(uploads().size(), 2u);
   const std::int64_t totals[] = {250, 250, 600, 600, 120, 120};
   for (std::size_t i = 0; i < std::size(kLists); ++i) {
@@ -290,10 +295,10 @@ TEST_F(DocUpload, SuccessiveUploadsSendEveryRowOnceAndThenNothing) {
   // The finished scan's time is when it began.
   EXPECT_EQ(cursor("sales_order"), (SyncCursor{250, began, 0, ""}));
 
-  PsiResult nothing = PsiSyncUpload();
-  EXPECT_TRUE(nothing.success);
-  EXPECT_EQ(nothing.message, "没有新数据需要同步");
-  EXPECT_TRUE(nothing.data.is_null());
+  Json nothing = upload();
+  EXPECT_EQ(nothing["success"], true);
+  EXPECT_EQ(nothing["message"], "没有新数据需要同步");
+  EXPECT_FALSE(nothing.contains("data"));
   EXPECT_EQ(uploads().size(), 2u);
 }
 
@@ -308,8 +313,8 @@ TEST_F(DocUpload, ChangedDocumentsGoOutAgainButLedgerAndPaymentsDoNot) {
   exec("DELETE FROM stock_transfer_item WHERE transfer_id = 7");
   exec("UPDATE stock_log SET quantity = 99 WHERE id = 10");
   exec("UPDATE payment_record SET amount = 99 WHERE id = 10");
-  PsiResult r = PsiSyncUpload();
-  ASSERT_TRUE(r.success) << r.message;
+  Json r = upload();
+  ASSERT_EQ(r["success"], true) << r["message"];
   Json body = last_payload();
   EXPECT_EQ(ids(body, kLists[0]), (std::vector<std::int64_t>{5}));
   EXPECT_EQ(body["sales_orders"][0]["items"][0]["quantity"], 9.0);
@@ -331,16 +336,16 @@ TEST_F(DocUpload, MoreChangedDocumentsThanABatchAllGoOut) {
   const std::string stored = cursor("sales_order").synced_at;
 
   exec("UPDATE sales_order SET remark = '改' WHERE id <= 250");
-  ASSERT_TRUE(PsiSyncUpload().success);
+  ASSERT_EQ(upload()["success"], true);
   EXPECT_EQ(ids(last_payload(), kLists[0]), range(1, 200));
   // Half-way: the id stays, the time waits for the end of the scan.
   EXPECT_EQ(cursor("sales_order").last_id, 300);
   EXPECT_EQ(cursor("sales_order").synced_at, stored);
   EXPECT_EQ(cursor("sales_order").resume_id, 200);
-  Json status = PsiSyncStatus().data;
+  Json status = status_answer()["data"];
   EXPECT_EQ(status[0]["pending"], 50);
 
-  ASSERT_TRUE(PsiSyncUpload().success);
+  ASSERT_EQ(upload()["success"], true);
   EXPECT_EQ(ids(last_payload(), kLists[0]), range(201, 250));
   EXPECT_EQ(cursor("sales_order").resume_id, 0);
   EXPECT_GT(cursor("sales_order").synced_at, stored);
@@ -349,11 +354,11 @@ TEST_F(DocUpload, MoreChangedDocumentsThanABatchAllGoOut) {
 TEST_F(DocUpload, AScanWhoseRestDisappearedEndsAndMovesItsTime) {
   sign_in_owner();
   generate({.sales = 300});
-  ASSERT_TRUE(PsiSyncUpload().success);
+  ASSERT_EQ(upload()["success"], true);
   ASSERT_EQ(cursor("sales_order").resume_id, 200);
   exec("DELETE FROM sales_order WHERE id > 200");
   const std::string began = cursor("sales_order").scan_started_at;
-  ASSERT_TRUE(PsiSyncUpload().success);  // the rest of the other tables
+  ASSERT_EQ(upload()["success"], true);  // the rest of the other tables
   EXPECT_FALSE(last_payload().contains("sales_orders"));
   EXPECT_EQ(cursor("sales_order"), (SyncCursor{200, began, 0, ""}));
 }
@@ -361,63 +366,63 @@ TEST_F(DocUpload, AScanWhoseRestDisappearedEndsAndMovesItsTime) {
 TEST_F(DocUpload, AFailedUploadMovesNoCursor) {
   sign_in_owner();
   generate();
-  ASSERT_TRUE(PsiSyncUpload().success);
+  ASSERT_EQ(upload()["success"], true);
   std::vector<SyncCursor> before;
   for (const auto& key : kLists) before.push_back(cursor(key.table));
 
   cloud_.script("/api/sync/upload", FakeReply::refuse("服务维护中"));
-  PsiResult refused = PsiSyncUpload();
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "服务维护中");
+  Json refused = upload();
+  EXPECT_EQ(refused["success"], false);
+  EXPECT_EQ(refused["message"], "服务维护中");
   cloud_.clear_scripts();
   {
     testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-    PsiResult unreachable = PsiSyncUpload();
-    EXPECT_FALSE(unreachable.success);
-    EXPECT_EQ(unreachable.message, "网络连接失败: 网络连接失败，请检查网络");
+    Json unreachable = upload();
+    EXPECT_EQ(unreachable["success"], false);
+    EXPECT_EQ(unreachable["message"], "网络连接失败: 网络连接失败，请检查网络");
   }
   for (std::size_t i = 0; i < std::size(kLists); ++i) EXPECT_EQ(cursor(kLists[i].table), before[i]) << i;
 
   // The next upload sends the same batch again.
-  ASSERT_TRUE(PsiSyncUpload().success);
+  ASSERT_EQ(upload()["success"], true);
   EXPECT_EQ(ids(last_payload(), kLists[0]), range(201, 250));
 }
 
 TEST_F(DocUpload, LoginAndBookComeFirst) {
   generate();
-  PsiResult no_login = PsiSyncUpload();
-  EXPECT_FALSE(no_login.success);
-  EXPECT_EQ(no_login.message, "请先登录账号");
-  EXPECT_EQ(PsiSyncFullReupload().message, "请先登录账号");
+  Json no_login = upload();
+  EXPECT_EQ(no_login["success"], false);
+  EXPECT_EQ(no_login["message"], "请先登录账号");
+  EXPECT_EQ(full_reupload()["message"], "请先登录账号");
   sign_in_owner();
   auto book = books::take_current_book();
-  PsiResult no_book = PsiSyncUpload();
-  PsiResult no_book_full = PsiSyncFullReupload();
-  PsiResult no_book_status = PsiSyncStatus();
+  Json no_book = upload();
+  Json no_book_full = full_reupload();
+  Json no_book_status = status_answer();
   books::publish_current_book(1, book);
-  EXPECT_EQ(no_book.message, "未打开账套，请先选择账套");
-  EXPECT_EQ(no_book_full.message, "未打开账套，请先选择账套");
-  EXPECT_FALSE(no_book_status.success);
-  EXPECT_EQ(no_book_status.message, "未打开账套，请先选择账套");
+  EXPECT_EQ(no_book["message"], "未打开账套，请先选择账套");
+  EXPECT_EQ(no_book_full["message"], "未打开账套，请先选择账套");
+  EXPECT_EQ(no_book_status["success"], false);
+  EXPECT_EQ(no_book_status["message"], "未打开账套，请先选择账套");
   EXPECT_TRUE(uploads().empty());
 }
 
 TEST_F(DocUpload, StatusShowsEachTablesCursorAndWaitingRows) {
   generate();
   // No login needed; no cursor rows yet.
-  PsiResult r = PsiSyncStatus();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data, (Json::array({
-                        {{"table", "sales_order"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 250}},
-                        {{"table", "purchase_order"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 250}},
-                        {{"table", "stock_log"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 600}},
-                        {{"table", "payment_record"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 600}},
-                        {{"table", "stock_adjust"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 120}},
-                        {{"table", "stock_transfer"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 120}},
-                    })));
+  Json r = status_answer();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["data"], (Json::array({
+                           {{"table", "sales_order"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 250}},
+                           {{"table", "purchase_order"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 250}},
+                           {{"table", "stock_log"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 600}},
+                           {{"table", "payment_record"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 600}},
+                           {{"table", "stock_adjust"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 120}},
+                           {{"table", "stock_transfer"}, {"lastSyncedId", 0}, {"syncedAt", ""}, {"pending", 120}},
+                       })));
   sign_in_owner();
-  ASSERT_TRUE(PsiSyncUpload().success);
-  Json after = PsiSyncStatus().data;
+  ASSERT_EQ(upload()["success"], true);
+  Json after = status_answer()["data"];
   EXPECT_EQ(after[0]["lastSyncedId"], 200);
   EXPECT_EQ(after[0]["pending"], 50);
   // While its scan goes on a table shows when the scan began.
@@ -428,17 +433,17 @@ TEST_F(DocUpload, StatusShowsEachTablesCursorAndWaitingRows) {
 
 TEST_F(DocUpload, FullReuploadSendsEverythingAgain) {
   sign_in_owner();
-  PsiResult empty = PsiSyncFullReupload();
-  EXPECT_TRUE(empty.success);
-  EXPECT_EQ(empty.message, "没有需要补传的数据");
+  Json empty = full_reupload();
+  EXPECT_EQ(empty["success"], true);
+  EXPECT_EQ(empty["message"], "没有需要补传的数据");
   EXPECT_TRUE(uploads().empty());
 
   generate();
   ASSERT_EQ(upload_all(), 2);
   cloud_.clear_received();
-  PsiResult r = PsiSyncFullReupload();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "全量补传完成，共上报 2 批数据");
+  Json r = full_reupload();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["message"], "全量补传完成，共上报 2 批数据");
   ASSERT_EQ(uploads().size(), 2u);
   EXPECT_EQ(ids(uploads()[0].json(), kLists[2]), range(1, 500));
   EXPECT_EQ(ids(uploads()[1].json(), kLists[2]), range(501, 600));
@@ -452,9 +457,9 @@ TEST_F(DocUpload, FullReuploadStopsAtAFailureAndKeepsWhatWasSent) {
     if (number == 3) return FakeReply::broken();
     return std::nullopt;
   });
-  PsiResult r = PsiSyncFullReupload();
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "已补传 2 批后网络失败: 网络连接失败，请检查网络，可重新点击继续");
+  Json r = full_reupload();
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "已补传 2 批后网络失败: 网络连接失败，请检查网络，可重新点击继续");
   EXPECT_EQ(cursor("sales_order").last_id, 400);
   EXPECT_EQ(cursor("sales_order").resume_id, 400);
   EXPECT_EQ(cursor("stock_log").last_id, 600);
@@ -464,9 +469,9 @@ TEST_F(DocUpload, FullReuploadStopsAtAFailureAndKeepsWhatWasSent) {
     if (number == 4) return FakeReply::refuse("额度已满");
     return std::nullopt;
   });
-  r = PsiSyncFullReupload();
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "已补传 0 批后服务端返回失败: 额度已满");
+  r = full_reupload();
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "已补传 0 批后服务端返回失败: 额度已满");
   // The reset stays: everything waits again.
   EXPECT_EQ(cursor("stock_log").last_id, 0);
 }
@@ -475,15 +480,15 @@ TEST_F(DocUpload, AFailingBatchQueryLeavesItsTableOutAndEveryStepIsLogged) {
   sign_in_owner();
   generate({.sales = 3, .purchases = 3, .logs = 3, .payments = 3, .adjusts = 3, .transfers = 3});
   exec("DROP TABLE stock_transfer");
-  PsiResult r = PsiSyncUpload();
-  ASSERT_TRUE(r.success) << r.message;
+  Json r = upload();
+  ASSERT_EQ(r["success"], true) << r["message"];
   EXPECT_FALSE(last_payload().contains("stock_transfers"));
   EXPECT_EQ(ids(last_payload(), kLists[4]), range(1, 3));
-  EXPECT_EQ(PsiSyncUpload().message, "没有新数据需要同步");
+  EXPECT_EQ(upload()["message"], "没有新数据需要同步");
   cloud_.script("/api/sync/upload", FakeReply::refuse("服务维护中"));
-  EXPECT_FALSE(PsiSyncFullReupload().success);
+  EXPECT_EQ(full_reupload()["success"], false);
   cloud_.clear_scripts();
-  EXPECT_EQ(PsiSyncFullReupload().message, "全量补传完成，共上报 1 批数据");
+  EXPECT_EQ(full_reupload()["message"], "全量补传完成，共上报 1 批数据");
 
   std::vector<std::string> lines = sync_lines();
   ASSERT_EQ(lines.size(), 11u);

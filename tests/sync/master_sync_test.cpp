@@ -13,6 +13,7 @@
 
 #include "books/current_book.h"
 #include "db/master_tombstone.h"
+#include "support/binding_fixture.h"
 #include "support/book_cloud_fixture.h"
 
 namespace orlu::sync {
@@ -21,10 +22,10 @@ namespace {
 using testing::FakeReply;
 using testing::FakeRequest;
 
-class MasterSync : public testing::OpenBookCloudTest {
+class MasterSync : public testing::WithBindings<testing::OpenBookCloudTest, register_sync_bindings> {
  protected:
   void SetUp() override {
-    OpenBookCloudTest::SetUp();
+    WithBindings::SetUp();
     // The membership push has tests of its own; here the service gives the
     // book's levels no cloud ids, so the counts are the product data's.
     cloud_.set_vip_push_assigns(false);
@@ -36,6 +37,8 @@ class MasterSync : public testing::OpenBookCloudTest {
     }
   }
   std::int64_t count(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_int(); }
+  // One master-data synchronisation as the interface runs it: its answer.
+  Json sync_answer() { return call("PsiSyncMasterData", Json::array()); }
   void map(const std::string& table, std::int64_t local_id, std::int64_t cloud_id) {
     exec("INSERT INTO master_map (table_name, cloud_id, local_id) VALUES (?, ?, ?)", {table, cloud_id, local_id});
   }
@@ -43,29 +46,29 @@ class MasterSync : public testing::OpenBookCloudTest {
 };
 
 TEST_F(MasterSync, NotSignedInSkipsWithoutARequest) {
-  PsiResult r = PsiSyncMasterData();
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "未登录云端，跳过同步");
-  EXPECT_EQ(r.data, (Json{{"logged_in", false}}));
+  Json r = sync_answer();
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["message"], "未登录云端，跳过同步");
+  EXPECT_EQ(r["data"], (Json{{"logged_in", false}}));
   EXPECT_TRUE(cloud_.received().empty());
 }
 
 TEST_F(MasterSync, NoOpenBookFails) {
   sign_in_owner();
   auto book = books::take_current_book();
-  PsiResult r = PsiSyncMasterData();
+  Json r = sync_answer();
   books::publish_current_book(1, book);
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "未打开账套，请先选择账套");
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "未打开账套，请先选择账套");
 }
 
 TEST_F(MasterSync, NothingToPushSendsNoPushButStillPulls) {
   sign_in_owner();
   empty_book();
-  PsiResult r = PsiSyncMasterData();
-  EXPECT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "商品档案同步完成（上行 0，下行 0）");
-  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 0}}));
+  Json r = sync_answer();
+  EXPECT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["message"], "商品档案同步完成（上行 0，下行 0）");
+  EXPECT_EQ(r["data"], (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 0}}));
   EXPECT_TRUE(pushes().empty());
   // Five tables of product data, then the levels and the members.
   EXPECT_EQ(cloud_.received("/api/sync/master/pull").size(), 7u);
@@ -90,9 +93,9 @@ TEST_F(MasterSync, PushBodyCarriesTheBooksMasterData) {
   exec("INSERT INTO product (code, name, deleted_at) VALUES ('C1', '丙', '2024-05-02')");  // never synchronised
   exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('product_unit', 55)");
 
-  PsiResult r = PsiSyncMasterData();
+  Json r = sync_answer();
   books::set_current_industry("general");
-  ASSERT_TRUE(r.success) << r.message;
+  ASSERT_EQ(r["success"], true) << r["message"];
   ASSERT_EQ(pushes().size(), 1u);
   Json body = pushes()[0].json();
   EXPECT_EQ(body["industry"], "eye wear&co");
@@ -133,9 +136,9 @@ TEST_F(MasterSync, OnlyReplyPairsWithTwoPositiveIdsAreRecorded) {
   for (const auto& c : cases) brand_map[c.key] = c.cloud_id;
   cloud_.set_master_push_reply({{"brand_map", brand_map}, {"unit_map", {{"16", 92}}}, {"category_map", "bad"}});
 
-  PsiResult r = PsiSyncMasterData();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["pushed"], 3);
+  Json r = sync_answer();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["data"]["pushed"], 3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     std::int64_t cloud_id = c.cloud_id.is_number() ? c.cloud_id.get<std::int64_t>() : 0;
@@ -162,9 +165,9 @@ TEST_F(MasterSync, OnlyPairsNotHeldAlreadyAreWritten) {
   // A new pair, and one cloud id given twice: the later pair stands.
   cloud_.set_master_push_reply({{"product_map", {{"1", 50}, {"2", 51}, {"3", 52}, {"4", 53}, {"5", 53}}}});
 
-  PsiResult r = PsiSyncMasterData();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["pushed"], 5);
+  Json r = sync_answer();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["data"]["pushed"], 5);
   EXPECT_EQ(count("SELECT COUNT(*) FROM map_writes"), 3);
   EXPECT_EQ(count("SELECT COUNT(*) FROM map_writes WHERE cloud_id = 50"), 0);
   EXPECT_EQ(scalar("SELECT group_concat(cloud_id || ':' || local_id, ' ') FROM (SELECT * FROM master_map "
@@ -174,9 +177,9 @@ TEST_F(MasterSync, OnlyPairsNotHeldAlreadyAreWritten) {
 
   // The same reply again: everything is held, nothing is written.
   exec("DELETE FROM map_writes");
-  r = PsiSyncMasterData();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["pushed"], 5);
+  r = sync_answer();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["data"]["pushed"], 5);
   EXPECT_EQ(count("SELECT COUNT(*) FROM map_writes"), 0);
 }
 
@@ -185,11 +188,11 @@ TEST_F(MasterSync, AcceptedTombstonesAreTheOnesSent) {
   exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('pay_method', 61)");
 
   cloud_.set_master_push_reply(Json::object());  // no marker: every tombstone stays
-  ASSERT_TRUE(PsiSyncMasterData().success);
+  ASSERT_EQ(sync_answer()["success"], true);
   EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 1);
 
   cloud_.set_master_push_reply({{"tombstones_accepted", 0}});  // its number is not looked at
-  ASSERT_TRUE(PsiSyncMasterData().success);
+  ASSERT_EQ(sync_answer()["success"], true);
   EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 0);
 
   // A category deleted while the push is under way keeps its tombstone.
@@ -200,13 +203,13 @@ TEST_F(MasterSync, AcceptedTombstonesAreTheOnesSent) {
     db::recordMasterTombstone(db(), "product_category", cat);
     exec("DELETE FROM product_category WHERE id=?", {cat});
   });
-  ASSERT_TRUE(PsiSyncMasterData().success);
+  ASSERT_EQ(sync_answer()["success"], true);
   cloud_.on_master_push(nullptr);
   EXPECT_EQ(pushes().back().json()["tombstones"], (Json::array({{{"table", "pay_method"}, {"cloud_id", 63}}})));
   EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone WHERE table_name='pay_method'"), 0);
   EXPECT_EQ(count("SELECT cloud_id FROM master_tombstone WHERE table_name='product_category'"), 62);
 
-  ASSERT_TRUE(PsiSyncMasterData().success);
+  ASSERT_EQ(sync_answer()["success"], true);
   EXPECT_EQ(pushes().back().json()["tombstones"], (Json::array({{{"table", "product_category"}, {"cloud_id", 62}}})));
   EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 0);
 }
@@ -217,15 +220,15 @@ TEST_F(MasterSync, RefusedPushStillPullsAndReportsBoth) {
   cloud_.script("/api/sync/master/push", FakeReply::refuse("x"));
   cloud_.set_master_rows("product_brand",
                          Json::parse(R"([{"id": 801, "name": "云牌"}, {"id": 802, "name": "云牌二"}])"));
-  PsiResult r = PsiSyncMasterData();
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "商品档案上行失败（x），下行 2 条");
-  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 2}}));
+  Json r = sync_answer();
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "商品档案上行失败（x），下行 2 条");
+  EXPECT_EQ(r["data"], (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 2}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 1) << "the tombstones stay for the next push";
 
   cloud_.clear_scripts();
-  r = PsiSyncMasterData();
-  EXPECT_TRUE(r.success) << r.message;
+  r = sync_answer();
+  EXPECT_EQ(r["success"], true) << r["message"];
   EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 0);
 }
 
@@ -233,10 +236,10 @@ TEST_F(MasterSync, UnreachableServiceIsReportedAsThePushError) {
   sign_in_owner();
   exec("INSERT INTO master_tombstone (table_name, cloud_id) VALUES ('pay_method', 65)");
   testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-  PsiResult r = PsiSyncMasterData();
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "商品档案上行失败（网络连接失败，请检查网络），下行 0 条");
-  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 0}}));
+  Json r = sync_answer();
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "商品档案上行失败（网络连接失败，请检查网络），下行 0 条");
+  EXPECT_EQ(r["data"], (Json{{"logged_in", true}, {"pushed", 0}, {"pulled", 0}}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM master_tombstone"), 1);
 }
 
@@ -257,11 +260,11 @@ TEST_F(MasterSync, TwoSynchronisationsRunOneAfterTheOther) {
       cv.notify_all();
     }
   });
-  auto first = std::async(std::launch::async, [] { return PsiSyncMasterData(); });
+  auto first = std::async(std::launch::async, [this] { return sync_answer(); });
   first_push_arrived.get_future().wait();
-  auto second = std::async(std::launch::async, [] { return PsiSyncMasterData(); });
-  EXPECT_TRUE(first.get().success);
-  EXPECT_TRUE(second.get().success);
+  auto second = std::async(std::launch::async, [this] { return sync_answer(); });
+  EXPECT_EQ(first.get()["success"], true);
+  EXPECT_EQ(second.get()["success"], true);
   cloud_.on_master_push(nullptr);
 
   std::vector<std::string> paths;

@@ -14,6 +14,7 @@
 #include "cloud/session.h"
 #include "db/master_map.h"
 #include "db/tx_helpers.h"
+#include "support/binding_fixture.h"
 #include "support/book_cloud_fixture.h"
 #include "support/held_writer.h"
 #include "sync/master_sync.h"
@@ -23,13 +24,15 @@ namespace {
 
 using testing::FakeReply;
 
-class VipPush : public testing::OpenBookCloudTest {
+class VipPush : public testing::WithBindings<testing::OpenBookCloudTest, register_sync_bindings> {
  protected:
   void SetUp() override {
-    OpenBookCloudTest::SetUp();
+    WithBindings::SetUp();
     exec("DELETE FROM vip_level");
   }
   std::int64_t count(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_int(); }
+  // One master-data synchronisation as the interface runs it: its answer.
+  Json sync_answer() { return call("PsiSyncMasterData", Json::array()); }
   std::string token() { return cloud::loadSessionLocal(); }
 };
 
@@ -161,17 +164,17 @@ TEST_F(VipPush, TheSynchronisationCountsTheMembersPairs) {
   }
   exec("INSERT INTO vip_member (member_no, name) VALUES ('M1', '甲')");
   exec("INSERT INTO vip_member (member_no, name) VALUES ('M2', '乙')");
-  PsiResult r = PsiSyncMasterData();
-  ASSERT_TRUE(r.success) << r.message;
+  Json r = sync_answer();
+  ASSERT_EQ(r["success"], true) << r["message"];
   // The synchronisation brings the default levels back first: three levels and two members.
-  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"pushed", 5}, {"pulled", 0}}));
-  EXPECT_EQ(r.message, "商品档案同步完成（上行 5，下行 0）");
+  EXPECT_EQ(r["data"], (Json{{"logged_in", true}, {"pushed", 5}, {"pulled", 0}}));
+  EXPECT_EQ(r["message"], "商品档案同步完成（上行 5，下行 0）");
 
   // A refused membership push only lowers the count.
   cloud_.script("/api/sync/vip/push", FakeReply::refuse("x"));
-  r = PsiSyncMasterData();
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.data["pushed"], 0);
+  r = sync_answer();
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["data"]["pushed"], 0);
 }
 
 class VipPull : public VipPush {
@@ -416,9 +419,9 @@ TEST_F(VipPull, TheSynchronisationPullsLevelsAndMembersAfterThePush) {
   sign_in_owner();
   exec("DELETE FROM vip_member");
   cloud_.set_master_rows("vip_member", Json::array({{{"id", 71}, {"name", "云会员"}, {"member_no", "V71"}}}));
-  PsiResult r = PsiSyncMasterData();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["pulled"], 1);
+  Json r = sync_answer();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["data"]["pulled"], 1);
   std::vector<std::string> tables;
   for (const auto& pull : cloud_.received("/api/sync/master/pull")) tables.push_back(pull.query.find("table")->second);
   ASSERT_EQ(tables.size(), 7u);

@@ -16,6 +16,7 @@
 #include "cloud/session.h"
 #include "db/master_map.h"
 #include "db/tx_helpers.h"
+#include "support/binding_fixture.h"
 #include "support/book_cloud_fixture.h"
 #include "support/held_writer.h"
 
@@ -24,10 +25,10 @@ namespace {
 
 using testing::FakeReply;
 
-class WarehousePull : public testing::OpenBookCloudTest {
+class WarehousePull : public testing::WithBindings<testing::OpenBookCloudTest, register_sync_bindings> {
  protected:
   void SetUp() override {
-    OpenBookCloudTest::SetUp();
+    WithBindings::SetUp();
     cloud_.set_vip_push_assigns(false);
   }
   std::int64_t count(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_int(); }
@@ -36,6 +37,12 @@ class WarehousePull : public testing::OpenBookCloudTest {
                  {table, cloud_id});
   }
   std::string text(const std::string& sql, const db::Params& params = {}) { return scalar(sql, params).as_text(); }
+  // The operations as the interface calls them: their answers.
+  Json pull() { return call("PsiPullMasterData", Json::array({Json::array()})); }
+  Json lookup(const std::string& barcode, const std::string& name) {
+    return call("PsiLookupCloudProduct", {barcode, name});
+  }
+  Json versions() { return call("PsiGetMasterVersions", Json::array()); }
   // Tables asked for by the pull requests received.
   std::vector<std::string> pulled_tables() const {
     std::vector<std::string> out;
@@ -80,9 +87,9 @@ class WarehousePull : public testing::OpenBookCloudTest {
 TEST_F(WarehousePull, SignedOutAsksToSignInAndWritesNothing) {
   cloud_.set_master_rows("warehouse", Json::array({warehouse(1, "云仓")}));
   const auto before = count("SELECT COUNT(*) FROM warehouse");
-  PsiResult r = PsiPullMasterData({});
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "请先登录账号");
+  Json r = pull();
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "请先登录账号");
   EXPECT_TRUE(cloud_.received().empty());
   EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse"), before);
 }
@@ -91,10 +98,10 @@ TEST_F(WarehousePull, AllStepsSucceedCountsEveryRowTakenOver) {
   sign_in_owner();
   exec("DELETE FROM warehouse");
   cloud_.set_master_rows("warehouse", Json::array({warehouse(11, " 云仓一 "), warehouse(12, "云仓二")}));
-  PsiResult r = PsiPullMasterData({});
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "基础数据同步完成，共更新 2 条");
-  EXPECT_TRUE(r.data.is_null());
+  Json r = pull();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["message"], "基础数据同步完成，共更新 2 条");
+  EXPECT_FALSE(r.contains("data"));
   EXPECT_EQ(text("SELECT name || '|' || address || '|' || manager || '|' || is_default FROM warehouse WHERE id = ?",
                  {local_of("warehouse", 11)}),
             "云仓一|地址 云仓一 |张三|0");
@@ -105,8 +112,8 @@ TEST_F(WarehousePull, AllStepsSucceedCountsEveryRowTakenOver) {
 
   // Paired rows take the cloud's values on every pull and count again.
   cloud_.set_master_rows("warehouse", Json::array({warehouse(11, "改名仓"), warehouse(12, "云仓二")}));
-  r = PsiPullMasterData({});
-  EXPECT_EQ(r.message, "基础数据同步完成，共更新 2 条");
+  r = pull();
+  EXPECT_EQ(r["message"], "基础数据同步完成，共更新 2 条");
   EXPECT_EQ(text("SELECT name FROM warehouse WHERE id = ?", {local_of("warehouse", 11)}), "改名仓");
   EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse"), 2);
 }
@@ -117,15 +124,15 @@ TEST_F(WarehousePull, RefusedPushIsAPartFailureOrTheWholeFailure) {
   const std::string master = "商品档案: 商品档案上行失败（档案服务维护中），下行 0 条";
 
   // Nothing pulled: the whole pull fails.
-  PsiResult r = PsiPullMasterData({});
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "基础数据同步失败：" + master);
+  Json r = pull();
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "基础数据同步失败：" + master);
 
   cloud_.set_master_rows("warehouse",
                          Json::array({warehouse(21, "甲仓"), warehouse(22, "乙仓"), warehouse(23, "丙仓")}));
-  r = PsiPullMasterData({});
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.message, "基础数据同步完成，共更新 3 条；部分失败：" + master);
+  r = pull();
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["message"], "基础数据同步完成，共更新 3 条；部分失败：" + master);
   EXPECT_EQ(pull_lines(), (std::vector<std::string>{"[sync] 基础数据拉取失败: " + master,
                                                     "[sync] 基础数据拉取部分失败（更新 3 条）: " + master}));
 }
@@ -133,9 +140,10 @@ TEST_F(WarehousePull, RefusedPushIsAPartFailureOrTheWholeFailure) {
 TEST_F(WarehousePull, FailedFetchesAreNotedWithTheirWordsAndJoined) {
   sign_in_owner();
   cloud_.script("/api/sync/master/pull", FakeReply::refuse("拉取维护中"));
-  PsiResult r = PsiPullMasterData({});
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "基础数据同步失败：仓库: 拉取维护中；库位: 拉取维护中；温控设备: 拉取维护中；租约: 拉取维护中");
+  Json r = pull();
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"],
+            "基础数据同步失败：仓库: 拉取维护中；库位: 拉取维护中；温控设备: 拉取维护中；租约: 拉取维护中");
 }
 
 TEST_F(WarehousePull, FetchTableErrReadsOnlyAListOfRows) {
@@ -335,52 +343,52 @@ TEST_F(WarehousePull, ABookWithoutLeasesHasNoLeaseStep) {
   sign_in_owner();
   exec("DROP TABLE wh_lease");
   cloud_.script("/api/sync/master/pull", FakeReply::refuse("拉取维护中"));
-  PsiResult r = PsiPullMasterData({});
-  EXPECT_EQ(r.message, "基础数据同步失败：仓库: 拉取维护中；库位: 拉取维护中；温控设备: 拉取维护中");
+  Json r = pull();
+  EXPECT_EQ(r["message"], "基础数据同步失败：仓库: 拉取维护中；库位: 拉取维护中；温控设备: 拉取维护中");
   for (const auto& t : pulled_tables()) EXPECT_NE(t, "wh_lease");
 }
 
 TEST_F(WarehousePull, LookupAnswersByLoginAndReachability) {
-  PsiResult r = PsiLookupCloudProduct("690", "");
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.data, (Json{{"logged_in", false}}));
+  Json r = lookup("690", "");
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["data"], (Json{{"logged_in", false}}));
 
   sign_in_owner();
   cloud_.clear_received();
-  r = PsiLookupCloudProduct("", "");
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"barcode_match", Json::array()}, {"name_match", Json::array()}}));
+  r = lookup("", "");
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["data"], (Json{{"logged_in", true}, {"barcode_match", Json::array()}, {"name_match", Json::array()}}));
   EXPECT_TRUE(cloud_.received().empty());
 
   cloud_.set_master_rows("product", Json::array({{{"id", 1}, {"name", "苹果 汁"}, {"barcode", "690&1"}},
                                                  {{"id", 2}, {"name", "苹果 醋"}, {"barcode", "1"}}}));
-  r = PsiLookupCloudProduct("690&1", "苹果 ");
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.message, "");
-  EXPECT_EQ(r.data["barcode_match"].size(), 1u);
-  EXPECT_EQ(r.data["barcode_match"][0]["id"], 1);
-  EXPECT_EQ(r.data["name_match"].size(), 2u);
+  r = lookup("690&1", "苹果 ");
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["message"], "");
+  EXPECT_EQ(r["data"]["barcode_match"].size(), 1u);
+  EXPECT_EQ(r["data"]["barcode_match"][0]["id"], 1);
+  EXPECT_EQ(r["data"]["name_match"].size(), 2u);
 
   cloud_.script("/api/sync/master/lookup", FakeReply::broken());
-  r = PsiLookupCloudProduct("690", "");
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.data, (Json{{"logged_in", true}, {"offline", true}}));
+  r = lookup("690", "");
+  EXPECT_EQ(r["success"], true);
+  EXPECT_EQ(r["data"], (Json{{"logged_in", true}, {"offline", true}}));
 
   cloud_.script("/api/sync/master/lookup", FakeReply::refuse("查询过于频繁"));
-  r = PsiLookupCloudProduct("690", "");
-  EXPECT_FALSE(r.success);
-  EXPECT_EQ(r.message, "查询过于频繁");
+  r = lookup("690", "");
+  EXPECT_EQ(r["success"], false);
+  EXPECT_EQ(r["message"], "查询过于频繁");
 }
 
 TEST_F(WarehousePull, VersionsPassTheServiceDataThrough) {
-  EXPECT_EQ(PsiGetMasterVersions().message, "请先登录账号");
+  EXPECT_EQ(versions()["message"], "请先登录账号");
   sign_in_owner();
   cloud_.set_master_rows("product", Json::array({{{"id", 1}}, {{"id", 2}}}));
-  PsiResult r = PsiGetMasterVersions();
-  ASSERT_TRUE(r.success) << r.message;
-  EXPECT_EQ(r.data["product"], 2);
+  Json r = versions();
+  ASSERT_EQ(r["success"], true) << r["message"];
+  EXPECT_EQ(r["data"]["product"], 2);
   cloud_.script("/api/sync/master/versions", FakeReply::broken());
-  EXPECT_EQ(PsiGetMasterVersions().message, "网络连接失败: 网络连接失败，请检查网络");
+  EXPECT_EQ(versions()["message"], "网络连接失败: 网络连接失败，请检查网络");
 }
 
 }  // namespace
