@@ -50,7 +50,7 @@ ORLU_BENCHMARK({.order = 520,
                   auto cloud = std::make_shared<testing::FakeCloud>();
                   auto address = std::make_shared<testing::ScopedCloudAddress>(cloud->base_url());
                   cloud->add_account("13800000000", "bench@example.com", "secret1", "小店");
-                  if (!cloud::AuthLogin("13800000000", "secret1").success) fail_workload("sign-in at the fake");
+                  if (!cloud::owner_login("13800000000", "secret1")) fail_workload("sign-in at the fake");
                   env.open(BookKind::kRows1M);
                   // The first synchronisation pushes the book's master data; later ones find nothing new.
                   env.call("PsiSyncMasterData");
@@ -193,7 +193,7 @@ ORLU_BENCHMARK({.order = 522,
                   auto cloud = std::make_shared<testing::FakeCloud>();
                   auto address = std::make_shared<testing::ScopedCloudAddress>(cloud->base_url());
                   cloud->add_account("13800000000", "bench@example.com", "secret1", "小店");
-                  if (!cloud::AuthLogin("13800000000", "secret1").success) fail_workload("sign-in at the fake");
+                  if (!cloud::owner_login("13800000000", "secret1")) fail_workload("sign-in at the fake");
                   open_for_upload(env);
                   // Everything sent long ago: the cursors stand at each table's end.
                   auto db = *books::psiGetDB();

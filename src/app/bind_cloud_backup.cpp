@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/bindings.h"
+#include "app/cloud_answers.h"
 #include "sync/cloud_backup.h"
 
 namespace orlu {
@@ -44,7 +45,7 @@ void register_cloud_backup_bindings(App& app, BindingTable& t) {
     return to_psi_result(sync::cloud_restore(app.dataDirPath(), backup_id, pass_phrase), "云端恢复成功，数据已替换");
   });
   t.bind("PsiCloudBackupDelete",
-         [](std::int64_t backup_id) { return cloud::service_reply_answer(sync::cloud_backup_delete(backup_id)); });
+         [](std::int64_t backup_id) { return service_reply_answer(sync::cloud_backup_delete(backup_id)); });
 }
 
 }  // namespace orlu

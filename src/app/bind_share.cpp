@@ -7,6 +7,7 @@
 
 #include "app/bindings.h"
 #include "app/change_answers.h"
+#include "app/cloud_answers.h"
 #include "app/message_binding.h"
 #include "core/master_data/master_data.h"
 #include "network/share.h"
@@ -74,7 +75,7 @@ void register_share_bindings(App&, BindingTable& t) {
     return saved_answer(import_share_as_purchase(code, passcode), core::kSaved);
   });
   bind_with_message(t, "PsiRetryPendingShareAck", &retry_pending_share_acks, &share_ack_retry_message);
-  t.bind("PsiListMyShares", [] { return cloud::service_reply_answer(list_my_shares()); });
+  t.bind("PsiListMyShares", [] { return service_reply_answer(list_my_shares()); });
 }
 
 }  // namespace orlu

@@ -24,61 +24,59 @@ std::optional<AuthUser> user_of(const apiResp& resp) {
   return read_lenient<AuthUser>(resp.data);
 }
 
+// A login the service accepted but that the record cannot keep.
+Error store_failed(const Error& cause) {
+  return Error{std::string(kStoreFailed) + cause.message, cause.detail, false, ErrorKind::storage};
+}
+
+// The sent request's failure or the service's refusal; nothing when it accepted.
+std::optional<Error> refusal(const Result<apiResp>& resp) {
+  if (!resp) return resp.error();
+  if (!resp->success) return Error{resp->message, {}, false, ErrorKind::remote};
+  return std::nullopt;
+}
+
 // Signs the account in as owner from an accepted registration or login.
-AuthResult sign_in_owner(const apiResp& resp) {
+Result<CloudSignIn> sign_in_owner(const apiResp& resp) {
   std::optional<AuthUser> user = user_of(resp);
   AuthUser account = user.value_or(AuthUser{});
   auto stored = update_session([&](savedSession& s) {
     apply_full(s, resp.token, &account);
     apply_owner(s);
   });
-  if (!stored) return AuthResult::failure(std::string(kStoreFailed) + stored.error().message);
-  return {true, resp.message, user, resp.token};
+  if (!stored) return std::unexpected(store_failed(stored.error()));
+  return CloudSignIn{resp.message, user, resp.token};
 }
 
 }  // namespace
 
-void to_json(Json& j, const AuthResult& r) {
-  j = Json::object();
-  j["success"] = r.success;
-  j["message"] = r.message;
-  if (r.user) j["user"] = *r.user;
-  if (!r.token.empty()) j["token"] = r.token;
-}
-
-AuthResult AuthRegister(const std::string& phone, const std::string& email, const std::string& password) {
-  return AuthRegisterWithReferral(phone, email, password, "");
-}
-
-AuthResult AuthRegisterWithReferral(const std::string& phone, const std::string& email, const std::string& password,
-                                    const std::string& referral_code) {
-  if (phone.empty()) return AuthResult::failure("手机号不能为空");
-  if (email.empty()) return AuthResult::failure("邮箱不能为空");
-  if (password.size() < 6) return AuthResult::failure("密码长度不能少于6位");
+Result<CloudSignIn> register_account(const std::string& phone, const std::string& email, const std::string& password,
+                                     const std::string& referral_code) {
+  if (phone.empty()) return fail(ErrorKind::invalid_input, "手机号不能为空");
+  if (email.empty()) return fail(ErrorKind::invalid_input, "邮箱不能为空");
+  if (password.size() < 6) return fail(ErrorKind::invalid_input, "密码长度不能少于6位");
   Json body = {{"phone", phone}, {"email", email}, {"password", password}};
   if (!referral_code.empty()) body["referral_code"] = referral_code;
   auto resp = authPost(cloud_url("/api/auth/register"), body, "");
-  if (!resp) return AuthResult::failure(resp.error().message);
-  if (!resp->success) return AuthResult::failure(resp->message);
+  if (auto refused = refusal(resp)) return std::unexpected(std::move(*refused));
   return sign_in_owner(*resp);
 }
 
-AuthResult AuthLogin(const std::string& account, const std::string& password) {
-  if (account.empty() || password.empty()) return AuthResult::failure("账号和密码不能为空");
+Result<CloudSignIn> owner_login(const std::string& account, const std::string& password) {
+  if (account.empty() || password.empty()) return fail(ErrorKind::invalid_input, "账号和密码不能为空");
   auto resp = authPost(cloud_url("/api/auth/login"), {{"account", account}, {"password", password}}, "");
-  if (!resp) return AuthResult::failure(resp.error().message);
-  if (!resp->success) return AuthResult::failure(resp->message);
+  if (auto refused = refusal(resp)) return std::unexpected(std::move(*refused));
   return sign_in_owner(*resp);
 }
 
-AuthResult AuthMemberLogin(const std::string& owner_account, const std::string& username, const std::string& password) {
+Result<CloudSignIn> member_login(const std::string& owner_account, const std::string& username,
+                                 const std::string& password) {
   if (owner_account.empty() || username.empty() || password.empty()) {
-    return AuthResult::failure("企业账号、用户名和密码不能为空");
+    return fail(ErrorKind::invalid_input, "企业账号、用户名和密码不能为空");
   }
   Json body = {{"account", owner_account}, {"username", username}, {"password", password}};
   auto resp = authPost(cloud_url("/api/auth/member-login"), body, "");
-  if (!resp) return AuthResult::failure(resp.error().message);
-  if (!resp->success) return AuthResult::failure(resp->message);
+  if (auto refused = refusal(resp)) return std::unexpected(std::move(*refused));
   auto data = read_lenient<MemberLoginData>(resp->data);
   AuthUser account{data.account.id, data.account.phone, "", data.account.nick_name, "", ""};
   std::string name = data.member.nick_name.empty() ? data.member.username : data.member.nick_name;
@@ -86,16 +84,16 @@ AuthResult AuthMemberLogin(const std::string& owner_account, const std::string& 
     apply_full(s, resp->token, &account);
     apply_member(s, data.member.id, name, data.member.is_owner, data.perms, data.data_scope);
   });
-  if (!stored) return AuthResult::failure(std::string(kStoreFailed) + stored.error().message);
-  return {true, resp->message, account, resp->token};
+  if (!stored) return std::unexpected(store_failed(stored.error()));
+  return CloudSignIn{resp->message, account, resp->token};
 }
 
-ListMembersResult AuthListMembers() {
+Result<std::optional<std::vector<MemberBrief>>> list_account_members() {
   auto data = signed_in_get_data("/api/auth/members");
-  if (!data) return {false, data.error().message, std::nullopt};
-  ListMembersResult out{true, "", std::nullopt};
-  (void)read_value(*data, out.members);
-  return out;
+  if (!data) return std::unexpected(data.error());
+  std::optional<std::vector<MemberBrief>> members;
+  (void)read_value(*data, members);
+  return members;
 }
 
 MemberContext AuthCurrentMember() {
@@ -116,31 +114,26 @@ MemberContext AuthCurrentMember() {
   return c;
 }
 
-AuthResult AuthCheckSession() {
+Result<CloudSignIn> check_session() {
   std::string token = loadSessionLocal();
-  if (token.empty()) return AuthResult::failure("未登录");
+  if (token.empty()) return fail("未登录");
   auto resp = authGet(cloud_url("/api/auth/me"), token);
   // Offline: the user stays signed in.
-  if (!resp) return AuthResult::failure("网络不可用，无法验证登录状态");
+  if (!resp) return fail(ErrorKind::remote, "网络不可用，无法验证登录状态");
   if (!resp->success) {
     clear_session_if_token(token);
-    return AuthResult::failure(resp->message);
+    return fail(ErrorKind::remote, resp->message);
   }
   std::optional<AuthUser> user = user_of(*resp);
   (void)update_session_if_token(token, [&](savedSession& s) { apply_full(s, token, user ? &*user : nullptr); });
-  return {true, "已登录", user, token};
+  return CloudSignIn{"", user, token};
 }
 
-AuthResult AuthLogout() {
+void logout() {
   std::string token = loadSessionLocal();
-  if (token.empty()) {
-    clearSessionLocal();
-  } else {
-    (void)authPost(cloud_url("/api/auth/logout"), nullptr, token);
-    // A login made while the request was under way stays.
-    clear_session_if_token(token);
-  }
-  return {true, "已退出登录", std::nullopt, {}};
+  if (!token.empty()) (void)authPost(cloud_url("/api/auth/logout"), nullptr, token);
+  // A login made meanwhile (here or in another process) stays.
+  clear_session_if_token(token);
 }
 
 Result<AuthUser> getCurrentUser(const std::string& token) {

@@ -21,16 +21,13 @@ struct AuthUser {
 };
 ORLU_CLOUD_FIELDS(AuthUser, id, phone, email, nick_name, avatar_url, created_at)
 
-// The answer of the account operations: `user` left out when absent, `token` when empty.
-struct AuthResult {
-  bool success = false;
-  std::string message;
-  std::optional<AuthUser> user;
+// A sign-in the service accepted and the login record now holds; for a
+// session check, the login the service still takes.
+struct CloudSignIn {
+  std::string message;           // the service's message; empty for a session check
+  std::optional<AuthUser> user;  // none when the service's reply has no account
   std::string token;
-
-  static AuthResult failure(std::string message) { return {false, std::move(message), std::nullopt, {}}; }
 };
-void to_json(Json& j, const AuthResult& r);
 
 // One member user of an account, as the member list and the member login give it.
 struct MemberBrief {
@@ -40,14 +37,6 @@ struct MemberBrief {
   bool is_owner = false;
 };
 ORLU_CLOUD_FIELDS(MemberBrief, id, username, nick_name, is_owner)
-
-// `members` is null when the list was not filled.
-struct ListMembersResult {
-  bool success = false;
-  std::string message;
-  std::optional<std::vector<MemberBrief>> members;
-};
-ORLU_CLOUD_FIELDS(ListMembersResult, success, message, members)
 
 // The operator context the interface reads; every key always present.
 struct MemberContext {

@@ -27,7 +27,7 @@ inline constexpr int kBackupKeyIterations = 200'000;
 // The failures of reading, tested in this order.
 inline constexpr const char* kBackupCorrupt = "备份文件已损坏或格式不正确";
 inline constexpr const char* kBackupNotOurs = "非Orlu备份文件";
-// and "不支持的备份版本: %d" with the version byte
+// and "不支持的备份版本: " followed by the version byte in decimal ("不支持的备份版本: 2")
 inline constexpr const char* kBackupCannotOpen = "解密失败：口令错误或数据已损坏";
 
 // Gzip (RFC 1952) of `data` at the default level.

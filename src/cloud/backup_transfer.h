@@ -23,7 +23,8 @@ inline constexpr std::string_view kBackupRestorePrefix = "/api/backup/restore/";
 // POST /api/backup/upload with the form "tenant_name", "remark" and the file
 // part "file" named `file_name`; the reply's envelope whatever the status.
 // Errors: a failed exchange (kNetworkFailure), a form that cannot be built,
-// "解析响应失败: %v" for a reply that is no JSON object.
+// "解析响应失败: " and why for a reply that is no JSON object ("not a JSON
+// object", "nesting too deep" or "invalid JSON").
 [[nodiscard]] Result<apiResp> uploadBackup(std::string_view token, const std::string& tenant_name,
                                            const std::string& remark, const std::string& file_name,
                                            const std::string& container);
@@ -33,8 +34,8 @@ inline constexpr std::size_t kBackupMaxBytes = std::size_t{1} << 30;
 
 // GET of the base address + `prefix` + the decimal id: on status 200 the
 // whole body, at most kBackupMaxBytes. Otherwise the error is the message of
-// the reply's envelope, or "下载失败 HTTP %d" when the body is no envelope or
-// its message is empty.
+// the reply's envelope, or "下载失败 HTTP " and the status in decimal
+// ("下载失败 HTTP 404") when the body is no envelope or its message is empty.
 [[nodiscard]] Result<std::string> fetchBackupFile(std::string_view token, std::string_view prefix,
                                                   std::uint64_t backup_id);
 

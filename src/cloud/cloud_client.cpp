@@ -97,9 +97,4 @@ Result<apiResp> authDelete(const std::string& url, std::string_view token) {
   return cloud_request(cloudHTTPClient(), "DELETE", url, nullptr, token);
 }
 
-PsiResult service_reply_answer(const Result<ServiceReply>& reply) {
-  if (!reply) return PsiResult::failure(reply.error());
-  return PsiResult::ok(reply->message, reply->data);
-}
-
 }  // namespace orlu::cloud

@@ -3,8 +3,8 @@
 // request functions every cloud operation goes through.
 //
 //   auto resp = authGet(cloud_url("/api/auth/me"), token);
-//   if (!resp) return PsiResult::failure(resp.error());   // "网络连接失败，请检查网络"
-//   if (!resp->success) return PsiResult::failure(resp->message);
+//   if (!resp) return std::unexpected(resp.error());   // "网络连接失败，请检查网络"
+//   if (!resp->success) return fail(ErrorKind::remote, resp->message);
 //   auto user = read_lenient<AuthUser>(resp->data);
 #include <cstddef>
 #include <string>
@@ -12,7 +12,6 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
 #include "cloud/http_client.h"
 
 namespace orlu::cloud {
@@ -38,9 +37,6 @@ struct ServiceReply {
   std::string message;
   Json data;
 };
-// Success with the service's message and data (no data when it has none), or
-// the failure's text.
-PsiResult service_reply_answer(const Result<ServiceReply>& reply);
 
 // Reads a reply body. The status is not looked at; a body that is not a JSON
 // object gives an empty envelope, and a field of the wrong type stays empty.

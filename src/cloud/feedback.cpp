@@ -31,13 +31,6 @@ Result<HttpReply> send_feedback(HttpRequest request, std::chrono::milliseconds l
   return cloudHTTPClient().send(request);
 }
 
-template <class T>
-T refused(std::string message) {
-  T out{};
-  out.message = std::move(message);
-  return out;
-}
-
 // Reads the whole file into `out`; what went wrong otherwise.
 enum class ReadFailure { kNone, kOpen, kRead };
 ReadFailure read_whole_file(const std::filesystem::path& path, std::string& out) {
@@ -52,28 +45,26 @@ ReadFailure read_whole_file(const std::filesystem::path& path, std::string& out)
 
 }  // namespace
 
-PsiFeedbackResult PsiSubmitFeedback(const PsiFeedbackRequest& request) {
-  if (request.content.empty()) return refused<PsiFeedbackResult>("请填写反馈内容");
+Result<std::optional<FeedbackReply>> submit_feedback(const PsiFeedbackRequest& request) {
+  if (request.content.empty()) return fail(ErrorKind::invalid_input, "请填写反馈内容");
   HttpRequest post;
   post.method = "POST";
   post.url = feedbackURLs().submit;
   post.headers.push_back("Content-Type: application/json");
   post.body = to_text(Json(request));
   auto reply = send_feedback(std::move(post), kFeedbackSubmitTimeout);
-  if (!reply) return refused<PsiFeedbackResult>("服务器暂不可用：" + failure_cause(reply.error()));
-  if (reply->status != 200) return refused<PsiFeedbackResult>("提交失败");
-  auto answer = read_reply<PsiFeedbackResult>(reply->body);
-  if (!answer) return {true, "反馈已提交", ""};
-  return *answer;
+  if (!reply) return fail(reply.error().kind, "服务器暂不可用：" + failure_cause(reply.error()));
+  if (reply->status != 200) return fail(ErrorKind::remote, "提交失败");
+  return read_reply<FeedbackReply>(reply->body);
 }
 
-PsiMyFeedbackResult PsiGetMyFeedback(const std::string& contact) {
-  if (contact.empty()) return {true, "", {}};
+Result<std::vector<PsiFeedbackItem>> my_feedback(const std::string& contact) {
+  if (contact.empty()) return std::vector<PsiFeedbackItem>{};
   HttpRequest get;
   get.method = "GET";
   get.url = feedbackURLs().mine + "?contact=" + query_escape(contact);
   auto reply = send_feedback(std::move(get), kFeedbackListTimeout);
-  if (!reply) return refused<PsiMyFeedbackResult>("服务器暂不可用：" + failure_cause(reply.error()));
+  if (!reply) return fail(reply.error().kind, "服务器暂不可用：" + failure_cause(reply.error()));
   // The reply's envelope carries the list under `data`.
   struct Listing {
     bool success = false;
@@ -88,24 +79,24 @@ PsiMyFeedbackResult PsiGetMyFeedback(const std::string& contact) {
                json_detail::read_key(j, "message", listing.message) && json_detail::read_key(j, "data", listing.data);
     for (const auto& item : listing.data) readable = readable && item.id >= 0;  // ids are unsigned
   }
-  if (!readable) return refused<PsiMyFeedbackResult>("数据解析失败");
-  if (!listing.success) return refused<PsiMyFeedbackResult>(listing.message);
-  return {true, "", std::move(listing.data)};
+  if (!readable) return fail(ErrorKind::remote, "数据解析失败");
+  if (!listing.success) return fail(ErrorKind::remote, listing.message);
+  return std::move(listing.data);
 }
 
-PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* window, platform::Dialogs* dialogs) {
+Result<ImageUploadReply> pick_and_upload_feedback_images(platform::WindowControls* window, platform::Dialogs* dialogs) {
   // The dialog opens over the window only when the window is in front.
   if (window != nullptr) {
     window->set_always_on_top(true);
     window->set_always_on_top(false);
   }
-  if (dialogs == nullptr) return refused<PsiImageUploadResult>("未选择文件");
+  if (dialogs == nullptr) return fail(ErrorKind::refused, "未选择文件");
   platform::DialogOptions options;
   options.title = "选择反馈截图（最多 9 张）";
   options.filters.push_back({"图片文件 (*.jpg;*.jpeg;*.png;*.gif;*.webp)", "*.jpg;*.jpeg;*.png;*.gif;*.webp"});
   auto chosen = dialogs->open_files(options);
-  if (!chosen || chosen->empty()) return refused<PsiImageUploadResult>("未选择文件");
-  if (chosen->size() > kMaxFeedbackImages) return refused<PsiImageUploadResult>("最多选择 9 张图片");
+  if (!chosen || chosen->empty()) return fail(ErrorKind::refused, "未选择文件");
+  if (chosen->size() > kMaxFeedbackImages) return fail(ErrorKind::invalid_input, "最多选择 9 张图片");
 
   HttpRequest post;
   post.method = "POST";
@@ -116,9 +107,9 @@ PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* wi
     std::string bytes;
     switch (read_whole_file(path, bytes)) {
       case ReadFailure::kOpen:
-        return refused<PsiImageUploadResult>("无法打开文件: " + base_name);
+        return fail(ErrorKind::invalid_input, "无法打开文件: " + base_name);
       case ReadFailure::kRead:
-        return refused<PsiImageUploadResult>("读取文件失败: " + base_name);
+        return fail(ErrorKind::storage, "读取文件失败: " + base_name);
       case ReadFailure::kNone:
         break;
     }
@@ -128,11 +119,11 @@ PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* wi
   if (!reply) {
     // A form or address the client could not make up never left the program.
     const bool sent = reply.error().kind == ErrorKind::remote;
-    return refused<PsiImageUploadResult>(sent ? "上传失败：服务器不可用" : "构建请求失败");
+    return fail(reply.error().kind, sent ? "上传失败：服务器不可用" : "构建请求失败");
   }
-  auto answer = read_reply<PsiImageUploadResult>(reply->body);
-  if (!answer) return refused<PsiImageUploadResult>("解析响应失败");
-  return *answer;
+  auto answer = read_reply<ImageUploadReply>(reply->body);
+  if (!answer) return fail(ErrorKind::remote, "解析响应失败");
+  return std::move(*answer);
 }
 
 }  // namespace orlu::cloud

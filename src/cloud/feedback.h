@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "cloud/cloud_json.h"
 #include "platform/shell.h"
@@ -34,13 +35,14 @@ struct PsiFeedbackRequest {
 };
 ORLU_CLOUD_FIELDS(PsiFeedbackRequest, type, title, content, contact, appVersion, attachments)
 
-// The answer of a submission, also the shape of the service's reply.
-struct PsiFeedbackResult {
+// The service's reply to a submission as it sends it; `success` is its own
+// verdict.
+struct FeedbackReply {
   bool success = false;
   std::string message;
   std::string id;
 };
-ORLU_CLOUD_FIELDS(PsiFeedbackResult, success, message, id)
+ORLU_CLOUD_FIELDS(FeedbackReply, success, message, id)
 
 // One earlier feedback with the service's reply; status 0 waiting, 1 in
 // hand, 2 answered, 3 closed.
@@ -56,34 +58,38 @@ struct PsiFeedbackItem {
 };
 ORLU_CLOUD_FIELDS(PsiFeedbackItem, id, category, content, contact, status, reply, replyAt, createdAt)
 
-struct PsiMyFeedbackResult {
-  bool success = false;
-  std::string message;
-  std::vector<PsiFeedbackItem> items;
-};
-ORLU_CLOUD_FIELDS(PsiMyFeedbackResult, success, message, items)
-
-// The answer of an upload, also the shape of the service's reply.
-struct PsiImageUploadResult {
+// The service's reply to an upload as it sends it; `success` is its own
+// verdict.
+struct ImageUploadReply {
   bool success = false;
   std::string message;
   std::vector<std::string> urls;
 };
-ORLU_CLOUD_FIELDS(PsiImageUploadResult, success, message, urls)
+ORLU_CLOUD_FIELDS(ImageUploadReply, success, message, urls)
 
-// Posts the feedback as JSON to "/api/feedback". An empty content is refused
-// ("请填写反馈内容"); a status other than 200 answers "提交失败"; a reply of
-// 200 that cannot be read counts as accepted ("反馈已提交").
-PsiFeedbackResult PsiSubmitFeedback(const PsiFeedbackRequest& request);
+// Posts the feedback as JSON to "/api/feedback" and answers the service's
+// reply to it, or none when the service took it (status 200) with a reply
+// that cannot be read as one. Failures: an empty content ("请填写反馈内容")
+// before any request, "服务器暂不可用：" and the cause when the exchange
+// fails, "提交失败" for a status other than 200.
+[[nodiscard]] Result<std::optional<FeedbackReply>> submit_feedback(const PsiFeedbackRequest& request);
 
 // The feedback sent with this contact, from "/api/feedback/mine?contact=".
 // An empty contact answers an empty list without asking the service.
-PsiMyFeedbackResult PsiGetMyFeedback(const std::string& contact);
+// Failures: "服务器暂不可用：" and the cause, "数据解析失败" for a reply that
+// cannot be read, the service's message when it refuses.
+[[nodiscard]] Result<std::vector<PsiFeedbackItem>> my_feedback(const std::string& contact);
 
 // Brings the window forward, lets the user choose up to nine screenshots and
 // uploads them as one multipart form to "/api/feedback/upload", one part
-// "images" per file named by its base name. Without a window the dialog is
-// shown all the same; without dialogs nothing can be chosen ("未选择文件").
-PsiImageUploadResult PsiPickAndUploadFeedbackImages(platform::WindowControls* window, platform::Dialogs* dialogs);
+// "images" per file named by its base name, and answers the service's reply
+// to it (whatever its status). Without a window the dialog is shown all the
+// same. Failures before anything is sent: nothing chosen or no dialogs
+// ("未选择文件"), more than nine ("最多选择 9 张图片"), a file that does not
+// open ("无法打开文件: " and its base name) or cannot be read ("读取文件失败: "
+// and its base name), a request that cannot be made ("构建请求失败"); after:
+// "上传失败：服务器不可用", "解析响应失败" for a reply that cannot be read.
+[[nodiscard]] Result<ImageUploadReply> pick_and_upload_feedback_images(platform::WindowControls* window,
+                                                                       platform::Dialogs* dialogs);
 
 }  // namespace orlu::cloud

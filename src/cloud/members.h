@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "cloud/cloud_client.h"
 #include "cloud/cloud_json.h"
 
 namespace orlu::cloud {
@@ -33,49 +35,30 @@ struct RoleFull {
 };
 ORLU_CLOUD_FIELDS(RoleFull, id, account_id, name, perms, data_scope, built_in)
 
-// Every key always present; a list that was not filled is null.
-struct MemberListResult {
-  bool success = false;
-  std::string message;
-  std::optional<std::vector<MemberFull>> members;
-};
-ORLU_CLOUD_FIELDS(MemberListResult, success, message, members)
+// The lists as the service gives them: none when its reply has no data, a
+// value that does not fit read as far as it goes (see cloud_json.h). Each
+// fails with "未登录" when nobody is signed in, with the request's text
+// ("网络连接失败，请检查网络") and with the service's message when it refuses.
+[[nodiscard]] Result<std::optional<std::vector<MemberFull>>> list_cloud_members();
+[[nodiscard]] Result<std::optional<std::vector<RoleFull>>> list_cloud_roles();
+[[nodiscard]] Result<std::optional<std::vector<std::string>>> list_perm_codes();
 
-struct RoleListResult {
-  bool success = false;
-  std::string message;
-  std::optional<std::vector<RoleFull>> roles;
-};
-ORLU_CLOUD_FIELDS(RoleListResult, success, message, roles)
-
-struct PermCodesResult {
-  bool success = false;
-  std::string message;
-  std::optional<std::vector<std::string>> codes;
-};
-ORLU_CLOUD_FIELDS(PermCodesResult, success, message, codes)
-
-// The answer of the member and role writes: the service's success and message.
-struct ActionResult {
-  bool success = false;
-  std::string message;
-};
-ORLU_CLOUD_FIELDS(ActionResult, success, message)
-
-MemberListResult PsiMemberList();
-ActionResult PsiMemberCreate(const std::string& username, const std::string& password, const std::string& nick_name,
-                             const std::string& phone, std::int64_t role_id);
+// The member and role writes. Each answers the service's reply when it
+// accepts (its data is not read), and fails as the lists do.
+[[nodiscard]] Result<ServiceReply> create_cloud_member(const std::string& username, const std::string& password,
+                                                       const std::string& nick_name, const std::string& phone,
+                                                       std::int64_t role_id);
 // `password` is sent only when not empty.
-ActionResult PsiMemberUpdate(std::int64_t member_id, const std::string& nick_name, const std::string& phone,
-                             std::int64_t role_id, int status, const std::string& password);
-ActionResult PsiMemberDelete(std::int64_t member_id);
-
-RoleListResult PsiRoleList();
-PermCodesResult PsiPermCodes();
-ActionResult PsiRoleCreate(const std::string& name, const std::vector<std::string>& perms,
-                           const std::string& data_scope);
-ActionResult PsiRoleUpdate(std::int64_t role_id, const std::string& name, const std::vector<std::string>& perms,
-                           const std::string& data_scope);
-ActionResult PsiRoleDelete(std::int64_t role_id);
+[[nodiscard]] Result<ServiceReply> update_cloud_member(std::int64_t member_id, const std::string& nick_name,
+                                                       const std::string& phone, std::int64_t role_id, int status,
+                                                       const std::string& password);
+[[nodiscard]] Result<ServiceReply> delete_cloud_member(std::int64_t member_id);
+// The codes are sent as a list, empty when there are none.
+[[nodiscard]] Result<ServiceReply> create_cloud_role(const std::string& name, const std::vector<std::string>& perms,
+                                                     const std::string& data_scope);
+[[nodiscard]] Result<ServiceReply> update_cloud_role(std::int64_t role_id, const std::string& name,
+                                                     const std::vector<std::string>& perms,
+                                                     const std::string& data_scope);
+[[nodiscard]] Result<ServiceReply> delete_cloud_role(std::int64_t role_id);
 
 }  // namespace orlu::cloud

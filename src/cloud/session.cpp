@@ -1,5 +1,6 @@
 #include "cloud/session.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/clock.h"
@@ -11,11 +12,27 @@ namespace orlu::cloud {
 
 namespace {
 
-// Serialises every read-change-write of the record within the process.
+// Serialises every change of the record within the process; each change
+// also takes the lock between processes (session_file_lock).
 std::mutex& session_mutex() {
   static std::mutex mu;
   return mu;
 }
+
+std::atomic<SessionClearHook>& session_clear_hook() {
+  static std::atomic<SessionClearHook> hook{nullptr};
+  return hook;
+}
+
+void remove_record() {
+  if (auto hook = session_clear_hook().load()) hook();
+  std::error_code ec;
+  std::filesystem::remove(sessionFilePath(), ec);
+}
+
+// The lock between processes over the record: another process of the
+// program (a till window) signs in and out as well.
+Result<FileUpdateLock> session_file_lock() { return FileUpdateLock::take(sessionFilePath()); }
 
 std::string now_text() {
   std::string t = local_datetime(now());  // 2026-03-01 09:05:00
@@ -83,6 +100,8 @@ savedSession loadSessionMeta() { return read_record(); }
 
 Status writeSession(savedSession record) {
   std::lock_guard lock(session_mutex());
+  auto held = session_file_lock();
+  if (!held) return std::unexpected(held.error());
   return write_record(std::move(record));
 }
 
@@ -114,8 +133,7 @@ void apply_member(savedSession& s, std::int64_t member_id, std::string name, boo
 
 Status update_session(const std::function<void(savedSession&)>& change) {
   std::lock_guard lock(session_mutex());
-  // Another process of the program (a till window) may update it as well.
-  auto held = FileUpdateLock::take(sessionFilePath());
+  auto held = session_file_lock();
   if (!held) return std::unexpected(held.error());
   savedSession s = read_record();
   change(s);
@@ -124,7 +142,7 @@ Status update_session(const std::function<void(savedSession&)>& change) {
 
 Result<bool> update_session_if_token(const std::string& token, const std::function<void(savedSession&)>& change) {
   std::lock_guard lock(session_mutex());
-  auto held = FileUpdateLock::take(sessionFilePath());
+  auto held = session_file_lock();
   if (!held) return std::unexpected(held.error());
   savedSession s = read_record();
   if (s.token != token) return false;
@@ -148,15 +166,20 @@ Status setSessionMember(std::int64_t member_id, std::string name, bool is_owner,
 
 void clearSessionLocal() {
   std::lock_guard lock(session_mutex());
-  std::error_code ec;
-  std::filesystem::remove(sessionFilePath(), ec);
+  // Without the lock the file goes all the same: a sign-out is never refused.
+  auto held = session_file_lock();
+  remove_record();
 }
 
 void clear_session_if_token(const std::string& token) {
   std::lock_guard lock(session_mutex());
+  // A login another process writes between the read and the removal would
+  // be removed with the record it replaced.
+  auto held = session_file_lock();
   if (read_record().token != token) return;
-  std::error_code ec;
-  std::filesystem::remove(sessionFilePath(), ec);
+  remove_record();
 }
+
+void set_session_clear_hook(SessionClearHook hook) { session_clear_hook().store(hook); }
 
 }  // namespace orlu::cloud

@@ -5,8 +5,12 @@
 // An empty token means nobody is signed in.
 //
 // Reads never fail: a missing, unreadable or broken file reads as an empty
-// record. Writes replace the whole file (mode 0600) and report failure; the
-// read-change-write of one operation is serialised within the process.
+// record. Writes replace the whole file (mode 0600) and report failure. Every
+// write and removal runs under a lock within the process and under the lock
+// between processes on "psi_session.json.lock" (FileUpdateLock), so that a
+// read-change-write or a removal for a token (here or in a till window's
+// process) never loses a change made meanwhile; a write fails when that lock
+// cannot be had, a removal goes ahead without it.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -60,7 +64,7 @@ savedSession loadSessionMeta();
 void clearSessionLocal();
 
 // The building blocks of the functions above, for changes that must land in
-// one write. `change` runs on the current record under the session lock.
+// one write. `change` runs on the current record under both locks.
 void apply_full(savedSession& s, const std::string& token, const AuthUser* account);
 void apply_owner(savedSession& s);
 void apply_member(savedSession& s, std::int64_t member_id, std::string name, bool is_owner,
@@ -74,5 +78,10 @@ void apply_member(savedSession& s, std::int64_t member_id, std::string name, boo
                                                    const std::function<void(savedSession&)>& change);
 // Deletes the record when it still holds `token`.
 void clear_session_if_token(const std::string& token);
+
+// For tests: runs inside every removal of the record, under its locks and
+// just before the file goes (after the token was compared); null for none.
+using SessionClearHook = void (*)();
+void set_session_clear_hook(SessionClearHook hook);
 
 }  // namespace orlu::cloud

@@ -13,7 +13,7 @@ Result<apiResp> signed_in_request(std::string_view method, std::string_view path
 Result<Json> signed_in_get_data(std::string_view path) {
   auto resp = signed_in_request("GET", path);
   if (!resp) return std::unexpected(resp.error());
-  if (!resp->success) return fail(resp->message);
+  if (!resp->success) return fail(ErrorKind::remote, resp->message);
   return std::move(resp->data);
 }
 

@@ -15,7 +15,7 @@ namespace orlu::cloud {
                                                 const Json* body = nullptr);
 
 // The `data` of an accepted GET; fails as above and with the reply's message
-// when the service refuses.
+// when the service refuses (kind remote).
 [[nodiscard]] Result<Json> signed_in_get_data(std::string_view path);
 
 }  // namespace orlu::cloud

@@ -103,8 +103,6 @@ Result<UpdateInfo> check_update() {
   return info;
 }
 
-PsiResult PsiCheckUpdate() { return to_psi_result(check_update()); }
-
 Result<std::vector<PsiBanner>> list_banners(const std::string& position) {
   std::vector<PsiBanner> kept;
   auto resp = authGet(cloud_url("/api/config/banners?position=" + query_escape(position)), "");
@@ -119,8 +117,6 @@ Result<std::vector<PsiBanner>> list_banners(const std::string& position) {
   return kept;
 }
 
-PsiResult PsiListBanners(const std::string& position) { return to_psi_result(list_banners(position)); }
-
 Result<Json> referral_info() {
   std::string token = loadSessionLocal();
   if (token.empty()) return fail("请先登录");
@@ -130,15 +126,11 @@ Result<Json> referral_info() {
   return std::move(resp->data);
 }
 
-PsiResult PsiGetReferralInfo() { return to_psi_result(referral_info()); }
-
 Result<std::string> cloud_dashboard_url() {
   std::string token = loadSessionLocal();
   if (token.empty()) return fail("请先登录账号");
   // The token travels as a query value: escaped, so that it cannot add parameters.
   return cloud_url(fmt::format("/ping?mode=master&token={}", query_escape(token)));
 }
-
-PsiResult PsiGetCloudDashboardURL() { return to_psi_result(cloud_dashboard_url()); }
 
 }  // namespace orlu::cloud

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/psi_result.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "cloud/cloud_json.h"
 #include "cloud/http_client.h"
 
@@ -49,16 +50,14 @@ ORLU_JSON_FIELDS(UpdateInfo, current, latest, notes, pub_date, url, has_update)
 
 // Failures "检查更新失败: " and the cause.
 [[nodiscard]] Result<UpdateInfo> check_update();
-// data = check_update's value.
-PsiResult PsiCheckUpdate();
 // The banners of a screen position that have an image; never fails.
 [[nodiscard]] Result<std::vector<PsiBanner>> list_banners(const std::string& position);
-PsiResult PsiListBanners(const std::string& position);
-// The account's referral information as the service gives it.
+// The account's referral information as the service gives it (null when it
+// gives none). Failures: "请先登录", "网络连接失败: " and the request's text,
+// the service's message.
 [[nodiscard]] Result<Json> referral_info();
-PsiResult PsiGetReferralInfo();
 // The address of the service's web console for the signed-in account.
+// Fails with "请先登录账号" when nobody is signed in.
 [[nodiscard]] Result<std::string> cloud_dashboard_url();
-PsiResult PsiGetCloudDashboardURL();
 
 }  // namespace orlu::cloud

@@ -25,9 +25,9 @@ std::size_t last_chars_start(std::string_view text, std::size_t count) {
 }  // namespace
 
 std::string getMerchantName() {
-  auto session = cloud::AuthCheckSession();
-  if (!session.success || !session.user) return kFallbackName;
-  const auto& user = *session.user;
+  auto session = cloud::check_session();
+  if (!session || !session->user) return kFallbackName;
+  const auto& user = *session->user;
   if (!user.nick_name.empty()) return user.nick_name;
   const std::size_t start = last_chars_start(user.phone, 4);
   if (start != std::string_view::npos) return std::string(kFallbackName) + " " + user.phone.substr(start);

@@ -63,5 +63,86 @@ TEST_F(FeedbackBindings, SubmitListAndUploadAsTheFeedbackPageDoes) {
   EXPECT_EQ(call("PsiPickAndUploadFeedbackImages", Json::array())["message"], "未选择文件");
 }
 
+// Each answer as the transport writes it, key by key in order, for the
+// service's replies: what the program refuses, what the service says, and
+// a reply that cannot be read.
+TEST_F(FeedbackBindings, EachAnswerIsWrittenKeyByKey) {
+  using testing::FakeReply;
+  const auto shot = root() / "screen.png";
+  testing::write_text(shot, "png");
+  const Json form = {{"content", "内容"}};
+  struct Case {
+    const char* name;
+    Json args;
+    std::string path;  // the address whose reply is scripted; empty: none
+    FakeReply reply;
+    std::string text;
+    bool pick = false;  // the file dialog answers the screenshot
+  };
+  const Case cases[] = {
+      {"PsiSubmitFeedback",
+       Json::array({Json{{"content", ""}}}),
+       "",
+       {},
+       R"({"success":false,"message":"请填写反馈内容","id":""})"},
+      {"PsiSubmitFeedback", Json::array({form}), "", {}, R"({"success":true,"message":"感谢您的反馈","id":"FB1"})"},
+      {"PsiSubmitFeedback", Json::array({form}), "/api/feedback", FakeReply::json({{"success", true}}, 500),
+       R"({"success":false,"message":"提交失败","id":""})"},
+      {"PsiSubmitFeedback", Json::array({form}), "/api/feedback", FakeReply::bytes("accepted"),
+       R"({"success":true,"message":"反馈已提交","id":""})"},
+      {"PsiSubmitFeedback", Json::array({form}), "/api/feedback", FakeReply::json({{"success", true}, {"id", 17}}),
+       R"({"success":true,"message":"反馈已提交","id":""})"},
+      {"PsiSubmitFeedback", Json::array({form}), "/api/feedback", FakeReply::bytes("null"),
+       R"({"success":false,"message":"","id":""})"},
+      {"PsiSubmitFeedback", Json::array({form}), "/api/feedback",
+       FakeReply::json({{"success", false}, {"message", "重复提交"}, {"id", "FB9"}}),
+       R"({"success":false,"message":"重复提交","id":"FB9"})"},
+      {"PsiGetMyFeedback", {""}, "", {}, R"({"success":true,"message":"","items":[]})"},
+      {"PsiGetMyFeedback",
+       {"a"},
+       "/api/feedback/mine",
+       FakeReply::refuse("联系方式无效"),
+       R"({"success":false,"message":"联系方式无效","items":[]})"},
+      {"PsiGetMyFeedback",
+       {"a"},
+       "/api/feedback/mine",
+       FakeReply::html(),
+       R"({"success":false,"message":"数据解析失败","items":[]})"},
+      {"PsiGetMyFeedback",
+       {"a"},
+       "/api/feedback/mine",
+       FakeReply::bytes("null"),
+       R"({"success":false,"message":"","items":[]})"},
+      {"PsiGetMyFeedback",
+       {"a"},
+       "/api/feedback/mine",
+       FakeReply::json({{"success", true}, {"message", "共 1 条"}, {"data", {{{"id", 1}, {"content", "c"}}}}}),
+       R"({"success":true,"message":"","items":[{"id":1,"category":"","content":"c","contact":"","status":0,"reply":"","replyAt":"","createdAt":""}]})"},
+      {"PsiPickAndUploadFeedbackImages",
+       Json::array(),
+       "",
+       {},
+       R"({"success":false,"message":"未选择文件","urls":[]})"},
+      {"PsiPickAndUploadFeedbackImages", Json::array(), "/api/feedback/upload",
+       FakeReply::json({{"success", true}, {"message", "已上传"}, {"urls", {"u1"}}}),
+       R"({"success":true,"message":"已上传","urls":["u1"]})", true},
+      {"PsiPickAndUploadFeedbackImages", Json::array(), "/api/feedback/upload",
+       FakeReply::json({{"success", false}, {"message", "图片过大"}, {"urls", {"u1"}}}, 413),
+       R"({"success":false,"message":"图片过大","urls":["u1"]})", true},
+      {"PsiPickAndUploadFeedbackImages", Json::array(), "/api/feedback/upload", FakeReply::html(),
+       R"({"success":false,"message":"解析响应失败","urls":[]})", true},
+  };
+  for (const auto& c : cases) {
+    cloud_.clear_scripts();
+    if (!c.path.empty()) cloud_.script(c.path, c.reply);
+    if (c.name == std::string("PsiPickAndUploadFeedbackImages")) {
+      dialogs_.push_answer(c.pick ? std::vector<std::string>{shot.string()} : std::vector<std::string>{});
+    }
+    CallOutcome out = table_.call_text(c.name, c.args);
+    ASSERT_TRUE(out.ok) << c.name << ": " << out.error;
+    EXPECT_EQ(out.text, c.text) << c.name << " " << c.args.dump();
+  }
+}
+
 }  // namespace
 }  // namespace orlu

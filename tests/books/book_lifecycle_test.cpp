@@ -195,7 +195,7 @@ TEST_F(BookRegistryTest, ClaimedBooksOpenOnlyForTheirOwner) {
     cloud::clearSessionLocal();
     if (c.login != Login::kNone) {
       const char* phone = c.login == Login::kOwner ? "13900000002" : "13900000001";
-      ASSERT_TRUE(cloud::AuthLogin(phone, "secret1").success);
+      ASSERT_TRUE(cloud::owner_login(phone, "secret1").has_value());
     }
     std::optional<orlu::testing::ScopedCloudAddress> unreachable;
     if (c.offline) unreachable.emplace("http://127.0.0.1:9");

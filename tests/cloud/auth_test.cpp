@@ -25,18 +25,20 @@ TEST_F(AuthTest, RegistrationChecksItsInputsBeforeAnyRequest) {
       {"138", "a@b.c", "", "密码长度不能少于6位"},
   };
   for (const auto& c : refused) {
-    AuthResult r = AuthRegister(c.phone, c.email, c.password);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, c.message);
+    auto r = register_account(c.phone, c.email, c.password);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(r.error().kind, ErrorKind::invalid_input);
   }
   EXPECT_TRUE(cloud_.received().empty());
 
-  AuthResult ok = AuthRegister(" 138 ", "a@b.c", "123456");  // exactly 6 bytes; sent untrimmed
-  ASSERT_TRUE(ok.success) << ok.message;
-  EXPECT_EQ(ok.message, "注册成功");
-  EXPECT_FALSE(ok.token.empty());
-  ASSERT_TRUE(ok.user);
-  EXPECT_EQ(ok.user->phone, " 138 ");
+  auto ok = register_account(" 138 ", "a@b.c", "123456");  // exactly 6 bytes; sent untrimmed
+  ASSERT_TRUE(ok.has_value()) << ok.error().message;
+  EXPECT_EQ(ok->message, "注册成功");
+  EXPECT_FALSE(ok->token.empty());
+  EXPECT_EQ(loadSessionLocal(), ok->token);
+  ASSERT_TRUE(ok->user);
+  EXPECT_EQ(ok->user->phone, " 138 ");
   Json sent = cloud_.last("/api/auth/register")->json();
   EXPECT_EQ(sent, (Json{{"phone", " 138 "}, {"email", "a@b.c"}, {"password", "123456"}}));
   EXPECT_FALSE(sent.contains("referral_code"));
@@ -47,52 +49,54 @@ TEST_F(AuthTest, RegistrationChecksItsInputsBeforeAnyRequest) {
   EXPECT_TRUE(me.is_owner);
   EXPECT_EQ(me.perms, std::vector<std::string>{"*"});
   EXPECT_EQ(me.data_scope, "all");
-  EXPECT_EQ(me.account_id, ok.user->id);
+  EXPECT_EQ(me.account_id, ok->user->id);
   EXPECT_EQ(me.name, " 138 ");  // no nick name: the phone
 }
 
 TEST_F(AuthTest, ARegistrationWithAReferralCodeSendsIt) {
-  ASSERT_TRUE(AuthRegisterWithReferral("138", "a@b.c", "123456", "INV-9").success);
+  ASSERT_TRUE(register_account("138", "a@b.c", "123456", "INV-9").has_value());
   EXPECT_EQ(cloud_.last("/api/auth/register")->json()["referral_code"], "INV-9");
-  AuthResult again = AuthRegisterWithReferral("138", "x@y.z", "123456", "");
-  EXPECT_FALSE(again.success);
-  EXPECT_EQ(again.message, "该手机号或邮箱已注册");
+  auto again = register_account("138", "x@y.z", "123456", "");
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().message, "该手机号或邮箱已注册");
+  EXPECT_EQ(again.error().kind, ErrorKind::remote);
 }
 
 TEST_F(AuthTest, OwnerLogin) {
   cloud_.add_account("13800000000", "shop@example.com", "secret1", "小店");
-  EXPECT_EQ(AuthLogin("", "x").message, "账号和密码不能为空");
-  EXPECT_EQ(AuthLogin("x", "").message, "账号和密码不能为空");
-  AuthResult wrong = AuthLogin("13800000000", "nope");
-  EXPECT_FALSE(wrong.success);
-  EXPECT_EQ(wrong.message, "账号或密码错误");
+  EXPECT_EQ(owner_login("", "x").error().message, "账号和密码不能为空");
+  EXPECT_EQ(owner_login("x", "").error().message, "账号和密码不能为空");
+  auto wrong = owner_login("13800000000", "nope");
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().message, "账号或密码错误");
   EXPECT_EQ(loadSessionLocal(), "");
 
-  AuthResult r = AuthLogin("shop@example.com", "secret1");
-  ASSERT_TRUE(r.success);
-  EXPECT_EQ(r.message, "登录成功");
-  Json j = r;
-  EXPECT_EQ(j["user"]["nick_name"], "小店");
-  EXPECT_EQ(j["token"], r.token);
-  EXPECT_EQ(loadSessionLocal(), r.token);
-  EXPECT_TRUE(cloud_.token_valid(r.token));
+  auto r = owner_login("shop@example.com", "secret1");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->message, "登录成功");
+  ASSERT_TRUE(r->user);
+  EXPECT_EQ(r->user->nick_name, "小店");
+  EXPECT_FALSE(r->token.empty());
+  EXPECT_EQ(loadSessionLocal(), r->token);
+  EXPECT_TRUE(cloud_.token_valid(r->token));
   EXPECT_EQ(AuthCurrentMember().name, "小店");
 }
 
 TEST_F(AuthTest, MemberLoginStoresTheMemberAndAnOwnerLoginResetsIt) {
-  EXPECT_EQ(AuthMemberLogin("", "u", "p").message, "企业账号、用户名和密码不能为空");
-  EXPECT_EQ(AuthMemberLogin("a", "", "p").message, "企业账号、用户名和密码不能为空");
-  EXPECT_EQ(AuthMemberLogin("a", "u", "").message, "企业账号、用户名和密码不能为空");
+  EXPECT_EQ(member_login("", "u", "p").error().message, "企业账号、用户名和密码不能为空");
+  EXPECT_EQ(member_login("a", "", "p").error().message, "企业账号、用户名和密码不能为空");
+  EXPECT_EQ(member_login("a", "u", "").error().message, "企业账号、用户名和密码不能为空");
 
   auto account = cloud_.add_account("13900000000", "boss@example.com", "secret1", "老板");
   auto role = cloud_.add_role(account, "收银", {"pos.use", "sales.create"}, "self");
   auto member = cloud_.add_member(account, "cashier01", "pw1234", "", role);  // no nick name
-  AuthResult r = AuthMemberLogin("13900000000", "cashier01", "pw1234");
-  ASSERT_TRUE(r.success) << r.message;
-  ASSERT_TRUE(r.user);
-  EXPECT_EQ(r.user->id, account);
-  EXPECT_EQ(r.user->nick_name, "老板");
-  EXPECT_EQ(r.user->email, "");
+  auto r = member_login("13900000000", "cashier01", "pw1234");
+  ASSERT_TRUE(r.has_value()) << r.error().message;
+  ASSERT_TRUE(r->user);
+  EXPECT_EQ(r->user->id, account);
+  EXPECT_EQ(r->user->nick_name, "老板");
+  EXPECT_EQ(r->user->email, "");
+  EXPECT_EQ(r->token, loadSessionLocal());
 
   savedSession s = loadSessionMeta();
   EXPECT_EQ(s.last_user_id, account);
@@ -106,7 +110,7 @@ TEST_F(AuthTest, MemberLoginStoresTheMemberAndAnOwnerLoginResetsIt) {
   EXPECT_EQ(me.perms, (std::vector<std::string>{"pos.use", "sales.create"}));
   EXPECT_EQ(me.data_scope, "self");
 
-  ASSERT_TRUE(AuthLogin("13900000000", "secret1").success);
+  ASSERT_TRUE(owner_login("13900000000", "secret1").has_value());
   s = loadSessionMeta();
   EXPECT_EQ(s.member_id, 0);
   EXPECT_EQ(s.member_name, "");
@@ -122,7 +126,7 @@ TEST_F(AuthTest, AMemberLoginWithoutScopeStoresAll) {
                                {"data_scope", ""},
                                {"account", {{"id", 8}, {"phone", "137"}, {"nick_name", ""}}}},
                               "ok", "tok-m"));
-  ASSERT_TRUE(AuthMemberLogin("137", "u1", "p").success);
+  ASSERT_TRUE(member_login("137", "u1", "p").has_value());
   savedSession s = loadSessionMeta();
   EXPECT_EQ(s.data_scope, "all");
   EXPECT_EQ(s.member_name, "小王");
@@ -134,59 +138,64 @@ TEST_F(AuthTest, ALoginThatCannotBeStoredFails) {
   cloud_.add_account("13800000000", "", "secret1", "小店");
   // The login record's place is taken by a folder: the file cannot be written.
   fs::create_directories(sessionFilePath());
-  AuthResult r = AuthLogin("13800000000", "secret1");
-  EXPECT_FALSE(r.success);
-  EXPECT_TRUE(r.message.starts_with("登录状态保存失败: ")) << r.message;
-  EXPECT_TRUE(r.token.empty());
+  auto r = owner_login("13800000000", "secret1");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().message.starts_with("登录状态保存失败: ")) << r.error().message;
+  EXPECT_EQ(r.error().kind, ErrorKind::storage);
   fs::remove(sessionFilePath());
 
   // No per-user key can be made: the token is not written in clear either.
   testing::write_text(root() / "blocked");
   ::setenv("XDG_DATA_HOME", (root() / "blocked").c_str(), 1);
-  EXPECT_FALSE(AuthLogin("13800000000", "secret1").success);
-  EXPECT_FALSE(AuthRegister("137", "n@e.w", "123456").success);
+  EXPECT_FALSE(owner_login("13800000000", "secret1").has_value());
+  EXPECT_FALSE(register_account("137", "n@e.w", "123456").has_value());
   EXPECT_FALSE(fs::exists(sessionFilePath()));
   EXPECT_FALSE(AuthCurrentMember().logged_in);
 }
 
 TEST_F(AuthTest, TheServicesRefusalsAndTransportFailures) {
   cloud_.script("/api/auth/login", FakeReply::refuse("账号已冻结", 500));
-  EXPECT_EQ(AuthLogin("a", "b").message, "账号已冻结");
+  EXPECT_EQ(owner_login("a", "b").error().message, "账号已冻结");
   cloud_.script("/api/auth/login", FakeReply::html());
-  AuthResult html = AuthLogin("a", "b");
-  EXPECT_FALSE(html.success);
-  EXPECT_EQ(html.message, "");
+  auto html = owner_login("a", "b");
+  ASSERT_FALSE(html.has_value());
+  EXPECT_EQ(html.error().message, "");
+  EXPECT_EQ(html.error().kind, ErrorKind::remote);
 
   testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-  EXPECT_EQ(AuthLogin("a", "b").message, "网络连接失败，请检查网络");
-  EXPECT_EQ(AuthRegister("a", "b", "123456").message, "网络连接失败，请检查网络");
-  EXPECT_EQ(AuthMemberLogin("a", "b", "c").message, "网络连接失败，请检查网络");
+  for (const auto& r : {owner_login("a", "b"), register_account("a", "b", "123456"), member_login("a", "b", "c")}) {
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "网络连接失败，请检查网络");
+    EXPECT_EQ(r.error().kind, ErrorKind::remote);
+  }
 }
 
 TEST_F(AuthTest, SessionCheck) {
-  EXPECT_EQ(AuthCheckSession().message, "未登录");
+  EXPECT_EQ(check_session().error().message, "未登录");
   EXPECT_TRUE(cloud_.received().empty());
 
   auto account = sign_in_owner("13800000000", "");
-  AuthResult ok = AuthCheckSession();
-  ASSERT_TRUE(ok.success);
-  EXPECT_EQ(ok.message, "已登录");
-  EXPECT_EQ(ok.token, loadSessionLocal());
-  EXPECT_EQ(ok.user->id, account);
-  EXPECT_EQ(cloud_.last("/api/auth/me")->bearer(), ok.token);
+  auto ok = check_session();
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->message, "");
+  EXPECT_EQ(ok->token, loadSessionLocal());
+  ASSERT_TRUE(ok->user);
+  EXPECT_EQ(ok->user->id, account);
+  EXPECT_EQ(cloud_.last("/api/auth/me")->bearer(), ok->token);
 
   {
     testing::ScopedCloudAddress offline("http://127.0.0.1:1");
-    AuthResult r = AuthCheckSession();
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message, "网络不可用，无法验证登录状态");
+    auto r = check_session();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "网络不可用，无法验证登录状态");
+    EXPECT_EQ(r.error().kind, ErrorKind::remote);
     EXPECT_TRUE(AuthCurrentMember().logged_in);
   }
 
   cloud_.revoke_tokens();
-  AuthResult refused = AuthCheckSession();
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message, "登录已过期，请重新登录");
+  auto refused = check_session();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, "登录已过期，请重新登录");
   EXPECT_FALSE(fs::exists(sessionFilePath()));
   MemberContext me = AuthCurrentMember();
   EXPECT_FALSE(me.logged_in);
@@ -203,7 +212,7 @@ TEST_F(AuthTest, SessionCheck) {
 TEST_F(AuthTest, ASessionCheckRefreshesTheAccountAndKeepsTheMember) {
   sign_in_member({"sales.create"}, "self");
   cloud_.script("/api/auth/me", FakeReply::ok({{"id", 77}, {"phone", "139"}, {"nick_name", "新名字"}}));
-  ASSERT_TRUE(AuthCheckSession().success);
+  ASSERT_TRUE(check_session().has_value());
   savedSession s = loadSessionMeta();
   EXPECT_EQ(s.last_user_id, 77);
   EXPECT_EQ(s.last_nick, "新名字");
@@ -223,14 +232,17 @@ TEST_F(AuthTest, ARecordWithoutMemberDataIsTheOwners) {
 }
 
 TEST_F(AuthTest, Logout) {
-  AuthResult none = AuthLogout();
-  EXPECT_TRUE(none.success);
-  EXPECT_EQ(none.message, "已退出登录");
+  logout();
+  EXPECT_TRUE(cloud_.received().empty());
+  // A record without a token (here a broken one) goes all the same.
+  testing::write_text(sessionFilePath(), "not json");
+  logout();
+  EXPECT_FALSE(fs::exists(sessionFilePath()));
   EXPECT_TRUE(cloud_.received().empty());
 
   sign_in_owner();
   std::string token = loadSessionLocal();
-  EXPECT_TRUE(AuthLogout().success);
+  logout();
   auto sent = cloud_.last("/api/auth/logout");
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->bearer(), token);
@@ -240,28 +252,31 @@ TEST_F(AuthTest, Logout) {
 
   sign_in_owner("13700000000");
   testing::ScopedCloudAddress offline("http://127.0.0.1:1");
-  EXPECT_TRUE(AuthLogout().success);  // the outcome of the request does not matter
+  logout();  // the outcome of the request does not matter
   EXPECT_FALSE(fs::exists(sessionFilePath()));
 }
 
 TEST_F(AuthTest, MembersOfTheAccount) {
-  ListMembersResult none = AuthListMembers();
-  EXPECT_FALSE(none.success);
-  EXPECT_EQ(none.message, "未登录");
-  EXPECT_EQ(Json(none)["members"], nullptr);
+  auto none = list_account_members();
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().message, "未登录");
 
   auto account = sign_in_owner();
   cloud_.add_member(account, "a1", "p", "甲", 0);
   cloud_.add_member(account + 100, "other", "p", "乙", 0);
-  ListMembersResult r = AuthListMembers();
-  ASSERT_TRUE(r.success);
-  EXPECT_EQ(r.message, "");
-  ASSERT_TRUE(r.members);
-  ASSERT_EQ(r.members->size(), 1u);
-  EXPECT_EQ((*r.members)[0].username, "a1");
+  auto r = list_account_members();
+  ASSERT_TRUE(r.has_value());
+  ASSERT_TRUE(*r);
+  ASSERT_EQ((*r)->size(), 1u);
+  EXPECT_EQ((**r)[0].username, "a1");
+
+  cloud_.script("/api/auth/members", FakeReply::ok());
+  auto without = list_account_members();
+  ASSERT_TRUE(without.has_value());
+  EXPECT_FALSE(without->has_value());  // no data: no list
 
   cloud_.script("/api/auth/members", FakeReply::refuse("无权查看"));
-  EXPECT_EQ(AuthListMembers().message, "无权查看");
+  EXPECT_EQ(list_account_members().error().message, "无权查看");
 }
 
 TEST_F(AuthTest, TheCurrentUserLookup) {

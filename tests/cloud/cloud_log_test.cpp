@@ -45,7 +45,7 @@ TEST_F(CloudLogTest, EachRequestSentWritesOneLine) {
 }
 
 TEST_F(CloudLogTest, TheUpdateCheckIsNotLogged) {
-  ASSERT_TRUE(PsiCheckUpdate().success);
+  ASSERT_TRUE(check_update().has_value());
   EXPECT_TRUE(http_lines().empty());
 }
 

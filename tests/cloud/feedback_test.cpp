@@ -32,9 +32,9 @@ class Feedback : public testing::FakeCloudTest {
     testing::write_text(path, bytes);
     return path.string();
   }
-  PsiImageUploadResult pick(std::vector<std::string> answer) {
+  Result<ImageUploadReply> pick(std::vector<std::string> answer) {
     dialogs_.push_answer(std::move(answer));
-    return PsiPickAndUploadFeedbackImages(&window_, &dialogs_);
+    return pick_and_upload_feedback_images(&window_, &dialogs_);
   }
 
   platform::RecordingWindow window_;
@@ -45,14 +45,23 @@ PsiFeedbackRequest request(std::string content, std::string contact = "a@example
   return {"bug", "闪退", std::move(content), std::move(contact), "", std::nullopt};
 }
 
+// The failure's text, empty when `r` holds a value.
+template <class T>
+std::string failure_text(const Result<T>& r) {
+  return r ? std::string() : r.error().message;
+}
+
 TEST_F(Feedback, ASubmissionIsPostedAsItIsWithoutALogin) {
-  EXPECT_EQ(Json(PsiSubmitFeedback(request(""))),
-            (Json{{"success", false}, {"message", "请填写反馈内容"}, {"id", ""}}));
+  auto empty = submit_feedback(request(""));
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_EQ(empty.error().message, "请填写反馈内容");
+  EXPECT_EQ(empty.error().kind, ErrorKind::invalid_input);
   EXPECT_TRUE(cloud_.received().empty());
 
   sign_in_owner();  // a login is there, and still no token goes out
-  auto sent = PsiSubmitFeedback(request("保存订单时闪退"));
-  EXPECT_EQ(Json(sent), (Json{{"success", true}, {"message", "感谢您的反馈"}, {"id", "FB1"}}));
+  auto sent = submit_feedback(request("保存订单时闪退"));
+  ASSERT_TRUE(sent.has_value() && sent->has_value());
+  EXPECT_EQ(Json(**sent), (Json{{"success", true}, {"message", "感谢您的反馈"}, {"id", "FB1"}}));
   auto posted = cloud_.last("/api/feedback");
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->method, "POST");
@@ -67,7 +76,7 @@ TEST_F(Feedback, ASubmissionIsPostedAsItIsWithoutALogin) {
   PsiFeedbackRequest with_shots = request("见截图");
   with_shots.type = "feature";
   with_shots.attachments = std::vector<std::string>{"http://x/1.png", "http://x/2.png"};
-  ASSERT_TRUE(PsiSubmitFeedback(with_shots).success);
+  ASSERT_TRUE(submit_feedback(with_shots).has_value());
   EXPECT_EQ(cloud_.last("/api/feedback")->json()["attachments"], (Json{"http://x/1.png", "http://x/2.png"}));
   for (const auto& r : feedback_requests()) EXPECT_FALSE(r.has_header("Authorization")) << r.target;
 }
@@ -75,80 +84,87 @@ TEST_F(Feedback, ASubmissionIsPostedAsItIsWithoutALogin) {
 TEST_F(Feedback, TheReplyOfASubmission) {
   struct Case {
     testing::FakeReply reply;
-    Json answer;
+    std::string failure;  // empty: the exchange succeeded
+    Json reply_read;      // the service's reply as read; null: none could be read
   };
   const std::vector<Case> cases = {
-      {testing::FakeReply::json({{"success", true}, {"message", "ok"}}, 500),
-       {{"success", false}, {"message", "提交失败"}, {"id", ""}}},
-      {testing::FakeReply::html(502), {{"success", false}, {"message", "提交失败"}, {"id", ""}}},
+      {testing::FakeReply::json({{"success", true}, {"message", "ok"}}, 500), "提交失败", nullptr},
+      {testing::FakeReply::html(502), "提交失败", nullptr},
       // Taken when the service answers 200 with a body the program cannot read.
-      {testing::FakeReply::bytes("accepted"), {{"success", true}, {"message", "反馈已提交"}, {"id", ""}}},
-      {testing::FakeReply::json({{"success", true}, {"id", 17}}),
-       {{"success", true}, {"message", "反馈已提交"}, {"id", ""}}},
+      {testing::FakeReply::bytes("accepted"), "", nullptr},
+      {testing::FakeReply::json({{"success", true}, {"id", 17}}), "", nullptr},
       // The service's own answer stands as it is.
       {testing::FakeReply::json({{"success", false}, {"message", "提交过于频繁"}}),
+       "",
        {{"success", false}, {"message", "提交过于频繁"}, {"id", ""}}},
   };
   for (const auto& c : cases) {
     cloud_.script("/api/feedback", c.reply);
-    EXPECT_EQ(Json(PsiSubmitFeedback(request("内容"))), c.answer) << c.reply.body;
+    auto r = submit_feedback(request("内容"));
+    EXPECT_EQ(failure_text(r), c.failure) << c.reply.body;
+    if (r) {
+      EXPECT_EQ(*r ? Json(**r) : Json(), c.reply_read) << c.reply.body;
+    }
   }
   cloud_.clear_scripts();
 
   testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-  auto offline = PsiSubmitFeedback(request("内容"));
-  EXPECT_FALSE(offline.success);
-  EXPECT_TRUE(offline.message.starts_with("服务器暂不可用：")) << offline.message;
-  EXPECT_GT(offline.message.size(), std::string("服务器暂不可用：").size());
+  auto offline = submit_feedback(request("内容"));
+  ASSERT_FALSE(offline.has_value());
+  EXPECT_TRUE(offline.error().message.starts_with("服务器暂不可用：")) << offline.error().message;
+  EXPECT_GT(offline.error().message.size(), std::string("服务器暂不可用：").size());
+  EXPECT_EQ(offline.error().kind, ErrorKind::remote);
 }
 
 TEST_F(Feedback, OnesOwnFeedbackIsFoundByTheContact) {
-  EXPECT_EQ(Json(PsiGetMyFeedback("")), (Json{{"success", true}, {"message", ""}, {"items", Json::array()}}));
+  auto none = my_feedback("");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
   EXPECT_TRUE(cloud_.received().empty());
 
-  ASSERT_TRUE(PsiSubmitFeedback(request("第一条", "a b")).success);
-  ASSERT_TRUE(PsiSubmitFeedback(request("别人的", "c@example.com")).success);
-  auto mine = PsiGetMyFeedback("a b");
-  ASSERT_TRUE(mine.success) << mine.message;
+  ASSERT_TRUE(submit_feedback(request("第一条", "a b")).has_value());
+  ASSERT_TRUE(submit_feedback(request("别人的", "c@example.com")).has_value());
+  auto mine = my_feedback("a b");
+  ASSERT_TRUE(mine.has_value()) << mine.error().message;
   EXPECT_EQ(cloud_.last("/api/feedback/mine")->target, "/api/feedback/mine?contact=a+b");
-  ASSERT_EQ(mine.items.size(), 1u);
-  EXPECT_EQ(Json(mine.items[0]), (Json{{"id", 1},
-                                       {"category", "bug"},
-                                       {"content", "第一条"},
-                                       {"contact", "a b"},
-                                       {"status", 0},
-                                       {"reply", ""},
-                                       {"replyAt", ""},
-                                       {"createdAt", "2026-12-14T10:00:00Z"}}));
-  (void)PsiGetMyFeedback("张&三=1");
+  ASSERT_EQ(mine->size(), 1u);
+  EXPECT_EQ(Json(mine->at(0)), (Json{{"id", 1},
+                                     {"category", "bug"},
+                                     {"content", "第一条"},
+                                     {"contact", "a b"},
+                                     {"status", 0},
+                                     {"reply", ""},
+                                     {"replyAt", ""},
+                                     {"createdAt", "2026-12-14T10:00:00Z"}}));
+  (void)my_feedback("张&三=1");
   EXPECT_EQ(cloud_.last("/api/feedback/mine")->target, "/api/feedback/mine?contact=%E5%BC%A0%26%E4%B8%89%3D1");
   for (const auto& r : feedback_requests()) EXPECT_FALSE(r.has_header("Authorization")) << r.target;
 
   struct Case {
     testing::FakeReply reply;
-    Json answer;
+    std::string failure;  // empty: an empty list
   };
   const std::vector<Case> cases = {
       // The status is not looked at; the body is.
-      {testing::FakeReply::json({{"success", true}, {"data", nullptr}}, 500),
-       {{"success", true}, {"message", ""}, {"items", Json::array()}}},
-      {testing::FakeReply::json({{"success", true}}), {{"success", true}, {"message", ""}, {"items", Json::array()}}},
-      {testing::FakeReply::refuse("联系方式无效"),
-       {{"success", false}, {"message", "联系方式无效"}, {"items", Json::array()}}},
-      {testing::FakeReply::html(502), {{"success", false}, {"message", "数据解析失败"}, {"items", Json::array()}}},
-      {testing::FakeReply::json({{"success", true}, {"data", "none"}}),
-       {{"success", false}, {"message", "数据解析失败"}, {"items", Json::array()}}},
-      {testing::FakeReply::json({{"success", true}, {"data", Json::array({Json{{"id", -1}}})}}),
-       {{"success", false}, {"message", "数据解析失败"}, {"items", Json::array()}}},
+      {testing::FakeReply::json({{"success", true}, {"data", nullptr}}, 500), ""},
+      {testing::FakeReply::json({{"success", true}}), ""},
+      {testing::FakeReply::refuse("联系方式无效"), "联系方式无效"},
+      {testing::FakeReply::html(502), "数据解析失败"},
+      {testing::FakeReply::json({{"success", true}, {"data", "none"}}), "数据解析失败"},
+      {testing::FakeReply::json({{"success", true}, {"data", Json::array({Json{{"id", -1}}})}}), "数据解析失败"},
   };
   for (const auto& c : cases) {
     cloud_.script("/api/feedback/mine", c.reply);
-    EXPECT_EQ(Json(PsiGetMyFeedback("a b")), c.answer) << c.reply.body;
+    auto r = my_feedback("a b");
+    EXPECT_EQ(failure_text(r), c.failure) << c.reply.body;
+    if (r) {
+      EXPECT_TRUE(r->empty()) << c.reply.body;
+    }
   }
   cloud_.clear_scripts();
 
   testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-  EXPECT_TRUE(PsiGetMyFeedback("a b").message.starts_with("服务器暂不可用："));
+  EXPECT_TRUE(failure_text(my_feedback("a b")).starts_with("服务器暂不可用："));
 }
 
 TEST_F(Feedback, ScreenshotsAreChosenInTheWindowAndUploadedAsOneForm) {
@@ -156,9 +172,10 @@ TEST_F(Feedback, ScreenshotsAreChosenInTheWindowAndUploadedAsOneForm) {
   for (int i = 1; i <= 9; ++i)
     nine.push_back(screenshot("shot" + std::to_string(i) + ".png", "png-" + std::to_string(i)));
   auto up = pick(nine);
-  ASSERT_TRUE(up.success) << up.message;
-  ASSERT_EQ(up.urls.size(), 9u);
-  EXPECT_EQ(up.urls[0], cloud_.base_url() + "/uploads/feedback/1-shot1.png");
+  ASSERT_TRUE(up.has_value()) << up.error().message;
+  EXPECT_TRUE(up->success);
+  ASSERT_EQ(up->urls.size(), 9u);
+  EXPECT_EQ(up->urls[0], cloud_.base_url() + "/uploads/feedback/1-shot1.png");
 
   auto sent = cloud_.last("/api/feedback/upload");
   ASSERT_TRUE(sent);
@@ -199,42 +216,44 @@ TEST_F(Feedback, AnUploadIsRefusedBeforeAnythingIsSent) {
       {{good, (root() / "shots" / "missing.png").string()}, "无法打开文件: missing.png"},
       {{good, (root() / "shots" / "folder.png").string()}, "读取文件失败: folder.png"},
   };
-  for (const auto& c : cases) {
-    auto out = pick(c.chosen);
-    EXPECT_EQ(Json(out), (Json{{"success", false}, {"message", c.message}, {"urls", Json::array()}}));
-  }
+  for (const auto& c : cases) EXPECT_EQ(failure_text(pick(c.chosen)), c.message);
   EXPECT_TRUE(cloud_.received().empty());
   // Without the window's dialogs nothing can be chosen.
-  EXPECT_EQ(PsiPickAndUploadFeedbackImages(nullptr, nullptr).message, "未选择文件");
+  EXPECT_EQ(failure_text(pick_and_upload_feedback_images(nullptr, nullptr)), "未选择文件");
 }
 
 TEST_F(Feedback, TheReplyOfAnUpload) {
   const std::string shot = screenshot("a.gif", "gif");
   struct Case {
     testing::FakeReply reply;
-    Json answer;
+    std::string failure;  // empty: the exchange succeeded
+    Json reply_read;      // the service's reply as read
   };
   const std::vector<Case> cases = {
       // The status is not looked at; the service's values stand as they are.
       {testing::FakeReply::json({{"success", false}, {"message", "图片过大"}}, 413),
+       "",
        {{"success", false}, {"message", "图片过大"}, {"urls", Json::array()}}},
-      {testing::FakeReply::html(502), {{"success", false}, {"message", "解析响应失败"}, {"urls", Json::array()}}},
-      {testing::FakeReply::json({{"success", true}, {"urls", "x"}}),
-       {{"success", false}, {"message", "解析响应失败"}, {"urls", Json::array()}}},
+      {testing::FakeReply::html(502), "解析响应失败", nullptr},
+      {testing::FakeReply::json({{"success", true}, {"urls", "x"}}), "解析响应失败", nullptr},
   };
   for (const auto& c : cases) {
     cloud_.script("/api/feedback/upload", c.reply);
-    EXPECT_EQ(Json(pick({shot})), c.answer) << c.reply.body;
+    auto r = pick({shot});
+    EXPECT_EQ(failure_text(r), c.failure) << c.reply.body;
+    if (r) {
+      EXPECT_EQ(Json(*r), c.reply_read) << c.reply.body;
+    }
   }
   cloud_.clear_scripts();
 
   {
     // An address the client refuses: the request is never made.
     testing::ScopedCloudAddress plain("http://cloud.example.com");
-    EXPECT_EQ(pick({shot}).message, "构建请求失败");
+    EXPECT_EQ(failure_text(pick({shot})), "构建请求失败");
   }
   testing::ScopedCloudAddress nowhere("http://127.0.0.1:1");
-  EXPECT_EQ(pick({shot}).message, "上传失败：服务器不可用");
+  EXPECT_EQ(failure_text(pick({shot})), "上传失败：服务器不可用");
 }
 
 }  // namespace

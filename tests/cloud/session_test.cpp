@@ -1,14 +1,20 @@
 #include "cloud/session.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "base/files.h"
+#include "cloud/auth.h"
 #include "platform/user_secret.h"
+#include "support/child_process.h"
 #include "test_support.h"
 
 namespace orlu::cloud {
@@ -158,6 +164,78 @@ TEST_F(SessionTest, ConcurrentWritersAndReadersSeeWholeRecords) {
   savedSession s = loadSessionMeta();
   EXPECT_TRUE(s.token.ends_with("-9"));
   EXPECT_EQ(s.member_name, "m");
+}
+
+// Whether another open of the record's lock file holds it now.
+bool session_lock_held_elsewhere() {
+  fs::path lock_path = sessionFilePath();
+  lock_path += ".lock";
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// The child side of the test below, as a till window: on the parent's word
+// it writes a login of its own, noting first whether the record's lock was
+// held (the write then waits for it).
+TEST(SessionChild, Login) {
+  const std::string go = orlu::testing::env_text("ORLU_SESSION_GO");
+  if (go.empty()) GTEST_SKIP() << "runs only as a child process of the session tests";
+  ASSERT_TRUE(orlu::testing::wait_until([&] { return fs::exists(go); }));
+  if (session_lock_held_elsewhere()) orlu::testing::write_text(orlu::testing::env_text("ORLU_SESSION_BLOCKED"));
+  ASSERT_TRUE(saveSessionFull("till-login", nullptr).has_value());
+  orlu::testing::write_text(orlu::testing::env_text("ORLU_SESSION_WRITTEN"));
+}
+
+// The marks the parent and the child exchange, for the hook (a plain function).
+fs::path g_go;
+fs::path g_blocked;
+fs::path g_written;
+
+// A login written by another process while this one removes the record is
+// never removed with it: each removal runs under the lock between processes,
+// so that the other process's write comes before it (and a removal for an
+// older token then leaves it) or after it. The hook holds the removal open
+// until the child has either written or found the lock held.
+TEST_F(SessionTest, ALoginOfAnotherProcessDuringASignOutStays) {
+  struct Case {
+    const char* what;
+    std::function<void()> sign_out;
+  };
+  const Case cases[] = {
+      {"sign-out of the login read", [] { clear_session_if_token("mine"); }},
+      {"sign-out with nobody signed in", [] { logout(); }},
+      {"removal of the record", [] { clearSessionLocal(); }},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++round;
+    clearSessionLocal();
+    if (std::string(c.what) != "sign-out with nobody signed in") {
+      ASSERT_TRUE(saveSessionFull("mine", nullptr).has_value());
+    }
+    g_go = root() / fmt::format("go-{}", round);
+    g_blocked = root() / fmt::format("blocked-{}", round);
+    g_written = root() / fmt::format("written-{}", round);
+    orlu::testing::Child till("SessionChild.Login",
+                              {"ORLU_SESSION_GO=" + g_go.string(), "ORLU_SESSION_BLOCKED=" + g_blocked.string(),
+                               "ORLU_SESSION_WRITTEN=" + g_written.string()});
+    ASSERT_TRUE(till.started());
+    set_session_clear_hook([] {
+      orlu::testing::write_text(g_go);
+      (void)orlu::testing::wait_until([] { return fs::exists(g_blocked) || fs::exists(g_written); });
+    });
+    c.sign_out();
+    set_session_clear_hook(nullptr);
+    const int status = till.wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(fs::exists(g_written));
+    EXPECT_TRUE(fs::exists(g_blocked));  // the removal held the lock
+    EXPECT_EQ(loadSessionLocal(), "till-login");
+  }
 }
 
 }  // namespace

@@ -49,14 +49,14 @@ TEST_F(UpdateCheckTest, TheManifestDecides) {
                          {"platforms",
                           {{"windows-x86_64", {{"url", "https://dl.example/win.exe"}}},
                            {"linux-x86_64", {{"url", "https://dl.example/linux.tar.gz"}}}}}});
-    PsiResult r = PsiCheckUpdate();
-    ASSERT_TRUE(r.success) << r.message;
-    EXPECT_EQ(r.data, (Json{{"current", "1.1.0"},
-                            {"latest", c.latest},
-                            {"notes", "修复若干问题"},
-                            {"pub_date", "2026-12-01"},
-                            {"url", "https://dl.example/linux.tar.gz"},
-                            {"has_update", c.has_update}}));
+    auto r = check_update();
+    ASSERT_TRUE(r.has_value()) << r.error().message;
+    EXPECT_EQ(Json(*r), (Json{{"current", "1.1.0"},
+                              {"latest", c.latest},
+                              {"notes", "修复若干问题"},
+                              {"pub_date", "2026-12-01"},
+                              {"url", "https://dl.example/linux.tar.gz"},
+                              {"has_update", c.has_update}}));
   }
   auto sent = cloud_.last("/api/update/latest.json");
   EXPECT_FALSE(sent->has_header("Authorization"));
@@ -65,10 +65,10 @@ TEST_F(UpdateCheckTest, TheManifestDecides) {
 TEST_F(UpdateCheckTest, AManifestWithoutThisPlatformStillReports) {
   sign_in_owner();  // the check sends no token all the same
   cloud_.set_manifest({{"version", "1.2.0"}, {"platforms", {{"windows-x86_64", {{"url", "w"}}}}}});
-  PsiResult r = PsiCheckUpdate();
-  ASSERT_TRUE(r.success);
-  EXPECT_EQ(r.data["url"], "");
-  EXPECT_EQ(r.data["has_update"], true);
+  auto r = check_update();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->url, "");
+  EXPECT_TRUE(r->has_update);
   EXPECT_FALSE(cloud_.last("/api/update/latest.json")->has_header("Authorization"));
 }
 
@@ -77,30 +77,31 @@ TEST_F(UpdateCheckTest, BadManifestsAndFailures) {
                              FakeReply::json({{"version", "1.2"}, {"platforms", {{"linux-x86_64", "x"}}}})};
   for (const auto& reply : cases) {
     cloud_.script("/api/update/latest.json", reply);
-    PsiResult r = PsiCheckUpdate();
-    EXPECT_FALSE(r.success) << reply.body;
-    EXPECT_THAT(r.message, StartsWith("检查更新失败: ")) << reply.body;
-    EXPECT_GT(r.message.size(), std::string("检查更新失败: ").size());
+    auto r = check_update();
+    ASSERT_FALSE(r.has_value()) << reply.body;
+    EXPECT_THAT(r.error().message, StartsWith("检查更新失败: ")) << reply.body;
+    EXPECT_GT(r.error().message.size(), std::string("检查更新失败: ").size());
+    EXPECT_EQ(r.error().kind, ErrorKind::remote);
   }
   // An error status with a manifest body is read all the same.
   cloud_.script("/api/update/latest.json", FakeReply::json({{"version", "1.1.5"}}, 404));
-  EXPECT_TRUE(PsiCheckUpdate().success);
+  EXPECT_TRUE(check_update().has_value());
   // The update check writes nothing to the application log.
   testing::ScopedCloudAddress offline("http://127.0.0.1:1");
-  PsiResult r = PsiCheckUpdate();
-  EXPECT_FALSE(r.success);
-  EXPECT_THAT(r.message, StartsWith("检查更新失败: "));
-  EXPECT_THAT(r.message, Not(HasSubstr("网络连接失败")));
+  auto r = check_update();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_THAT(r.error().message, StartsWith("检查更新失败: "));
+  EXPECT_THAT(r.error().message, Not(HasSubstr("网络连接失败")));
 }
 
 TEST_F(UpdateCheckTest, ASlowManifestFailsAfterFiveSeconds) {
   cloud_.script("/api/update/latest.json", FakeReply::json({{"version", "9.9.9"}}).after(std::chrono::seconds(8)));
   auto start = std::chrono::steady_clock::now();
-  PsiResult r = PsiCheckUpdate();
+  auto r = check_update();
   auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(r.success);
-  EXPECT_THAT(r.message, StartsWith("检查更新失败: "));
-  EXPECT_THAT(r.message, HasSubstr("timed out"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_THAT(r.error().message, StartsWith("检查更新失败: "));
+  EXPECT_THAT(r.error().message, HasSubstr("timed out"));
   EXPECT_GE(took, std::chrono::milliseconds(4900));
   EXPECT_LT(took, std::chrono::milliseconds(7000));
 }
@@ -112,24 +113,24 @@ TEST_F(UpdateCheckTest, BannersOfAPosition) {
       {{"id", 3}, {"title", "c"}, {"image_url", "https://img/3.png"}},
       {{"id", 4}, {"position", "psi_dashboard"}, {"title", "d"}, {"image_url", ""}},
   }));
-  auto ids = [](const PsiResult& r) {
+  auto ids = [](const Result<std::vector<PsiBanner>>& r) {
     std::vector<int> out;
-    for (const auto& b : r.data) out.push_back(b["id"].get<int>());
+    for (const auto& b : r.value()) out.push_back(static_cast<int>(b.id));
     return out;
   };
-  PsiResult r = PsiListBanners("psi_dashboard");
-  ASSERT_TRUE(r.success);
+  auto r = list_banners("psi_dashboard");
+  ASSERT_TRUE(r.has_value());
   EXPECT_EQ(ids(r), (std::vector<int>{1, 3}));
-  EXPECT_EQ(r.data[0], (Json{{"id", 1},
-                             {"position", "psi_dashboard"},
-                             {"title", "a"},
-                             {"image_url", "https://img/1.png"},
-                             {"link_url", ""},
-                             {"sort", 1}}));
-  EXPECT_EQ(ids(PsiListBanners("")), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Json(r->at(0)), (Json{{"id", 1},
+                                  {"position", "psi_dashboard"},
+                                  {"title", "a"},
+                                  {"image_url", "https://img/1.png"},
+                                  {"link_url", ""},
+                                  {"sort", 1}}));
+  EXPECT_EQ(ids(list_banners("")), (std::vector<int>{1, 2, 3}));
   EXPECT_FALSE(cloud_.last("/api/config/banners")->has_header("Authorization"));
 
-  PsiListBanners("a&b c");
+  (void)list_banners("a&b c");
   auto sent = cloud_.last("/api/config/banners");
   EXPECT_EQ(sent->target, "/api/config/banners?position=a%26b+c");
   EXPECT_EQ(sent->query.find("position")->second, "a&b c");
@@ -137,44 +138,45 @@ TEST_F(UpdateCheckTest, BannersOfAPosition) {
   for (const auto& reply : {FakeReply::refuse("x"), FakeReply::html(), FakeReply::ok({{"id", 1}}),
                             FakeReply::ok(Json::array({{{"id", "bad"}, {"image_url", "i"}}}))}) {
     cloud_.script("/api/config/banners", reply);
-    PsiResult none = PsiListBanners("psi_dashboard");
-    EXPECT_TRUE(none.success);
-    EXPECT_EQ(none.data, Json::array()) << reply.body;
+    auto none = list_banners("psi_dashboard");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty()) << reply.body;
   }
   testing::ScopedCloudAddress offline("http://127.0.0.1:1");
-  EXPECT_EQ(PsiListBanners("psi_dashboard").data, Json::array());
+  EXPECT_TRUE(list_banners("psi_dashboard").value().empty());
 }
 
 TEST_F(UpdateCheckTest, ReferralInformation) {
-  EXPECT_EQ(PsiGetReferralInfo().message, "请先登录");
+  EXPECT_EQ(referral_info().error().message, "请先登录");
   EXPECT_TRUE(cloud_.received().empty());
   sign_in_owner();
   cloud_.set_referral({{"code", "ABC123"}, {"invited", 3}, {"reward", 1.5}});
-  PsiResult r = PsiGetReferralInfo();
-  ASSERT_TRUE(r.success);
-  EXPECT_EQ(r.message, "");
-  EXPECT_EQ(r.data, (Json{{"code", "ABC123"}, {"invited", 3}, {"reward", 1.5}}));
+  auto r = referral_info();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, (Json{{"code", "ABC123"}, {"invited", 3}, {"reward", 1.5}}));
 
   cloud_.script("/api/referral/code", FakeReply::ok());
-  Json without = PsiGetReferralInfo();
-  EXPECT_FALSE(without.contains("data"));
+  auto without = referral_info();
+  ASSERT_TRUE(without.has_value());
+  EXPECT_TRUE(without->is_null());
   cloud_.script("/api/referral/code", FakeReply::refuse("活动已结束"));
-  EXPECT_EQ(PsiGetReferralInfo().message, "活动已结束");
+  EXPECT_EQ(referral_info().error().message, "活动已结束");
+  EXPECT_EQ(referral_info().error().kind, ErrorKind::remote);
   testing::ScopedCloudAddress offline("http://127.0.0.1:1");
-  EXPECT_EQ(PsiGetReferralInfo().message, "网络连接失败: 网络连接失败，请检查网络");
+  EXPECT_EQ(referral_info().error().message, "网络连接失败: 网络连接失败，请检查网络");
 }
 
 TEST_F(UpdateCheckTest, ConsoleLink) {
-  EXPECT_EQ(PsiGetCloudDashboardURL().message, "请先登录账号");
+  EXPECT_EQ(cloud_dashboard_url().error().message, "请先登录账号");
   sign_in_owner();
-  PsiResult r = PsiGetCloudDashboardURL();
-  ASSERT_TRUE(r.success);
-  EXPECT_EQ(r.data, authBaseURL() + "/ping?mode=master&token=" + loadSessionLocal());
+  auto r = cloud_dashboard_url();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, authBaseURL() + "/ping?mode=master&token=" + loadSessionLocal());
   EXPECT_TRUE(cloud_.received("/ping").empty());  // no request is made
 
   // A token is a query value: characters that would end it are escaped.
   ASSERT_TRUE(saveSessionFull("a&mode=x +/=", nullptr).has_value());
-  EXPECT_EQ(PsiGetCloudDashboardURL().data, authBaseURL() + "/ping?mode=master&token=a%26mode%3Dx+%2B%2F%3D");
+  EXPECT_EQ(cloud_dashboard_url().value(), authBaseURL() + "/ping?mode=master&token=a%26mode%3Dx+%2B%2F%3D");
 }
 
 }  // namespace
