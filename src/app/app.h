@@ -11,7 +11,7 @@
 
 #include "app/binding.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 #include "network/psi_sdk_server.h"
 #include "platform/shell.h"
 

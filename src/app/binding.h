@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 
 namespace orlu {
 

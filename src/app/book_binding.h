@@ -14,7 +14,7 @@
 #include "app/binding.h"
 #include "app/change_answers.h"
 #include "base/json_writer.h"
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 #include "books/current_book.h"
 #include "core/documents/change_outcome.h"
 #include "db/database.h"

@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 #include "core/documents/change_outcome.h"
 
 namespace orlu {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/binding.h"
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 
 namespace orlu {
 

@@ -2,7 +2,7 @@
 // The interface's answer of a module action.
 #include <utility>
 
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 #include "industry/plugin.h"
 
 namespace orlu {

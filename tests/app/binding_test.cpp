@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 
 namespace orlu {
 namespace {

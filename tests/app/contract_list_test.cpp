@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 
 namespace orlu {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "app/bindings.h"
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 #include "support/book_cloud_fixture.h"
 
 namespace orlu::testing {

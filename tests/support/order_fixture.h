@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 #include "core/documents/change_outcome.h"
 #include "core/orders/order_records.h"
 #include "support/book_cloud_fixture.h"

@@ -1,4 +1,4 @@
-#include "base/psi_result.h"
+#include "app/psi_result.h"
 
 #include <gtest/gtest.h>
 
