@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/binding.h"
-#include "base/json.h"
 #include "app/psi_result.h"
+#include "base/json.h"
 #include "network/psi_sdk_server.h"
 #include "platform/shell.h"
 

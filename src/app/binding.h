@@ -29,8 +29,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/json.h"
 #include "app/psi_result.h"
+#include "base/json.h"
 
 namespace orlu {
 

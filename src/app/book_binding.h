@@ -13,8 +13,8 @@
 
 #include "app/binding.h"
 #include "app/change_answers.h"
-#include "base/json_writer.h"
 #include "app/psi_result.h"
+#include "base/json_writer.h"
 #include "books/current_book.h"
 #include "core/documents/change_outcome.h"
 #include "db/database.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "app/psi_result.h"
 #include "base/error.h"
 #include "base/json.h"
-#include "app/psi_result.h"
 #include "core/documents/change_outcome.h"
 
 namespace orlu {

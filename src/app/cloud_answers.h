@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/psi_result.h"
 #include "base/error.h"
 #include "base/json.h"
-#include "app/psi_result.h"
 #include "cloud/auth_records.h"
 #include "cloud/cloud_client.h"
 #include "cloud/feedback.h"
