@@ -40,8 +40,8 @@ fs::path open_fuzz_book(const std::string& name, bool sample_data) {
   PsiResult opened = books::PsiOpenTenant(data, made.data.value("id", std::int64_t{0}), "");
   need(opened.success, "open: " + opened.message);
   if (sample_data) {
-    PsiResult sample = core::PsiGenerateTestData(true);
-    need(sample.success, "sample data: " + sample.message);
+    auto sample = core::generate_test_data(true);
+    need(sample.has_value(), "sample data: " + (sample ? std::string() : user_text(sample.error())));
   }
   std::fprintf(stderr, "fuzz book in %s\n", root.c_str());
   return data;
