@@ -7,8 +7,11 @@
 //
 //   orlu-fuzz-<target> [--seconds=60] [--runs=N] [--seed=1] [--max-len=4096] CORPUS_DIR...
 //   orlu-fuzz-<target> FILE         runs one input (to repeat a crash)
-#include <sanitizer/common_interface_defs.h>
-
+//   orlu-fuzz-<target> --seconds=0 CORPUS_DIR   runs the seeds only (the test command's form)
+//
+// Built with or without a sanitizer: the sanitizer's death callback is
+// declared weak, so a build without one links and keeps the input on an
+// abort alone.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -171,6 +174,8 @@ bool flag(std::string_view arg, std::string_view name, std::uint64_t& out) {
 }  // namespace
 
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int*, char***) { return 0; }
+// The sanitizers' runtime defines it; without one it is null.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
 
 int main(int argc, char** argv) {
   target_name = fs::path(argv[0]).filename().string();
@@ -187,11 +192,16 @@ int main(int argc, char** argv) {
     inputs.emplace_back(a);
   }
   LLVMFuzzerInitialize(&argc, &argv);
-  __sanitizer_set_death_callback(&keep_current_input);
+  if (&__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(&keep_current_input);
   std::signal(SIGABRT, &on_abort_signal);
 
   std::vector<Bytes> pool;
   for (const auto& in : inputs) {
+    // A corpus that is not there would run nothing and pass.
+    if (!fs::exists(in)) {
+      std::fprintf(stderr, "%s: no such corpus or input: %s\n", target_name.c_str(), in.c_str());
+      return 2;
+    }
     if (fs::is_directory(in)) {
       std::vector<fs::path> files;
       for (const auto& e : fs::directory_iterator(in)) {

@@ -44,8 +44,10 @@ case "$mode" in
     cmake --build build-tsan -j "$jobs" --target orlu_tests orlu-psi-serve
     export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
     repeat=(--repeat "until-fail:${REPEAT:-1}")
+    # Left out besides the browser, desktop, format and layer tests: the fuzz
+    # targets' seed runs (not built here; the fuzz mode runs them).
     if [ "$pattern" = all ]; then
-      ctest --test-dir build-tsan --output-on-failure -j "$jobs" "${repeat[@]}" -E 'e2e|frontend|desktop|format|layers'
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" "${repeat[@]}" -E 'e2e|frontend|desktop|format|layers|^fuzz\.'
     else
       ctest --test-dir build-tsan --output-on-failure -j "$jobs" "${repeat[@]}" -R "$pattern"
     fi

@@ -19,7 +19,8 @@ namespace orlu::db {
 const std::string& core_base_schema_script();
 
 // The core part of a new book: runs the base script (the first failing
-// statement ends it with "执行DDL失败 [%s...]: %w"), inserts the first rows
+// statement ends it with "执行DDL失败 [<the statement's first 60 characters>...]:
+// <the database's message>"), inserts the first rows
 // (company profile, default warehouse, default category; failures ignored)
 // and seeds partner types and units.
 [[nodiscard]] Status psi_create_core_schema(Database& db, const std::string& company_name);

@@ -131,6 +131,9 @@ class ServeMemoryTest : public BookRegistryTest {
 };
 
 TEST_F(ServeMemoryTest, ManyBodiesOverTheLimitAtOnceAreRefusedWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
   std::vector<std::future<int>> calls;
   for (int i = 0; i < 32; ++i) {
     calls.push_back(std::async(std::launch::async, [&] { return chunked_call(*serve_, std::size_t{100} << 20); }));
@@ -147,6 +150,9 @@ TEST_F(ServeMemoryTest, ManyBodiesOverTheLimitAtOnceAreRefusedWithinBoundedMemor
 }
 
 TEST_F(ServeMemoryTest, BodiesWithinTheLimitAtOnceAreAnsweredWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
   // Text decodes to about its own size; small numbers to many times theirs.
   const std::size_t size = std::size_t{15} << 20;
   const std::string text = "[\"" + std::string(size - 4, 'x') + "\"]";

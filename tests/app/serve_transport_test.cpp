@@ -30,13 +30,14 @@ namespace {
 // A raw connection, for requests that no client library sends.
 class RawConnection {
  public:
-  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  // `wait_seconds`: how long a read waits for the server before it gives up.
+  explicit RawConnection(int port, int wait_seconds = 60) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    timeval limit{60, 0};
+    timeval limit{wait_seconds, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   }
   ~RawConnection() { ::close(fd_); }
@@ -443,9 +444,12 @@ TEST_F(ServeTransportTest, ArgumentsNestedTooDeepOrNotUtf8AreRefusedUndecoded) {
 }
 
 // A call whose body comes in chunks of `chunk` bytes, `total` in all,
-// sent on a thread of its own while the answer is read.
+// sent on a thread of its own while the answer is read. The answer is
+// waited for as long as the server's request time limit in the test below:
+// 16 MiB in chunks take an unoptimised or sanitized build on a busy machine
+// more than a minute.
 int chunked_call_status(int port, const std::string& head, std::size_t total, std::size_t chunk) {
-  RawConnection conn(port);
+  RawConnection conn(port, 600);
   if (!conn.connected()) return -1;
   std::thread sender([&] {
     if (!conn.send(head + "Transfer-Encoding: chunked\r\n\r\n")) return;

@@ -15,7 +15,7 @@ namespace orlu::core {
 
 struct PsiPayMethod {
   std::int64_t id = 0;
-  std::string code;  // "pm%d" of the row id when created blank
+  std::string code;  // "pm" + the row id (pm7) when created blank
   std::string name;
   std::int64_t sort_order = 0;
   std::int64_t status = 0;   // 1 active, 0 disabled

@@ -20,8 +20,9 @@ struct DemoBook {
 
 // Makes, opens and fills the demo book, or finds the one made earlier. When
 // the sample cannot be written the book still exists and is open, and the
-// reason is told. Failures: the registry's reading, "创建数据库失败: %v",
-// "保存配置失败: %v", and "账套创建成功但打开失败: <reason>".
+// reason is told. Failures: the registry's reading, "创建数据库失败: <reason>"
+// (the registry's lock, the book's file or its schema), "保存配置失败: <reason>",
+// and "账套创建成功但打开失败: <reason>".
 [[nodiscard]] Result<DemoBook> create_demo_tenant(const std::filesystem::path& data_dir);
 
 // How the interface tells the outcome: "试用账套已存在", "试用账套已创建，包含示例数据"

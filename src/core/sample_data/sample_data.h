@@ -33,13 +33,13 @@ ORLU_JSON_FIELDS(tdStats, products, customers, suppliers, purchase_orders, sales
 // partners and categories) when `wipe_first` is set. The wiped tables keep
 // their id sequences, so nothing left elsewhere can point at a new row.
 // What it wrote; failures: "请先打开账套", the open book's error, "当前账套已有
-// %d 个商品，请勾选「先清空再生成」或先手动清理" (without `wipe_first`),
-// "清空 <table> 失败: %w", or the failure of the sample; a failure changes
-// nothing.
+// <count> 个商品，请勾选「先清空再生成」或先手动清理" (without `wipe_first`),
+// "清空 <table> 失败: <the database's message>", or the failure of the
+// sample; a failure changes nothing.
 [[nodiscard]] Result<tdStats> generate_test_data(bool wipe_first);
 
-// The summary of a generation as the interface shows it: "已生成测试数据：%d
-// 个商品 / %d 个客户 / %d 个供应商 / %d 张采购单 / %d 张销售单".
+// The summary of a generation as the interface shows it, with the counts of
+// `stats`: "已生成测试数据：16 个商品 / 6 个客户 / 5 个供应商 / 6 张采购单 / 12 张销售单".
 std::string test_data_summary(const tdStats& stats);
 
 }  // namespace orlu::core
