@@ -27,10 +27,6 @@
 
 namespace orlu::industry::eyewear {
 
-// The usual confirmations of a write.
-inline constexpr const char* kSaved = "已保存";
-inline constexpr const char* kDeleted = "已删除";
-
 // How the module's entries read an action's parameter text into its record:
 // a key that is absent, null or of another type than its field keeps the
 // field's value; an integer field takes only numbers written without a
