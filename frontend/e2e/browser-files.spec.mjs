@@ -4,7 +4,16 @@
 // the page, and a link a new tab. No dialog answer is queued here.
 import { after, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import {
+  copyFileSync,
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  truncateSync,
+  writeFileSync,
+} from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { artifactPath, noticeShown, openedTab, withPage } from './harness.mjs'
@@ -99,7 +108,8 @@ test(
     assert.match(download.suggestedFilename(), /^星河商贸_备份_\d{8}_\d{6}\.db$/)
     const backup = join(scratch, download.suggestedFilename())
     await download.saveAs(backup)
-    await expectNotice(page, /^备份成功: /)
+    // The message names the file the user has, not the serve's own copy.
+    assert.equal(await expectNotice(page, /^备份成功: /), `备份成功: ${download.suggestedFilename()}`)
     assert.ok(readFileSync(backup).length > 0)
     // Sent whole, it is gone from the serve.
     await nothingHeld()
@@ -157,6 +167,26 @@ test(
     assert.equal(await page.getByTestId('launcher-error').count(), 0)
     assert.deepEqual(await listed(), before)
 
+    // Refused: the launcher shows why, and no book is added. The file over
+    // the limit takes no room (sparse); it is refused before it is sent.
+    const huge = join(scratch, '过大的账套.db')
+    writeFileSync(huge, '')
+    truncateSync(huge, 2 ** 30 + 2 ** 20 + 1)
+    const note = join(scratch, '说明.txt')
+    writeFileSync(note, '不是账套')
+    const refusals = [
+      [huge, '上传的文件过大（最大 1 GB）'],
+      [note, '只能选择SQLite数据库（*.db）'],
+    ]
+    for (const [chosen, reason] of refusals) {
+      const [refused] = await Promise.all([page.waitForEvent('filechooser'), page.getByTestId('btn-restore').click()])
+      await refused.setFiles(chosen)
+      await page.getByTestId('launcher-error').getByText(reason, { exact: true }).waitFor()
+      assert.equal(await cards.count(), shown)
+      assert.deepEqual(await listed(), before)
+    }
+    await nothingHeld()
+
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByTestId('btn-restore').click()])
     await chooser.setFiles(file)
     await cards.nth(shown).waitFor()
@@ -178,8 +208,19 @@ test(
     await page.getByTestId('feedback-page').waitFor({ state: 'visible' })
     const shots = ['界面.png', 'b.png'].map((name) => join(scratch, name))
     for (const shot of shots) writeFileSync(shot, PNG)
-
     const uploadsBefore = running.cloud.feedback.uploads
+
+    // A book file among the pictures: refused with the kinds the dialog takes, none of them sent.
+    const book = join(scratch, '账套备份.db')
+    writeFileSync(book, PNG)
+    const [refused] = await Promise.all([page.waitForEvent('filechooser'), page.getByTestId('feedback-upload').click()])
+    await refused.setFiles([shots[0], book])
+    const reason = '只能选择图片文件（*.jpg, *.jpeg, *.png, *.gif, *.webp）'
+    await page.getByTestId('feedback-error').getByText(reason, { exact: true }).waitFor()
+    assert.equal(running.cloud.feedback.uploads, uploadsBefore)
+    assert.equal(await page.getByTestId('feedback-shot').count(), 0)
+    await nothingHeld()
+
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByTestId('feedback-upload').click()])
     assert.equal(chooser.isMultiple(), true)
     assert.equal(await chooser.element().getAttribute('accept'), '.jpg,.jpeg,.png,.gif,.webp')
@@ -293,7 +334,10 @@ test(
     const saved = join(scratch, download.suggestedFilename())
     await download.saveAs(saved)
     assert.deepEqual(readFileSync(saved), bytes)
-    await expectNotice(page, /^备份已保存到 .*（加密文件，恢复时需备份口令）$/)
+    assert.equal(
+      await expectNotice(page, /^备份已保存到 /),
+      `备份已保存到 ${download.suggestedFilename()}（加密文件，恢复时需备份口令）`,
+    )
     await nothingHeld()
     assert.deepEqual(pending.unexpected(pageErrors), [])
   }),

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "app/bindings.h"
+#include "app/serve_files.h"
 #include "books/auto_backup.h"
 #include "books/manual_backup.h"
 
@@ -9,9 +10,10 @@ namespace orlu {
 
 namespace {
 
-// "备份成功: " and the path written; the answer has no data.
+// "备份成功: " and the file written (its path; in the browser version the
+// name it is downloaded under); the answer has no data.
 std::string backup_message(const std::filesystem::path& written) {
-  return fmt::format("备份成功: {}", written.string());
+  return fmt::format("备份成功: {}", shown_saved_file(written));
 }
 
 }  // namespace

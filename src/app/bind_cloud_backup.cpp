@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/bindings.h"
 #include "app/cloud_answers.h"
+#include "app/serve_files.h"
 #include "sync/cloud_backup.h"
 
 namespace orlu {
@@ -23,9 +24,10 @@ PsiResult cloud_backup_answer(const Result<sync::CloudBackupMade>& made) {
                        Json(made->sizes));
 }
 
-// The answer has no data.
+// The file saved is named by its path (in the browser version by the name
+// it is downloaded under); the answer has no data.
 std::string cloud_backup_download_message(const std::string& saved) {
-  return "备份已保存到 " + saved + "（加密文件，恢复时需备份口令）";
+  return "备份已保存到 " + shown_saved_file(saved) + "（加密文件，恢复时需备份口令）";
 }
 
 }  // namespace

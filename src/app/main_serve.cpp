@@ -20,6 +20,7 @@
 #include "app/serve_files.h"
 #include "app/serve_tills.h"
 #include "app/serve_transport.h"
+#include "base/config_dir.h"
 #include "platform/process.h"
 #include "platform/stand_ins.h"
 
@@ -105,9 +106,10 @@ int main(int argc, char** argv) {
   app.startup(
       {stop_with_input ? static_cast<orlu::platform::WindowControls*>(&till_window) : &window, &dialogs, &urls});
   // In the data folder as it is at the start: a move of the data folder
-  // takes the books, not this serve's transfers.
+  // takes the books, not this serve's transfers, which the record in the
+  // configuration folder lets the next serve find after a crash.
   orlu::ServeFiles files;
-  if (auto opened = files.open(app.dataDirPath()); !opened) {
+  if (auto opened = files.open(app.dataDirPath(), orlu::psiConfigDir() / orlu::kServeFilesRecord); !opened) {
     // Every chooser then answers "cancelled", as the page cannot answer it.
     std::fprintf(stderr, "Warning: 文件传输不可用: %s\n", opened.error().message.c_str());
   }

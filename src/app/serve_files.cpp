@@ -1,15 +1,20 @@
 #include "app/serve_files.h"
 
+#include <fnmatch.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <ranges>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/data_dir.h"
 #include "base/files.h"
@@ -41,6 +46,57 @@ bool writable_folder(const fs::path& path) { return ::access(path.c_str(), W_OK 
 void remove_tree(const fs::path& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
+}
+
+// The record of the serves' folders: their paths, as one JSON array. One
+// that cannot be read lists none.
+std::vector<fs::path> read_serve_record(const fs::path& record) {
+  std::vector<fs::path> folders;
+  auto text = read_file(record);
+  if (!text) return folders;
+  const Json j = Json::parse(*text, nullptr, false);
+  if (!j.is_array()) return folders;
+  for (const auto& folder : j) {
+    if (folder.is_string()) folders.emplace_back(folder.get<std::string>());
+  }
+  return folders;
+}
+
+// Changes the record under its lock between processes; written only when changed.
+Status update_serve_record(const fs::path& record, const std::function<void(std::vector<fs::path>&)>& change) {
+  auto lock = FileUpdateLock::take(record);
+  if (!lock) return std::unexpected(lock.error());
+  std::vector<fs::path> folders = read_serve_record(record);
+  const std::vector<fs::path> before = folders;
+  change(folders);
+  if (folders == before) return {};
+  Json j = Json::array();
+  for (const auto& folder : folders) j.push_back(folder.string());
+  return write_file(record, to_text(j));
+}
+
+// Whether `folder` is one a serve makes: "<…>/serve-files/serve_<process id>_<id>".
+bool serve_folder_shape(const fs::path& folder) {
+  return folder.is_absolute() && folder.parent_path().filename() == kServeFilesFolder &&
+         folder.filename().string().starts_with(kServePrefix);
+}
+
+// The patterns of a filter: "*.jpg;*.png" → "*.jpg", "*.png".
+std::vector<std::string> filter_patterns(const platform::FileFilter& filter) {
+  std::vector<std::string> patterns;
+  for (const auto piece : std::views::split(std::string_view(filter.pattern), ';')) {
+    std::string pattern = trim_space(std::string_view(piece.begin(), piece.end()));
+    if (!pattern.empty()) patterns.push_back(std::move(pattern));
+  }
+  return patterns;
+}
+
+// A filter's name without the patterns it may show: "图片文件 (*.jpg;*.png)" → "图片文件".
+std::string filter_kind(std::string_view name) {
+  for (std::string_view open : {"(", "（"}) {
+    if (auto at = name.find(open); at != std::string_view::npos) name = name.substr(0, at);
+  }
+  return trim_space(name);
 }
 
 }  // namespace
@@ -127,6 +183,27 @@ std::string typed_folder_refusal(const std::string& typed) {
   }
 }
 
+std::string chosen_kind_refusal(const std::vector<std::string>& names,
+                                const std::vector<platform::FileFilter>& filters) {
+  std::vector<std::string> patterns;
+  std::vector<std::string> kinds;
+  for (const auto& filter : filters) {
+    const auto own = filter_patterns(filter);
+    if (own.empty()) continue;
+    patterns.insert(patterns.end(), own.begin(), own.end());
+    const std::string kind = filter_kind(filter.display_name);
+    if (!kind.empty() && std::ranges::find(kinds, kind) == kinds.end()) kinds.push_back(kind);
+  }
+  if (patterns.empty()) return {};
+  const auto taken = [&patterns](const std::string& name) {
+    return std::ranges::any_of(
+        patterns, [&name](const std::string& p) { return ::fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0; });
+  };
+  if (std::ranges::all_of(names, taken)) return {};
+  const std::string kind = kinds.empty() ? std::string("以下类型的文件") : fmt::format("{}", fmt::join(kinds, "或"));
+  return fmt::format("只能选择{}（{}）", kind, fmt::join(patterns, ", "));
+}
+
 std::string safe_transfer_name(std::string_view name) {
   if (auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   std::string_view stem = name;
@@ -148,20 +225,37 @@ ServeFiles::~ServeFiles() {
   }
   wake_.notify_all();
   if (sweeper_.joinable()) sweeper_.join();
-  if (!folder_.empty()) remove_tree(folder_);
+  if (folder_.empty()) return;
+  remove_tree(folder_);
+  if (!made_) return;
+  (void)update_serve_record(record_, [this](std::vector<fs::path>& folders) { std::erase(folders, folder_); });
 }
 
-Status ServeFiles::open(const fs::path& data_dir) {
+Status ServeFiles::open(const fs::path& data_dir, const fs::path& record) {
   if (!folder_.empty()) return fail("文件传输已开始");
-  const fs::path root = data_dir / kServeFilesFolder;
-  // What a serve that is gone (a crash, a kill) left behind.
   std::error_code ec;
+  const fs::path root = clean_path(fs::absolute(data_dir, ec)) / kServeFilesFolder;
+  if (ec) return fail(fs_error_text("open", data_dir, ec));
+  // What a serve that is gone (a crash, a kill) left behind: in the folders
+  // the record names, wherever the data folder was then, and in this one.
+  // The folders of serves still running stay (several may share a data
+  // folder); a folder that could not be removed stays recorded.
+  (void)update_serve_record(record, [](std::vector<fs::path>& folders) {
+    std::erase_if(folders, [](const fs::path& folder) {
+      if (!serve_folder_shape(folder)) return true;
+      if (!is_dead_process_file(folder.filename().string(), kServePrefix)) return false;
+      std::error_code failed;
+      fs::remove_all(folder, failed);
+      return !failed;
+    });
+  });
   for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (is_dead_process_file(name, kServePrefix)) remove_tree(it->path());
   }
   // Made with the first file: a serve that moves no file leaves nothing.
   folder_ = root / (prefix_with_process(kServePrefix) + random_id());
+  record_ = record;
   sweeper_ = std::thread([this] { sweeper(); });
   return {};
 }
@@ -169,6 +263,11 @@ Status ServeFiles::open(const fs::path& data_dir) {
 Status ServeFiles::make_folder() {
   std::lock_guard lock(mu_);
   if (made_) return {};
+  // Recorded first: however this serve ends, the next one finds the folder.
+  auto recorded = update_serve_record(record_, [this](std::vector<fs::path>& folders) {
+    if (std::ranges::find(folders, folder_) == folders.end()) folders.push_back(folder_);
+  });
+  if (!recorded) return fail("记录文件传输目录失败: " + recorded.error().message);
   std::error_code ec;
   for (const fs::path& dir : {folder_.parent_path(), folder_}) {
     fs::create_directories(dir, ec);
@@ -296,7 +395,7 @@ ServeCall::ServeCall(ServeFiles& files, std::optional<PageAnswer> answer)
 ServeCall::~ServeCall() {
   t_call = outer_;
   for (const std::string& id : uploads_) files_.remove(id);
-  for (const std::string& id : downloads_) files_.remove(id);
+  for (const auto& placed : downloads_) files_.remove(placed.id);
 }
 
 ServeCall* ServeCall::current() { return t_call; }
@@ -305,14 +404,27 @@ std::optional<PageAnswer> ServeCall::take_answer() { return std::exchange(answer
 
 std::optional<std::string> ServeCall::take_download() {
   std::optional<std::string> kept;
-  for (const std::string& id : std::exchange(downloads_, {})) {
-    if (!kept && !asked_ && files_.settle_download(id)) {
-      kept = id;
+  for (const auto& placed : std::exchange(downloads_, {})) {
+    if (!kept && !asked_ && files_.settle_download(placed.id)) {
+      kept = placed.id;
     } else {
-      files_.remove(id);
+      files_.remove(placed.id);
     }
   }
   return kept;
+}
+
+std::optional<std::string> ServeCall::download_name(const fs::path& path) const {
+  for (const auto& placed : downloads_) {
+    if (placed.path == path) return placed.path.filename().string();
+  }
+  return std::nullopt;
+}
+
+std::string shown_saved_file(const fs::path& path) {
+  const ServeCall* call = ServeCall::current();
+  if (call == nullptr) return path.string();
+  return call->download_name(path).value_or(path.string());
 }
 
 Result<std::vector<std::string>> BrowserDialogs::chosen_files(const platform::DialogOptions& opts, bool multiple) {
@@ -328,6 +440,12 @@ Result<std::vector<std::string>> BrowserDialogs::chosen_files(const platform::Di
   if (!paths) return std::unexpected(paths.error());
   call->used_uploads(answer->uploads);
   if (!multiple) paths->resize(1);
+  std::vector<std::string> names;
+  for (const auto& path : *paths) names.push_back(fs::path(path).filename().string());
+  if (std::string refusal = chosen_kind_refusal(names, opts.filters); !refusal.empty()) {
+    call->ask({"open", multiple, opts, refusal, {}});
+    return fail(refusal);
+  }
   return paths;
 }
 
@@ -346,7 +464,7 @@ Result<std::string> BrowserDialogs::save_file(const platform::DialogOptions& opt
   if (call == nullptr) return std::string();
   auto placed = call->files().place_download(opts.default_filename.empty() ? "下载" : opts.default_filename);
   if (!placed) return std::unexpected(placed.error());
-  call->made_download(placed->id);
+  call->made_download(*placed);
   return placed->path.string();
 }
 

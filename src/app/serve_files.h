@@ -39,10 +39,15 @@ inline constexpr std::uint64_t kServeMaxUpload = std::uint64_t{cloud::kBackupMax
 inline constexpr std::chrono::milliseconds kServeFilesKept = std::chrono::minutes(5);
 // The folder of the data folder that holds them, one folder per serve.
 inline constexpr const char* kServeFilesFolder = "serve-files";
+// The file of the configuration folder that records every serve's folder
+// (see ServeFiles): a folder stays where it was made when the data folder
+// moves, and is found there after a crash.
+inline constexpr const char* kServeFilesRecord = "serve_files.json";
 
 // A chooser the page is asked to show: "open" (one file, or several when
 // `multiple`) or "folder"; a folder typed before and refused comes back with
-// the reason and what was typed.
+// the reason and what was typed, files chosen before and refused with the
+// reason.
 struct PageChooser {
   std::string kind;
   bool multiple = false;
@@ -79,11 +84,22 @@ std::string random_hex(std::size_t bytes);
 // the extension kept.
 std::string safe_transfer_name(std::string_view name);
 
+// Why files of these names cannot answer an open dialog with these filters
+// (empty when they can): each must match a pattern of one of them ("*.jpg;
+// *.png", letters of either case), as the desktop chooser offers only those;
+// a dialog without filters takes any file. The reason names the kinds the
+// dialog takes: "只能选择图片文件（*.jpg, *.png）".
+std::string chosen_kind_refusal(const std::vector<std::string>& names,
+                                const std::vector<platform::FileFilter>& filters);
+
 // The downloads and uploads of one serve, each file in a folder of its own
 // (0700, named by an unguessable id) under "<data folder>/serve-files/
 // serve_<process id>_<random>/". A file not used within the kept time is
-// removed by a sweeper; the folders of serves that are gone are removed at
-// start.
+// removed by a sweeper. The serve's folder is written into a record shared
+// by every serve (kServeFilesRecord, under its lock between processes)
+// before it is made, and leaves it when the serve ends; at start, the
+// folders of serves that are gone are removed, both those of the record
+// (wherever the data folder was then) and those in this data folder.
 class ServeFiles {
  public:
   // The time a file's kept time counts in, the steady clock unless given
@@ -96,10 +112,10 @@ class ServeFiles {
   ServeFiles(const ServeFiles&) = delete;
   ServeFiles& operator=(const ServeFiles&) = delete;
 
-  // Removes the folders of serves that are gone from "<data_dir>/serve-files",
-  // where this serve's folder is made with its first file, and starts the
-  // sweeper. Once only.
-  [[nodiscard]] Status open(const std::filesystem::path& data_dir);
+  // Removes the folders of serves that are gone, those `record` lists and
+  // those in "<data_dir>/serve-files", where this serve's folder is made
+  // with its first file, and starts the sweeper. Once only.
+  [[nodiscard]] Status open(const std::filesystem::path& data_dir, const std::filesystem::path& record);
   const std::filesystem::path& folder() const { return folder_; }
 
   struct Placed {
@@ -149,6 +165,7 @@ class ServeFiles {
   const std::chrono::milliseconds kept_;
   const Now now_;
   std::filesystem::path folder_;
+  std::filesystem::path record_;
   mutable std::mutex mu_;
   std::condition_variable wake_;
   bool stopping_ = false;
@@ -178,7 +195,10 @@ class ServeCall {
   std::optional<PageAnswer> take_answer();
   void ask(PageChooser chooser) { asked_ = std::move(chooser); }
   const std::optional<PageChooser>& asked() const { return asked_; }
-  void made_download(std::string id) { downloads_.push_back(std::move(id)); }
+  void made_download(ServeFiles::Placed placed) { downloads_.push_back(std::move(placed)); }
+  // The name the page downloads the file at `path` under, when it is a
+  // download this call made; none for any other path.
+  std::optional<std::string> download_name(const std::filesystem::path& path) const;
   void used_uploads(const std::vector<std::string>& ids) { uploads_.insert(uploads_.end(), ids.begin(), ids.end()); }
   // The id of the download the call wrote, settled for the page; none when
   // it wrote none (or asked the page a chooser: the call runs again). The
@@ -189,15 +209,23 @@ class ServeCall {
   ServeFiles& files_;
   std::optional<PageAnswer> answer_;
   std::optional<PageChooser> asked_;
-  std::vector<std::string> downloads_;
+  std::vector<ServeFiles::Placed> downloads_;
   std::vector<std::string> uploads_;
   ServeCall* outer_ = nullptr;
 };
 
+// How the user is told of the file a save dialog answered with `path`: in
+// the browser version, by the name the page downloads it under (the path is
+// the serve's own, and the file there is gone once downloaded); elsewhere
+// by its path.
+std::string shown_saved_file(const std::filesystem::path& path);
+
 // The dialogs of the serve: a save dialog answers a fresh download's path;
 // an open dialog and a folder choice answer the page's answer carried by the
 // call, or ask the page (the operation then fails, and the transport answers
-// the chooser instead). Outside a call of the transport every chooser
+// the chooser instead). Files whose kind the open dialog does not take are
+// refused (chosen_kind_refusal): the page is asked again with the reason.
+// Outside a call of the transport every chooser
 // answers "cancelled".
 class BrowserDialogs final : public platform::Dialogs {
  public:

@@ -1,7 +1,8 @@
 // The files of the browser version through its transport: a save dialog's
 // file downloaded once and then gone, an upload answering an open dialog
-// and gone after its call, the chooser asked of the page, a typed folder
-// checked, and whatever is never used swept after the kept time.
+// and gone after its call, the chooser asked of the page, a chosen file of
+// another kind refused, a typed folder checked, whatever is never used
+// swept after the kept time, and what a serve that is gone left removed.
 #include "app/serve_files.h"
 
 #include <arpa/inet.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/serve_transport.h"
+#include "base/files.h"
 #include "base/json.h"
 #include "platform/stand_ins.h"
 #include "test_support.h"
@@ -78,7 +80,7 @@ std::string page_answer(const Json& answer) { return percent_encoded(to_text(ans
 class ServeFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(files_.open(dir_.path()));
+    ASSERT_TRUE(files_.open(dir_.path(), record()));
     dialogs_.set_unqueued(&browser_);
     table_.bind("SaveText", [this](std::string name, std::string text) -> std::string {
       auto path = dialogs_.save_file({"保存", "", name, {{"文本", "*.txt"}}});
@@ -86,6 +88,13 @@ class ServeFilesTest : public ::testing::Test {
       if (path->empty()) return "已取消";
       std::ofstream(*path, std::ios::binary) << text;
       return *path;
+    });
+    // As the words of a saved file name it.
+    table_.bind("SaveShown", [this](std::string name) -> std::string {
+      auto path = dialogs_.save_file({"保存", "", name, {}});
+      if (!path || path->empty()) return "失败";
+      std::ofstream(*path, std::ios::binary) << "x";
+      return shown_saved_file(*path);
     });
     table_.bind("ReadChosen", [this]() -> Json {
       auto paths = dialogs_.open_files({"选择", "", "", {{"文本", "*.txt"}}});
@@ -107,6 +116,8 @@ class ServeFilesTest : public ::testing::Test {
     transport_.stop();
     server_.join();
   }
+
+  fs::path record() const { return dir_.path() / kServeFilesRecord; }
 
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", transport_.port());
@@ -194,6 +205,20 @@ TEST_F(ServeFilesTest, ASavedFileIsDownloadedOnceUnderItsNameAndThenGone) {
   EXPECT_EQ(download(std::string(32, 'a'), token_).value().status, 404);
 }
 
+TEST_F(ServeFilesTest, ASavedFileIsNamedByItsDownloadNameInTheServeAndByItsPathElsewhere) {
+  // Answered by the serve: the name the page downloads it under, not the serve's own path.
+  auto saved = call("SaveShown", Json::array({"星河商贸_备份_20261216_191659.db"}));
+  ASSERT_EQ(saved.value().status, 200) << saved->body;
+  EXPECT_EQ(Json::parse(saved->body), "星河商贸_备份_20261216_191659.db");
+  // A path a queued answer gave, and any path outside a call: the path itself.
+  const fs::path chosen = dir_.path() / "选的" / "备份.db";
+  fs::create_directories(chosen.parent_path());
+  dialogs_.push_answer({chosen.string()});
+  auto queued = call("SaveShown", Json::array({"备份.db"}));
+  EXPECT_EQ(Json::parse(queued.value().body), chosen.string());
+  EXPECT_EQ(shown_saved_file(chosen), chosen.string());
+}
+
 TEST_F(ServeFilesTest, AnOpenDialogAsksThePageThenTakesItsUploadsWhichGoWithTheCall) {
   // No answer: the chooser comes back instead of the operation's answer.
   auto asked = call("ReadChosen", Json::array());
@@ -231,6 +256,50 @@ TEST_F(ServeFilesTest, AnOpenDialogAsksThePageThenTakesItsUploadsWhichGoWithTheC
   auto queued = call("ReadChosen", Json::array());
   EXPECT_EQ(queued.value().status, 200);
   EXPECT_EQ(Json::parse(queued->body), Json::array());
+}
+
+TEST_F(ServeFilesTest, FilesOfAKindTheDialogDoesNotTakeAreRefusedBeforeTheOperationReadsThem) {
+  // One of the chosen files is no text: the page is asked again with the
+  // reason, the operation reads none of them, and they go with the call.
+  const std::string text = uploaded("甲.TXT", "第一个");
+  const std::string other = uploaded("备份.db", "SQLite");
+  ASSERT_FALSE(text.empty());
+  ASSERT_FALSE(other.empty());
+  auto refused = call("ReadChosen", Json::array(), page_answer({{"uploads", {text, other}}}));
+  ASSERT_EQ(refused.value().status, 202) << refused->body;
+  const Json dialog = Json::parse(refused->body)["dialog"];
+  EXPECT_EQ(dialog["kind"], "open");
+  EXPECT_EQ(dialog["error"], "只能选择文本（*.txt）");
+  EXPECT_EQ(files_.held(), 0u);
+  EXPECT_TRUE(files_under(files_.folder()).empty());
+}
+
+TEST(ServeFilesKinds, AChosenFileMustMatchAPatternOfTheDialog) {
+  const std::vector<platform::FileFilter> pictures = {{"图片文件 (*.jpg;*.jpeg;*.png)", "*.jpg; *.jpeg;*.png"}};
+  const std::string only_pictures = "只能选择图片文件（*.jpg, *.jpeg, *.png）";
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<platform::FileFilter> filters;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{"界面.png", "B.JPG", "c.Jpeg"}, pictures, ""},
+      {{"界面.png", "账套.db"}, pictures, only_pictures},
+      {{"png"}, pictures, only_pictures},
+      {{"a.png.db"}, pictures, only_pictures},
+      {{"说明.txt"}, {{"SQLite数据库", "*.db"}}, "只能选择SQLite数据库（*.db）"},
+      {{"x.vmbk"}, {{"SQLite数据库", "*.db"}, {"Orlu加密备份", "*.vmbk"}}, ""},
+      {{"x.txt"},
+       {{"SQLite数据库", "*.db"}, {"Orlu加密备份", "*.vmbk"}},
+       "只能选择SQLite数据库或Orlu加密备份（*.db, *.vmbk）"},
+      {{"x.txt"}, {{"", "*.db"}}, "只能选择以下类型的文件（*.db）"},
+      {{"任何.bin"}, {}, ""},
+      {{"任何.bin"}, {{"全部", " "}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.back());
+    EXPECT_EQ(chosen_kind_refusal(c.names, c.filters), c.refusal);
+  }
 }
 
 TEST_F(ServeFilesTest, RefusedRequestsLeaveNothingBehind) {
@@ -334,6 +403,7 @@ TEST(ServeFilesNames, AreMadeSafeWithTheirExtensionKept) {
 
 TEST(ServeFilesFolders, AServeGoneLeavesNothingForTheNext) {
   testing::TempDir dir;
+  const fs::path record = dir.path() / kServeFilesRecord;
   const fs::path root = dir.path() / kServeFilesFolder;
   // A serve that died: its process is gone (no process has this id).
   const fs::path dead = root / "serve_999999999_0123456789abcdef" / "x";
@@ -341,7 +411,7 @@ TEST(ServeFilesFolders, AServeGoneLeavesNothingForTheNext) {
   fs::path mine;
   {
     ServeFiles files;
-    ASSERT_TRUE(files.open(dir.path()));
+    ASSERT_TRUE(files.open(dir.path(), record));
     mine = files.folder();
     EXPECT_FALSE(fs::exists(dead.parent_path()));
     // Its own folder comes with its first file.
@@ -352,10 +422,43 @@ TEST(ServeFilesFolders, AServeGoneLeavesNothingForTheNext) {
     testing::write_text(placed->path);
     // A second serve on the same data folder keeps the first one's files.
     ServeFiles second;
-    ASSERT_TRUE(second.open(dir.path()));
+    ASSERT_TRUE(second.open(dir.path(), record));
     EXPECT_TRUE(fs::exists(placed->path));
   }
   EXPECT_FALSE(fs::exists(mine));
+}
+
+TEST(ServeFilesFolders, TheFoldersOfServesGoneAreRemovedWhereverTheirDataFolderWas) {
+  testing::TempDir dir;
+  const fs::path record = dir.path() / kServeFilesRecord;
+  const fs::path old_data = dir.path() / "旧";
+  // A serve still running on the old data folder, recorded; and one that died there.
+  ServeFiles living;
+  ASSERT_TRUE(living.open(old_data, record));
+  auto kept = living.place_download("a.db");
+  ASSERT_TRUE(kept);
+  testing::write_text(kept->path);
+  const fs::path dead = old_data / kServeFilesFolder / "serve_999999999_0123456789abcdef";
+  testing::write_text(dead / "x" / "b.db");
+  // And, written in by hand, a folder that is no serve's.
+  const fs::path stranger = dir.path() / "别人的";
+  testing::write_text(stranger / "c.txt");
+  auto listed = read_file(record);
+  ASSERT_TRUE(listed);
+  Json folders = Json::parse(*listed);
+  ASSERT_EQ(folders, Json::array({living.folder().string()}));
+  folders.push_back(dead.string());
+  folders.push_back(stranger.string());
+  testing::write_text(record, folders.dump());
+
+  // A serve on another data folder: the dead one's folder goes, the living
+  // one's stays, and the record keeps only what a serve still uses.
+  ServeFiles next;
+  ASSERT_TRUE(next.open(dir.path() / "新", record));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(kept->path));
+  EXPECT_TRUE(fs::exists(stranger / "c.txt"));
+  EXPECT_EQ(Json::parse(read_file(record).value()), Json::array({living.folder().string()}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Stopping the browser transport: the open sealed book is sealed back when a
 // stop is asked for, and the tills it started end with it at once, however
-// much they logged and whatever their clients are sending or reading.
+// much they logged and whatever their clients are sending or reading; a
+// serve killed leaves no transfer behind for the next one.
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/serve_files.h"
 #include "base/data_dir.h"
 #include "base/files.h"
 #include "base/hex.h"
@@ -292,6 +294,59 @@ TEST_F(ServeStopTest, AStopEndsTheServeAndItsTillWithinASecondWhateverItsClients
   // The bound stays far below the connections' own limits (5 s for a
   // write, 30 s for a request), which a stop that waited on them would show.
   EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// Every file under `dir`.
+std::vector<fs::path> transfers_under(const fs::path& dir) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file()) found.push_back(it->path());
+  }
+  return found;
+}
+
+// A call carrying the page's answer to the chooser its operation asks for,
+// percent-encoded as the page sends it.
+Json answered_call(const ServeProcess& serve, const std::string& name, const Json& answer) {
+  std::string encoded;
+  for (const char c : to_text(answer)) encoded += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+  httplib::Client c("127.0.0.1", serve.port());
+  c.set_read_timeout(60, 0);
+  auto res = c.Post(("/api/call/" + name).c_str(), {{"X-Psi-Token", serve.token()}, {"X-Psi-Dialog", encoded}}, "[]",
+                    "application/json");
+  if (!res || res->status != 200) return Json();
+  return Json::parse(res->body, nullptr, false);
+}
+
+// The data folder moved, a backup made and never fetched, the serve killed:
+// the next serve, on the new data folder, removes the transfer from the
+// old one, where the killed serve kept it.
+TEST_F(ServeStopTest, AKilledServeLeavesNoTransferInTheDataFolderItMovedFromNorInTheNewOne) {
+  const fs::path before = startup_data_dir();
+  const auto made = books::create_named_book(before, {"迁移商行", ""});
+  ASSERT_TRUE(succeeded(made));
+  const fs::path chosen = root() / "新位置";
+  const fs::path after = chosen / "ORLU";
+  {
+    ServeProcess serve(tmp_dir());
+    ASSERT_TRUE(serve.ready());
+    Json moved = answered_call(serve, "PsiMigrateDataDir", {{"path", chosen.string()}});
+    ASSERT_EQ(moved.value("data", ""), after.string()) << moved.dump();
+    Json opened = serve.call("PsiOpenTenant", Json::array({made->id, ""}));
+    ASSERT_EQ(opened.value("success", false), true) << opened.dump();
+    Json saved = serve.call("PsiBackupTenant", Json::array());
+    // Named as the page downloads it, not by the serve's own path.
+    EXPECT_TRUE(std::regex_match(saved.value("message", ""), std::regex(R"(备份成功: 迁移商行_备份_\d{8}_\d{6}\.db)")))
+        << saved.dump();
+    ASSERT_EQ(transfers_under(before / kServeFilesFolder).size(), 1u);
+  }
+  // Killed (SIGKILL) as it goes out of scope, then started again.
+  ServeProcess next(tmp_dir());
+  ASSERT_TRUE(next.ready());
+  ASSERT_EQ(startup_data_dir(), after);
+  EXPECT_EQ(transfers_under(before / kServeFilesFolder), std::vector<fs::path>{});
+  EXPECT_EQ(transfers_under(after / kServeFilesFolder), std::vector<fs::path>{});
 }
 
 }  // namespace

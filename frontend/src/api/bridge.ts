@@ -116,7 +116,8 @@ export async function serveAnswers(): Promise<boolean> {
  * A chooser an operation asks the page for (orlu-psi-serve has no native
  * dialogs): the browser's file chooser for "open", a folder of the serving
  * machine typed into the page for "folder". A typed folder the serve refused
- * comes back with the reason (`error`) and what was typed (`value`).
+ * comes back with the reason (`error`) and what was typed (`value`); files
+ * it refused (of a kind the dialog does not take), with the reason.
  */
 export interface PageChooser {
   kind: 'open' | 'folder'

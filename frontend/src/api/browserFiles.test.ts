@@ -55,6 +55,27 @@ describe('the choosers of the browser version', () => {
     expect(page.done).toHaveBeenCalledTimes(1)
   })
 
+  it('ends the call with the reason when the serve refuses the chosen files, without a chooser again', async () => {
+    const refused: PageChooser = {
+      kind: 'open',
+      multiple: true,
+      title: '选择反馈截图',
+      default_name: '',
+      filters: [{ name: '图片文件', pattern: '*.png' }],
+      error: '只能选择图片文件（*.png）',
+    }
+    const fetchSpy = queueReplies(chooserReply(refused))
+    const inputs = vi.spyOn(HTMLInputElement.prototype, 'click')
+    const page = inPage(() => ({ cancelled: true }))
+    installBrowserFiles(page)
+
+    await expect(call('PsiPickAndUploadFeedbackImages')).rejects.toThrow('只能选择图片文件（*.png）')
+    expect(inputs).not.toHaveBeenCalled()
+    expect(page.askPick).not.toHaveBeenCalled()
+    expect(fetchSpy).toHaveBeenCalledTimes(1)
+    expect(page.done).toHaveBeenCalledTimes(1)
+  })
+
   it('downloads the file a call saved through a link carrying the token', async () => {
     queueReplies(new Response('{"success":true}', { headers: { 'X-Psi-Download': 'ab12' } }))
     const clicked: string[] = []

@@ -102,6 +102,8 @@ export async function uploadFile(file: File): Promise<string> {
 }
 
 async function answerOpen(chooser: PageChooser, inPage: InPageChoosers): Promise<PageChooserAnswer> {
+  // Files the serve refused (of a kind the dialog does not take): the call ends with the reason.
+  if (chooser.error) throw new Error(chooser.error)
   if (!activationLasts() && !(await inPage.askPick(chooser))) return CANCELLED
   const files = await pickFiles(chooser)
   if (files.length === 0) return CANCELLED

@@ -92,7 +92,12 @@ describe('launcher', () => {
   it.each([
     ['a cancelled choice shows nothing', async () => ({ success: false, message: '已取消' }), ''],
     ['a refusal shows its message', async () => ({ success: false, message: '备份文件无效' }), '备份文件无效'],
-    ['a rejected call shows "还原失败"', () => Promise.reject(new Error('连接被拒绝')), '还原失败'],
+    [
+      'a refused upload shows its reason',
+      () => Promise.reject(new Error('上传的文件过大（最大 1 GB）')),
+      '上传的文件过大（最大 1 GB）',
+    ],
+    ['a rejected call without a reason shows "还原失败"', () => Promise.reject(new Error('')), '还原失败'],
   ])('restoring: %s', async (_what, reply, expected) => {
     vi.mocked(backups.restoreAsNewTenant).mockImplementation(reply)
     const wrapper = await launcher()
