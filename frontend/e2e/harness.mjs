@@ -157,6 +157,26 @@ const CHROMIUM_ARGS = [
 ]
 const CONTEXT_OPTIONS = { locale: 'zh-CN', viewport: { width: 1280, height: 800 } }
 
+// Headless Chromium hides scrollbars (Playwright asks it to); a browser on
+// Linux shows classic ones, 15 px wide, that take their room from the page.
+// A file whose tests measure what fits calls showScrollbars() first: its
+// browser then draws them as that browser does.
+let scrollbarsShown = false
+
+/** The pages of this file's tests show classic scrollbars, as a browser on Linux does. */
+export function showScrollbars() {
+  scrollbarsShown = true
+}
+
+function launchOptions() {
+  return {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    ...(scrollbarsShown ? { ignoreDefaultArgs: ['--hide-scrollbars'] } : {}),
+  }
+}
+
 function withTimeouts(context) {
   context.setDefaultNavigationTimeout(LOAD_TIMEOUT_MS)
   context.setDefaultTimeout(STEP_TIMEOUT_MS)
@@ -171,12 +191,7 @@ function withTimeouts(context) {
 export async function launchBrowser({ profile: givenProfile } = {}) {
   if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium-headless-shell)`)
   const profile = givenProfile ?? mkdtempSync(join(tmpdir(), 'orlu-psi-e2e-profile-'))
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    ...CONTEXT_OPTIONS,
-    args: CHROMIUM_ARGS,
-  })
+  const context = await chromium.launchPersistentContext(profile, { ...launchOptions(), ...CONTEXT_OPTIONS })
   withTimeouts(context)
   await context.addInitScript(NOTICE_LOG)
   return {
@@ -259,7 +274,7 @@ async function freshContext() {
   if (!existsSync(CHROMIUM)) throw new Error(`no Chromium at ${CHROMIUM} (apt-get install chromium-headless-shell)`)
   let browser = sharedBrowser && (await sharedBrowser.catch(() => null))
   if (!browser?.isConnected()) {
-    sharedBrowser = chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS })
+    sharedBrowser = chromium.launch(launchOptions())
     browser = await sharedBrowser
   }
   const context = withTimeouts(await browser.newContext(CONTEXT_OPTIONS))

@@ -211,6 +211,51 @@ test(
   }),
 )
 
+/** The names the open suggestion list shows, once it shows them (no longer loading). */
+async function suggested(page) {
+  const list = page.locator('.el-autocomplete-suggestion__list:visible')
+  await list.locator('li').first().waitFor()
+  await page.waitForFunction(() => !document.querySelector('.el-autocomplete-suggestion__list .is-loading'))
+  return (await list.locator('li').allInnerTexts()).map((text) => text.trim())
+}
+
+test(
+  "a new product's unit field opens on every unit of the book, typing narrows them, and a new unit is taken",
+  withPage(async ({ page, pageErrors }) => {
+    const { pending } = await enterNewBook(page, running.serve.url, { name: '北岸杂货' })
+    const units = (await ok(page, 'PsiListUnits')).map((u) => u.name)
+    assert.ok(units.length > 2 && units.includes('个'), `the book's units: ${units}`)
+
+    await openPage(page, 'product', 'product-page')
+    await page.getByTestId('product-new').click()
+    const editor = page.getByTestId('product-editor')
+    await editor.waitFor({ state: 'visible' })
+    await editor.getByTestId('product-name').fill('麻绳')
+    const unit = editor.getByTestId('product-unit')
+    assert.equal(await unit.inputValue(), '个')
+    await unit.click()
+    assert.deepEqual(await suggested(page), units)
+    await animationsDone(page)
+    await page.screenshot({ path: artifactPath('product-unit-list') })
+
+    // Typing narrows the list to the units holding the text, the exact one first.
+    await unit.fill('克')
+    await page.waitForFunction(
+      (all) => document.querySelectorAll('.el-autocomplete-suggestion__list li').length < all,
+      units.length,
+    )
+    assert.deepEqual(await suggested(page), ['克', '千克'])
+
+    // A unit the book does not have yet is still taken.
+    await unit.fill('卷')
+    await page.getByTestId('product-save').click()
+    await editor.waitFor({ state: 'hidden' })
+    assert.equal((await ok(page, 'PsiListProducts', '麻绳'))[0].unit, '卷')
+
+    assert.deepEqual(pending.unexpected(pageErrors), [])
+  }),
+)
+
 test(
   'a partner type is added from the list menu and a partner takes it besides its own, then only it',
   withPage(async ({ page, pageErrors }) => {

@@ -1,27 +1,34 @@
 // Every list of a general, an eyewear, a digital and a warehousing book at
-// 1366×768, with the book's sample data and a draft sales and purchase order
-// in it: a row's chips and buttons show their words whole and keep to one
-// line, and no list scrolls sideways.
+// 1366×768 with the secondary menu open, in a browser that shows classic
+// scrollbars, with the book's sample data and two draft sales orders and a
+// draft purchase order in it: a row's chips and buttons show their words
+// whole and keep to one line, and no list scrolls sideways, also once its
+// rows outgrow the window and its scroller shows a vertical scrollbar.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { serveForTests, withPage } from './harness.mjs'
+import { artifactPath, serveForTests, showScrollbars, withPage } from './harness.mjs'
 import { ok } from './module-pages.mjs'
 import { enterNewBook } from './open-book.mjs'
 import { openRailPage, pageRoot, railPageKeys } from './rail-pages.mjs'
 
+showScrollbars()
 const running = serveForTests()
 
 const INDUSTRIES = ['general', 'eyewear', 'digital', 'warehousing']
+/** The lists kept as screenshots, as they are drawn. */
+const SHOWN = ['general/sales', 'eyewear/product']
 
 /**
  * Fills the book: the sample data (approved orders of every payment state),
- * then one draft order of each kind, a member, a stocktake and a transfer.
+ * then two draft sales orders and a draft purchase order, a member, a
+ * stocktake and a transfer.
  */
 async function fillBook(page) {
   await ok(page, 'PsiGenerateTestData', true)
   const [product] = await ok(page, 'PsiListProducts', '')
   const line = { product_id: product.id, product_name: product.name, unit: product.unit, quantity: 1, price: 5 }
-  await ok(page, 'PsiSaveSalesOrder', { customer_name: '草稿客户', items: [{ ...line, amount: 5 }] })
+  for (const customer_name of ['草稿客户', '张三便利店'])
+    await ok(page, 'PsiSaveSalesOrder', { customer_name, items: [{ ...line, amount: 5 }] })
   await ok(page, 'PsiSavePurchaseOrder', { supplier_name: '草稿供应商', items: [{ ...line, unit_factor: 1 }] })
   await ok(page, 'PsiVipMemberSave', { id: 0, name: '林小雨', phone: '13800001234', status: 1, source: 'manual' })
   // A stocktake and a transfer of that product, where the sample data holds its stock.
@@ -67,14 +74,41 @@ function callsUnderWay(page) {
 }
 
 /**
+ * Gives the page under `root` and every box in it that scrolls a table
+ * upwards a vertical scrollbar, as they show once the rows outgrow the
+ * window: the lists are measured in the room that leaves them.
+ */
+function scrollbarsShown(root) {
+  const boxes = [root, ...root.querySelectorAll('*')].filter(
+    (box) =>
+      !box.closest('.el-table') &&
+      ['auto', 'scroll'].includes(getComputedStyle(box).overflowY) &&
+      box.querySelector('.el-table, table'),
+  )
+  for (const box of boxes) box.style.overflowY = 'scroll'
+}
+
+/**
  * What is amiss in the shown tables under `root`, the library's and plain
- * ones: a table that scrolls sideways; a row's tag or button whose words are
- * cut (by an ellipsis or the cell's edge); the tags and buttons of one cell on
- * more than one line. Answers the faults and the numbers of tables and rows
- * looked at.
+ * ones: a table that scrolls sideways; a column head that does not keep to
+ * one line; a row's tag or button whose words are cut (by an ellipsis or the
+ * cell's edge); the tags and buttons of one cell on more than one line; a
+ * name broken over two lines. Answers the faults and the numbers of tables
+ * and rows looked at.
  */
 function tableFaults(root) {
   const shown = (e) => e.getClientRects().length > 0
+  /** How many lines the words of `box` take. */
+  const linesOf = (box) => {
+    const bottoms = new Set()
+    const words = document.createTreeWalker(box, NodeFilter.SHOW_TEXT)
+    for (let node = words.nextNode(); node; node = words.nextNode()) {
+      const range = document.createRange()
+      range.selectNodeContents(node)
+      for (const r of range.getClientRects()) if (r.width > 0) bottoms.add(Math.round(r.bottom))
+    }
+    return bottoms.size
+  }
   const faults = []
   let rows = 0
   // The library's table draws itself with tables of its own inside.
@@ -93,9 +127,18 @@ function tableFaults(root) {
       }
     if (scroller && scroller.scrollWidth - scroller.clientWidth > 1)
       faults.push(`${name}: scrolls sideways by ${scroller.scrollWidth - scroller.clientWidth}px`)
-    const headers = [...table.querySelectorAll(library ? '.el-table__header-wrapper th' : 'thead th')].map((th) =>
-      th.innerText.trim(),
-    )
+    const heads = [...table.querySelectorAll(library ? '.el-table__header-wrapper th' : 'thead th')]
+    const headers = heads.map((th) => th.innerText.trim())
+    // A head keeps its words and sort arrows on one line.
+    for (const th of heads) {
+      const cell = library ? th.querySelector('.cell') : th
+      if (!cell || !shown(cell)) continue
+      const wrap = cell.style.whiteSpace
+      cell.style.whiteSpace = 'nowrap'
+      const over = cell.scrollWidth - cell.clientWidth
+      cell.style.whiteSpace = wrap
+      if (over > 0) faults.push(`${name}: the head "${th.innerText.trim()}" needs ${over}px more for one line`)
+    }
     for (const row of table.querySelectorAll(library ? '.el-table__body-wrapper .el-table__row' : 'tbody tr')) {
       rows++
       for (const [i, td] of [...row.children].entries()) {
@@ -105,7 +148,13 @@ function tableFaults(root) {
         const items = [...cell.querySelectorAll('.el-tag, button')].filter(
           (e) => shown(e) && !e.parentElement.closest('.el-tag, button'),
         )
-        if (items.length === 0) continue
+        if (items.length === 0) {
+          // A name or a short word (no spaces) is never broken over two lines.
+          const text = cell.innerText.trim()
+          if (text && text.length <= 12 && !/\s/.test(text) && linesOf(cell) > 1)
+            faults.push(`${where}: "${text}" is broken over ${linesOf(cell)} lines`)
+          continue
+        }
         if (library && cell.scrollWidth > cell.clientWidth + 1)
           faults.push(`${where}: "${cell.innerText.trim()}" is cut by the cell's ellipsis`)
         const style = getComputedStyle(cell)
@@ -128,7 +177,7 @@ function tableFaults(root) {
 }
 
 test(
-  'in every list of the four kinds of book, a row keeps its chips and buttons whole on one line and nothing scrolls sideways',
+  "in every list of the four kinds of book, with scrollbars shown, heads, names and a row's chips and buttons keep whole to one line and nothing scrolls sideways",
   withPage(async ({ page, pageErrors, t }) => {
     await page.setViewportSize({ width: 1366, height: 768 })
     const settled = callsUnderWay(page)
@@ -143,8 +192,13 @@ test(
       for (const key of await railPageKeys(page)) {
         await openRailPage(page, key)
         await settled()
+        await page.locator(pageRoot(key)).evaluate(scrollbarsShown)
+        // The tables lay themselves out again in the room left.
+        await settled()
         const { faults, tables, rows } = await page.locator(pageRoot(key)).evaluate(tableFaults)
         if (tables > 0) looked.push(`${industry}/${key}: ${tables} tables, ${rows} rows`)
+        if (SHOWN.includes(`${industry}/${key}`))
+          await page.screenshot({ path: artifactPath(`table-fit-${industry}-${key}`) })
         for (const fault of faults) found.push(`${industry}/${key}: ${fault}`)
       }
     }

@@ -121,6 +121,57 @@ describe('title bar tooltips', () => {
     bar.unmount()
   })
 
+  describe('after a press or a click on the page', () => {
+    type Step = 'enter' | 'leave' | 'press' | 'page-click' | 'wait'
+    const actions: Record<Step, (bar: ReturnType<typeof mount>) => Promise<void>> = {
+      enter: (bar) => bar.get('[data-testid="btn-maximise"]').trigger('mouseenter'),
+      leave: (bar) => bar.get('[data-testid="btn-maximise"]').trigger('mouseleave'),
+      press: async (bar) => {
+        const button = bar.get('[data-testid="btn-maximise"]')
+        await button.trigger('mousedown', { button: 0 })
+        await button.trigger('mouseup', { button: 0 })
+        await button.trigger('click')
+      },
+      'page-click': async () => {
+        document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }))
+        document.body.dispatchEvent(new MouseEvent('click', { bubbles: true, button: 0 }))
+      },
+      // Well past the tooltip's delay.
+      wait: async () => {
+        await vi.advanceTimersByTimeAsync(2000)
+      },
+    }
+
+    let bar: ReturnType<typeof mount> | undefined
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    })
+    afterEach(() => {
+      bar?.unmount()
+      bar = undefined
+      vi.useRealTimers()
+    })
+
+    it.each<[string, Step[], string[]]>([
+      ['a quick press before the delay shows none', ['enter', 'press', 'wait'], []],
+      ['a quick press, then the pointer leaves', ['enter', 'press', 'leave', 'wait'], []],
+      ['a click on the page before the delay', ['enter', 'page-click', 'wait'], []],
+      ['the pressed button under a still pointer', ['enter', 'wait', 'press', 'wait'], []],
+      ['the pointer back on the pressed button', ['enter', 'press', 'leave', 'enter', 'wait'], ['向下还原']],
+      ['the pointer resting, unpressed', ['enter', 'wait'], ['最大化']],
+    ])('%s', async (_name, steps, shown) => {
+      inDesktop()
+      const mounted = mount(TitleBar, { attachTo: document.body })
+      bar = mounted
+      await flushPromises()
+      for (const step of steps) {
+        await actions[step](mounted)
+        await flushPromises()
+      }
+      expect(shownTips()).toEqual(shown)
+    })
+  })
+
   it('a tooltip goes when the window is maximised from the bar', async () => {
     inDesktop()
     const bar = mount(TitleBar, { attachTo: document.body })

@@ -53,3 +53,12 @@ export function buttonsColumnWidth(rows: readonly (readonly string[])[]): number
   const widest = Math.max(0, ...rows.map(rowWidth))
   return Math.ceil(widest + CELL_EDGES + SLACK)
 }
+
+/**
+ * The width of a column whose cells each show one of `texts` on one line,
+ * kept between `min` and `max`.
+ */
+export function textColumnWidth(texts: readonly string[], min = 0, max = Infinity): number {
+  const widest = Math.max(0, ...texts.map(textWidth))
+  return Math.min(max, Math.max(min, Math.ceil(widest + CELL_EDGES + SLACK)))
+}
