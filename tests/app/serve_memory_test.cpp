@@ -234,6 +234,63 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
               text / kMegabyte, before / kMegabyte, top / kMegabyte, testing::resident_bytes(serve.pid()) / kMegabyte);
 }
 
+// A save of a long order answers the record as saved: at its peak the serve
+// holds the call's arguments, the record and the answer's text, the record
+// not twice, and once the answer is out it comes back near its size before.
+TEST_F(ServeMemoryTest, ALargeSaveHoldsItsRecordOnceAndLetsItGo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
+  const std::filesystem::path data = startup_data_dir();
+  const auto made = books::create_named_book(data, {"大单", ""});
+  ASSERT_TRUE(succeeded(made));
+  auto cfg = books::psiLoadConfig(data);
+  ASSERT_TRUE(cfg && cfg->find(made->id) != nullptr);
+  {
+    auto db = db::Database::open(books::book_file_path(data, *cfg->find(made->id)).string());
+    ASSERT_TRUE(db) << db.error().message;
+    ASSERT_TRUE((*db)->Exec("INSERT INTO product (id, code, name) VALUES (1, 'P1', '商品甲')"));
+  }
+  ServeProcess serve(tmp_dir());
+  ASSERT_TRUE(serve.ready());
+  ASSERT_EQ(serve.call("PsiOpenTenant", Json::array({made->id, ""})).value("success", false), true);
+  // 8 MiB of call: lines of 40 bytes each.
+  const std::size_t lines = (std::size_t{8} << 20) / 40;
+  std::string body = R"([{"items":[)";
+  body.reserve((std::size_t{8} << 20) + 64);
+  for (std::size_t i = 0; i < lines; ++i) body += R"({"product_id":1,"quantity":1,"price":1},)";
+  body.back() = ']';
+  body += "}]";
+  const std::size_t before = testing::resident_bytes(serve.pid());
+  ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+  std::size_t top = 0;
+  std::size_t text = 0;
+  {
+    httplib::Client client("127.0.0.1", serve.port());
+    client.set_read_timeout(600, 0);
+    auto res = client.Post("/api/call/PsiSaveSalesOrder", {{"X-Psi-Token", serve.token()}}, body, "application/json");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    ASSERT_EQ(res->status, 200) << res->body.substr(0, 200);
+    top = testing::peak_resident_bytes(serve.pid());
+    text = res->body.size();
+    const Json saved = Json::parse(res->body);
+    ASSERT_EQ(saved.value("success", false), true) << res->body.substr(0, 200);
+    ASSERT_EQ(saved["data"]["items"].size(), lines);
+  }
+  const bool settled =
+      testing::wait_until([&] { return testing::resident_bytes(serve.pid()) <= before + 20 * kMegabyte; });
+  const std::size_t after = testing::resident_bytes(serve.pid());
+  std::printf(
+      "[ memory ] save of %zu lines, %zu MB answered: before %zu MB, peak %zu MB (+%zu MB), after %zu MB (+%zu MB)\n",
+      lines, text / kMegabyte, before / kMegabyte, top / kMegabyte, (top - std::min(top, before)) / kMegabyte,
+      after / kMegabyte, (after - std::min(after, before)) / kMegabyte);
+  // The arguments, the typed record, the record as saved and the answer's
+  // text come to about 330 MB; a second copy of the record as saved would
+  // add some 150 MB, and leave much of it held afterwards.
+  EXPECT_LE(top, before + 370 * kMegabyte) << "before " << before << ", peak " << top;
+  EXPECT_TRUE(settled) << "before " << before << ", now " << after;
+}
+
 // A reply of the cloud service kept in memory holds at most its limit at any
 // moment, also while it grows: a reply of 256 MiB sent in chunks, its length
 // not announced, raises the serve's peak by the ordinary limit (64 MiB) and a
