@@ -3,6 +3,7 @@
 // back near its idle size afterwards. At its start it maps no HTTP client
 // library: the first request to the cloud service loads it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -351,6 +353,61 @@ TEST_F(ServeMemoryTest, ALongReplyInChunksRaisesThePeakByItsLimitAtMost) {
                 top / kMegabyte, (top - std::min(top, before)) / kMegabyte);
   }
   EXPECT_FALSE(std::filesystem::exists(download_to));
+}
+
+// A screenshot goes to the service as it is read from its file, never held
+// whole: uploading one of 256 MiB or of 1 GiB raises the serve's peak by a
+// few MB, whatever its size, and the service receives it whole, as the one
+// part "images" named by the file.
+TEST_F(ServeMemoryTest, AScreenshotUploadDoesNotHoldTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
+  testing::FakeCloud cloud;
+  testing::ScopedCloudAddress address(cloud.base_url());
+  ServeProcess serve(tmp_dir(), {"--test-ops"});
+  ASSERT_TRUE(serve.ready());
+  auto upload = [&](const std::filesystem::path& file) {
+    serve.call("DiagQueueDialogAnswer", Json::array({Json::array({file.string()})}));
+    return serve.call("PsiPickAndUploadFeedbackImages", Json::array());
+  };
+  // A file of `size` bytes that costs the disk nothing.
+  auto sparse = [&](const std::string& name, std::uint64_t size) {
+    const std::filesystem::path file = tmp_dir() / name;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool made = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (fd >= 0) ::close(fd);
+    return made ? file : std::filesystem::path();
+  };
+  // The first upload loads the HTTP library: measured from the second on.
+  const std::filesystem::path small = sparse("small.png", 1024);
+  ASSERT_FALSE(small.empty());
+  ASSERT_EQ(upload(small).value("success", false), true);
+
+  for (const std::uint64_t size : {std::uint64_t{256} << 20, std::uint64_t{1} << 30}) {
+    const std::string name = fmt::format("shot-{}.png", size >> 20);
+    const std::filesystem::path file = sparse(name, size);
+    ASSERT_FALSE(file.empty()) << name;
+    const std::size_t before = testing::resident_bytes(serve.pid());
+    ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+    const Json answer = upload(file);
+    const std::size_t top = testing::peak_resident_bytes(serve.pid());
+    std::filesystem::remove(file);
+    std::printf("[ memory ] screenshot upload of %llu MiB: before %zu MB, peak %zu MB (+%zu MB)\n",
+                static_cast<unsigned long long>(size >> 20), before / kMegabyte, top / kMegabyte,
+                (top - std::min(top, before)) / kMegabyte);
+    ASSERT_EQ(answer.value("success", false), true) << name << ": " << answer.dump();
+    EXPECT_EQ(answer["urls"].size(), 1u) << name;
+    const auto sent = cloud.last("/api/feedback/upload");
+    ASSERT_TRUE(sent.has_value()) << name;
+    ASSERT_EQ(sent->form.size(), 1u) << name;
+    EXPECT_EQ(sent->form[0].name, "images");
+    EXPECT_EQ(sent->form[0].filename, name);
+    EXPECT_EQ(sent->form[0].content_type, "application/octet-stream");
+    EXPECT_EQ(sent->form[0].size, size);
+    // Held whole, the file would raise the peak by its size at least.
+    ASSERT_LE(top, before + 8 * kMegabyte) << name << ": before " << before << ", peak " << top;
+  }
 }
 
 TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {
