@@ -68,6 +68,17 @@ void to_json(BasicJsonType& j, const PsiResult& r) {
   if (!r.data.is_null()) j["data"] = r.data;
 }
 
+// The same of an answer no longer needed: its message and data are moved,
+// not copied (the data of a save is the whole record).
+template <typename BasicJsonType,
+          nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
+void to_json(BasicJsonType& j, PsiResult&& r) {
+  j = BasicJsonType::object();
+  j["success"] = r.success;
+  j["message"] = std::move(r.message);
+  if (!r.data.is_null()) j["data"] = std::move(r.data);
+}
+
 template <typename BasicJsonType,
           nlohmann::detail::enable_if_t<nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>
 void from_json(const BasicJsonType& j, PsiResult& r) {

@@ -1,13 +1,16 @@
 #include "cloud/feedback.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/startup_values.h"
 #include "cloud/cloud_client.h"
 #include "cloud/http_client.h"
+#include "platform/private_files.h"
 
 namespace orlu::cloud {
 
@@ -31,15 +34,18 @@ Result<HttpReply> send_feedback(HttpRequest request, std::chrono::milliseconds l
   return cloudHTTPClient().send(request);
 }
 
-// Reads the whole file into `out`; what went wrong otherwise.
+// A screenshot opened to be read as it is sent; what went wrong otherwise.
 enum class ReadFailure { kNone, kOpen, kRead };
-ReadFailure read_whole_file(const std::filesystem::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ReadFailure::kOpen;
+ReadFailure open_screenshot(const std::filesystem::path& path, std::optional<platform::PieceReader>& out) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return ReadFailure::kRead;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return ReadFailure::kRead;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return ReadFailure::kOpen;
+  // A folder, and anything else that is not a file of a known size (a
+  // device, a pipe), cannot be read as a picture.
+  if (!std::filesystem::is_regular_file(status)) return ReadFailure::kRead;
+  auto reader = platform::PieceReader::open(path);
+  if (!reader) return ReadFailure::kOpen;
+  out.emplace(std::move(*reader));
   return ReadFailure::kNone;
 }
 
@@ -98,14 +104,17 @@ Result<ImageUploadReply> pick_and_upload_feedback_images(platform::WindowControl
   if (!chosen || chosen->empty()) return fail(ErrorKind::refused, "未选择文件");
   if (chosen->size() > kMaxFeedbackImages) return fail(ErrorKind::invalid_input, "最多选择 9 张图片");
 
+  // Each file is opened before anything is sent and read piece by piece
+  // while the form goes out: none is ever held whole.
+  std::vector<std::optional<platform::PieceReader>> readers(chosen->size());
+  std::string unreadable;  // the base name of a file that failed while being sent
   HttpRequest post;
   post.method = "POST";
   post.url = feedbackURLs().upload;
-  for (const std::string& file : *chosen) {
-    const std::filesystem::path path(file);
+  for (std::size_t i = 0; i < chosen->size(); ++i) {
+    const std::filesystem::path path((*chosen)[i]);
     const std::string base_name = path.filename().string();
-    std::string bytes;
-    switch (read_whole_file(path, bytes)) {
+    switch (open_screenshot(path, readers[i])) {
       case ReadFailure::kOpen:
         return fail(ErrorKind::invalid_input, "无法打开文件: " + base_name);
       case ReadFailure::kRead:
@@ -113,10 +122,20 @@ Result<ImageUploadReply> pick_and_upload_feedback_images(platform::WindowControl
       case ReadFailure::kNone:
         break;
     }
-    post.form.push_back({"images", std::move(bytes), base_name, {}});
+    platform::PieceReader& reader = *readers[i];
+    FormSource source{
+        reader.size(),
+        [&reader, &unreadable, base_name](std::uint64_t offset, char* buffer, std::size_t room) -> std::size_t {
+          auto got = reader.read_at(offset, reinterpret_cast<std::uint8_t*>(buffer), room);
+          if (got && *got > 0) return *got;
+          unreadable = base_name;
+          return 0;
+        }};
+    post.form.push_back({"images", {}, base_name, {}, std::move(source)});
   }
   auto reply = send_feedback(std::move(post), kFeedbackUploadTimeout);
   if (!reply) {
+    if (!unreadable.empty()) return fail(ErrorKind::storage, "读取文件失败: " + unreadable);
     // A form or address the client could not make up never left the program.
     const bool sent = reply.error().kind == ErrorKind::remote;
     return fail(reply.error().kind, sent ? "上传失败：服务器不可用" : "构建请求失败");

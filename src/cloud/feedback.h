@@ -83,12 +83,15 @@ ORLU_CLOUD_FIELDS(ImageUploadReply, success, message, urls)
 // Brings the window forward, lets the user choose up to nine screenshots and
 // uploads them as one multipart form to "/api/feedback/upload", one part
 // "images" per file named by its base name, and answers the service's reply
-// to it (whatever its status). Without a window the dialog is shown all the
+// to it (whatever its status). Each file is read piece by piece as the form
+// is sent, never held whole. Without a window the dialog is shown all the
 // same. Failures before anything is sent: nothing chosen or no dialogs
 // ("未选择文件"), more than nine ("最多选择 9 张图片"), a file that does not
-// open ("无法打开文件: " and its base name) or cannot be read ("读取文件失败: "
-// and its base name), a request that cannot be made ("构建请求失败"); after:
-// "上传失败：服务器不可用", "解析响应失败" for a reply that cannot be read.
+// open ("无法打开文件: " and its base name) or is no file that can be read (a
+// folder: "读取文件失败: " and its base name), a request that cannot be made
+// ("构建请求失败"); after: "读取文件失败: " and its base name for a file that
+// fails while it is sent, "上传失败：服务器不可用", "解析响应失败" for a
+// reply that cannot be read.
 [[nodiscard]] Result<ImageUploadReply> pick_and_upload_feedback_images(platform::WindowControls* window,
                                                                        platform::Dialogs* dialogs);
 

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace orlu::cloud {
 
@@ -43,6 +45,7 @@ struct Curl {
   decltype(&::curl_mime_addpart) mime_addpart;
   decltype(&::curl_mime_name) mime_name;
   decltype(&::curl_mime_data) mime_data;
+  decltype(&::curl_mime_data_cb) mime_data_cb;
   decltype(&::curl_mime_filename) mime_filename;
   decltype(&::curl_mime_type) mime_type;
   decltype(&::curl_mime_free) mime_free;
@@ -82,6 +85,7 @@ const Curl* load_curl() {
     symbol(c.mime_addpart, "curl_mime_addpart");
     symbol(c.mime_name, "curl_mime_name");
     symbol(c.mime_data, "curl_mime_data");
+    symbol(c.mime_data_cb, "curl_mime_data_cb");
     symbol(c.mime_filename, "curl_mime_filename");
     symbol(c.mime_type, "curl_mime_type");
     symbol(c.mime_free, "curl_mime_free");
@@ -201,6 +205,36 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
   t->received += n;
   t->body->append(data, n);
   return n;
+}
+
+// A form part being read from its source as the body is sent.
+struct SourceReading {
+  const FormSource* source = nullptr;
+  std::uint64_t offset = 0;
+  bool* failed = nullptr;  // set when a read fails, for the whole request
+};
+
+size_t read_source(char* buffer, size_t size, size_t count, void* user) {
+  auto* r = static_cast<SourceReading*>(user);
+  const std::uint64_t left = r->source->size - r->offset;
+  if (left == 0) return 0;
+  const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(left, size * count));
+  const std::size_t n = std::min(r->source->read(r->offset, buffer, room), room);
+  if (n == 0) {
+    *r->failed = true;
+    return CURL_READFUNC_ABORT;
+  }
+  r->offset += n;
+  return n;
+}
+
+int seek_source(void* user, curl_off_t offset, int origin) {
+  auto* r = static_cast<SourceReading*>(user);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > r->source->size) {
+    return CURL_SEEKFUNC_FAIL;
+  }
+  r->offset = static_cast<std::uint64_t>(offset);
+  return CURL_SEEKFUNC_OK;
 }
 
 // Time limits of the connection phase that libcurl does not keep apart:
@@ -377,7 +411,11 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.exchange_timeout->count()));
   }
   std::unique_ptr<curl_mime, decltype(Curl::mime_free)> mime(nullptr, curl().mime_free);
+  // Where each part with a source is in its reading; they outlive the mime.
+  std::vector<SourceReading> readings;
+  bool source_failed = false;
   if (!request.form.empty()) {
+    readings.reserve(request.form.size());
     mime.reset(curl().mime_init(h));
     if (!mime) {
       curl().easy_reset(h);
@@ -386,8 +424,14 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     }
     for (const auto& part : request.form) {
       curl_mimepart* p = curl().mime_addpart(mime.get());
-      bool built = p != nullptr && curl().mime_name(p, part.name.c_str()) == CURLE_OK &&
-                   curl().mime_data(p, part.value.data(), part.value.size()) == CURLE_OK;
+      bool built = p != nullptr && curl().mime_name(p, part.name.c_str()) == CURLE_OK;
+      if (built && part.source) {
+        SourceReading& reading = readings.emplace_back(SourceReading{&*part.source, 0, &source_failed});
+        built = curl().mime_data_cb(p, static_cast<curl_off_t>(part.source->size), &read_source, &seek_source, nullptr,
+                                    &reading) == CURLE_OK;
+      } else if (built) {
+        built = curl().mime_data(p, part.value.data(), part.value.size()) == CURLE_OK;
+      }
       if (built && part.file_name) {
         built = curl().mime_filename(p, part.file_name->c_str()) == CURLE_OK &&
                 curl().mime_type(
@@ -454,6 +498,10 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     impl_->log(fmt::format("[HTTP] {} {} -> 回复超过 {} 字节 ({:.2f}s)", request.method, request.url,
                            request.max_reply_bytes, seconds));
     return fail(std::string(kReplyTooLarge));
+  }
+  if (source_failed) {
+    impl_->log(fmt::format("[HTTP] {} {} -> {} ({:.2f}s)", request.method, request.url, kFormSourceFailure, seconds));
+    return fail(ErrorKind::storage, std::string(kFormSourceFailure));
   }
   if (rc != CURLE_OK) {
     std::string cause = !watch.abort_reason.empty() ? watch.abort_reason

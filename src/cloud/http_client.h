@@ -8,6 +8,7 @@
 // hosts never go through a proxy. Redirects are not followed.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,8 +25,21 @@ inline constexpr std::string_view kNetworkFailure = "网络连接失败，请检
 
 // What an exchange whose reply is longer than its request allows answers.
 inline constexpr std::string_view kReplyTooLarge = "云端返回的数据过大";
+// What an exchange ended by a form part that could not be read answers.
+inline constexpr std::string_view kFormSourceFailure = "读取表单数据失败";
+
 // The longest reply body a request takes unless it says otherwise.
 inline constexpr std::size_t kMaxReplyBytes = 64u << 20;
+
+// The bytes of a form part read as the body is sent, so that they are never
+// held whole: `size` bytes, of which `read(offset, buffer, room)` puts up to
+// `room` from `offset` on into `buffer` and answers how many, 0 when it
+// cannot read them. A part may be read again from its start (when the
+// request is sent again on a new connection).
+struct FormSource {
+  std::uint64_t size = 0;
+  std::function<std::size_t(std::uint64_t offset, char* buffer, std::size_t room)> read;
+};
 
 // One part of a multipart/form-data body: a field, or a file when it has a
 // file name.
@@ -33,7 +47,8 @@ struct FormPart {
   std::string name;
   std::string value;  // the field's text or the file's bytes
   std::optional<std::string> file_name;
-  std::string content_type;  // of a file part; "application/octet-stream" when empty
+  std::string content_type;          // of a file part; "application/octet-stream" when empty
+  std::optional<FormSource> source;  // when set, the part's bytes instead of `value`
 };
 
 struct HttpRequest {
@@ -101,7 +116,9 @@ class HttpClient {
   // https URL, plain http to another host) fails with its own text and sends
   // nothing (an address: kind invalid_input). A failed exchange fails with
   // kNetworkFailure, of kind remote and the only failure of that kind, with
-  // the cause in `detail`; the log line shows the cause. A success longer
+  // the cause in `detail`; the log line shows the cause. A form part whose
+  // source cannot be read ends the exchange, which fails with
+  // kFormSourceFailure, of kind storage. A success longer
   // than allowed fails with kReplyTooLarge; a reply of another status longer
   // than kMaxReplyBytes answers its status with an empty body.
   [[nodiscard]] Result<HttpReply> send(const HttpRequest& request);

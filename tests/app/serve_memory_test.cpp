@@ -3,6 +3,7 @@
 // back near its idle size afterwards. At its start it maps no HTTP client
 // library: the first request to the cloud service loads it.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -234,6 +236,63 @@ TEST_F(ServeMemoryTest, ALongListIsHeldAboutOnceAtItsPeak) {
               text / kMegabyte, before / kMegabyte, top / kMegabyte, testing::resident_bytes(serve.pid()) / kMegabyte);
 }
 
+// A save of a long order answers the record as saved: at its peak the serve
+// holds the call's arguments, the record and the answer's text, the record
+// not twice, and once the answer is out it comes back near its size before.
+TEST_F(ServeMemoryTest, ALargeSaveHoldsItsRecordOnceAndLetsItGo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
+  const std::filesystem::path data = startup_data_dir();
+  const auto made = books::create_named_book(data, {"大单", ""});
+  ASSERT_TRUE(succeeded(made));
+  auto cfg = books::psiLoadConfig(data);
+  ASSERT_TRUE(cfg && cfg->find(made->id) != nullptr);
+  {
+    auto db = db::Database::open(books::book_file_path(data, *cfg->find(made->id)).string());
+    ASSERT_TRUE(db) << db.error().message;
+    ASSERT_TRUE((*db)->Exec("INSERT INTO product (id, code, name) VALUES (1, 'P1', '商品甲')"));
+  }
+  ServeProcess serve(tmp_dir());
+  ASSERT_TRUE(serve.ready());
+  ASSERT_EQ(serve.call("PsiOpenTenant", Json::array({made->id, ""})).value("success", false), true);
+  // 8 MiB of call: lines of 40 bytes each.
+  const std::size_t lines = (std::size_t{8} << 20) / 40;
+  std::string body = R"([{"items":[)";
+  body.reserve((std::size_t{8} << 20) + 64);
+  for (std::size_t i = 0; i < lines; ++i) body += R"({"product_id":1,"quantity":1,"price":1},)";
+  body.back() = ']';
+  body += "}]";
+  const std::size_t before = testing::resident_bytes(serve.pid());
+  ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+  std::size_t top = 0;
+  std::size_t text = 0;
+  {
+    httplib::Client client("127.0.0.1", serve.port());
+    client.set_read_timeout(600, 0);
+    auto res = client.Post("/api/call/PsiSaveSalesOrder", {{"X-Psi-Token", serve.token()}}, body, "application/json");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    ASSERT_EQ(res->status, 200) << res->body.substr(0, 200);
+    top = testing::peak_resident_bytes(serve.pid());
+    text = res->body.size();
+    const Json saved = Json::parse(res->body);
+    ASSERT_EQ(saved.value("success", false), true) << res->body.substr(0, 200);
+    ASSERT_EQ(saved["data"]["items"].size(), lines);
+  }
+  const bool settled =
+      testing::wait_until([&] { return testing::resident_bytes(serve.pid()) <= before + 20 * kMegabyte; });
+  const std::size_t after = testing::resident_bytes(serve.pid());
+  std::printf(
+      "[ memory ] save of %zu lines, %zu MB answered: before %zu MB, peak %zu MB (+%zu MB), after %zu MB (+%zu MB)\n",
+      lines, text / kMegabyte, before / kMegabyte, top / kMegabyte, (top - std::min(top, before)) / kMegabyte,
+      after / kMegabyte, (after - std::min(after, before)) / kMegabyte);
+  // The arguments, the typed record, the record as saved and the answer's
+  // text come to about 330 MB; a second copy of the record as saved would
+  // add some 150 MB, and leave much of it held afterwards.
+  EXPECT_LE(top, before + 370 * kMegabyte) << "before " << before << ", peak " << top;
+  EXPECT_TRUE(settled) << "before " << before << ", now " << after;
+}
+
 // A reply of the cloud service kept in memory holds at most its limit at any
 // moment, also while it grows: a reply of 256 MiB sent in chunks, its length
 // not announced, raises the serve's peak by the ordinary limit (64 MiB) and a
@@ -294,6 +353,61 @@ TEST_F(ServeMemoryTest, ALongReplyInChunksRaisesThePeakByItsLimitAtMost) {
                 top / kMegabyte, (top - std::min(top, before)) / kMegabyte);
   }
   EXPECT_FALSE(std::filesystem::exists(download_to));
+}
+
+// A screenshot goes to the service as it is read from its file, never held
+// whole: uploading one of 256 MiB or of 1 GiB raises the serve's peak by a
+// few MB, whatever its size, and the service receives it whole, as the one
+// part "images" named by the file.
+TEST_F(ServeMemoryTest, AScreenshotUploadDoesNotHoldTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator and shadow memory are no measure of the program's own";
+#endif
+  testing::FakeCloud cloud;
+  testing::ScopedCloudAddress address(cloud.base_url());
+  ServeProcess serve(tmp_dir(), {"--test-ops"});
+  ASSERT_TRUE(serve.ready());
+  auto upload = [&](const std::filesystem::path& file) {
+    serve.call("DiagQueueDialogAnswer", Json::array({Json::array({file.string()})}));
+    return serve.call("PsiPickAndUploadFeedbackImages", Json::array());
+  };
+  // A file of `size` bytes that costs the disk nothing.
+  auto sparse = [&](const std::string& name, std::uint64_t size) {
+    const std::filesystem::path file = tmp_dir() / name;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool made = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (fd >= 0) ::close(fd);
+    return made ? file : std::filesystem::path();
+  };
+  // The first upload loads the HTTP library: measured from the second on.
+  const std::filesystem::path small = sparse("small.png", 1024);
+  ASSERT_FALSE(small.empty());
+  ASSERT_EQ(upload(small).value("success", false), true);
+
+  for (const std::uint64_t size : {std::uint64_t{256} << 20, std::uint64_t{1} << 30}) {
+    const std::string name = fmt::format("shot-{}.png", size >> 20);
+    const std::filesystem::path file = sparse(name, size);
+    ASSERT_FALSE(file.empty()) << name;
+    const std::size_t before = testing::resident_bytes(serve.pid());
+    ASSERT_TRUE(testing::reset_peak_resident(serve.pid()));
+    const Json answer = upload(file);
+    const std::size_t top = testing::peak_resident_bytes(serve.pid());
+    std::filesystem::remove(file);
+    std::printf("[ memory ] screenshot upload of %llu MiB: before %zu MB, peak %zu MB (+%zu MB)\n",
+                static_cast<unsigned long long>(size >> 20), before / kMegabyte, top / kMegabyte,
+                (top - std::min(top, before)) / kMegabyte);
+    ASSERT_EQ(answer.value("success", false), true) << name << ": " << answer.dump();
+    EXPECT_EQ(answer["urls"].size(), 1u) << name;
+    const auto sent = cloud.last("/api/feedback/upload");
+    ASSERT_TRUE(sent.has_value()) << name;
+    ASSERT_EQ(sent->form.size(), 1u) << name;
+    EXPECT_EQ(sent->form[0].name, "images");
+    EXPECT_EQ(sent->form[0].filename, name);
+    EXPECT_EQ(sent->form[0].content_type, "application/octet-stream");
+    EXPECT_EQ(sent->form[0].size, size);
+    // Held whole, the file would raise the peak by its size at least.
+    ASSERT_LE(top, before + 8 * kMegabyte) << name << ": before " << before << ", peak " << top;
+  }
 }
 
 TEST_F(ServeMemoryTest, TheHttpClientLibraryIsLoadedByTheFirstCloudRequest) {

@@ -10,10 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
+#include "cloud/http_client.h"
 #include "cloud/pinned_roots.h"
 #include "support/fake_cloud.h"
 #include "support/self_signed.h"
@@ -307,6 +311,54 @@ TEST_F(CloudClientTest, MultipartFormsAndRawRepliesKeepEveryByte) {
   ASSERT_NE(sent->part("file"), nullptr);
   EXPECT_EQ(sent->part("file")->content, binary);
   EXPECT_EQ(sent->part("file")->filename, "a b.vmbk");
+}
+
+// A part read from a source as the form is sent arrives byte for byte,
+// however the source hands its bytes out; a source that cannot read ends the
+// exchange as a failure of its own, not one of the network.
+TEST_F(CloudClientTest, FormPartsReadFromASourceArriveWholeOrEndTheExchange) {
+  HttpClient client(settings());
+  std::string bytes;
+  for (int i = 0; i < 300 * 1024; ++i) bytes += static_cast<char>((i * 7919) >> 3);
+  struct Case {
+    const char* what;
+    std::size_t piece;         // the most a read hands out
+    std::uint64_t fails_from;  // the offset from which reads fail
+  };
+  const Case cases[] = {
+      {"in large pieces", std::size_t{1} << 20, bytes.size()},
+      {"three bytes a read", 3, bytes.size()},
+      {"failing half way", std::size_t{1} << 20, bytes.size() / 2},
+  };
+  for (const Case& c : cases) {
+    cloud_.clear_received();
+    FormSource source{bytes.size(), [&](std::uint64_t offset, char* buffer, std::size_t room) -> std::size_t {
+                        if (offset >= c.fails_from) return 0;
+                        const std::size_t n = std::min({room, c.piece, bytes.size() - offset});
+                        std::copy_n(bytes.data() + offset, n, buffer);
+                        return n;
+                      }};
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url("/api/form");
+    request.form = {{"name", "门店 A", std::nullopt, {}}, {"file", {}, "shot.png", "image/png", std::move(source)}};
+    auto reply = client.send(request);
+    if (c.fails_from < bytes.size()) {
+      ASSERT_FALSE(reply.has_value()) << c.what;
+      EXPECT_EQ(reply.error().kind, ErrorKind::storage) << c.what;
+      EXPECT_EQ(reply.error().message, kFormSourceFailure) << c.what;
+      EXPECT_FALSE(cloud_.last("/api/form").has_value()) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(reply.has_value()) << c.what << ": " << reply.error().message;
+    auto sent = cloud_.last("/api/form");
+    ASSERT_TRUE(sent.has_value()) << c.what;
+    ASSERT_NE(sent->part("file"), nullptr) << c.what;
+    EXPECT_EQ(sent->part("file")->content, bytes) << c.what;
+    EXPECT_EQ(sent->part("file")->filename, "shot.png") << c.what;
+    EXPECT_EQ(sent->part("file")->content_type, "image/png") << c.what;
+    EXPECT_EQ(sent->part("name")->content, "门店 A") << c.what;
+  }
 }
 
 TEST_F(CloudClientTest, ConcurrentRequestsShareOneClient) {

@@ -181,10 +181,14 @@ TEST_F(Feedback, ScreenshotsAreChosenInTheWindowAndUploadedAsOneForm) {
   ASSERT_TRUE(sent);
   EXPECT_FALSE(sent->has_header("Authorization"));
   EXPECT_TRUE(sent->header("Content-Type").starts_with("multipart/form-data; boundary="));
+  // Its length announced, not sent in chunks.
+  EXPECT_TRUE(sent->has_header("Content-Length"));
+  EXPECT_FALSE(sent->has_header("Transfer-Encoding"));
   ASSERT_EQ(sent->form.size(), 9u);
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(sent->form[i].name, "images");
     EXPECT_EQ(sent->form[i].filename, "shot" + std::to_string(i + 1) + ".png");
+    EXPECT_EQ(sent->form[i].content_type, "application/octet-stream");
     EXPECT_EQ(sent->form[i].content, "png-" + std::to_string(i + 1));
   }
   // The window is brought forward, then the dialog for several files is shown.

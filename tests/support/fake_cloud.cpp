@@ -259,7 +259,39 @@ FakeCloud::FakeCloud() : state_(std::make_unique<State>()) {
   // machine) is waited for: the fake never hangs up on its own unless a
   // reply is scripted to. A client that is gone fails the write at once.
   server_.set_write_timeout(60, 0);
-  auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+  auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
+    std::vector<FakeFormPart> form;
+    for (const auto& [name, file] : req.files) {
+      form.push_back({file.name, file.content, file.filename, file.content_type, file.content.size()});
+    }
+    serve(req, res, req.body, std::move(form));
+  };
+  // A screenshot upload is read as it arrives, each part's head kept and its
+  // length counted.
+  server_.Post("/api/feedback/upload", [this](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& read) {
+    std::string body;
+    std::vector<FakeFormPart> form;
+    if (req.is_multipart_form_data()) {
+      read(
+          [&](const httplib::MultipartFormData& part) {
+            form.push_back({part.name, {}, part.filename, part.content_type, 0});
+            return true;
+          },
+          [&](const char* data, std::size_t n) {
+            FakeFormPart& part = form.back();
+            part.size += n;
+            part.content.append(data, std::min(n, kKeptUploadBytes - std::min(kKeptUploadBytes, part.content.size())));
+            return true;
+          });
+    } else {
+      read([&](const char* data, std::size_t n) {
+        body.append(data, n);
+        return true;
+      });
+    }
+    serve(req, res, std::move(body), std::move(form));
+  });
   server_.Get(".*", dispatch);
   server_.Post(".*", dispatch);
   server_.Put(".*", dispatch);
@@ -288,17 +320,16 @@ void FakeCloud::wait(std::chrono::milliseconds d) {
   state_->stopping_cv.wait_for(lock, d, [this] { return state_->stopping; });
 }
 
-void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
+void FakeCloud::serve(const httplib::Request& req, httplib::Response& res, std::string body,
+                      std::vector<FakeFormPart> form) {
   FakeRequest r;
   r.method = req.method;
   r.path = req.path;
   r.target = req.target;
   r.query = req.params;
   r.headers = req.headers;
-  r.body = req.body;
-  for (const auto& [name, file] : req.files) {
-    r.form.push_back({file.name, file.content, file.filename, file.content_type});
-  }
+  r.body = std::move(body);
+  r.form = std::move(form);
 
   std::optional<FakeReply> reply;
   Handler handler;

@@ -37,10 +37,16 @@ namespace orlu::testing {
 // One part of a multipart/form-data request.
 struct FakeFormPart {
   std::string name;
-  std::string content;
+  std::string content;   // of a screenshot upload, only its first kKeptUploadBytes
   std::string filename;  // empty for a plain field
   std::string content_type;
+  std::uint64_t size = 0;  // the whole content's length
 };
+
+// How much of each part of a screenshot upload ("/api/feedback/upload") the
+// fake keeps: it reads such an upload as it arrives, so that one of any
+// size costs it no more memory than this.
+inline constexpr std::size_t kKeptUploadBytes = std::size_t{1} << 20;
 
 // One request the fake received.
 struct FakeRequest {
@@ -421,7 +427,8 @@ class FakeCloud {
   // contact in the envelope's `data`; "/api/feedback/upload" answers {success,
   // message, urls} with one address per "images" part, or "未收到图片".
   void add_feedback_routes();
-  void serve(const httplib::Request& req, httplib::Response& res);
+  // Answers a request whose body (or form) has been read.
+  void serve(const httplib::Request& req, httplib::Response& res, std::string body, std::vector<FakeFormPart> form);
   void wait(std::chrono::milliseconds d);
 
   std::unique_ptr<State> state_;
