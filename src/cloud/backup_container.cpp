@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orlu::cloud {
@@ -110,11 +111,10 @@ Result<std::string> bkGzip(std::string_view data) {
   return out;
 }
 
-Result<std::string> bkGunzip(std::string_view compressed) {
+Status bkGunzipEach(std::string_view compressed, const std::function<Status(std::string_view)>& piece) {
   z_stream z{};
   int rc = inflateInit2(&z, 15 + 16);  // gzip only
   if (rc != Z_OK) return fail(fmt::format("gzip: {}", zlib_error(z, rc)));
-  std::string out;
   std::array<unsigned char, 1 << 16> buf{};
   const auto* in = bytes_of(compressed);
   std::size_t left = compressed.size();
@@ -122,11 +122,11 @@ Result<std::string> bkGunzip(std::string_view compressed) {
   while (rc != Z_STREAM_END) {
     if (z.avail_in == 0) {
       if (left == 0) break;
-      auto piece = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+      auto size = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
       z.next_in = const_cast<Bytef*>(in);
-      z.avail_in = piece;
-      in += piece;
-      left -= piece;
+      z.avail_in = size;
+      in += size;
+      left -= size;
     }
     z.next_out = buf.data();
     z.avail_out = static_cast<uInt>(buf.size());
@@ -136,12 +136,27 @@ Result<std::string> bkGunzip(std::string_view compressed) {
       inflateEnd(&z);
       return fail(fmt::format("gzip: {}", why));
     }
-    out.append(reinterpret_cast<const char*>(buf.data()), buf.size() - z.avail_out);
+    const std::size_t made = buf.size() - z.avail_out;
+    if (made == 0) continue;
+    if (auto taken = piece(std::string_view(reinterpret_cast<const char*>(buf.data()), made)); !taken) {
+      inflateEnd(&z);
+      return taken;
+    }
   }
   bool trailing = z.avail_in > 0 || left > 0;
   inflateEnd(&z);
   if (rc != Z_STREAM_END) return fail("gzip: unexpected EOF");
   if (trailing) return fail("gzip: trailing data after the stream");
+  return {};
+}
+
+Result<std::string> bkGunzip(std::string_view compressed) {
+  std::string out;
+  auto whole = bkGunzipEach(compressed, [&out](std::string_view piece) -> Status {
+    out.append(piece);
+    return {};
+  });
+  if (!whole) return std::unexpected(whole.error());
   return out;
 }
 

@@ -5,10 +5,12 @@
 // PBKDF2-HMAC-SHA256 over the pass phrase's bytes as given and the salt,
 // 200,000 iterations. Salt and nonce are new for every container.
 //
-// Writing runs bkGzip then bkEncrypt; reading bkDecrypt then bkGunzip. All
-// of it happens in memory; byte arrays are held in std::string. The pass
+// Writing runs bkGzip then bkEncrypt; reading bkDecrypt then bkGunzip (or
+// bkGunzipEach, which hands the data on in pieces instead of holding it
+// whole). Byte arrays are held in std::string. The pass
 // phrase is used only to derive the key and is never kept.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,10 @@ inline constexpr const char* kBackupCannotOpen = "解密失败：口令错误或
 // The whole of a gzip stream; fails with zlib's text on data that is not
 // gzip, ends early or is followed by anything.
 [[nodiscard]] Result<std::string> bkGunzip(std::string_view compressed);
+// The same stream handed to `piece` as it is decompressed, a piece of at
+// most 64 KiB at a time; the first failure of `piece` ends it and is the
+// answer.
+[[nodiscard]] Status bkGunzipEach(std::string_view compressed, const std::function<Status(std::string_view)>& piece);
 
 // Seals `compressed` under `pass_phrase` into a container.
 [[nodiscard]] Result<std::string> bkEncrypt(std::string_view compressed, std::string_view pass_phrase);

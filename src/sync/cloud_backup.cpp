@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/files.h"
@@ -81,19 +83,45 @@ bool has_core_tables(const fs::path& path) {
   return all;
 }
 
-// The restored database written to a private file and checked: it opens as
-// SQLite, passes the quick check and holds the core tables.
-Result<fs::path> check_restored(const std::string& database) {
+// The restored database decompressed from `zipped` into a private file as
+// it comes, never held whole, and checked: it starts as SQLite, opens,
+// passes the quick check and holds the core tables. A stream that does not
+// start as SQLite is not decompressed further.
+Result<fs::path> check_restored(std::string_view zipped) {
   static constexpr std::string_view kSqliteHeader = "SQLite format 3";
-  if (database.size() < 16 || std::string_view(database).substr(0, kSqliteHeader.size()) != kSqliteHeader) {
-    return fail(kNotADatabase);
-  }
   auto temp = platform::make_private_temp_file(prefix_with_process("psi_cloud_restore_"), ".db");
   if (!temp) return fail("写入数据库失败: " + temp.error().message);
   books::ScopedFile file(*temp);
-  if (auto written = platform::write_private_file_synced(file.path(), database); !written) {
-    return fail("写入数据库失败: " + written.error().message);
-  }
+  auto writer = platform::PieceWriter::create(file.path());
+  if (!writer) return fail("写入数据库失败: " + writer.error().message);
+  std::string head;        // the first 16 bytes, to check before writing
+  bool written_ok = true;  // false once a write failed
+  bool foreign = false;    // the stream does not start as SQLite
+  auto inflated = cloud::bkGunzipEach(zipped, [&](std::string_view piece) -> Status {
+    if (head.size() < 16) {
+      const std::size_t take = std::min<std::size_t>(16 - head.size(), piece.size());
+      head.append(piece.substr(0, take));
+      if (head.size() < 16) return {};
+      if (std::string_view(head).substr(0, kSqliteHeader.size()) != kSqliteHeader) {
+        foreign = true;
+        return fail(kNotADatabase);
+      }
+      if (auto w = writer->write(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()); !w) {
+        written_ok = false;
+        return w;
+      }
+      piece.remove_prefix(take);
+    }
+    if (piece.empty()) return {};
+    auto w = writer->write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    if (!w) written_ok = false;
+    return w;
+  });
+  if (foreign) return fail(kNotADatabase);
+  if (!written_ok) return fail("写入数据库失败: " + inflated.error().message);
+  if (!inflated) return fail(ErrorKind::invalid_input, "解压失败: " + inflated.error().message);
+  if (head.size() < 16) return fail(kNotADatabase);
+  if (auto flushed = writer->finish(); !flushed) return fail("写入数据库失败: " + flushed.error().message);
   bool sound = books::inspect_book_file(file.path()).has_value() && has_core_tables(file.path());
   books::remove_journal_files(file.path());  // left by looking into it
   if (!sound) return fail(kNotADatabase);
@@ -248,16 +276,13 @@ Status cloud_restore(const fs::path& data_dir, std::int64_t backup_id, const std
   auto zipped = cloud::bkDecrypt(*container, pass_phrase);
   if (!zipped) return std::unexpected(zipped.error());
   container = std::string();
-  auto database = cloud::bkGunzip(*zipped);
-  if (!database) return fail(ErrorKind::invalid_input, "解压失败: " + database.error().message);
-  zipped = std::string();
 
   // Nothing of the book is touched until the restored database has been
   // checked and staged beside the stored file in the stored file's form.
-  auto checked = check_restored(*database);
+  auto checked = check_restored(*zipped);
+  zipped = std::string();
   if (!checked) return std::unexpected(checked.error());
   books::ScopedFile plain(*checked);
-  database = std::string();
   const fs::path stored = books::book_file_path(data_dir, book->entry);
   const std::optional<books::Bytes> key = book->ref.key;
   auto staged = stage_beside(plain.path(), stored, key);

@@ -187,6 +187,38 @@ TEST_F(CloudBackupTest, PayloadsThatAreNoBookOfThisProgramLeaveTheBookUntouched)
   }
 }
 
+// A backup whose data expands far beyond its size (a stream of zeros, with
+// and without the start of a database) is decompressed to the disk as it
+// comes, never into memory whole: refused as no database, with the book
+// untouched and nothing of the way left behind.
+TEST_F(CloudBackupTest, AStreamThatExpandsFarIsNeverHeldWhole) {
+  std::int64_t account = sign_in_owner();
+  std::int64_t id = open_new("门店");
+  exec("INSERT INTO probe VALUES ('kept')");
+  const std::size_t expanded = std::size_t{256} << 20;
+  std::string sqlite_header = "SQLite format 3";
+  sqlite_header.push_back('\0');
+  for (const std::string& start : {sqlite_header, std::string()}) {
+    std::int64_t backup = 0;
+    {
+      std::string payload = start;
+      payload.resize(expanded, '\0');
+      auto container = cloud::bkEncrypt(*cloud::bkGzip(payload), kPass);
+      ASSERT_TRUE(container.has_value());
+      backup = cloud_.add_backup({0, account, "门店", "", "x.vmbk", *container, ""});
+    }
+    const std::size_t before = testing::resident_bytes();
+    ASSERT_TRUE(testing::reset_peak_resident());
+    EXPECT_EQ(error_text(cloud_restore(data_dir(), backup, kPass)), "备份内容不是有效的 SQLite 数据库");
+    EXPECT_LT(testing::peak_resident_bytes(), before + expanded / 4) << "starting with a database: " << !start.empty();
+    EXPECT_EQ(books::psiCurrentTenantID(), id);
+    EXPECT_EQ(query_text("SELECT x FROM probe"), "kept");
+    for (const auto& f : fs::directory_iterator(tmp_dir())) {
+      EXPECT_EQ(f.path().filename().string().find("cloud"), std::string::npos) << f.path();
+    }
+  }
+}
+
 TEST_F(CloudBackupTest, BackupTakenWhileOrdersAreSavedHoldsEveryEarlierOne) {
   sign_in_owner();
   open_new("门店");
