@@ -378,7 +378,8 @@ class ConnectionStream final : public httplib::Stream {
   bool is_writable() const override { return wait_ready(sock_, POLLOUT, write_limit_, stop_); }
 
   // A request still being read when the server stops is read no further:
-  // its connection ends without an answer.
+  // its connection ends with the answer its handler gives to a body cut
+  // short (a call's is 503), or without one while its headers are read.
   ssize_t read(char* ptr, size_t size) override {
     if (stop_.raised()) return -1;
     if (begin_ == end_) {
@@ -529,6 +530,7 @@ class TransportServer final : public httplib::Server {
     stop_.raise();
     if (is_running()) stop();
   }
+  bool halted() const { return stop_.raised(); }
   // Lets the reading of `req` (an upload's) go on until `deadline`.
   void read_until(const httplib::Request& req, Clock::time_point deadline) {
     if (ServedRequest* served = find(req)) served->stream.read_until(deadline);
@@ -791,8 +793,8 @@ void answer_refusal(httplib::Response& res, const Refusal& refusal) {
 // to a chooser it carries, and its outcome is answered.
 class CallRoute {
  public:
-  CallRoute(const BindingTable& table, CallMemory& memory, ServeFiles* files)
-      : table_(table), memory_(memory), files_(files) {}
+  CallRoute(const BindingTable& table, CallMemory& memory, const TransportServer& server, ServeFiles* files)
+      : table_(table), memory_(memory), server_(server), files_(files) {}
 
   void operator()(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) const {
     const std::string name = req.matches[1].str();
@@ -867,6 +869,9 @@ class CallRoute {
       return true;
     });
     if (refusal != 0) return Refusal{refusal, refusal == 413 ? kBodyTooLarge : kBusy, true};
+    // A body cut short by the stop: nothing of the call ran, as with a
+    // call the stop finds waiting for room.
+    if (!read && server_.halted()) return Refusal{503, kBusy, true};
     if (!read) return Refusal{400, "调用参数读取失败", true};
     return std::nullopt;
   }
@@ -932,6 +937,7 @@ class CallRoute {
 
   const BindingTable& table_;
   CallMemory& memory_;
+  const TransportServer& server_;
   ServeFiles* files_;
 };
 
@@ -1028,7 +1034,7 @@ Result<int> ServeTransport::bind() {
   svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     return admit(req, res, port_, impl_->token, files_ != nullptr);
   });
-  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))", CallRoute(impl_->table, impl_->memory, files_));
+  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))", CallRoute(impl_->table, impl_->memory, svr, files_));
   if (files_ != nullptr) add_file_routes();
   svr.Get(R"(/.*)",
           [hook = test_hook_](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res, hook); });
