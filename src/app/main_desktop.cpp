@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/serve_page_hook.h"
 #include "base/files.h"
+#include "cloud/http_client.h"
 #include "platform/desktop/desktop_window.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,12 @@ int main(int argc, char** argv) {
 
   orlu::platform::DesktopCallbacks callbacks;
   callbacks.startup = [&app](orlu::platform::ShellContext ctx) { app.startup(ctx); };
-  callbacks.shutdown = [&app] { app.shutdown(); };
+  // The window is gone: the background work the shut-down waits for (the
+  // automatic synchronisation) waits on the cloud service no longer.
+  callbacks.shutdown = [&app] {
+    orlu::cloud::cut_exchanges();
+    app.shutdown();
+  };
   callbacks.call = [&table](std::string name, orlu::Json call_args, std::function<void(bool, std::string)> reply) {
     table.call_async(std::move(name), std::move(call_args), [reply = std::move(reply)](orlu::CallOutcome o) {
       reply(o.ok, o.ok ? std::move(o.text) : std::move(o.error));

@@ -21,6 +21,7 @@
 #include "app/serve_tills.h"
 #include "app/serve_transport.h"
 #include "base/config_dir.h"
+#include "cloud/http_client.h"
 #include "platform/process.h"
 #include "platform/stand_ins.h"
 
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
+    // No call waits on the cloud service any more: the exchanges under way
+    // fail at once as failed exchanges do, and the calls waiting on them end.
+    orlu::cloud::cut_exchanges();
     // Neither waits for a client: the connections being read or written end
     // at once, and the tills stop while this serve finishes the calls
     // already running.

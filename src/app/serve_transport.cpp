@@ -21,11 +21,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -67,13 +70,6 @@ constexpr std::size_t kFirstChunkShare = 64u << 10;
 // taken for the costliest shape.
 constexpr std::size_t kMeasuredBody = 64u << 10;
 constexpr std::size_t kCostliestDecoding = 32;
-
-// Set on the accepting thread while it turns away a connection beyond the
-// bound of connections served at once.
-thread_local bool t_turning_away = false;
-// Set on a connection's worker when an answer leaves the request's body
-// unread: the connection is closed after the answer instead of kept.
-thread_local bool t_close_after_answer = false;
 
 // The memory of the calls being read and decoded at once. Each call takes
 // its share before it reads or decodes more, waiting briefly for room; once
@@ -216,9 +212,8 @@ std::optional<std::size_t> decoded_size(const std::string& body) {
 
 // Runs every connection on a worker of its own, up to `limit` at once, so
 // that clients that send slowly or not at all hold only their own worker. A
-// connection beyond the limit is turned away at once on the accepting thread
-// (the server then answers it 503 and closes it) instead of waiting for a
-// worker.
+// connection beyond the limit is run at once on the accepting thread itself,
+// which turns it away (see TransportServer), instead of waiting for a worker.
 class ConnectionWorkers final : public httplib::TaskQueue {
  public:
   explicit ConnectionWorkers(std::size_t limit) : limit_(limit) {}
@@ -237,9 +232,7 @@ class ConnectionWorkers final : public httplib::TaskQueue {
         return;
       }
     }
-    t_turning_away = true;
     fn();
-    t_turning_away = false;
   }
   void shutdown() override {
     {
@@ -280,10 +273,6 @@ class ConnectionWorkers final : public httplib::TaskQueue {
 };
 
 using Clock = std::chrono::steady_clock;
-
-// The deadline of the request being read on a connection's worker: the
-// handler of an upload moves it later (see ServeLimits::upload_seconds).
-thread_local Clock::time_point* t_request_deadline = nullptr;
 
 std::chrono::milliseconds to_milliseconds(time_t sec, time_t usec) {
   return std::chrono::seconds(sec) +
@@ -367,10 +356,8 @@ class ConnectionStream final : public httplib::Stream {
     }
     return false;
   }
-  void start_request(Clock::time_point deadline) {
-    deadline_ = deadline;
-    t_request_deadline = &deadline_;
-  }
+  // All reads of the request being served end by `deadline`.
+  void read_until(Clock::time_point deadline) { deadline_ = deadline; }
 
   // Sends what the answer has gathered; false when it cannot go out in time.
   bool flush() {
@@ -391,7 +378,8 @@ class ConnectionStream final : public httplib::Stream {
   bool is_writable() const override { return wait_ready(sock_, POLLOUT, write_limit_, stop_); }
 
   // A request still being read when the server stops is read no further:
-  // its connection ends without an answer.
+  // its connection ends with the answer its handler gives to a body cut
+  // short (a call's is 503), or without one while its headers are read.
   ssize_t read(char* ptr, size_t size) override {
     if (stop_.raised()) return -1;
     if (begin_ == end_) {
@@ -508,12 +496,33 @@ class ConnectionStream final : public httplib::Stream {
   mutable Address local_;
 };
 
+// A request being served, as its handlers reach it through the server (see
+// TransportServer::find): the connection it came on, and whether that
+// connection ends with the answer.
+struct ServedRequest {
+  ConnectionStream& stream;
+  bool close_after_answer = false;
+};
+
 // The library's server with connections served by ConnectionStream, and
 // those beyond the bound answered 503 and closed unread.
 class TransportServer final : public httplib::Server {
  public:
-  explicit TransportServer(std::chrono::seconds request_limit) : request_limit_(request_limit) {}
+  explicit TransportServer(std::chrono::seconds request_limit) : request_limit_(request_limit) {
+    // An answer that says the connection ends (a refusal that leaves the
+    // body unread, whose rest cannot be told from a next request) ends it.
+    set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (res.get_header_value("Connection") == "close") {
+        if (ServedRequest* served = find(req)) served->close_after_answer = true;
+      }
+    });
+  }
 
+  // Accepts and serves connections on the calling thread until halted.
+  void accept_here() {
+    accepting_ = std::this_thread::get_id();
+    listen_after_bind();
+  }
   // Ends the serving: connections being read or written end at once (see
   // StopSignal), then the library stops accepting and, once every
   // connection's worker is done, returns from its listening.
@@ -521,11 +530,25 @@ class TransportServer final : public httplib::Server {
     stop_.raise();
     if (is_running()) stop();
   }
+  bool halted() const { return stop_.raised(); }
+  // Lets the reading of `req` (an upload's) go on until `deadline`.
+  void read_until(const httplib::Request& req, Clock::time_point deadline) {
+    if (ServedRequest* served = find(req)) served->stream.read_until(deadline);
+  }
 
  private:
+  // The request `req` is, while it is served; none for one whose headers
+  // were never read whole (answered at once, its connection ended).
+  ServedRequest* find(const httplib::Request& req) {
+    std::lock_guard lock(served_mu_);
+    auto it = served_.find(&req);
+    return it == served_.end() ? nullptr : it->second;
+  }
+
   bool process_and_close_socket(socket_t sock) override {
     bool ok = false;
-    if (t_turning_away) {
+    // Run on the accepting thread itself: no worker had room for it.
+    if (std::this_thread::get_id() == accepting_) {
       static const std::string busy = [] {
         const std::string body = to_text(Json{{"error", kBusy}});
         return fmt::format(
@@ -550,19 +573,34 @@ class TransportServer final : public httplib::Server {
     bool ok = false;
     for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
       if (!strm.await_request(std::chrono::seconds(keep_alive_timeout_sec_), serving)) break;
-      strm.start_request(Clock::now() + request_limit_);
+      strm.read_until(Clock::now() + request_limit_);
+      ServedRequest served{strm};
+      const httplib::Request* entered = nullptr;
       bool closed = false;
-      t_close_after_answer = false;
-      ok = process_request(strm, left == 1, closed, nullptr);
+      ok = process_request(strm, left == 1, closed, [&](httplib::Request& req) {
+        entered = &req;
+        std::lock_guard lock(served_mu_);
+        served_.emplace(&req, &served);
+      });
+      if (entered != nullptr) {
+        std::lock_guard lock(served_mu_);
+        served_.erase(entered);
+      }
       // The answer goes out before the connection is kept or closed.
       if (!strm.flush()) ok = false;
-      if (!ok || closed || t_close_after_answer) break;
+      // A request never entered was answered before its headers were read
+      // whole: nothing after it on the connection can be told apart.
+      if (!ok || closed || entered == nullptr || served.close_after_answer) break;
     }
     return ok;
   }
 
   const std::chrono::seconds request_limit_;
   StopSignal stop_;
+  // Set before the first connection is accepted.
+  std::thread::id accepting_;
+  std::mutex served_mu_;
+  std::unordered_map<const httplib::Request*, ServedRequest*> served_;
 };
 
 // Whether the body the headers announce is within the limit of a call; one
@@ -640,7 +678,6 @@ void answer_error(httplib::Response& res, int status, const std::string& text) {
 void refuse_unread(httplib::Response& res, int status, const std::string& text) {
   answer_error(res, status, text);
   res.set_header("Connection", "close");
-  t_close_after_answer = true;
 }
 
 // The text of an answer the server gives without a handler of ours.
@@ -663,6 +700,299 @@ const char* status_text(int status) {
     default:
       return "请求无法处理";
   }
+}
+
+// Whether a request may be served, from its headers alone, before any body
+// is read: Host and Origin must name this server (once each; anything else
+// is another site), a call or an upload must carry the token, a download
+// the token in its query, and a body must be within its limit. A refusal
+// answers at once.
+httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res, int port,
+                                       const std::string& token, bool files) {
+  using Answer = httplib::Server::HandlerResponse;
+  const std::string a = fmt::format("127.0.0.1:{}", port);
+  const std::string b = fmt::format("localhost:{}", port);
+  const std::string host = req.get_header_value("Host");
+  if (req.get_header_value_count("Host") != 1 || (host != a && host != b)) {
+    refuse_unread(res, 403, "拒绝访问：Host 不匹配");
+    return Answer::Handled;
+  }
+  if (const std::size_t origins = req.get_header_value_count("Origin"); origins > 0) {
+    const std::string origin = req.get_header_value("Origin");
+    if (origins > 1 || (origin != "http://" + a && origin != "http://" + b)) {
+      refuse_unread(res, 403, "拒绝访问：Origin 不匹配");
+      return Answer::Handled;
+    }
+  }
+  // Only calls and uploads carry a body, and only through their handlers,
+  // which count it as it arrives: no other request has its body read.
+  const bool call = req.path.starts_with(kCallPrefix);
+  const bool upload = files && req.path == kUploadPath;
+  if (call || upload ? req.method != "POST" : req.method != "GET" && req.method != "HEAD") {
+    refuse_unread(res, 405, "不支持的请求方法");
+    return Answer::Handled;
+  }
+  // A download is fetched by the page's link, which carries no headers of
+  // its own: the token is in its query.
+  if (files && req.path.starts_with(kDownloadPrefix) &&
+      (req.get_param_value_count("token") != 1 || !same_secret(req.get_param_value("token"), token))) {
+    refuse_unread(res, 401, "未授权的下载");
+    return Answer::Handled;
+  }
+  if (call || upload) {
+    if (req.get_header_value_count("X-Psi-Token") != 1 || !same_secret(req.get_header_value("X-Psi-Token"), token)) {
+      refuse_unread(res, 401, "未授权的调用");
+      return Answer::Handled;
+    }
+  }
+  if (upload) {
+    if (!upload_within_limit(req)) {
+      refuse_unread(res, 413, kUploadTooLarge);
+      return Answer::Handled;
+    }
+    if (req.is_multipart_form_data()) {
+      refuse_unread(res, 400, "上传的文件格式无效");
+      return Answer::Handled;
+    }
+  }
+  if (call) {
+    if (const std::string name(req.path.substr(kCallPrefix.size())); !operation_name(name)) {
+      refuse_unread(res, 404, status_text(404));
+      return Answer::Handled;
+    }
+    if (!body_within_limit(req)) {
+      refuse_unread(res, 413, kBodyTooLarge);
+      return Answer::Handled;
+    }
+    if (req.is_multipart_form_data()) {
+      refuse_unread(res, 400, kNotJson);
+      return Answer::Handled;
+    }
+  }
+  return Answer::Unhandled;
+}
+
+// Why a call is not run: its status and text, and whether its body was left
+// unread (its connection then ends with the answer).
+struct Refusal {
+  int status = 0;
+  std::string text;
+  bool unread = false;
+};
+
+void answer_refusal(httplib::Response& res, const Refusal& refusal) {
+  if (refusal.unread) {
+    refuse_unread(res, refusal.status, refusal.text);
+  } else {
+    answer_error(res, refusal.status, refusal.text);
+  }
+}
+
+// The calls of the page: each call's body is read and decoded within its
+// share of the call memory, then its operation runs with the page's answer
+// to a chooser it carries, and its outcome is answered.
+class CallRoute {
+ public:
+  CallRoute(const BindingTable& table, CallMemory& memory, const TransportServer& server, ServeFiles* files)
+      : table_(table), memory_(memory), server_(server), files_(files) {}
+
+  void operator()(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) const {
+    const std::string name = req.matches[1].str();
+    if (!table_.contains(name)) {
+      refuse_unread(res, 404, fmt::format("未知的调用: {}", name));
+      return;
+    }
+    // Declared first, given back last: after the body, the arguments
+    // and the outcome are gone.
+    CallShare share(memory_);
+    auto args = read_arguments(req, content, share);
+    if (!args) return answer_refusal(res, args.error());
+    auto answer = page_answer(req);
+    if (!answer) return answer_refusal(res, answer.error());
+    // The call's dialogs: the page's answer it carries, and the chooser or
+    // download its operation leaves for the page. The operation runs on
+    // this thread, where BrowserDialogs finds them.
+    std::optional<ServeCall> dialogs;
+    if (files_ != nullptr) dialogs.emplace(*files_, std::move(*answer));
+    CallOutcome out = table_.call_text(name, *args);
+    answer_outcome(res, std::move(out), dialogs ? &*dialogs : nullptr);
+  }
+
+ private:
+  // The arguments of a call: its body read whole, then decoded.
+  std::expected<Json, Refusal> read_arguments(const httplib::Request& req, const httplib::ContentReader& content,
+                                              CallShare& share) const {
+    std::string body;
+    if (auto refused = take_announced_share(req, share, body)) return std::unexpected(std::move(*refused));
+    if (auto refused = read_body(content, share, body)) return std::unexpected(std::move(*refused));
+    return decode_arguments(body, share);
+  }
+
+  // A body that announces its length takes its share at once; one sent in
+  // chunks announces none and takes it as it arrives (see read_body).
+  std::optional<Refusal> take_announced_share(const httplib::Request& req, CallShare& share, std::string& body) const {
+    const std::size_t room = memory_.capacity();
+    const std::size_t announced = announced_length(req);
+    if (announced == 0) return std::nullopt;
+    if (announced > room) return Refusal{413, kBodyTooLarge, true};
+    // Taken whole at once, for the body and its decoding as text (a
+    // costlier shape grows it later): a call then seldom waits for more
+    // while holding a part.
+    const std::size_t decoding = announced <= kMeasuredBody ? kCostliestDecoding : 2;
+    if (!share.grow_to(std::min(room, announced * (1 + decoding)))) return Refusal{503, kBusy, true};
+    body.reserve(announced);
+    return std::nullopt;
+  }
+
+  // Reads the body, counted as it arrives against the limit of a call and
+  // the share of the call memory, which grows with it.
+  std::optional<Refusal> read_body(const httplib::ContentReader& content, CallShare& share, std::string& body) const {
+    const std::size_t room = memory_.capacity();
+    int refusal = 0;
+    const bool read = content([&](const char* data, std::size_t size) {
+      if (size > std::min(kServeMaxCallBody, room) - body.size()) {
+        refusal = 413;
+        return false;
+      }
+      if (body.size() + size > share.held()) {
+        const std::size_t wanted =
+            std::min({kServeMaxCallBody, room, std::max({body.size() + size, share.held() * 2, kFirstChunkShare})});
+        // The old block and the new one are both held while the body moves.
+        if (!share.grow_to(wanted + body.capacity())) {
+          refusal = 503;
+          return false;
+        }
+        body.reserve(wanted);
+        share.shrink_to(wanted);
+      }
+      body.append(data, size);
+      return true;
+    });
+    if (refusal != 0) return Refusal{refusal, refusal == 413 ? kBodyTooLarge : kBusy, true};
+    // A body cut short by the stop: nothing of the call ran, as with a
+    // call the stop finds waiting for room.
+    if (!read && server_.halted()) return Refusal{503, kBusy, true};
+    if (!read) return Refusal{400, "调用参数读取失败", true};
+    return std::nullopt;
+  }
+
+  // Decoding takes memory in proportion to the shape of the text (an array
+  // of small numbers many times its size): it is estimated first, and a
+  // call whose arguments would not fit in the call memory is refused
+  // undecoded.
+  std::expected<Json, Refusal> decode_arguments(std::string& body, CallShare& share) const {
+    const std::size_t room = memory_.capacity();
+    if (json_nesting_exceeds(body, kServeMaxCallNesting)) return std::unexpected(Refusal{400, "调用参数嵌套过深"});
+    const std::optional<std::size_t> decoded = decoded_size(body);
+    if (!decoded) return std::unexpected(Refusal{400, kNotJson});
+    if (body.size() + *decoded > room) return std::unexpected(Refusal{413, kBodyTooLarge});
+    if (body.capacity() + *decoded > room) body.shrink_to_fit();
+    if (!share.grow_to(body.capacity() + *decoded)) return std::unexpected(Refusal{503, kBusy});
+    Json args = body.empty() ? Json::array() : Json::parse(body, nullptr, false);
+    if (args.is_discarded()) return std::unexpected(Refusal{400, kNotJson});
+    std::string().swap(body);
+    return args;
+  }
+
+  // The page's answer to a chooser that the call carries, once at most;
+  // none without one (or without the serve's files).
+  std::expected<std::optional<PageAnswer>, Refusal> page_answer(const httplib::Request& req) const {
+    if (files_ == nullptr || !req.has_header(kDialogAnswerHeader)) return std::nullopt;
+    std::optional<PageAnswer> answer = req.get_header_value_count(kDialogAnswerHeader) == 1
+                                           ? read_page_answer(req.get_header_value(kDialogAnswerHeader))
+                                           : std::nullopt;
+    if (!answer) return std::unexpected(Refusal{400, "对话框的回答无效"});
+    return answer;
+  }
+
+  // The answer of a call that ran: the chooser it asked for, else its
+  // outcome with the download it wrote.
+  static void answer_outcome(httplib::Response& res, CallOutcome out, ServeCall* dialogs) {
+    // An operation that asked the page for a chooser is not done: its
+    // answer is the chooser ("202 Accepted"), and it runs again with the
+    // page's answer.
+    if (dialogs != nullptr && dialogs->asked()) {
+      res.status = 202;
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(to_text(Json{{"error", "请在浏览器中选择"}, {"dialog", page_chooser_json(*dialogs->asked())}}),
+                      "application/json; charset=utf-8");
+      return;
+    }
+    if (dialogs != nullptr) {
+      if (auto download = dialogs->take_download()) res.set_header(kDownloadHeader, *download);
+    }
+    // The rows and records a large answer was made of are freed by now,
+    // scattered through this worker's arena: they go back to the system, so
+    // that between calls the process stays near its resting size.
+    if (out.text.size() >= kLargeAnswer) ::malloc_trim(0);
+    if (!out.ok) {
+      answer_error(res, out.bad_arguments ? 400 : 500, out.error);
+      return;
+    }
+    res.set_header("Cache-Control", "no-store");
+    // Moved, not copied: a long list's answer is held once.
+    res.body = std::move(out.text);
+    res.set_header("Content-Type", "application/json; charset=utf-8");
+  }
+
+  const BindingTable& table_;
+  CallMemory& memory_;
+  const TransportServer& server_;
+  ServeFiles* files_;
+};
+
+// The embedded files of the interface. With the test hook, the page at "/",
+// the address the serve hands out, carries it (see serve_page_hook.h);
+// "/index.html" is the asset itself.
+void serve_asset(const httplib::Request& req, httplib::Response& res, bool hook) {
+  const platform::Asset* asset = platform::find_asset(req.path);
+  if (asset == nullptr) {
+    res.status = 404;
+    res.set_content("not found", "text/plain; charset=utf-8");
+    return;
+  }
+  res.set_header("Cache-Control", "no-cache");
+  // Served as they are, from the embedded bytes: the server would otherwise
+  // compress every text asset again on every request (seconds for the main
+  // script with Brotli), which buys nothing on the loopback interface.
+  std::string_view bytes = asset->bytes();
+  if (hook && req.path == "/") {
+    static const std::string hooked = page_with_test_hook(bytes);
+    bytes = hooked;
+  }
+  res.set_content_provider(bytes.size(), std::string(asset->mime),
+                           [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes.data() + offset, length);
+                           });
+}
+
+// The bounds of the server's connections and the answers it gives on its own.
+void configure(TransportServer& svr, const ServeLimits& limits, bool files) {
+  // Every connection has a worker of its own (a browser keeps up to six per
+  // host, and slow calls such as a backup must not starve the page's asset
+  // loads); clients that send slowly hold only their own, and only until the
+  // time limits of reading a request.
+  svr.new_task_queue = [limit = limits.max_connections] { return new ConnectionWorkers(limit); };
+  // The handlers hold each body to its own limit (a call's, an upload's).
+  svr.set_payload_max_length(files ? kServeMaxUpload : kServeMaxCallBody);
+  svr.set_read_timeout(kServeReadSeconds, 0);
+  // Answers go out at once: with Nagle's algorithm a small answer written in
+  // two parts waits for the browser's delayed acknowledgement (about 40 ms).
+  svr.set_tcp_nodelay(true);
+  // A browser's connection stays open between its calls; an idle one holds
+  // its worker until the keep-alive time runs out, and a stop closes it at
+  // once (see TransportServer::serve).
+  svr.set_keep_alive_timeout(limits.keep_alive_seconds);
+  svr.set_keep_alive_max_count(1000);
+  // Answers the server gives on its own (an address too long, a request it
+  // cannot read, no such page) carry a text like every other refusal, and
+  // end the connection.
+  svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty() || res.is_chunked_content_provider_) return httplib::Server::HandlerResponse::Unhandled;
+    // Whether the request's body was read is not known here.
+    refuse_unread(res, res.status, status_text(res.status));
+    return httplib::Server::HandlerResponse::Handled;
+  }));
 }
 
 }  // namespace
@@ -700,254 +1030,14 @@ std::string new_serve_token() {
 
 Result<int> ServeTransport::bind() {
   auto& svr = impl_->server;
-  // Every connection has a worker of its own (a browser keeps up to six per
-  // host, and slow calls such as a backup must not starve the page's asset
-  // loads); clients that send slowly hold only their own, and only until the
-  // time limits of reading a request.
-  svr.new_task_queue = [limit = limits_.max_connections] { return new ConnectionWorkers(limit); };
-  // The handlers hold each body to its own limit (a call's, an upload's).
-  svr.set_payload_max_length(files_ != nullptr ? kServeMaxUpload : kServeMaxCallBody);
-  svr.set_read_timeout(kServeReadSeconds, 0);
-  // Answers go out at once: with Nagle's algorithm a small answer written in
-  // two parts waits for the browser's delayed acknowledgement (about 40 ms).
-  svr.set_tcp_nodelay(true);
-  // A browser's connection stays open between its calls; an idle one holds
-  // its worker until the keep-alive time runs out, and a stop closes it at
-  // once (see TransportServer::serve).
-  svr.set_keep_alive_timeout(limits_.keep_alive_seconds);
-  svr.set_keep_alive_max_count(1000);
-  // Answers the server gives on its own (an address too long, a request it
-  // cannot read, no such page) carry a text like every other refusal, and
-  // end the connection.
-  svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty() || res.is_chunked_content_provider_) return httplib::Server::HandlerResponse::Unhandled;
-    // Whether the request's body was read is not known here.
-    refuse_unread(res, res.status, status_text(res.status));
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-
-  // Everything is checked from the headers, before any body is read: Host
-  // and Origin must name this server (once each; anything else is another
-  // site), and a call must carry the token and a body within the limit.
+  configure(svr, limits_, files_ != nullptr);
   svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const std::string a = fmt::format("127.0.0.1:{}", port_);
-    const std::string b = fmt::format("localhost:{}", port_);
-    const std::string host = req.get_header_value("Host");
-    if (req.get_header_value_count("Host") != 1 || (host != a && host != b)) {
-      refuse_unread(res, 403, "拒绝访问：Host 不匹配");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (const std::size_t origins = req.get_header_value_count("Origin"); origins > 0) {
-      const std::string origin = req.get_header_value("Origin");
-      if (origins > 1 || (origin != "http://" + a && origin != "http://" + b)) {
-        refuse_unread(res, 403, "拒绝访问：Origin 不匹配");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    // Only calls and uploads carry a body, and only through the handlers
-    // below, which count it as it arrives: no other request has its body read.
-    const bool call = req.path.starts_with(kCallPrefix);
-    const bool upload = files_ != nullptr && req.path == kUploadPath;
-    if (call || upload ? req.method != "POST" : req.method != "GET" && req.method != "HEAD") {
-      refuse_unread(res, 405, "不支持的请求方法");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // A download is fetched by the page's link, which carries no headers of
-    // its own: the token is in its query.
-    if (files_ != nullptr && req.path.starts_with(kDownloadPrefix) &&
-        (req.get_param_value_count("token") != 1 || !same_secret(req.get_param_value("token"), impl_->token))) {
-      refuse_unread(res, 401, "未授权的下载");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (call || upload) {
-      if (req.get_header_value_count("X-Psi-Token") != 1 ||
-          !same_secret(req.get_header_value("X-Psi-Token"), impl_->token)) {
-        refuse_unread(res, 401, "未授权的调用");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    if (upload) {
-      if (!upload_within_limit(req)) {
-        refuse_unread(res, 413, kUploadTooLarge);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (req.is_multipart_form_data()) {
-        refuse_unread(res, 400, "上传的文件格式无效");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    if (call) {
-      if (const std::string name(req.path.substr(kCallPrefix.size())); !operation_name(name)) {
-        refuse_unread(res, 404, status_text(404));
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (!body_within_limit(req)) {
-        refuse_unread(res, 413, kBodyTooLarge);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (req.is_multipart_form_data()) {
-        refuse_unread(res, 400, kNotJson);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return admit(req, res, port_, impl_->token, files_ != nullptr);
   });
-
-  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res,
-                                                   const httplib::ContentReader& content) {
-    const std::string name = req.matches[1].str();
-    if (!impl_->table.contains(name)) {
-      refuse_unread(res, 404, fmt::format("未知的调用: {}", name));
-      return;
-    }
-    // Declared first, given back last: after the body, the arguments
-    // and the outcome are gone.
-    CallShare share(impl_->memory);
-    std::string body;
-    // A body that announces its length takes its share at once; one
-    // sent in chunks announces none and takes it as it arrives.
-    // Either is counted as it arrives against the limit of a call.
-    const std::size_t room = impl_->memory.capacity();
-    if (const std::size_t announced = announced_length(req); announced > 0) {
-      if (announced > room) {
-        refuse_unread(res, 413, kBodyTooLarge);
-        return;
-      }
-      // Taken whole at once, for the body and its decoding as text (a
-      // costlier shape grows it later): a call then seldom waits for
-      // more while holding a part.
-      const std::size_t decoding = announced <= kMeasuredBody ? kCostliestDecoding : 2;
-      if (!share.grow_to(std::min(room, announced * (1 + decoding)))) {
-        refuse_unread(res, 503, kBusy);
-        return;
-      }
-      body.reserve(announced);
-    }
-    int refusal = 0;
-    const bool read = content([&](const char* data, std::size_t size) {
-      if (size > std::min(kServeMaxCallBody, room) - body.size()) {
-        refusal = 413;
-        return false;
-      }
-      if (body.size() + size > share.held()) {
-        const std::size_t wanted =
-            std::min({kServeMaxCallBody, room, std::max({body.size() + size, share.held() * 2, kFirstChunkShare})});
-        // The old block and the new one are both held while the body moves.
-        if (!share.grow_to(wanted + body.capacity())) {
-          refusal = 503;
-          return false;
-        }
-        body.reserve(wanted);
-        share.shrink_to(wanted);
-      }
-      body.append(data, size);
-      return true;
-    });
-    if (refusal != 0) {
-      refuse_unread(res, refusal, refusal == 413 ? kBodyTooLarge : kBusy);
-      return;
-    }
-    if (!read) {
-      refuse_unread(res, 400, "调用参数读取失败");
-      return;
-    }
-    if (json_nesting_exceeds(body, kServeMaxCallNesting)) {
-      answer_error(res, 400, "调用参数嵌套过深");
-      return;
-    }
-    // Decoding takes memory in proportion to the shape of the text
-    // (an array of small numbers many times its size): it is
-    // estimated first, and a call whose arguments would not fit in
-    // the call memory is refused undecoded.
-    const std::optional<std::size_t> decoded = decoded_size(body);
-    if (!decoded) {
-      answer_error(res, 400, kNotJson);
-      return;
-    }
-    if (body.size() + *decoded > room) {
-      answer_error(res, 413, kBodyTooLarge);
-      return;
-    }
-    if (body.capacity() + *decoded > room) body.shrink_to_fit();
-    if (!share.grow_to(body.capacity() + *decoded)) {
-      answer_error(res, 503, kBusy);
-      return;
-    }
-    Json args = body.empty() ? Json::array() : Json::parse(body, nullptr, false);
-    if (args.is_discarded()) {
-      answer_error(res, 400, kNotJson);
-      return;
-    }
-    std::string().swap(body);
-    // The call's dialogs: the page's answer it carries, and the chooser or
-    // download its operation leaves for the page. The operation runs on this
-    // thread, where BrowserDialogs finds them.
-    std::optional<ServeCall> dialogs;
-    if (files_ != nullptr) {
-      std::optional<PageAnswer> answer;
-      if (req.has_header(kDialogAnswerHeader)) {
-        answer = req.get_header_value_count(kDialogAnswerHeader) == 1
-                     ? read_page_answer(req.get_header_value(kDialogAnswerHeader))
-                     : std::nullopt;
-        if (!answer) {
-          answer_error(res, 400, "对话框的回答无效");
-          return;
-        }
-      }
-      dialogs.emplace(*files_, std::move(answer));
-    }
-    CallOutcome out = impl_->table.call_text(name, args);
-    // An operation that asked the page for a chooser is not done: its answer
-    // is the chooser ("202 Accepted"), and it runs again with the page's answer.
-    if (dialogs && dialogs->asked()) {
-      res.status = 202;
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(to_text(Json{{"error", "请在浏览器中选择"}, {"dialog", page_chooser_json(*dialogs->asked())}}),
-                      "application/json; charset=utf-8");
-      return;
-    }
-    if (dialogs) {
-      if (auto download = dialogs->take_download()) res.set_header(kDownloadHeader, *download);
-    }
-    // The rows and records a large answer was made of are freed by now,
-    // scattered through this worker's arena: they go back to the system, so
-    // that between calls the process stays near its resting size.
-    if (out.text.size() >= kLargeAnswer) ::malloc_trim(0);
-    if (!out.ok) {
-      answer_error(res, out.bad_arguments ? 400 : 500, out.error);
-      return;
-    }
-    res.set_header("Cache-Control", "no-store");
-    // Moved, not copied: a long list's answer is held once.
-    res.body = std::move(out.text);
-    res.set_header("Content-Type", "application/json; charset=utf-8");
-  });
-
+  svr.Post(R"(/api/call/([A-Za-z0-9_.]+))", CallRoute(impl_->table, impl_->memory, svr, files_));
   if (files_ != nullptr) add_file_routes();
-
-  svr.Get(R"(/.*)", [hook = test_hook_](const httplib::Request& req, httplib::Response& res) {
-    const platform::Asset* asset = platform::find_asset(req.path);
-    if (asset == nullptr) {
-      res.status = 404;
-      res.set_content("not found", "text/plain; charset=utf-8");
-      return;
-    }
-    res.set_header("Cache-Control", "no-cache");
-    // Served as they are, from the embedded bytes: the server would otherwise
-    // compress every text asset again on every request (seconds for the main
-    // script with Brotli), which buys nothing on the loopback interface. With
-    // the test hook, the page at "/", the address this server hands out,
-    // carries it (see serve_page_hook.h); "/index.html" is the asset itself.
-    std::string_view bytes = asset->bytes();
-    if (hook && req.path == "/") {
-      static const std::string hooked = page_with_test_hook(bytes);
-      bytes = hooked;
-    }
-    res.set_content_provider(bytes.size(), std::string(asset->mime),
-                             [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               return sink.write(bytes.data() + offset, length);
-                             });
-  });
+  svr.Get(R"(/.*)",
+          [hook = test_hook_](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res, hook); });
 
   // The listening socket takes a queue of waiting connections as long as the
   // system allows (the library asks for five): with many connections coming
@@ -971,8 +1061,7 @@ void ServeTransport::add_file_routes() {
   // time, never held whole: its id answers, for the call that runs again.
   svr.Post(std::string(kUploadPath), [this](const httplib::Request& req, httplib::Response& res,
                                             const httplib::ContentReader& content) {
-    if (t_request_deadline != nullptr)
-      *t_request_deadline = Clock::now() + std::chrono::seconds(limits_.upload_seconds);
+    impl_->server.read_until(req, Clock::now() + std::chrono::seconds(limits_.upload_seconds));
     const std::string name =
         req.get_header_value_count(kFileNameHeader) == 1 ? req.get_header_value(kFileNameHeader) : std::string();
     auto placed = files_->place_upload(name);
@@ -1065,7 +1154,7 @@ void ServeTransport::add_file_routes() {
 
 void ServeTransport::run() {
   impl_->run_started = true;
-  if (!impl_->stop_asked) impl_->server.listen_after_bind();
+  if (!impl_->stop_asked) impl_->server.accept_here();
   impl_->run_over = true;
 }
 

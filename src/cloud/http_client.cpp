@@ -4,13 +4,17 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <fmt/format.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace orlu::cloud {
@@ -237,6 +241,44 @@ int seek_source(void* user, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
+// The cause of an exchange ended by cut_exchanges().
+constexpr std::string_view kCutCause = "Exchange cut: the program is stopping";
+
+// The sockets of every exchange of the process, opened and closed through
+// libcurl's socket callbacks, so that a cut can end the exchanges waiting on
+// them: a socket shut down wakes libcurl's wait on it at once, and the
+// exchange fails. A socket leaves the set before it is closed, under the
+// same lock, so that a cut never reaches a number the system has reused.
+struct ExchangeSockets {
+  std::mutex mu;
+  std::unordered_set<curl_socket_t> open;
+  std::atomic<bool> cut{false};
+};
+
+ExchangeSockets& exchange_sockets() {
+  static auto* sockets = new ExchangeSockets();  // never destroyed: exchanges may outlive main
+  return *sockets;
+}
+
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+  ExchangeSockets& s = exchange_sockets();
+  std::lock_guard lock(s.mu);
+  // No connection opens once the exchanges are cut.
+  if (s.cut) return CURL_SOCKET_BAD;
+  const curl_socket_t sock = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (sock != CURL_SOCKET_BAD) s.open.insert(sock);
+  return sock;
+}
+
+int close_socket(void*, curl_socket_t sock) {
+  ExchangeSockets& s = exchange_sockets();
+  std::lock_guard lock(s.mu);
+  s.open.erase(sock);
+  return ::close(sock);
+}
+
+bool exchanges_cut() { return exchange_sockets().cut.load(); }
+
 // Time limits of the connection phase that libcurl does not keep apart:
 // opening the TCP connection, then the TLS handshake.
 struct ConnectWatch {
@@ -256,6 +298,8 @@ int on_ready(void* user, char*, char*, int, int) {
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* w = static_cast<ConnectWatch*>(user);
+  // A wait that no socket shows (a name being resolved) ends here.
+  if (exchanges_cut()) return 1;
   if (w->connected) return 0;
   curl_off_t tcp_us = 0;
   curl().easy_getinfo(w->handle, CURLINFO_CONNECT_TIME_T, &tcp_us);
@@ -384,6 +428,10 @@ struct HttpClient::Impl {
       curl().easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
     if (share != nullptr) curl().easy_setopt(h, CURLOPT_SHARE, share);
+    // A connection keeps the closing callback it was opened with, beyond
+    // the reset of its handle.
+    curl().easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
+    curl().easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &close_socket);
     apply_proxy(h, t);
   }
 
@@ -402,6 +450,10 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
   if (load_curl() == nullptr) return fail("无法创建网络请求");
   auto target = parse_target(request.url);
   if (!target) return std::unexpected(target.error());
+  if (exchanges_cut()) {
+    impl_->log(fmt::format("[HTTP] {} {} -> 错误 {} (0.00s)", request.method, request.url, kCutCause));
+    return fail(ErrorKind::remote, std::string(kNetworkFailure), std::string(kCutCause));
+  }
   CURL* h = impl_->acquire();
   if (h == nullptr) return fail("无法创建网络请求");
 
@@ -504,15 +556,25 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) {
     return fail(ErrorKind::storage, std::string(kFormSourceFailure));
   }
   if (rc != CURLE_OK) {
-    std::string cause = !watch.abort_reason.empty() ? watch.abort_reason
-                        : error_text[0] != '\0'     ? std::string(error_text.data())
-                                                    : std::string(curl().easy_strerror(rc));
+    std::string cause = exchanges_cut()               ? std::string(kCutCause)
+                        : !watch.abort_reason.empty() ? watch.abort_reason
+                        : error_text[0] != '\0'       ? std::string(error_text.data())
+                                                      : std::string(curl().easy_strerror(rc));
     impl_->log(fmt::format("[HTTP] {} {} -> 错误 {} ({:.2f}s)", request.method, request.url, cause, seconds));
     return fail(ErrorKind::remote, std::string(kNetworkFailure), std::move(cause));
   }
   impl_->log(fmt::format("[HTTP] {} {} -> {} ({:.2f}s)", request.method, request.url, reply.status, seconds));
   return reply;
 }
+
+void cut_exchanges() {
+  ExchangeSockets& s = exchange_sockets();
+  std::lock_guard lock(s.mu);
+  s.cut = true;
+  for (curl_socket_t sock : s.open) ::shutdown(sock, SHUT_RDWR);
+}
+
+void resume_exchanges() { exchange_sockets().cut = false; }
 
 std::string failure_cause(const Error& e) { return e.detail.empty() ? e.message : e.detail; }
 

@@ -130,6 +130,14 @@ class HttpClient {
   std::unique_ptr<Impl> impl_;
 };
 
+// Ends every exchange of the process at once, of every client, and fails
+// each later one before anything is sent, until resume_exchanges(): a
+// process that stops turns this on first, so that no wait on a service that
+// never answers holds its end. A cut exchange fails as any failed exchange
+// does (kNetworkFailure), the cut named in its detail.
+void cut_exchanges();
+void resume_exchanges();
+
 // The text of a failure for messages that carry the cause: the detail when
 // there is one, else the message.
 std::string failure_cause(const Error& e);

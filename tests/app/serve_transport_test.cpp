@@ -274,6 +274,26 @@ TEST_F(ServeTransportTest, AConnectionIsKeptBetweenCallsAndAStopClosesItAtOnce) 
   ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
+// Nothing of a call whose body is still arriving at the stop has run: it is
+// answered as a call the stop finds waiting for room in the call memory.
+TEST_F(ServeTransportTest, ACallStillSendingItsBodyAtTheStopIsAnsweredBusy) {
+  Narrow narrow(table_, token_, ServeLimits{});
+  ASSERT_TRUE(narrow.bound());
+  RawConnection conn(narrow.port());
+  ASSERT_TRUE(conn.connected());
+  ASSERT_TRUE(conn.send("POST /api/call/PsiGetStartupMode HTTP/1.1\r\nHost: 127.0.0.1:" +
+                        std::to_string(narrow.port()) + "\r\nX-Psi-Token: " + token_ +
+                        "\r\nContent-Type: application/json\r\nContent-Length: 100\r\nExpect: 100-continue\r\n\r\n"));
+  // The interim answer goes out once the call waits for its body.
+  ASSERT_TRUE(conn.answers_seen(1, "HTTP/1.1 100 Continue"));
+  ASSERT_TRUE(conn.send("[\"part of it"));
+  auto stopped = std::async(std::launch::async, [&] { narrow.stop(); });
+  const std::string answer = conn.answer();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer;
+  EXPECT_TRUE(answer.ends_with(R"({"error":"服务器繁忙，请稍后再试"})")) << answer;
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
 TEST_F(ServeTransportTest, ACallFindingNoRoomForItsBodyIsAnsweredBusy) {
   Narrow narrow(table_, token_, ServeLimits{.call_memory = 512 * 1024});
   ASSERT_TRUE(narrow.bound());

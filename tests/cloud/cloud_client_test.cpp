@@ -13,14 +13,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cloud/http_client.h"
 #include "cloud/pinned_roots.h"
 #include "support/fake_cloud.h"
 #include "support/self_signed.h"
+#include "support/stalled_service.h"
 
 namespace orlu::cloud {
 namespace {
@@ -289,6 +292,69 @@ TEST_F(CloudClientTest, ARequestMayCarryALimitOfItsOwn) {
   auto reply = client.send(request);
   ASSERT_FALSE(reply.has_value());
   EXPECT_THAT(reply.error().detail, HasSubstr("timed out"));
+}
+
+// Exchanges stay cut for one test only.
+struct ResumedAfterwards {
+  ~ResumedAfterwards() { resume_exchanges(); }
+};
+
+// Every kind of exchange waiting on a service that never answers, or that
+// stops in the middle of a reply, ends at the cut as a failed exchange, long
+// before its own limit; while the cut lasts nothing more goes out, and after
+// it the client goes on, its kept connection included.
+TEST_F(CloudClientTest, ACutEndsEveryExchangeUnderWayAsAFailedOne) {
+  ResumedAfterwards resumed;
+  HttpClient client(settings());
+  // A connection kept from before the cut, shut with the others.
+  ASSERT_TRUE(cloud_request(client, "GET", url("/api/echo"), nullptr, "").has_value());
+  testing::StalledService silent;
+  testing::StalledService halfway("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(500, 'x'));
+  struct Case {
+    const char* what;
+    HttpRequest request;
+  };
+  std::vector<Case> cases = {
+      {"json post", {"POST", silent.base_url() + "/api/auth/login", {}, R"({"a":1})"}},
+      {"form upload",
+       {"POST", silent.base_url() + "/api/backup/upload", {}, std::nullopt, {{"file", "x", "a.vmbk", {}}}}},
+      {"reply kept", {"GET", halfway.base_url() + "/api/backup/restore/1"}},
+      {"reply to a sink", {"GET", halfway.base_url() + "/api/backup/download/1"}},
+  };
+  cases.back().request.sink = [](std::string_view) { return true; };
+  std::vector<std::future<Result<HttpReply>>> under_way;
+  for (const Case& c : cases)
+    under_way.push_back(std::async(std::launch::async, [&] { return client.send(c.request); }));
+  ASSERT_TRUE(silent.wait_requests(2));
+  ASSERT_TRUE(halfway.wait_requests(2));
+
+  cut_exchanges();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // Far below the client's limit of 60 s, which an exchange the cut
+    // missed would wait out.
+    ASSERT_EQ(under_way[i].wait_for(std::chrono::seconds(30)), std::future_status::ready) << cases[i].what;
+    auto reply = under_way[i].get();
+    ASSERT_FALSE(reply.has_value()) << cases[i].what;
+    EXPECT_EQ(reply.error().message, kNetworkFailure) << cases[i].what;
+    EXPECT_EQ(reply.error().kind, ErrorKind::remote) << cases[i].what;
+    EXPECT_THAT(reply.error().detail, HasSubstr("cut")) << cases[i].what;
+  }
+
+  // Nothing goes out while the cut lasts; the failure is logged as any is.
+  {
+    std::lock_guard lock(mu_);
+    lines_.clear();
+  }
+  auto refused = cloud_request(client, "GET", url("/api/echo"), nullptr, "");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message, kNetworkFailure);
+  EXPECT_EQ(cloud_.received("/api/echo").size(), 1u);
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_THAT(lines()[0], StartsWith("[HTTP] GET " + url("/api/echo") + " -> 错误 "));
+
+  resume_exchanges();
+  EXPECT_TRUE(cloud_request(client, "GET", url("/api/echo"), nullptr, "").has_value());
+  EXPECT_EQ(cloud_.received("/api/echo").size(), 2u);
 }
 
 TEST_F(CloudClientTest, MultipartFormsAndRawRepliesKeepEveryByte) {

@@ -3,14 +3,19 @@
 // only a whole process shows (its stop, its memory).
 #include <fcntl.h>
 #include <httplib.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -103,6 +108,20 @@ class ServeProcess {
     if (pid_ > 0) ::waitpid(pid_, &status, 0);
     pid_ = -1;
     return status;
+  }
+  // The same, waiting at most `limit` for the process to end: nothing when
+  // it still runs then (it is killed when the object goes).
+  std::optional<int> stop_wait_for(std::chrono::milliseconds limit) {
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (ended < 0) return std::nullopt;
+    pollfd p{ended, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+    } while (ready < 0 && errno == EINTR);
+    ::close(ended);
+    if (ready != 1) return std::nullopt;
+    return stop_wait();
   }
 
  private:

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "base/files.h"
@@ -20,6 +22,7 @@
 #include "support/book_registry_fixture.h"
 #include "support/child_process.h"
 #include "support/memory_use.h"
+#include "support/stalled_service.h"
 #include "support/typed_result.h"
 
 namespace orlu::sync {
@@ -328,6 +331,44 @@ TEST_F(CloudBackupTest, ALongErrorReplyToADownloadOrRestoreIsNotKept) {
   EXPECT_EQ(error_text(cloud_restore(data_dir(), id, kPass)), "下载失败: 下载失败 HTTP 500");
   EXPECT_LE(testing::peak_resident_bytes(), before + cloud::kMaxReplyBytes);
   // The book is untouched and still open.
+  EXPECT_EQ(probes(), 0);
+}
+
+// A download or restore cut, as at a stop, while the container arrives from
+// a service that stopped sending halfway fails as when the service cannot
+// be reached: no file is left of it, and the book is untouched and open.
+TEST_F(CloudBackupTest, ACutDownloadOrRestoreLeavesNoHalfFileAndTheBookUntouched) {
+  sign_in_owner();
+  open_new("门店");
+  testing::StalledService halfway("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(4096, 'x'));
+  testing::ScopedCloudAddress stalled(halfway.base_url());
+  const fs::path folder = tmp_dir() / "chosen";
+  fs::create_directories(folder);
+  dialogs_.push_answer({(folder / "cut.vmbk").string()});
+
+  auto download = std::async(std::launch::async, [&] { return cloud_backup_download(7, "", &dialogs_); });
+  auto restore = std::async(std::launch::async, [&] { return cloud_restore(data_dir(), 7, kPass); });
+  ASSERT_TRUE(halfway.wait_requests(2));
+  // The first bytes are written before the cut.
+  const bool begun = testing::wait_until([&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      if (entry.is_regular_file(ec) && entry.file_size(ec) > 0) return true;
+    }
+    return false;
+  });
+  cloud::cut_exchanges();
+  const bool ended = download.wait_for(std::chrono::seconds(30)) == std::future_status::ready &&
+                     restore.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const std::string downloaded = error_text(download.get());
+  const std::string restored = error_text(restore.get());
+  cloud::resume_exchanges();
+  EXPECT_TRUE(begun);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(downloaded, "下载失败: 网络连接失败，请检查网络");
+  EXPECT_EQ(restored, "下载失败: 网络连接失败，请检查网络");
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(temp_files().empty());
   EXPECT_EQ(probes(), 0);
 }
 

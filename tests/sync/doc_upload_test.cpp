@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,8 +19,10 @@
 #include "base/config_dir.h"
 #include "base/device_id.h"
 #include "books/current_book.h"
+#include "cloud/http_client.h"
 #include "support/binding_fixture.h"
 #include "support/book_cloud_fixture.h"
+#include "support/stalled_service.h"
 
 namespace orlu::sync {
 namespace {
@@ -380,6 +384,21 @@ TEST_F(DocUpload, AFailedUploadMovesNoCursor) {
     Json unreachable = upload();
     EXPECT_EQ(unreachable["success"], false);
     EXPECT_EQ(unreachable["message"], "网络连接失败: 网络连接失败，请检查网络");
+  }
+  {
+    // Cut, as at a stop, while it waits on a service that took it and
+    // never answers: it fails as when the service cannot be reached.
+    testing::StalledService silent;
+    testing::ScopedCloudAddress stalled(silent.base_url());
+    auto waiting = std::async(std::launch::async, [&] { return upload(); });
+    EXPECT_TRUE(silent.wait_requests(1));
+    cloud::cut_exchanges();
+    const bool ended = waiting.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    Json cut = waiting.get();
+    cloud::resume_exchanges();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(cut["success"], false);
+    EXPECT_EQ(cut["message"], "网络连接失败: 网络连接失败，请检查网络");
   }
   for (std::size_t i = 0; i < std::size(kLists); ++i) EXPECT_EQ(cursor(kLists[i].table), before[i]) << i;
 
