@@ -32,8 +32,8 @@ helpers=(to_psi_result to_psi_message)
 # Each struct or class whose head ends on the line of its opening brace
 # ("struct Name {", "struct Name final : Base {") and whose body declares
 # `bool success` directly on a line of its own (as clang-format lays it out),
-# printed as "file name". Braces are counted outside
-# comments and string and character literals (raw ones included).
+# printed as "file name". Braces are counted outside comments and string and
+# character literals (raw ones included).
 records_of() {
   awk '
     FNR == 1 { depth = 0; open = 0; raw = ""; block = 0 }
@@ -66,8 +66,8 @@ records_of() {
       gsub(/\\./, "", line)
       gsub(/"[^"]*"/, "\"\"", line)
       gsub(/'\''[^'\'']*'\''/, "", line)
-      sub(/\/\/.*/, "", line)
       gsub(/\/[*]([^*]|[*]+[^*\/])*[*]+\//, " ", line)
+      sub(/\/\/.*/, "", line)
       if (match(line, /\/[*]/)) {
         line = substr(line, 1, RSTART - 1)
         block = 1

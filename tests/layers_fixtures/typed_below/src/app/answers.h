@@ -10,7 +10,7 @@ struct StockAnswer {
 };
 
 struct PageAnswer final : Envelope<Page> {
-  /* {"unbalanced": { in a comment */
+  /* {"unbalanced": { in a comment // */
   static PageAnswer ok() { return {true, "{"}; }
   bool success{};
 };
