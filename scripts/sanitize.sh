@@ -10,9 +10,12 @@
 #                                        ("concurrency": the stress, stop and concurrent-client tests);
 #                                        the long form: REPEAT=n runs each test up to n times.
 #
-# Reports that lie wholly inside an uninstrumented system library are
-# suppressed by tests/tsan.supp, each entry with its reason. JOBS=n sets the
-# build's parallel jobs (default 3); TARGETS="a b" runs only those fuzz targets.
+# tests/tsan.supp hides every data race and heap-use-after-free report with a
+# frame of the HTTP library (the system's build, without ThreadSanitizer) in
+# either stack: those in our request handlers, in our connection code the
+# library calls and in the clients' content receivers too; the file says what
+# it hides and what is still reported. JOBS=n sets the build's parallel jobs
+# (default 3); TARGETS="a b" runs only those fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-3}"
@@ -53,7 +56,7 @@ case "$mode" in
     fi
     ;;
   *)
-    sed -n '2,15p' "$0"
+    sed -n '2,18p' "$0"
     exit 2
     ;;
 esac

@@ -1,0 +1,3 @@
+#pragma once
+// A folder named app below src/app's own layer is searched like any other.
+StockAnswer stock_answer();
