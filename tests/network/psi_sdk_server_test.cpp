@@ -262,7 +262,9 @@ TEST_F(PsiSdk, IdlePeersCannotLockOtherClientsOut) {
   o.socket_path = path_;
   o.max_connections = 4;
   o.max_connections_per_peer = 2;
-  o.first_line_limit = milliseconds(500);
+  // Long enough that the idle connections still hold their places when the
+  // client below comes, even on a machine busy with other work.
+  o.first_line_limit = seconds(1);
   o.log = platform::StderrLog("[psi-sdk] ", [this](const std::string& line) {
     std::lock_guard lock(mu_);
     log_ += line;
@@ -283,6 +285,9 @@ TEST_F(PsiSdk, IdlePeersCannotLockOtherClientsOut) {
     EXPECT_TRUE(served_within(path_, seconds(20)));
     EXPECT_LT(steady_clock::now() - start, kPsiSdkIdleLimit / 10);
   }
+  // A place comes free when its connection's worker has seen it end, not
+  // when the peer goes.
+  ASSERT_TRUE(testing::wait_until([&] { return server.live_connections() == 0; }));
 
   // One process gets no more than its share: another client is served at once.
   IdlePeer greedy(path_, 4);
