@@ -150,6 +150,11 @@ PsiSDKResponse PsiSDKServer::dispatch(const std::string& id, const std::string& 
 
 const platform::StderrLog& PsiSDKServer::log() const { return state_->options.log; }
 
+std::size_t PsiSDKServer::live_connections() const {
+  std::lock_guard lock(state_->mu);
+  return state_->live.size();
+}
+
 std::filesystem::path PsiSDKServer::socket_path() const {
   std::lock_guard lock(state_->mu);
   return state_->path;

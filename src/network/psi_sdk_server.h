@@ -91,6 +91,9 @@ class PsiSDKServer {
   PsiSDKResponse dispatch(const std::string& id, const std::string& action, const std::optional<Json>& payload) const;
 
   const platform::StderrLog& log() const;
+  // The connections served now: each holds its place until its own worker
+  // has seen it end, which may be a little after the client closed it.
+  std::size_t live_connections() const;
   // The socket path once started.
   std::filesystem::path socket_path() const;
 

@@ -258,11 +258,12 @@ bool served_within(const fs::path& path, milliseconds limit) {
 }
 
 TEST_F(PsiSdk, IdlePeersCannotLockOtherClientsOut) {
+  constexpr milliseconds kFirstLineLimit = seconds(1);
   PsiSDKServer::Options o;
   o.socket_path = path_;
   o.max_connections = 4;
   o.max_connections_per_peer = 2;
-  o.first_line_limit = milliseconds(500);
+  o.first_line_limit = kFirstLineLimit;
   o.log = platform::StderrLog("[psi-sdk] ", [this](const std::string& line) {
     std::lock_guard lock(mu_);
     log_ += line;
@@ -270,19 +271,34 @@ TEST_F(PsiSdk, IdlePeersCannotLockOtherClientsOut) {
   PsiSDKServer server(std::move(o));
   server.Register("psi.ping", [](const std::optional<Json>&) -> Result<Json> { return psiSdkPing(); });
   ASSERT_TRUE(server.Start());
+  const auto all_places_free = [&] { return server.live_connections() == 0; };
 
   // Two processes fill every place and send nothing: a client is turned
   // away, then served once they are closed, long before the limit of a
-  // connection that has spoken.
-  {
+  // connection that has spoken. A client served only after the first-line
+  // limit had passed since they connected proves nothing (their places may
+  // have come free by then, as they should): on a machine that busy the
+  // round starts again.
+  bool turned_away = false;
+  for (int round = 0; round < 10 && !turned_away; ++round) {
+    const auto connecting = steady_clock::now();
     IdlePeer first(path_, 2);
     IdlePeer second(path_, 2);
     ASSERT_TRUE(first.started() && second.started());
+    turned_away = Client(path_).call(R"({"id":"1","action":"psi.ping"})").is_null();
+    if (!turned_away) {
+      ASSERT_GE(steady_clock::now() - connecting, kFirstLineLimit) << "the places were not full";
+      ASSERT_TRUE(testing::wait_until(all_places_free));
+      continue;
+    }
     const auto start = steady_clock::now();
-    EXPECT_TRUE(Client(path_).call(R"({"id":"1","action":"psi.ping"})").is_null()) << "the places were not full";
     EXPECT_TRUE(served_within(path_, seconds(20)));
     EXPECT_LT(steady_clock::now() - start, kPsiSdkIdleLimit / 10);
   }
+  EXPECT_TRUE(turned_away);
+  // A place comes free when its connection's worker has seen it end, not
+  // when the peer goes.
+  ASSERT_TRUE(testing::wait_until(all_places_free));
 
   // One process gets no more than its share: another client is served at once.
   IdlePeer greedy(path_, 4);
