@@ -351,59 +351,61 @@ TEST_F(ServeStopTest, AKilledServeLeavesNoTransferInTheDataFolderItMovedFromNorI
   ASSERT_EQ(startup_data_dir(), after);
   EXPECT_EQ(transfers_under(before / kServeFilesFolder), std::vector<fs::path>{});
   EXPECT_EQ(transfers_under(after / kServeFilesFolder), std::vector<fs::path>{});
-  // A stop never waits for the cloud service either: with calls of the serve
-  // and of its till waiting on a service that took their requests and never
-  // answers, a SIGTERM ends the serve, its till with it, within a second, far
-  // below the 60 s an exchange may last; each call answers as when the service
-  // cannot be reached.
-  TEST_F(ServeStopTest, AStopEndsTheServeAndItsTillWithinASecondWhileTheirCallsWaitOnASilentCloud) {
-    const fs::path data = startup_data_dir();
-    const auto made = books::create_named_book(data, {"云端无声", ""});
-    ASSERT_TRUE(succeeded(made));
-    testing::StalledService silent;
-    testing::ScopedCloudAddress address(silent.base_url());
+}
 
-    ServeProcess serve(tmp_dir(), {"--test-ops"});
-    ASSERT_TRUE(serve.ready());
-    Json opened = serve.call("PsiOpenPosWindow", Json::array({made->id}));
-    ASSERT_EQ(opened.value("success", false), true) << opened.dump();
-    std::smatch m;
-    const std::string url = opened["data"].value("url", "");
-    ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) << url;
-    const int till_port = std::stoi(m[1]);
-    const std::string till_token = m[2];
-    const std::vector<int> tills = children_of(serve.pid());
-    ASSERT_EQ(tills.size(), 1u);
+// A stop never waits for the cloud service either: with calls of the serve
+// and of its till waiting on a service that took their requests and never
+// answers, a SIGTERM ends the serve, its till with it, within a second, far
+// below the 60 s an exchange may last; each call answers as when the service
+// cannot be reached.
+TEST_F(ServeStopTest, AStopEndsTheServeAndItsTillWithinASecondWhileTheirCallsWaitOnASilentCloud) {
+  const fs::path data = startup_data_dir();
+  const auto made = books::create_named_book(data, {"云端无声", ""});
+  ASSERT_TRUE(succeeded(made));
+  testing::StalledService silent;
+  testing::ScopedCloudAddress address(silent.base_url());
 
-    auto call = [](int port, const std::string& token, std::string name, Json args) {
-      return std::async(std::launch::async, [=] { return ServeProcess::call_at(port, token, name, args, 60); });
-    };
-    const Json login = Json::array({"13800000000", "secret1"});
-    std::future<Json> serve_login = call(serve.port(), serve.token(), "AuthLogin", login);
-    std::future<Json> feedback =
-        call(serve.port(), serve.token(), "PsiSubmitFeedback", Json::array({{{"type", "bug"}, {"content", "卡住"}}}));
-    std::future<Json> till_login = call(till_port, till_token, "AuthLogin", login);
-    ASSERT_TRUE(silent.wait_requests(3));
+  ServeProcess serve(tmp_dir(), {"--test-ops"});
+  ASSERT_TRUE(serve.ready());
+  Json opened = serve.call("PsiOpenPosWindow", Json::array({made->id}));
+  ASSERT_EQ(opened.value("success", false), true) << opened.dump();
+  std::smatch m;
+  const std::string url = opened["data"].value("url", "");
+  ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) << url;
+  const int till_port = std::stoi(m[1]);
+  const std::string till_token = m[2];
+  const std::vector<int> tills = children_of(serve.pid());
+  ASSERT_EQ(tills.size(), 1u);
 
-    const auto signalled = std::chrono::steady_clock::now();
-    serve.terminate();
-    // Bounded well below the exchanges' own limit, so that a stop that waits
-    // for them fails here instead of passing late.
-    const std::optional<int> status = serve.stop_wait_for(std::chrono::seconds(30));
-    const auto took = std::chrono::steady_clock::now() - signalled;
-    std::printf("[ stop ] with calls waiting on a silent cloud, serve and till ended %.0f ms after the signal\n",
-                std::chrono::duration<double, std::milli>(took).count());
-    ASSERT_TRUE(status.has_value()) << "the serve still runs 30 s after the signal";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-    EXPECT_TRUE(gone(tills[0]));
+  auto call = [](int port, const std::string& token, std::string name, Json args) {
+    return std::async(std::launch::async, [=] { return ServeProcess::call_at(port, token, name, args, 60); });
+  };
+  const Json login = Json::array({"13800000000", "secret1"});
+  std::future<Json> serve_login = call(serve.port(), serve.token(), "AuthLogin", login);
+  std::future<Json> feedback =
+      call(serve.port(), serve.token(), "PsiSubmitFeedback", Json::array({{{"type", "bug"}, {"content", "卡住"}}}));
+  std::future<Json> till_login = call(till_port, till_token, "AuthLogin", login);
+  ASSERT_TRUE(silent.wait_requests(3));
 
-    const Json unreachable = {{"success", false}, {"message", "网络连接失败，请检查网络"}};
-    EXPECT_EQ(serve_login.get(), unreachable);
-    EXPECT_EQ(till_login.get(), unreachable);
-    const Json submitted = feedback.get();
-    EXPECT_EQ(submitted.value("success", true), false) << submitted.dump();
-    EXPECT_TRUE(submitted.value("message", "").starts_with("服务器暂不可用：")) << submitted.dump();
-  }
+  const auto signalled = std::chrono::steady_clock::now();
+  serve.terminate();
+  // Bounded well below the exchanges' own limit, so that a stop that waits
+  // for them fails here instead of passing late.
+  const std::optional<int> status = serve.stop_wait_for(std::chrono::seconds(30));
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  std::printf("[ stop ] with calls waiting on a silent cloud, serve and till ended %.0f ms after the signal\n",
+              std::chrono::duration<double, std::milli>(took).count());
+  ASSERT_TRUE(status.has_value()) << "the serve still runs 30 s after the signal";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(gone(tills[0]));
+
+  const Json unreachable = {{"success", false}, {"message", "网络连接失败，请检查网络"}};
+  EXPECT_EQ(serve_login.get(), unreachable);
+  EXPECT_EQ(till_login.get(), unreachable);
+  const Json submitted = feedback.get();
+  EXPECT_EQ(submitted.value("success", true), false) << submitted.dump();
+  EXPECT_TRUE(submitted.value("message", "").starts_with("服务器暂不可用：")) << submitted.dump();
+}
 
 }  // namespace
 }  // namespace orlu
