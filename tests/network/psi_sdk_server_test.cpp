@@ -317,12 +317,7 @@ TEST_F(PsiSdk, StopEndsServingAndIsIdempotent) {
   server->Stop();
   c.send("{\"id\":\"2\",\"action\":\"psi.ping\"}\n");
   EXPECT_EQ(c.read_line(), "");
-  bool refused = false;
-  for (int i = 0; i < 200 && !refused; ++i) {
-    refused = !platform::connect_local(path_).has_value();
-    if (!refused) std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_TRUE(refused);
+  EXPECT_TRUE(testing::wait_until([&] { return !platform::connect_local(path_).has_value(); }));
   EXPECT_FALSE(server->Start());
 }
 
@@ -338,8 +333,7 @@ TEST_F(PsiSdk, SecondServerFailsWhileTheFirstServesAndAStaleSocketIsReplaced) {
 
   // A socket file left behind by a process that died.
   first->Stop();
-  for (int i = 0; i < 200 && fs::exists(path_); ++i) std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_FALSE(fs::exists(path_));
+  ASSERT_TRUE(testing::wait_until([&] { return !fs::exists(path_); }));
   testing::make_stale_socket(path_);
   ASSERT_TRUE(fs::is_socket(path_));
   auto third = make_server();
