@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -115,6 +116,36 @@ bool gone(int pid) {
   return close != std::string::npos && stat->compare(close + 2, 1, "Z") == 0;
 }
 
+// The till a serve opened for a book: its port and token, and its process,
+// the serve's one child.
+struct OpenedTill {
+  int port = 0;
+  std::string token;
+  int pid = 0;
+};
+
+// Opens the till of book `id` in `serve`; nothing when it did not open as
+// one child process at an address of its own.
+std::optional<OpenedTill> open_till(ServeProcess& serve, std::int64_t id) {
+  Json opened = serve.call("PsiOpenPosWindow", Json::array({id}));
+  if (!opened.value("success", false)) {
+    ADD_FAILURE() << opened.dump();
+    return std::nullopt;
+  }
+  std::smatch m;
+  const std::string url = opened["data"].value("url", "");
+  if (!std::regex_search(url, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) {
+    ADD_FAILURE() << url;
+    return std::nullopt;
+  }
+  const std::vector<int> tills = children_of(serve.pid());
+  if (tills.size() != 1u) {
+    ADD_FAILURE() << tills.size() << " children";
+    return std::nullopt;
+  }
+  return OpenedTill{std::stoi(m[1]), m[2], tills[0]};
+}
+
 TEST_F(ServeStopTest, ATillThatLogsMegabytesKeepsAnsweringAndStopsWithItsServe) {
   const fs::path data = startup_data_dir();
   const auto made = books::create_named_book(data, {"收银日志", ""});
@@ -128,15 +159,11 @@ TEST_F(ServeStopTest, ATillThatLogsMegabytesKeepsAnsweringAndStopsWithItsServe) 
   EXPECT_EQ(unknown, Json::parse(R"({"success":false,"message":"账套不存在"})"));
   EXPECT_EQ(children_of(serve.pid()), std::vector<int>{});
 
-  Json opened = serve.call("PsiOpenPosWindow", Json::array({id}));
-  ASSERT_EQ(opened.value("success", false), true) << opened.dump();
-  std::smatch m;
-  const std::string url = opened["data"].value("url", "");
-  ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) << url;
-  const int till_port = std::stoi(m[1]);
-  const std::string till_token = m[2];
-  const std::vector<int> tills = children_of(serve.pid());
-  ASSERT_EQ(tills.size(), 1u);
+  const std::optional<OpenedTill> till = open_till(serve, id);
+  ASSERT_TRUE(till.has_value());
+  const int till_port = till->port;
+  const std::string till_token = till->token;
+  const std::vector<int> tills = {till->pid};
 
   // Far more log than a pipe holds; every call after it still answers.
   const std::string line(250, 'x');
@@ -265,20 +292,16 @@ TEST_F(ServeStopTest, AStopEndsTheServeAndItsTillWithinASecondWhateverItsClients
 
   ServeProcess serve(tmp_dir(), {"--test-ops"});
   ASSERT_TRUE(serve.ready());
-  Json opened = serve.call("PsiOpenPosWindow", Json::array({id}));
-  ASSERT_EQ(opened.value("success", false), true) << opened.dump();
-  std::smatch m;
-  const std::string url = opened["data"].value("url", "");
-  ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) << url;
-  const std::vector<int> tills = children_of(serve.pid());
-  ASSERT_EQ(tills.size(), 1u);
+  const std::optional<OpenedTill> till = open_till(serve, id);
+  ASSERT_TRUE(till.has_value());
+  const std::vector<int> tills = {till->pid};
 
   // The stalled answer first: the requests that trickle in come after it,
   // so that they are still being read (well within their 30 s) at the stop.
   StalledReader reader(serve.port(), serve.token());
   ASSERT_TRUE(reader.answer_begun());
   TricklingClient to_serve(serve.port(), serve.token());
-  TricklingClient to_till(std::stoi(m[1]), m[2]);
+  TricklingClient to_till(till->port, till->token);
   ASSERT_TRUE(to_serve.connected() && to_till.connected());
   // Both requests are being read: their first bytes are in, the rest far off.
   ASSERT_TRUE(orlu::testing::wait_until([&] { return to_serve.sent() >= 4 && to_till.sent() >= 4; }));
@@ -367,15 +390,11 @@ TEST_F(ServeStopTest, AStopEndsTheServeAndItsTillWithinASecondWhileTheirCallsWai
 
   ServeProcess serve(tmp_dir(), {"--test-ops"});
   ASSERT_TRUE(serve.ready());
-  Json opened = serve.call("PsiOpenPosWindow", Json::array({made->id}));
-  ASSERT_EQ(opened.value("success", false), true) << opened.dump();
-  std::smatch m;
-  const std::string url = opened["data"].value("url", "");
-  ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))"))) << url;
-  const int till_port = std::stoi(m[1]);
-  const std::string till_token = m[2];
-  const std::vector<int> tills = children_of(serve.pid());
-  ASSERT_EQ(tills.size(), 1u);
+  const std::optional<OpenedTill> till = open_till(serve, made->id);
+  ASSERT_TRUE(till.has_value());
+  const int till_port = till->port;
+  const std::string till_token = till->token;
+  const std::vector<int> tills = {till->pid};
 
   auto call = [](int port, const std::string& token, std::string name, Json args) {
     return std::async(std::launch::async, [=] { return ServeProcess::call_at(port, token, name, args, 60); });
