@@ -62,3 +62,27 @@ export function textColumnWidth(texts: readonly string[], min = 0, max = Infinit
   const widest = Math.max(0, ...texts.map(textWidth))
   return Math.min(max, Math.max(min, Math.ceil(widest + CELL_EDGES + SLACK)))
 }
+
+/**
+ * The widths of columns that share `room`: each gets what it asks for in
+ * `wants` while together they fit; otherwise the widest give up room first,
+ * down to one width they then all keep, and none goes below `min`.
+ */
+export function shareRoom(wants: readonly number[], room: number, min = 0): number[] {
+  const total = wants.reduce((sum, want) => sum + want, 0)
+  if (total <= room) return [...wants]
+  // The one width the widest are cut to: the columns narrower than it keep
+  // theirs, the others share what is left equally.
+  const ascending = [...wants].sort((a, b) => a - b)
+  let left = room
+  let cap = min
+  for (const [i, want] of ascending.entries()) {
+    const share = left / (ascending.length - i)
+    if (want > share) {
+      cap = Math.floor(share)
+      break
+    }
+    left -= want
+  }
+  return wants.map((want) => Math.max(min, Math.min(want, cap)))
+}
