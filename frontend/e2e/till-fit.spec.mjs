@@ -37,7 +37,8 @@ const ACTIONS = [
 /**
  * What is amiss on the till page: a box that scrolls sideways; a quick key,
  * or a button of the panel's head and tools, that reaches past the room the
- * panel shows; a key's name cut by an ellipsis or the key's edge.
+ * panel shows; a key's name cut by an ellipsis or the key's edge. Answers
+ * the faults and the width of the keys.
  */
 function tillFaults() {
   const faults = []
@@ -50,7 +51,6 @@ function tillFaults() {
   }
   const panel = document.querySelector('[data-testid="pos-quick-keys"]')
   const outer = panel.getBoundingClientRect()
-  const style = getComputedStyle(panel)
   // The room the panel shows: inside its left border, up to its vertical scrollbar.
   const left = outer.left + panel.clientLeft
   const right = left + panel.clientWidth
@@ -64,9 +64,9 @@ function tillFaults() {
   for (const name of panel.querySelectorAll('.qk__name'))
     if (name.scrollWidth > name.clientWidth + 1 || name.scrollHeight > name.clientHeight + 1)
       faults.push(`the key "${name.textContent}" is cut`)
-  if (style.overflowY !== 'hidden' && panel.scrollHeight > panel.clientHeight && panel.offsetWidth === panel.clientWidth)
-    faults.push('the panel scrolls upwards with no scrollbar')
-  return faults
+  // The keys' width, the same whether or not the panel shows its scrollbar.
+  const widths = [...panel.querySelectorAll('.qk__slot')].map((key) => key.getBoundingClientRect().width)
+  return { faults, keyWidth: Math.max(...widths) }
 }
 
 /** Stores the quick-key panel's slots and columns as the page keeps them, and shows the page again. */
@@ -126,18 +126,24 @@ test(
           }
           assert.equal(await keys.count(), panel.slots ? panel.slots.length : 8)
           // Heights one way and then back, so that each is reached from another.
+          const keyWidths = new Set()
           for (const height of editing ? [...HEIGHTS].reverse() : HEIGHTS) {
             await page.setViewportSize({ width: 1366, height })
             await page.waitForFunction((h) => window.innerHeight === h, height)
             await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())))
             const where = `${panel.name}${editing ? ' 编辑中' : ''} ${height}`
-            for (const fault of await page.evaluate(tillFaults)) found.push(`${where}: ${fault}`)
+            const { faults, keyWidth } = await page.evaluate(tillFaults)
+            for (const fault of faults) found.push(`${where}: ${fault}`)
+            keyWidths.add(Math.round(keyWidth))
             measured++
             if (SHOWN.includes(where)) {
               await animationsDone(page)
               await page.screenshot({ path: artifactPath(`till-fit-${where}`) })
             }
           }
+          // A scrollbar that comes and goes with the height never narrows the keys.
+          if (keyWidths.size > 1)
+            found.push(`${panel.name}${editing ? ' 编辑中' : ''}: the keys are ${[...keyWidths].join(' or ')}px wide`)
         }
       }
       t.diagnostic(`${measured} screens measured`)
