@@ -16,14 +16,21 @@ export async function createAndOpenBook(page, { name = '星河商贸', industry 
   if (!created?.success) throw new Error(`PsiCreateTenant failed: ${created?.message}`)
   const book = created.data
   await page.reload()
+  return { ...book, ...(await openFirstTime(page, book.id)) }
+}
 
-  await page.locator(`[data-testid="book-card"][data-book-id="${book.id}"]`).click()
+/**
+ * Opens a book that has no password yet from its card in the launcher: the
+ * first-use password dialog sets one. Answers the book's id and password.
+ */
+export async function openFirstTime(page, id) {
+  await page.locator(`[data-testid="book-card"][data-book-id="${id}"]`).click()
   const dialog = page.getByTestId('first-password-dialog')
   await dialog.getByTestId('book-password').fill(BOOK_PASSWORD)
   await dialog.getByTestId('confirm-password').fill(BOOK_PASSWORD)
   await dialog.getByTestId('dialog-confirm').click()
   await page.getByTestId('main-window').waitFor({ state: 'visible' })
-  return { ...book, password: BOOK_PASSWORD }
+  return { id, password: BOOK_PASSWORD }
 }
 
 /**

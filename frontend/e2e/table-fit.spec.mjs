@@ -13,7 +13,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { artifactPath, serveForTests, showScrollbars, withPage } from './harness.mjs'
 import { ok } from './module-pages.mjs'
-import { createAndOpenBook, reenterBook } from './open-book.mjs'
+import { createAndOpenBook, openFirstTime, reenterBook } from './open-book.mjs'
 import { openRailPage, pageRoot, railPageKeys } from './rail-pages.mjs'
 
 showScrollbars()
@@ -76,14 +76,7 @@ async function enterDemoBook(page, url) {
     .getByTestId('book-card')
     .filter({ has: page.getByTestId('book-name').getByText('试用账套', { exact: true }) })
   await card.waitFor()
-  const book = { id: Number(await card.getAttribute('data-book-id')), password: 'pass1234' }
-  await card.click()
-  const dialog = page.getByTestId('first-password-dialog')
-  await dialog.getByTestId('book-password').fill(book.password)
-  await dialog.getByTestId('confirm-password').fill(book.password)
-  await dialog.getByTestId('dialog-confirm').click()
-  await page.getByTestId('main-window').waitFor({ state: 'visible' })
-  return book
+  return openFirstTime(page, Number(await card.getAttribute('data-book-id')))
 }
 
 /**
